@@ -157,8 +157,11 @@ inline std::function<bool(QByteArray&)> rowProducer(qint64 rows, std::function<v
 // An XLSX package of the given worksheets (name, producer of its part), with
 // a shared-strings part when `sharedStrings` is not empty.
 // `extra` parts (drawings, charts, relationships of sheets) follow the sheets.
-inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>>& sheets,
-                             const QByteArray& sharedStrings = {}, const QList<StreamedPackage::Part>& extra = {}) {
+// With the shared strings produced piece by piece (`sharedStrings` may be empty: none).
+inline bool writeXlsxPackageWith(const QString& path,
+                                 const QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>>& sheets,
+                                 const std::function<bool(QByteArray&)>& sharedStrings,
+                                 const QList<StreamedPackage::Part>& extra = {}) {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -177,10 +180,10 @@ inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArr
         rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         parts.append({"xl/worksheets/sheet" + n + ".xml", sheets[i].second});
     }
-    if (!sharedStrings.isEmpty()) {
+    if (sharedStrings) {
         types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         rels += "<Relationship Id=\"rIdS\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-        parts.prepend({"xl/sharedStrings.xml", StreamedPackage::text(sharedStrings)});
+        parts.prepend({"xl/sharedStrings.xml", sharedStrings});
     }
     parts.prepend({"xl/_rels/workbook.xml.rels", StreamedPackage::text(rels + "</Relationships>")});
     parts.prepend({"xl/workbook.xml", StreamedPackage::text(workbook + "</sheets></workbook>")});
@@ -191,6 +194,16 @@ inline bool writeXlsxPackage(const QString& path, const QList<std::pair<QByteArr
     parts.prepend({"[Content_Types].xml", StreamedPackage::text(types + "</Types>")});
     parts.append(extra);
     return StreamedPackage::write(path, parts);
+}
+
+inline bool writeXlsxPackage(const QString& path,
+                             const QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>>& sheets,
+                             const QByteArray& sharedStrings = {},
+                             const QList<StreamedPackage::Part>& extra = {}) {
+    return writeXlsxPackageWith(path, sheets,
+                                sharedStrings.isEmpty() ? std::function<bool(QByteArray&)>()
+                                                        : StreamedPackage::text(sharedStrings),
+                                extra);
 }
 
 inline bool writeXlsx(const QString& path, qint64 rows, Cached cached = Cached::Right) {
@@ -405,9 +418,15 @@ inline bool writeTextsXlsx(const QString& path, qint64 rows, bool blanks = false
 }
 
 // The table of descriptions: a header row and `rows` rows of A an id (1..),
-// B one of twelve descriptions of about 376 characters each, C an amount,
-// D = C*2; E1 = SUM(D:D) and F1 = COUNTA(B:B). A real export's texts
-// repeat: the workbook holds twelve texts however many rows show them.
+// B a long text, C an amount, D = C*2; E1 = SUM(D:D) and F1 = COUNTA(B:B).
+// With Texts::Repeated, B is one of twelve descriptions of about 376
+// characters: a real export's texts repeat, and the workbook holds twelve
+// texts however many rows show them. With Texts::Tickets, B follows one
+// template but differs in every row, as a ticket log does ("Ticket T-100123
+// opened by Garcia 4821 on 2025-07-19: <one of twelve descriptions of about
+// 330 characters> (order 51234567)", some 400 characters).
+enum class Texts { Repeated, Tickets };
+
 inline QByteArray description(qint64 id) {
     static const char* const kWords[] = {"shipment", "of",    "assorted",  "parts",   "for",
                                          "the",      "north", "warehouse", "checked", "and",
@@ -419,34 +438,92 @@ inline QByteArray description(qint64 id) {
     return text;
 }
 
+inline QByteArray ticket(qint64 id) {
+    static const char* const kAgents[] = {"Garcia 4821", "Okafor 1187",   "Lindqvist 5530", "Tanaka 2046",
+                                          "Moreau 7712", "Kowalski 3309", "Haddad 6654",    "Silva 9021",
+                                          "Novak 4470",  "Brennan 8136",  "Ivanova 2598",   "Chen 5863"};
+    static const char* const kWords[] = {"customer", "reports", "that",   "the",     "invoice", "total",
+                                         "differs",  "from",    "the",    "order",   "after",   "a",
+                                         "partial",  "refund",  "was",    "applied", "twice",   "during",
+                                         "checkout", "please",  "review", "and",     "confirm"};
+    const int k = int((id * 5) % 12);
+    // A day of 2025 for every 1,000 tickets.
+    const int day = int(id / 1000 % 336);
+    const auto twoDigits = [](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+    QByteArray text = "Ticket T-" + QByteArray::number(100000 + id) + " opened by " + kAgents[(id * 7) % 12] +
+                      " on 2025-" + twoDigits(day / 28 + 1) + '-' + twoDigits(day % 28 + 1) + ": Case " +
+                      QByteArray::number(k + 1) + ":";
+    const qsizetype start = text.size();
+    for (int w = 0; text.size() - start < 330; ++w)
+        text += ' ' + QByteArray(kWords[(w + 2 * k) % 23]);
+    return text + " (order " + QByteArray::number(51000000 + 3 * id) + ")";
+}
+
+inline QByteArray tableText(Texts texts, qint64 id) {
+    return texts == Texts::Tickets ? ticket(id) : description(id);
+}
+
 inline double descriptionAmount(qint64 id) {
     return double(id % 1000) / 4;
 }
 
-inline bool writeDescriptionsXlsx(const QString& path, qint64 rows) {
+// How an XLSX holds the texts: inline in each cell as streaming exporters
+// write them, or in the shared strings as office programs do.
+enum class XlsxTexts { Inline, Shared };
+
+inline bool writeDescriptionsXlsx(const QString& path, qint64 rows, Texts texts = Texts::Repeated,
+                                  XlsxTexts holding = XlsxTexts::Inline) {
+    const bool shared = holding == XlsxTexts::Shared;
     const auto cell = [](const QByteArray& ref, const QByteArray& inside, const char* type = nullptr) {
         return "<c r=\"" + ref + "\"" + (type ? QByteArray(" t=\"") + type + "\"" : QByteArray()) + ">" +
                inside + "</c>";
     };
     const auto text = [](const QByteArray& t) { return "<is><t>" + t + "</t></is>"; };
-    return writeXlsxPackage(
+    // Shared: the headers are items 0 to 3, the text of row `id` item 3 + id.
+    const auto rowText = [=](qint64 id) {
+        return shared
+                   ? cell("B" + QByteArray::number(id + 1), "<v>" + QByteArray::number(3 + id) + "</v>", "s")
+                   : cell("B" + QByteArray::number(id + 1), text(tableText(texts, id)), "inlineStr");
+    };
+    const auto header = [=](const char* ref, const char* t, int item) {
+        return shared ? cell(ref, "<v>" + QByteArray::number(item) + "</v>", "s")
+                      : cell(ref, text(t), "inlineStr");
+    };
+    std::function<bool(QByteArray&)> sharedStrings;
+    if (shared)
+        sharedStrings = [=, next = qint64(-1)](QByteArray& x) mutable {
+            if (next == -1) {
+                x += "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                     "<si><t>Id</t></si><si><t>Description</t></si><si><t>Amount</t></si>"
+                     "<si><t>Double</t></si>";
+                next = 1;
+                return true;
+            }
+            for (const qint64 end = std::min<qint64>(rows + 1, next + 2000); next < end; ++next)
+                x += "<si><t>" + tableText(texts, next) + "</t></si>";
+            if (next <= rows)
+                return true;
+            x += "</sst>";
+            return false;
+        };
+    return writeXlsxPackageWith(
         path,
-        {{"Descriptions", [=, next = qint64(-1)](QByteArray& x) mutable {
+        {{"Descriptions",
+          [=, next = qint64(-1)](QByteArray& x) mutable {
               if (next == -1) {
                   x += "<worksheet "
                        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
                        "<row r=\"1\">" +
-                       cell("A1", text("Id"), "inlineStr") + cell("B1", text("Description"), "inlineStr") +
-                       cell("C1", text("Amount"), "inlineStr") + cell("D1", text("Double"), "inlineStr") +
-                       cell("E1", "<f>SUM(D:D)</f>") + cell("F1", "<f>COUNTA(B:B)</f>") + "</row>";
+                       header("A1", "Id", 0) + header("B1", "Description", 1) + header("C1", "Amount", 2) +
+                       header("D1", "Double", 3) + cell("E1", "<f>SUM(D:D)</f>") +
+                       cell("F1", "<f>COUNTA(B:B)</f>") + "</row>";
                   next = 1;
                   return true;
               }
               for (const qint64 end = std::min<qint64>(rows + 1, next + 2000); next < end; ++next) {
                   const QByteArray r = QByteArray::number(next + 1);
                   x += "<row r=\"" + r + "\">" + cell("A" + r, "<v>" + QByteArray::number(next) + "</v>") +
-                       cell("B" + r, text(description(next)), "inlineStr") +
-                       cell("C" + r, "<v>" + num(descriptionAmount(next)) + "</v>") +
+                       rowText(next) + cell("C" + r, "<v>" + num(descriptionAmount(next)) + "</v>") +
                        cell("D" + r, "<f>C" + r + "*2</f><v>" + num(2 * descriptionAmount(next)) + "</v>") +
                        "</row>";
               }
@@ -454,11 +531,12 @@ inline bool writeDescriptionsXlsx(const QString& path, qint64 rows) {
                   return true;
               x += "</sheetData></worksheet>";
               return false;
-          }}});
+          }}},
+        sharedStrings);
 }
 
 // The same table as LibreOffice writes it.
-inline bool writeDescriptionsOds(const QString& path, qint64 rows) {
+inline bool writeDescriptionsOds(const QString& path, qint64 rows, Texts texts = Texts::Repeated) {
     const auto number = [](const QByteArray& v, const QByteArray& formula = {}) {
         return "<table:table-cell" +
                (formula.isEmpty() ? QByteArray() : " table:formula=\"" + formula + "\"") +
@@ -492,8 +570,8 @@ inline bool writeDescriptionsOds(const QString& path, qint64 rows) {
               }
               for (const qint64 end = std::min<qint64>(rows + 1, next + 2000); next < end; ++next) {
                   const QByteArray r = QByteArray::number(next + 1);
-                  x += "<table:table-row>" + number(QByteArray::number(next)) + string(description(next)) +
-                       number(num(descriptionAmount(next))) +
+                  x += "<table:table-row>" + number(QByteArray::number(next)) +
+                       string(tableText(texts, next)) + number(num(descriptionAmount(next))) +
                        number(num(2 * descriptionAmount(next)), "of:=[.C" + r + "]*2") + "</table:table-row>";
               }
               if (next <= rows)
@@ -504,7 +582,7 @@ inline bool writeDescriptionsOds(const QString& path, qint64 rows) {
 }
 
 // Why the CSV of the recalculated table of descriptions is not right (empty when it is).
-inline QString descriptionsCsvMismatch(const QString& path, qint64 rows) {
+inline QString descriptionsCsvMismatch(const QString& path, qint64 rows, Texts texts = Texts::Repeated) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("no CSV was written");
@@ -516,7 +594,7 @@ inline QString descriptionsCsvMismatch(const QString& path, qint64 rows) {
         return QStringLiteral("the first row reads %1").arg(QString::fromUtf8(head.left(200)));
     for (qint64 id = 1; id <= rows; ++id) {
         const QByteArray line = file.readLine();
-        if (csvField(line, 1) != description(id) ||
+        if (csvField(line, 1) != tableText(texts, id) ||
             !csvSameNumber(csvField(line, 3), 2 * descriptionAmount(id)))
             return QStringLiteral("row %1 reads %2").arg(id + 1).arg(QString::fromUtf8(line.left(200)));
     }

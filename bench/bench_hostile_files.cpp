@@ -749,6 +749,152 @@ QList<HostileCase> linkCases() {
     return cases;
 }
 
+// The texts of honest logs open: a table of 300,000 rows whose long texts
+// follow one template but differ in every row (121 million characters in
+// some 10 MB), as LibreOffice writes it, as an XLSX of shared strings and
+// as one of inline strings, opens whole, every row as written.
+HostileCase honestTickets(const QString& form) {
+    constexpr qint64 kRows = 300000;
+    using LedgerWorkbook::Texts;
+    const QString input = form == u"ods" ? QStringLiteral("tickets.ods") : QStringLiteral("tickets.xlsx");
+    return {QStringLiteral("HonestTickets/") + form,
+            input,
+            [form](const QString& in) {
+                if (form == u"ods")
+                    LedgerWorkbook::writeDescriptionsOds(in, kRows, Texts::Tickets);
+                else
+                    LedgerWorkbook::writeDescriptionsXlsx(in, kRows, Texts::Tickets,
+                                                          form == u"shared"
+                                                              ? LedgerWorkbook::XlsxTexts::Shared
+                                                              : LedgerWorkbook::XlsxTexts::Inline);
+            },
+            "tickets.csv",
+            Expect::Opens,
+            true,
+            [](const QString& out) {
+                return LedgerWorkbook::descriptionsCsvMismatch(out, kRows, Texts::Tickets);
+            }};
+}
+
+// Text `index` of 32,000 characters: `varied` letters drawn from the index,
+// then x to its end. The varied letters set how far the file packs.
+QByteArray variedText(qint64 index, int varied) {
+    QByteArray text(32000, 'x');
+    quint64 state = quint64(index) * 6364136223846793005ULL + 1442695040888963407ULL;
+    for (int i = 0; i < varied; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        text[i] = char('a' + (state >> 33) % 26);
+    }
+    return text;
+}
+
+// `count` cells of distinct texts of 32,000 characters, one a row, as an
+// ODS, an XLSX of inline strings or one of shared strings.
+void writeVariedTexts(const QString& in, const QString& form, qint64 count, int varied) {
+    const auto rows = [=](const std::function<QByteArray(qint64)>& row) {
+        return [=, next = qint64(0)](QByteArray& out) mutable {
+            for (int k = 0; k < 64 && next < count; ++k, ++next)
+                out += row(next);
+            return next < count;
+        };
+    };
+    if (form == u"ods") {
+        writeOds(in, rows([=](qint64 i) {
+                     return R"(<table:table-row><table:table-cell office:value-type="string"><text:p>)" +
+                            variedText(i, varied) + "</text:p></table:table-cell></table:table-row>";
+                 }));
+    } else if (form == u"inline") {
+        LedgerWorkbook::writeXlsxPackage(
+            in, {{"Texts", framed(worksheetHead("<sheetData>"), rows([=](qint64 i) {
+                                      return R"(<row><c t="inlineStr"><is><t>)" + variedText(i, varied) +
+                                             "</t></is></c></row>";
+                                  }),
+                                  "</sheetData></worksheet>")}});
+    } else {
+        LedgerWorkbook::writeXlsxPackageWith(
+            in,
+            {{"Texts", framed(worksheetHead("<sheetData>"), rows([](qint64 i) {
+                                  return R"(<row><c t="s"><v>)" + QByteArray::number(i) + "</v></c></row>";
+                              }),
+                              "</sheetData></worksheet>")}},
+            framed(R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)",
+                   rows([=](qint64 i) { return "<si><t>" + variedText(i, varied) + "</t></si>"; }),
+                   "</sst>"));
+    }
+}
+
+// Distinct long texts of some 8 MB: 4,400 of them (141 million characters)
+// open within the bound; 13,000 (416 million, 830 MB held) would pass it
+// and are refused, saying how much text the file may hold.
+QList<HostileCase> textBoundCases() {
+    QList<HostileCase> cases;
+    for (const QString& form : {QStringLiteral("ods"), QStringLiteral("shared"), QStringLiteral("inline")}) {
+        cases << honestTickets(form);
+        const QString input = form == u"ods" ? QStringLiteral("texts.ods") : QStringLiteral("texts.xlsx");
+        cases.append({QStringLiteral("DistinctLongTextsWithinTheBound/") + form, input,
+                      [form](const QString& in) { writeVariedTexts(in, form, 4400, 3000); }, "texts.csv",
+                      Expect::Opens, false,
+                      [](const QString& out) {
+                          const QList<QByteArray> lines = linesOf(out);
+                          return lines.size() == 4400 && lines.first() == variedText(0, 3000) &&
+                                         lines.last() == variedText(4399, 3000)
+                                     ? QString()
+                                     : QStringLiteral("the CSV holds %1 lines").arg(lines.size());
+                      }});
+        cases.append({QStringLiteral("DistinctLongTextsPastTheBound/") + form, input,
+                      [form](const QString& in) { writeVariedTexts(in, form, 13000, 1000); }, "texts.csv",
+                      Expect::Refused});
+    }
+    return cases;
+}
+
+// The other criteria functions over a column filled by an array formula,
+// each of its values a criterion: every pass they make over the column,
+// comparing and then adding, averaging or taking the largest, is charged as
+// COUNTIF's is, and the sum stops at the budget with the array-limit error.
+QList<HostileCase> criteriaPassCases() {
+    QList<HostileCase> cases;
+    for (const char* call :
+         {"SUMIF(A1:A1000000,A1:A1000000,A1:A1000000)", "_xlfn.MAXIFS(A1:A1000000,A1:A1000000,A1:A1000000)",
+          "AVERAGEIF(A1:A1000000,A1:A1000000,A1:A1000000)"}) {
+        const QByteArray formula(call);
+        cases.append(
+            {QStringLiteral("CriteriaOverAnArrayColumn/") +
+                 QString::fromLatin1(formula.mid(formula.startsWith("_xlfn.") ? 6 : 0).split('(').first()),
+             "criteria.xlsx",
+             [formula](const QString& in) {
+                 writeOneRow(in,
+                             R"(<c r="A1"><f t="array" ref="A1:A1000000">ROW(A1:A1000000)</f><v>1</v></c>)"
+                             R"(<c r="B1"><f>SUMPRODUCT()" +
+                                 formula + ")</f></c>");
+             },
+             "criteria-out.csv", Expect::Opens, true, firstLineIs("1,#NUM!")});
+    }
+    return cases;
+}
+
+// Formulas nested past 1,024 levels, and runs of ^, unary minus and % as
+// deep, that the file gives no value (the last of them a million deep):
+// each shows its parse message, and the CSV says so.
+HostileCase deepFormulasWithoutValues() {
+    return {"DeepFormulasWithoutValues",
+            "deep.xlsx",
+            [](const QString& in) {
+                const auto cell = [](const char* col, const QByteArray& formula) {
+                    return "<c r=\"" + QByteArray(col) + "1\"><f>" + formula + "</f></c>";
+                };
+                writeOneRow(in, cell("A", QByteArray(1100, '(') + '1' + QByteArray(1100, ')')) +
+                                    cell("B", '1' + QByteArray("^1").repeated(1100)) +
+                                    cell("C", QByteArray(1100, '-') + '1') +
+                                    cell("D", '1' + QByteArray(1100, '%')) +
+                                    cell("E", QByteArray(1000000, '(') + '1' + QByteArray(1000000, ')')));
+            },
+            "deep.csv",
+            Expect::Opens,
+            true,
+            firstLineIs(QByteArray("#ERROR: Formula is nested too deeply,").repeated(5).chopped(1))};
+}
+
 QList<HostileCase> hostileCases() {
     const QByteArray bold = R"(<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r>)";
     QList<HostileCase> cases = {
@@ -1380,6 +1526,9 @@ QList<HostileCase> hostileCases() {
                       },
                       "printed.pdf"});
     cases << budgetCases() << linkCases();
+    cases << textBoundCases();
+    cases << criteriaPassCases();
+    cases << deepFormulasWithoutValues();
     return cases;
 }
 

@@ -335,4 +335,72 @@ void BM_PeerOpensOdsSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerOpensOdsSave)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The ledger workbook (100,000 rows, cached results wrong) as LibreOffice
+// saves it as ODS, beside the XLSX it was made from: each opened,
+// recalculated and saved as CSV by lumera-convert as a user runs it, taking
+// turns, five rounds, each CSV checked row by row before its time counts.
+// Reported: the medians of each file's wall and CPU seconds and of their
+// ratio (ODS over XLSX). Skipped where LibreOffice is not installed.
+void BM_LibreOfficeOdsBesideXlsx(benchmark::State& state) {
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    constexpr qint64 kRows = 100000;
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("ledger.xlsx"));
+    const QString ods = dir.filePath(QStringLiteral("ledger.ods"));
+    if (!LedgerWorkbook::writeXlsx(xlsx, kRows, LedgerWorkbook::Cached::Wrong)) {
+        state.SkipWithError("cannot write the workbook");
+        return;
+    }
+    const WholeProcess::Run saved = WholeProcess::runProgram(
+        {office, QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("ods"),
+         QStringLiteral("--outdir"), dir.path(), xlsx},
+        600);
+    if (!saved.ok || !QFile::exists(ods)) {
+        state.SkipWithError("LibreOffice did not save the workbook as ODS");
+        return;
+    }
+    const QString csv = dir.filePath(QStringLiteral("ledger.csv"));
+    // One conversion: its wall and CPU seconds, none when it failed or its CSV is wrong.
+    const auto convert = [&](const QString& in) -> std::optional<WholeProcess::Run> {
+        QFile::remove(csv);
+        const WholeProcess::Run run =
+            WholeProcess::runProgram({WholeProcess::convertDriver(), in, csv, QStringLiteral("--recalc")});
+        if (!run.ok || !LedgerWorkbook::csvMismatch(csv, kRows).isEmpty())
+            return std::nullopt;
+        return run;
+    };
+    for (auto _ : state) {
+        std::vector<double> odsWall, xlsxWall, odsCpu, xlsxCpu, ratios;
+        for (int round = 0; round < 5; ++round) {
+            const bool odsFirst = round % 2 == 0;
+            const auto first = convert(odsFirst ? ods : xlsx);
+            const auto second = convert(odsFirst ? xlsx : ods);
+            if (!first || !second) {
+                state.SkipWithError("a conversion failed or wrote a wrong CSV");
+                return;
+            }
+            const WholeProcess::Run& o = odsFirst ? *first : *second;
+            const WholeProcess::Run& x = odsFirst ? *second : *first;
+            odsWall.push_back(o.seconds);
+            xlsxWall.push_back(x.seconds);
+            odsCpu.push_back(o.cpuSeconds);
+            xlsxCpu.push_back(x.cpuSeconds);
+            ratios.push_back(o.seconds / x.seconds);
+        }
+        state.SetIterationTime(WholeProcess::median(odsWall));
+        state.counters["ods_s"] = WholeProcess::median(odsWall);
+        state.counters["xlsx_s"] = WholeProcess::median(xlsxWall);
+        state.counters["ods_cpu_s"] = WholeProcess::median(odsCpu);
+        state.counters["xlsx_cpu_s"] = WholeProcess::median(xlsxCpu);
+        state.counters["ods_over_xlsx"] = WholeProcess::median(ratios);
+        state.counters["ods_KB"] = double(QFileInfo(ods).size()) / 1e3;
+    }
+}
+BENCHMARK(BM_LibreOfficeOdsBesideXlsx)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -45,6 +45,12 @@ public:
 
     // The message a reader refuses an input with once `kind` has run out.
     static QString refusal(Kind kind);
+    // The same for this input, with figures() where there are some.
+    QString refusalWithFigures(Kind kind) const;
+    // What this input may make of `kind`, said for a message ("past 151.0
+    // million characters (302 MB once read), the most a file of 8.3 MB may
+    // hold"); empty for the kinds whose figures say nothing to a user.
+    QString figures(Kind kind) const;
 
 private:
     std::atomic<qint64>& slot(Kind kind) { return m_left[size_t(kind)]; }

@@ -9,7 +9,7 @@ namespace {
 const QString kUnexpectedEnd = QStringLiteral("Unexpected end of formula");
 const QString kUnexpectedToken = QStringLiteral("Unexpected token");
 const QString kUnexpectedInFormula = QStringLiteral("Unexpected token in formula");
-const QString kTooDeep = QStringLiteral("Formula is nested too deeply");
+const QString kTooDeep = FormulaTokenizer::nestedTooDeeply();
 
 // Whether a node may stand for cells, as a side of ":" or an area of a union:
 // a reference, a range, a function's result or a name (whether it names cells
@@ -47,7 +47,7 @@ int FormulaParser::precedence(QStringView op) {
 ParseResult FormulaParser::parseFormula(QStringView text) {
     if (text.startsWith(u'='))
         text = text.mid(1);
-    return FormulaParser(FormulaTokenizer(text).tokenize()).parse();
+    return FormulaParser(FormulaTokenizer(text).tokenize(kMaxNesting)).parse();
 }
 
 ParseResult FormulaParser::parse() {

@@ -5,7 +5,9 @@
 
 #include <QChar>
 #include <limits>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -113,13 +115,13 @@ Token simple(Token::Kind kind, qsizetype begin, qsizetype end, const QString& te
     return t;
 }
 
-// Whether the last token ends an operand, so a sign after it is an operator.
-bool endsOperand(const QList<Token>& tokens, QStringView text) {
-    if (tokens.isEmpty())
+// Whether `token` ends an operand, so a sign after it is an operator.
+bool endsOperand(const Token* token, QStringView text) {
+    if (!token)
         return false;
-    switch (tokens.last().kind) {
+    switch (token->kind) {
     case Token::Kind::FunctionName: // a bare name, not a call
-        return tokens.last().end >= text.size() || text[tokens.last().end] != u'(';
+        return token->end >= text.size() || text[token->end] != u'(';
     case Token::Kind::Number:
     case Token::Kind::String:
     case Token::Kind::Bool:
@@ -135,6 +137,54 @@ bool endsOperand(const QList<Token>& tokens, QStringView text) {
         return false;
     }
 }
+
+bool endsOperand(const QList<Token>& tokens, QStringView text) {
+    return endsOperand(tokens.isEmpty() ? nullptr : &tokens.last(), text);
+}
+
+// Where tokens show for certain that their text nests deeper than a parser
+// may go: open parentheses, a run of signs (each but a binary one nests
+// the rest) or of "%" (each wraps what it follows), a chain of "^" between
+// operands at one depth (right-associative: each nests the rest).
+class NestingWatch {
+public:
+    explicit NestingWatch(int most) : m_most(most) { m_chains.push_back(0); }
+
+    // Takes the next token, after `previous`; false once past the most.
+    bool take(const Token& t, const Token* previous, QStringView text) {
+        const bool sign = t.kind == Token::Kind::Op && (t.text == u"+" || t.text == u"-");
+        m_signs = sign && !endsOperand(previous, text) ? m_signs + 1 : 0;
+        m_percents = t.kind == Token::Kind::Percent ? m_percents + 1 : 0;
+        switch (t.kind) {
+        case Token::Kind::LParen:
+            m_chains.push_back(0);
+            break;
+        case Token::Kind::RParen:
+            if (m_chains.size() > 1)
+                m_chains.pop_back();
+            break;
+        case Token::Kind::Number:
+        case Token::Kind::String:
+        case Token::Kind::Bool:
+        case Token::Kind::CellRef:
+        case Token::Kind::SheetCellRef:
+        case Token::Kind::FunctionName:
+        case Token::Kind::RefError:
+        case Token::Kind::ErrorLiteral:
+            break; // operands between the links of a chain
+        default:
+            m_chains.back() = t.kind == Token::Kind::Op && t.text == u"^" ? m_chains.back() + 1 : 0;
+        }
+        return qsizetype(m_chains.size()) - 1 <= m_most && m_signs <= m_most && m_percents <= m_most &&
+               m_chains.back() <= m_most;
+    }
+
+private:
+    int m_most;
+    int m_signs = 0;
+    int m_percents = 0;
+    std::vector<int> m_chains; // "^" in a row at each depth of parentheses
+};
 
 } // namespace
 
@@ -177,10 +227,25 @@ void FormulaTokenizer::advance() {
         m_pos += 1;
 }
 
-QList<Token> FormulaTokenizer::tokenize() {
+QString FormulaTokenizer::nestedTooDeeply() {
+    return QStringLiteral("Formula is nested too deeply");
+}
+
+QList<Token> FormulaTokenizer::tokenize(int maxNesting) {
     QList<Token> tokens;
     tokens.reserve(std::min<qsizetype>(m_text.size() / 2 + 2, 256));
+    std::optional<NestingWatch> watch;
+    if (maxNesting > 0)
+        watch.emplace(maxNesting);
+    qsizetype watched = 0;
     while (!atEnd()) {
+        for (; watch && watched < tokens.size(); ++watched) {
+            if (!watch->take(tokens[watched], watched > 0 ? &tokens[watched - 1] : nullptr, m_text)) {
+                tokens.append(
+                    simple(Token::Kind::Invalid, tokens[watched].begin, m_text.size(), nestedTooDeeply()));
+                return tokens;
+            }
+        }
         const char32_t c = current();
         const qsizetype begin = m_pos;
         if (isSpace(c)) {

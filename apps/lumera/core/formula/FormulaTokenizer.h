@@ -18,7 +18,14 @@ class FormulaTokenizer {
 public:
     explicit FormulaTokenizer(QStringView text) : m_text(text) {}
 
-    QList<Token> tokenize();
+    // With `maxNesting`, the tokens stop where the text nests deeper than
+    // that for certain (parentheses, a run of signs or of "%", a chain of
+    // "^"): an Invalid token saying so ends them, so that a text of millions
+    // of such characters, which no parser takes, makes no millions of tokens.
+    QList<Token> tokenize(int maxNesting = 0);
+
+    // The message of a text nested deeper than a parser goes.
+    static QString nestedTooDeeply();
 
     // The strict reader of reference text: optional "$", one to three letters
     // A-Z (either case) up to XFD, optional "$", and a row of 1 to 1,048,576,

@@ -20,7 +20,7 @@ Kind kindOf(const QString& formula) {
 } // namespace
 
 QStringList notes(const LumeraDocument& document) {
-    qint64 external = 0, unreadable = 0;
+    qint64 external = 0, unreadable = 0, unreadableWithoutValue = 0;
     // Forms many cells share, and texts that repeat, are judged once.
     QHash<const SharedFormula*, Kind> byForm;
     QHash<QString, Kind> byText;
@@ -49,7 +49,10 @@ QStringList notes(const LumeraDocument& document) {
                 kind = *known;
             }
             external += kind == Kind::ReadsOtherWorkbook;
-            unreadable += kind == Kind::Unreadable;
+            // One the file gives no value shows why it does not read.
+            const bool valued = cell.hasComputedValue();
+            unreadable += kind == Kind::Unreadable && valued;
+            unreadableWithoutValue += kind == Kind::Unreadable && !valued;
         });
     }
     QStringList out;
@@ -62,6 +65,13 @@ QStringList notes(const LumeraDocument& document) {
     else if (unreadable > 1)
         out.append(
             QStringLiteral("%L1 formulas Lumera cannot read keep their text and last values").arg(unreadable));
+    if (unreadableWithoutValue == 1)
+        out.append(
+            QStringLiteral("1 formula Lumera cannot read has no last value in the file; it shows why"));
+    else if (unreadableWithoutValue > 1)
+        out.append(
+            QStringLiteral("%L1 formulas Lumera cannot read have no last value in the file; they show why")
+                .arg(unreadableWithoutValue));
     return out;
 }
 

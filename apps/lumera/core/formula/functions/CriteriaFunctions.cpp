@@ -186,16 +186,27 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
 }
 
 // Criteria taken element by element from an array ask one question per
-// element, each a pass over its range. Past the first, a pass is charged to
-// the formula's calls by the values it compares, so that a column of
-// criteria over a column of values (a million by a million) stops at the
-// budget with the array-limit error instead of running for hours.
+// element, each a pass over its ranges: the values compared, and the values
+// added, averaged or compared for the extreme. Past the first question, each
+// pass is charged to the formula's calls by the values it reads, so that a
+// column of criteria over a column of values (a million by a million) stops
+// at the budget with the array-limit error instead of running for hours.
 constexpr qint64 kComparisonsPerCall = 64;
 thread_local qint64 t_criteriaPasses = 0;
 
 void chargeComparisons(qint64 compared) {
     if (t_criteriaPasses > 1 && compared > 0)
         EvaluationBudget::chargeCalls((compared + kComparisonsPerCall - 1) / kComparisonsPerCall);
+}
+
+// Reads the values of `source` in place, in order, each with its position,
+// as one charged pass; how many values the source holds.
+template <typename Visit>
+qsizetype chargedPass(const FunctionArgs& a, const FunctionArgs::AggregateSource& source, Visit&& visit) {
+    qsizetype p = 0;
+    const qsizetype size = a.visitValues(source, [&](const ValueView& v) { visit(p++, v); });
+    chargeComparisons(p);
+    return size;
 }
 
 template <FunctionBody Body> FormulaValue countedPass(FunctionArgs& a) {
@@ -291,25 +302,21 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
         }
         return out;
     }
-    qsizetype p = 0;
     if (!candidates) {
-        out.size = a.visitValues(source, [&](const ValueView& v) {
+        out.size = chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
             if (p < limit && criteria.matches(v))
                 out.positions.push_back(quint32(p));
-            ++p;
         });
     } else {
         auto next = candidates->begin();
-        out.size = a.visitValues(source, [&](const ValueView& v) {
+        out.size = chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
             if (next != candidates->end() && *next == p) {
                 if (criteria.matches(v))
                     out.positions.push_back(quint32(p));
                 ++next;
             }
-            ++p;
         });
     }
-    chargeComparisons(p);
     addBlanksPast();
     addPastEnd();
     return out;
@@ -343,6 +350,7 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
     // them reads only those. Read once, it is cheaper read in place.
     if (positions && source.range && a.isStableRange(*source.range) && askedBefore(a, *source.range, kValues)) {
         const auto values = a.stableValues(*source.range);
+        chargeComparisons(qint64(positions->size()));
         for (quint32 p : *positions) {
             if (p >= values->size())
                 break;
@@ -350,18 +358,14 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
         }
         return out;
     }
-    qsizetype p = 0;
     auto next = positions ? positions->begin() : std::vector<quint32>::const_iterator();
-    a.visitValues(source, [&](const ValueView& v) {
+    chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
         if (positions) {
-            if (next == positions->end() || *next != p) {
-                ++p;
+            if (next == positions->end() || *next != p)
                 return;
-            }
             ++next;
         }
         out.add(v);
-        ++p;
     });
     return out;
 }

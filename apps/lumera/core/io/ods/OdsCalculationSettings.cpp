@@ -1,6 +1,7 @@
 #include "io/ods/OdsCalculationSettings.h"
 
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
 #include "io/NotKept.h"
 #include "io/ods/OdsAttributes.h"
@@ -112,7 +113,8 @@ void OdsCalculationSettings::noteCriteria(const QList<Sheet>& sheets, NotKept& n
             if (known != shapes.constEnd() && !*known)
                 return;
             const QString formula = cell.formula();
-            const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+            // A formula nested too deep to be read computes nothing: its tokens stop there.
+            const QList<Token> tokens = FormulaTokenizer(formula).tokenize(FormulaParser::kMaxNesting);
             const bool calls = known != shapes.constEnd() || callsCriteria(tokens, formula);
             if (shape && known == shapes.constEnd())
                 shapes.insert(shape, calls);

@@ -376,8 +376,12 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     if (!failure.isEmpty())
         return false;
     m_expandedSpaces += parsed.expandedSpaces;
-    if (m_expandedSpaces > kMaxExpandedSpaces || !budget->charge(InputBudget::Kind::Characters, parsed.text)) {
+    if (m_expandedSpaces > kMaxExpandedSpaces) {
         fail(kTooMuchText);
+        return false;
+    }
+    if (!budget->charge(InputBudget::Kind::Characters, parsed.text)) {
+        fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
         return false;
     }
     m_cellElements += parsed.cellElements;
@@ -542,7 +546,7 @@ inline bool OdsContentHandler::chargeRecords(const ParsedRow& parsed, qint64 cou
     for (const auto& comment : std::as_const(parsed.comments))
         text += comment.second.size();
     if (!budget->charge(InputBudget::Kind::Characters, text * count)) {
-        fail(kTooMuchText);
+        fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
         return false;
     }
     return true;
@@ -774,7 +778,7 @@ inline void OdsContentHandler::startParagraph() {
     if ((m_inAnnotation ? m_annotationParagraphs : m_paragraphs) > 0) {
         m_rowText += kLineWeight;
         if (m_rowText > budget->left(InputBudget::Kind::Characters))
-            return fail(kTooMuchText);
+            return fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
     }
     if (m_inAnnotation) {
         if (m_annotationParagraphs++ > 0)

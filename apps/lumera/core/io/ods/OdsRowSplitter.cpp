@@ -7,7 +7,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 using XmlTagSearch::find;
@@ -41,32 +40,61 @@ bool betweenAttributes(const char* data, size_t open, size_t at) {
     return !inValue;
 }
 
+// A range of a piece to drop, and what stands in its place.
+struct Dropped {
+    size_t at = 0;
+    size_t end = 0;
+    std::string_view instead = {};
+};
+
 // Copies `piece` to `out` without the ranges `drop` finds, each after the one
 // before: drop(from) gives the next range at or after `from`, empty when none.
 template <typename Drop> bool dropRanges(std::string_view piece, QByteArray& out, Drop drop) {
     size_t copied = 0; // what comes before is in `out`
     bool dropped = false;
-    for (auto [at, end] = drop(size_t(0)); at < end; std::tie(at, end) = drop(end)) {
+    for (Dropped d = drop(size_t(0)); d.at < d.end; d = drop(d.end)) {
         if (!std::exchange(dropped, true)) {
             out.clear();
             out.reserve(qsizetype(piece.size()));
         }
-        out.append(piece.data() + copied, qsizetype(at - copied));
-        copied = end;
+        out.append(piece.data() + copied, qsizetype(d.at - copied));
+        out.append(d.instead.data(), qsizetype(d.instead.size()));
+        copied = d.end;
     }
     if (dropped)
         out.append(piece.data() + copied, qsizetype(piece.size() - copied));
     return dropped;
 }
 
-// Whether the start tag `tag` (from its "<" to its ">", without them),
+// The start tag `tag` of a cell (from its "<" to its ">", without them),
 // read as a name and attributes of values in double quotes apart by single
-// blanks, gives the cell's value in its attributes, as the reader takes it:
-// a value type of "float", "percentage" or "currency" and a value that reads
-// as a number, or "string" and a string value, written once each with the
-// prefix "office". Any other form says no.
-bool givesValue(std::string_view tag) {
+// blanks; `read` is false for any other form. The value type, value and
+// string value count only written once each with the prefix "office".
+struct CellTag {
+    bool read = false;
     std::optional<std::string_view> type, value, stringValue;
+    bool formula = false; // an attribute named "formula", whatever its prefix
+    size_t typeAt = 0;    // the value type's attribute, from the blank before it
+    size_t typeEnd = 0;
+
+    // Whether the attributes give the cell's value as the reader takes it: a
+    // value type of "float", "percentage" or "currency" and a value that
+    // reads as a number, or "string" and a string value.
+    bool givesValue() const {
+        if (!read)
+            return false;
+        if (type == "float" || type == "percentage" || type == "currency")
+            return value && value->find_first_of("&\t\n\r") == std::string_view::npos &&
+                   NumberText::parse(*value);
+        return type == "string" && stringValue;
+    }
+    // Whether the value type says no more than the cell's text: "string",
+    // with no string value and no formula, whose result it would type.
+    bool typeOnlyRepeatsText() const { return read && type == "string" && !stringValue && !formula; }
+};
+
+CellTag readCellTag(std::string_view tag) {
+    CellTag cell;
     size_t i = tag.find(' ');
     while (i != std::string_view::npos && i < tag.size()) {
         if (tag[i] == ' ') {
@@ -75,30 +103,33 @@ bool givesValue(std::string_view tag) {
         }
         const size_t equals = tag.find('=', i);
         if (equals == std::string_view::npos || equals + 1 == tag.size() || tag[equals + 1] != '"')
-            return false;
+            return {};
         const size_t close = tag.find('"', equals + 2);
         if (close == std::string_view::npos)
-            return false;
+            return {};
         const std::string_view name = tag.substr(i, equals - i);
         if (std::any_of(name.begin(), name.end(), [](char c) { return c <= ' ' || c == '"'; }))
-            return false;
+            return {};
         const size_t colon = name.rfind(':');
         const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-        std::optional<std::string_view>* slot = local == "value-type"     ? &type
-                                                : local == "value"        ? &value
-                                                : local == "string-value" ? &stringValue
+        std::optional<std::string_view>* slot = local == "value-type"     ? &cell.type
+                                                : local == "value"        ? &cell.value
+                                                : local == "string-value" ? &cell.stringValue
                                                                           : nullptr;
+        cell.formula = cell.formula || local == "formula";
         if (slot) {
             if (*slot || name.substr(0, colon) != "office")
-                return false;
+                return {};
             *slot = tag.substr(equals + 2, close - equals - 2);
+            if (slot == &cell.type) {
+                cell.typeAt = i - 1;
+                cell.typeEnd = close + 1;
+            }
         }
         i = close + 1;
     }
-    if (type == "float" || type == "percentage" || type == "currency")
-        return value && value->find_first_of("&\t\n\r") == std::string_view::npos &&
-               NumberText::parse(*value);
-    return type == "string" && stringValue;
+    cell.read = true;
+    return cell;
 }
 
 } // namespace
@@ -106,7 +137,7 @@ bool givesValue(std::string_view tag) {
 bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& out) {
     static constexpr std::string_view kAttribute = " calcext:value-type=\"";
     const char* const data = piece.data();
-    return dropRanges(piece, out, [&](size_t from) -> std::pair<size_t, size_t> {
+    return dropRanges(piece, out, [&](size_t from) -> Dropped {
         for (size_t at = piece.find(kAttribute, from); at != std::string_view::npos;
              at = piece.find(kAttribute, at + 1)) {
             const void* open = memrchr(data, '<', at);
@@ -128,7 +159,7 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
     // Longer texts are left to the parser and its limits.
     constexpr size_t kLongest = 256;
     const char* const data = piece.data();
-    return dropRanges(piece, out, [&](size_t from) -> std::pair<size_t, size_t> {
+    return dropRanges(piece, out, [&](size_t from) -> Dropped {
         for (size_t at = piece.find(kShown, from); at != std::string_view::npos;
              at = piece.find(kShown, at + 1)) {
             const size_t text = at + kShown.size();
@@ -140,8 +171,15 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
             const void* opened = memrchr(data, '<', at);
             const size_t open = opened ? size_t(static_cast<const char*>(opened) - data) : at;
             const std::string_view tag = piece.substr(open, at - open);
-            if (tag.starts_with(kCell) && givesValue(tag.substr(1)))
-                return {at + 1, textEnd + std::string_view("</text:p>").size()};
+            if (!tag.starts_with(kCell))
+                continue;
+            const CellTag cell = readCellTag(tag.substr(1));
+            // The cell left empty closes in its start tag.
+            if (cell.givesValue())
+                return {at, textEnd + kEnd.size(), "/>"};
+            // A text cell's type is dropped (once: the search comes back to its paragraph).
+            if (cell.typeOnlyRepeatsText() && open + 1 + cell.typeAt >= from)
+                return {open + 1 + cell.typeAt, open + 1 + cell.typeEnd};
         }
         return {};
     });

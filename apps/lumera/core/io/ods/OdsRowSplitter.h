@@ -41,6 +41,9 @@ public:
     // The same for the shown text of a cell whose attributes give its value
     // (a number that reads as one, or a string value): a single short
     // paragraph of plain text, which the reader neither keeps nor counts.
+    // The cell, left empty, closes in its start tag ("<table:table-cell .../>").
+    // A text cell's value type ("string", with neither a string value nor a
+    // formula) says no more than its paragraph: it is dropped too.
     static bool dropShownValues(std::string_view piece, QByteArray& out);
 
     // False once a sink stopped the split.

@@ -464,7 +464,17 @@ std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
 // of the MATH family, which round as the file form's do. None when the
 // formula calls neither with three arguments.
 std::optional<QString> roundingToEngine(QStringView t) {
-    if (!t.contains(u"FLOOR", Qt::CaseInsensitive) && !t.contains(u"CEILING", Qt::CaseInsensitive))
+    // Most formulas name neither: told at a glance, as a search that ignores
+    // case costs more than the rest of the conversion.
+    const auto mentions = [t](QLatin1StringView word) {
+        const char16_t first = char16_t(word.front().toLatin1() | 0x20);
+        for (qsizetype i = 0; i + word.size() <= t.size(); ++i)
+            if ((t[i].unicode() | 0x20) == first &&
+                t.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (!mentions(QLatin1StringView("FLOOR")) && !mentions(QLatin1StringView("CEILING")))
         return std::nullopt;
     struct Edit {
         qsizetype at;

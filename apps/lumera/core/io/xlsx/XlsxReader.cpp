@@ -320,17 +320,19 @@ Result<LumeraDocument> read(const QByteArray& package) {
     const QString sstPath = partOfType(workbookRels, workbookPath, QLatin1String("sharedStrings"))
                                 .value_or(QStringLiteral("xl/sharedStrings.xml"));
     if (archive.hasPart(sstPath)) {
-        auto table =
-            XlsxSharedStringsReader::read(archive, sstPath, budget.input.left(InputBudget::Kind::Characters));
+        auto table = XlsxSharedStringsReader::read(archive, sstPath, budget.input);
         if (!table && table.error().kind == FormatKitError::Kind::EntryTooLarge)
             return FileError::reader(
-                QStringLiteral("The shared strings hold more text than a workbook can open."));
+                budget.input.passed(InputBudget::Kind::Characters)
+                    ? QStringLiteral("The shared strings hold more text than a workbook can open: ") +
+                          budget.input.figures(InputBudget::Kind::Characters) + u'.'
+                    : QStringLiteral(
+                          "The shared strings hold more than %L1 items, more than a workbook can open.")
+                          .arg(XlsxSharedStringsReader::kMaxItems));
         if (!table)
             return FileError::reader(QStringLiteral("The sharedStrings part is damaged: ") +
                                      table.error().description());
         sharedStrings = table.take();
-        for (const QString& item : *sharedStrings)
-            budget.input.charge(InputBudget::Kind::Characters, item.size());
     }
 
     XlsxStyles styles;

@@ -47,6 +47,7 @@ struct XlsxRowPiece {
         bool insideOwnArray = false; // inside an array area this piece defined before the cell
         int master = -1;
         qint64 group = 0;
+        bool valued = false; // the file gives the cell a value (its formula's last result)
     };
     std::vector<Row> rows;
     std::vector<Cell> cells;

@@ -9,11 +9,9 @@ namespace XlsxSharedStringsReader {
 
 namespace {
 
-constexpr qsizetype kMaxItems = qsizetype(16) << 20;
-
 class Handler : public XmlEventReader::Handler {
 public:
-    explicit Handler(qint64 maxChars) : m_maxChars(maxChars) {}
+    explicit Handler(InputBudget& budget) : m_budget(budget) {}
     QStringList items;
     bool tooLarge = false;
     void attach(XmlEventReader* reader) { m_reader = reader; }
@@ -35,10 +33,9 @@ public:
             return;
         if (m_depth == 1) {
             items.append(m_item.result());
-            m_chars += items.last().size();
             m_inItem = false;
-            // Past these the table could not be held: a hostile part repeats tiny items.
-            if (items.size() > kMaxItems || m_chars > m_maxChars) {
+            if (!m_budget.charge(InputBudget::Kind::Characters, items.last().size()) ||
+                items.size() > kMaxItems) {
                 tooLarge = true;
                 m_reader->abort(QString());
             }
@@ -54,8 +51,7 @@ public:
 
 private:
     XmlEventReader* m_reader = nullptr;
-    qint64 m_maxChars;
-    qint64 m_chars = 0;
+    InputBudget& m_budget;
     XlsxXml::RichTextItem m_item;
     int m_depth = 0;
     bool m_inItem = false;
@@ -63,8 +59,8 @@ private:
 
 } // namespace
 
-FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path, qint64 maxChars) {
-    Handler handler(maxChars);
+FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path, InputBudget& budget) {
+    Handler handler(budget);
     XmlEventReader reader(handler);
     handler.attach(&reader);
     auto failure = InflateAhead::readPart(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formatkit/FormatKitError.h"
+#include "formatkit/InputBudget.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,13 @@ class OOXMLArchive;
 // Phonetic hints are not part of the text.
 namespace XlsxSharedStringsReader {
 
-// Streams the part at `path`. Fails with the archive's error, an
-// XmlParsingFailed error, or EntryTooLarge once the items hold more than
-// `maxChars` characters (or more items than a table could hold).
-FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path, qint64 maxChars);
+// More items than a table could hold: a hostile part repeats tiny items.
+inline constexpr qsizetype kMaxItems = qsizetype(16) << 20;
+
+// Streams the part at `path`, charging each item's characters (UTF-16
+// units, as held) to `budget` as it is read. Fails with the archive's error,
+// an XmlParsingFailed error, or EntryTooLarge once the items pass what the
+// budget has left (or hold more items than a table could).
+FormatKitResult<QStringList> read(const OOXMLArchive& archive, const QString& path, InputBudget& budget);
 
 } // namespace XlsxSharedStringsReader

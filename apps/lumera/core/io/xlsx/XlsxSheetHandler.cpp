@@ -164,6 +164,7 @@ void XlsxSheetHandler::startTag(const char* name, const XmlEventReader::Attribut
         }
         if (parent == Node::Cell && name[0] == 'v' && name[1] == '\0') {
             m_stack.push_back(Node::Value);
+            m_hasValue = true;
             return;
         }
         if (parent == Node::Cell && name[0] == 'f' && name[1] == '\0') {
@@ -239,6 +240,7 @@ void XlsxSheetHandler::startElement(std::string_view qname, const XmlEventReader
     case Node::Cell:
         if (name == "v") {
             node = Node::Value;
+            m_hasValue = true;
         } else if (name == "f") {
             node = Node::Formula;
             startFormula(a);
@@ -404,6 +406,7 @@ inline void XlsxSheetHandler::startCell(const XmlEventReader::Attributes& a) {
     m_valueType = type ? valueTypeOf(type) : ValueType::Number;
     m_style = style ? XlsxXml::wholeNumber(style) : std::nullopt;
     m_value.clear();
+    m_hasValue = false;
     m_formula.clear();
     m_inlinePlain.clear();
     m_inlineRuns.clear();
@@ -512,7 +515,7 @@ inline bool XlsxSheetHandler::readContent(Cell& cell) {
         if (!inlineText.empty()) {
             cell = m_memory.inlineCells.cell(inlineText, &XlsxXml::text);
             if (m_memory.inlineCells.made())
-                m_rowText += qint64(inlineText.size());
+                m_rowText += cell.text().size();
         }
         return true;
     }
@@ -554,6 +557,8 @@ inline bool XlsxSheetHandler::readContent(Cell& cell) {
     }
     }
     cell = m_memory.valueTexts.cell(m_value, &XlsxXml::text);
+    if (m_memory.valueTexts.made())
+        m_rowText += cell.text().size();
     return true;
 }
 
@@ -633,12 +638,17 @@ inline void XlsxSheetHandler::endCell() {
     m_rowWidth = qMax(m_rowWidth, m_col + 1);
     m_scratchSet.push_back(m_col);
     RowPiece::Item& item = m_scratchItems[size_t(m_col)];
-    item = {m_col, RowPiece::Pending::None, false, -1, 0};
     // A formula's cached value is its result too; a plain cell shows its
-    // content and needs no result of its own.
+    // content and needs no result of its own. A formula the file gives no
+    // value has no result until it is calculated (one that cannot be read
+    // then shows why).
+    item = {m_col, RowPiece::Pending::None,
+            false, -1,
+            0,     m_hasValue || !m_inlinePlain.empty() || !m_inlineRuns.empty()};
     switch (setFormula(cell)) {
     case FormulaSet::Set:
-        cell.setResultFromContent();
+        if (item.valued)
+            cell.setResultFromContent();
         break;
     case FormulaSet::Pending:
         item.pending = RowPiece::Pending::SharedFormula;
@@ -731,13 +741,15 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
                 ParsedFormulaPtr form =
                     ParsedFormula::parse(piece.masters[size_t(item.master)], m_row, m_col);
                 cell.setSharedFormula(form.ref(), m_row, m_col);
-                cell.setResultFromContent();
+                if (item.valued)
+                    cell.setResultFromContent();
                 m_sharedFormulas.insert_or_assign(item.group, std::move(form));
             } else if (item.pending == RowPiece::Pending::SharedFormula) {
                 const auto group = m_sharedFormulas.find(item.group);
                 if (group != m_sharedFormulas.end()) {
                     cell.setSharedFormula(group->second.ref(), m_row, m_col);
-                    cell.setResultFromContent();
+                    if (item.valued)
+                        cell.setResultFromContent();
                 } else if (item.insideOwnArray || insideArray()) {
                     makeSpilled(cell, cell.content());
                 }
@@ -838,7 +850,7 @@ const QList<Scenario>& XlsxSheetHandler::scenarios() const {
 // order) is charged only for what it widens.
 inline std::optional<QString> XlsxSheetHandler::charge(int row, qint64 cells, qint64 formulas, int width,
                                                        qint64 text) {
-    if (auto failure = chargeText(text, ImportLimits::tooMuchText()))
+    if (auto failure = chargeText(text))
         return failure;
     m_chargedCells += cells;
     if (auto failure = chargeCells(m_budget, cells))
@@ -857,13 +869,16 @@ inline std::optional<QString> XlsxSheetHandler::charge(int row, qint64 cells, qi
     return std::nullopt;
 }
 
-// Charges characters of text to the import's budget; `failure` once it runs out.
+// Charges characters of text to the import's budget; `failure` once it runs
+// out (without one, that the file holds more text than it may, and how much).
 inline std::optional<QString> XlsxSheetHandler::chargeText(qint64 text, const QString& failure) {
     if (text <= 0)
         return std::nullopt;
     m_chargedText += text;
     if (!m_budget.input.charge(InputBudget::Kind::Characters, text))
-        return m_budgetFailure = failure;
+        return m_budgetFailure = failure.isEmpty()
+                                     ? m_budget.input.refusalWithFigures(InputBudget::Kind::Characters)
+                                     : failure;
     return std::nullopt;
 }
 

@@ -169,7 +169,7 @@ public:
 private:
     inline std::optional<QString> charge(int row, qint64 cells, qint64 formulas, int width, qint64 text);
 
-    inline std::optional<QString> chargeText(qint64 text, const QString& failure);
+    inline std::optional<QString> chargeText(qint64 text, const QString& failure = {});
 
     XmlEventReader* m_reader = nullptr;
     const XlsxStyles& m_styles;
@@ -202,6 +202,7 @@ private:
     ValueType m_valueType = ValueType::Number;
     std::optional<qint64> m_style;
     std::string m_value;
+    bool m_hasValue = false; // a "v" element, however empty
     std::string m_formula;
     QString m_formulaText; // decoded, its room reused from formula to formula
     std::string m_inlinePlain;

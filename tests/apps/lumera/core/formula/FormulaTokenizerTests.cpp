@@ -190,3 +190,44 @@ TEST(FormulaTokenizer, SheetNamesMetAgainShareOneString) {
     EXPECT_EQ(lower, "data");
     EXPECT_FALSE(lower.isSharedWith(plain));
 }
+
+// Given the parser's cap, tokens stop just past where the text nests deeper
+// for certain, ending in the parser's message; texts as deep as the cap, and
+// long runs that do not nest, are read whole.
+TEST(FormulaTokenizer, TokensStopWhereTheTextNestsTooDeep) {
+    constexpr int kMost = 1024;
+    const auto deep = [](int n) { return QString(n, u'(') + u'1' + QString(n, u')'); };
+    struct Case {
+        QString text;
+        qsizetype tokens; // read before the stop, or -1: every token
+    };
+    const Case cases[] = {
+        {deep(kMost), -1},
+        {deep(kMost + 1), kMost + 1},
+        {deep(1000000), kMost + 1},
+        {QStringLiteral("1-") + QString(kMost, u'-') + QStringLiteral("A1"), -1},
+        {QStringLiteral("1-") + QString(kMost + 1, u'-') + QStringLiteral("A1"), kMost + 3},
+        {QString(3000000, u'-') + u'1', kMost + 1},
+        {u'1' + QString(kMost, u'%'), -1},
+        {u'1' + QString(3000000, u'%'), kMost + 2},
+        {u'1' + QStringLiteral("^1").repeated(kMost), -1},
+        {u'1' + QStringLiteral("^(1)").repeated(3000000), 2 + 4 * kMost},
+        // Chains broken by commas and other operators, and flat runs, do not nest.
+        {QStringLiteral("SUM(") + QStringLiteral("2^2,").repeated(3000) + QStringLiteral("1)"), -1},
+        {u'1' + QStringLiteral("^2+1").repeated(3000), -1},
+        {u'1' + QStringLiteral("+1").repeated(100000), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        const QList<Token> all = FormulaTokenizer(c.text).tokenize();
+        const QList<Token> capped = FormulaTokenizer(c.text).tokenize(kMost);
+        if (c.tokens < 0) {
+            EXPECT_EQ(capped.size(), all.size());
+            EXPECT_NE(capped.last().kind, Token::Kind::Invalid);
+        } else {
+            ASSERT_EQ(capped.size(), c.tokens + 1);
+            EXPECT_EQ(capped.last().kind, Token::Kind::Invalid);
+            EXPECT_EQ(capped.last().text, "Formula is nested too deeply");
+        }
+    }
+}

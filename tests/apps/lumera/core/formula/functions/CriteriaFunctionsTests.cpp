@@ -1,3 +1,5 @@
+#include "formatkit/InputBudget.h"
+#include "formula/EvaluationBudget.h"
 #include "support/FormulaCases.h"
 #include "support/QtPrinters.h"
 
@@ -196,4 +198,39 @@ TEST(CriteriaFunctions, ErrorsInTheValuesAdded) {
                          {"=SUMIFS(B1:B4,A1:A4,\"<2\")", "1"},
                          {"=SUMIF(B1:B4,\">0\",A1:A4)", "4"},
                      });
+}
+
+// Criteria taken one by one from an array each pass over their ranges, and
+// every pass is charged to the formula's calls: the values compared and the
+// values added, averaged or compared for the extreme alike. Where COUNTIF's
+// passes just fit, the functions that pass twice give the array-limit error.
+TEST(CriteriaFunctions, EveryPassOverAnArrayOfCriteriaIsCharged) {
+    FakeCellResolver cells;
+    for (int r = 1; r <= 200; ++r)
+        cells.set(QStringLiteral("A%1").arg(r).toUtf8().constData(), QByteArray::number(r).constData());
+    struct Case {
+        const char* formula;
+        const char* withRoom; // within a budget with room for both passes
+        const char* tight;    // within one with room for COUNTIF's only
+    };
+    const Case cases[] = {
+        {"=SUMPRODUCT(COUNTIF(A1:A200,A1:A200))", "200", "200"},
+        {"=SUMPRODUCT(COUNTIFS(A1:A200,A1:A200))", "200", "200"},
+        {"=SUMPRODUCT(SUMIF(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
+        {"=SUMPRODUCT(AVERAGEIF(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
+        {"=SUMPRODUCT(SUMIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
+        {"=SUMPRODUCT(AVERAGEIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
+        {"=SUMPRODUCT(MAXIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
+        {"=SUMPRODUCT(MINIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
+    };
+    // 199 charged passes over 200 values, four calls each: 796 a function.
+    for (const auto& [calls, tight] : {std::pair{qint64(2000), false}, std::pair{qint64(1000), true}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.formula) + (tight ? " (tight)" : ""));
+            InputBudget budget;
+            budget.setLeft(InputBudget::Kind::Calls, calls);
+            const EvaluationBudget::Scope scope(&budget);
+            EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), tight ? c.tight : c.withRoom);
+        }
+    }
 }

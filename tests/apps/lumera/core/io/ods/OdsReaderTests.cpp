@@ -1,4 +1,5 @@
 #include "../XlsxTestPackage.h"
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/ParsedFormula.h"
 #include "formula/WorkbookRecalc.h"
@@ -641,19 +642,24 @@ TEST(OdsReader, BadInputFailsClearly) {
                                     ("<text:p>" + QByteArray(1 << 20, 'p') + "</text:p>").repeated(17) +
                                     "</table:table-cell></table:table-row>"))),
               "Could not open this ODS file: A text in the file is longer than 16 MB.");
+    // Past what the file's size allows, the message says what that is.
+    const auto pastItsText = [](const QByteArray& bytes) {
+        return "Could not open this ODS file: " +
+               InputBudget(bytes.size()).refusalWithFigures(InputBudget::Kind::Characters);
+    };
     // A cell of empty paragraphs, each a line: refused long before they are all read.
-    EXPECT_EQ(openFailure(ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
-                                    QByteArray("<text:p/>").repeated(600000) +
-                                    "</table:table-cell></table:table-row>"))),
-              "Could not open this ODS file: The file holds more text than a workbook can open.");
+    const QByteArray emptyLines =
+        ods(table(R"(<table:table-row><table:table-cell office:value-type="string">)" +
+                  QByteArray("<text:p/>").repeated(600000) + "</table:table-cell></table:table-row>"));
+    EXPECT_EQ(openFailure(emptyLines), pastItsText(emptyLines));
     // Texts far beyond what the file's size allows, each within what one may
     // hold and each different (a text repeated is held, and charged, once).
     QByteArray differentTexts;
     for (const char first : {'a', 'b', 'c', 'd', 'e'})
         differentTexts += QByteArray(R"(<table:table-row><table:table-cell><text:p>)") + first +
                           QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>";
-    EXPECT_EQ(openFailure(ods(table(differentTexts))),
-              "Could not open this ODS file: The file holds more text than a workbook can open.");
+    const QByteArray different = ods(table(differentTexts));
+    EXPECT_EQ(openFailure(different), pastItsText(different));
     // More tables than a workbook holds, refused before they are built.
     EXPECT_EQ(openFailure(ods(QByteArray("<table:table/>").repeated(10001))),
               "Could not open this ODS file: The workbook lists more than 10,000 sheets.");
@@ -867,44 +873,65 @@ TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
 }
 
 // The shown text of a cell whose attributes give its value the way the
-// reader takes it is dropped from a piece of rows before it is parsed; any
-// other text stays.
+// reader takes it is dropped from a piece of rows before it is parsed, the
+// cell closing in its start tag; so is the value type of a text cell, which
+// says no more than its paragraph. Any other text or type stays.
 TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
     const QByteArray end = "</table:table-cell>";
     const struct {
-        const char* cell; // its start tag and what follows it, to the end of the cell
-        bool dropped;
+        const char* cell;  // its start tag and what follows it, to the end of the cell
+        const char* piece; // the cell as parsed, to its end; null: as it is
     } cases[] = {
-        {R"(<table:table-cell office:value-type="float" office:value="1.5"><text:p>1,50</text:p>)", true},
+        {R"(<table:table-cell office:value-type="float" office:value="1.5"><text:p>1,50</text:p>)",
+         R"(<table:table-cell office:value-type="float" office:value="1.5"/>)"},
         {R"(<table:table-cell table:formula="of:=1" office:value-type="percentage" office:value="0.5"><text:p>50%</text:p>)",
-         true},
-        {R"(<table:table-cell office:value-type="string" office:string-value="low"><text:p>low</text:p>)", true},
-        {R"(<table:table-cell office:value-type="string"><text:p>low</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", false},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)", false},
+         R"(<table:table-cell table:formula="of:=1" office:value-type="percentage" office:value="0.5"/>)"},
+        {R"(<table:table-cell office:value-type="string" office:string-value="low"><text:p>low</text:p>)",
+         R"(<table:table-cell office:value-type="string" office:string-value="low"/>)"},
+        {R"(<table:table-cell office:value-type="string"><text:p>low</text:p>)",
+         R"(<table:table-cell><text:p>low</text:p></table:table-cell>)"},
+        {R"(<table:table-cell table:style-name="ce1" office:value-type="string" b="1"><text:p>low</text:p>)",
+         R"(<table:table-cell table:style-name="ce1" b="1"><text:p>low</text:p></table:table-cell>)"},
+        // A formula's type types its result.
+        {R"(<table:table-cell table:formula="of:=&quot;a&quot;" office:value-type="string"><text:p>a</text:p>)",
+         nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", nullptr},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)",
+         nullptr},
         {R"(<table:table-cell value-type="string" office:value-type="float" office:value="1"><text:p>1</text:p>)",
-         false},
-        {R"(<table:table-cell office:value-type="float" office:value="1" office:value="2"><text:p>1</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float"  office:value="1"><text:p>1</text:p>)", true},
-        {"<table:table-cell office:value-type=\"float\"\noffice:value=\"1\"><text:p>1</text:p>", false},
-        {R"(<table:table-cell office:value-type='float' office:value="1"><text:p>1</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p><text:p>2</text:p>)", false},
-        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1<text:s/></text:p>)", false},
+         nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="1" office:value="2"><text:p>1</text:p>)",
+         nullptr},
+        {R"(<table:table-cell office:value-type="float"  office:value="1"><text:p>1</text:p>)",
+         R"(<table:table-cell office:value-type="float"  office:value="1"/>)"},
+        {"<table:table-cell office:value-type=\"float\"\noffice:value=\"1\"><text:p>1</text:p>", nullptr},
+        {R"(<table:table-cell office:value-type='float' office:value="1"><text:p>1</text:p>)", nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p><text:p>2</text:p>)",
+         nullptr},
+        {R"(<table:table-cell office:value-type="float" office:value="1"><text:p>1<text:s/></text:p>)",
+         nullptr},
         {R"(<table:table-cell office:value-type="float" office:value="1"><office:annotation/><text:p>1</text:p>)",
-         false},
+         nullptr},
     };
     for (const auto& c : cases) {
-        const QByteArray piece = "<table:table-row>" + QByteArray(c.cell) + end + "</table:table-row>";
-        QByteArray out = "untouched";
-        EXPECT_EQ(OdsRowSplitter::dropShownValues(piece.toStdString(), out), c.dropped) << c.cell;
-        if (c.dropped) {
-            const QByteArray start = QByteArray(c.cell).left(QByteArray(c.cell).indexOf('>') + 1);
-            EXPECT_EQ(out, "<table:table-row>" + start + end + "</table:table-row>") << c.cell;
-        } else {
-            EXPECT_EQ(out, "untouched") << c.cell;
-        }
+        // Each between two cells whose texts are dropped: the drops around it stay in order.
+        const QByteArray around = R"(<table:table-cell office:value-type="string"><text:p>x</text:p>)" + end;
+        const QByteArray piece =
+            "<table:table-row>" + around + QByteArray(c.cell) + end + around + "</table:table-row>";
+        const QByteArray dropped = R"(<table:table-cell><text:p>x</text:p>)" + end;
+        QByteArray out;
+        EXPECT_TRUE(OdsRowSplitter::dropShownValues(piece.toStdString(), out)) << c.cell;
+        EXPECT_EQ(out, "<table:table-row>" + dropped +
+                           (c.piece ? QByteArray(c.piece) : QByteArray(c.cell) + end) + dropped +
+                           "</table:table-row>")
+            << c.cell;
     }
+    QByteArray untouched = "untouched";
+    EXPECT_FALSE(OdsRowSplitter::dropShownValues(R"(<table:table-row><table:table-cell><text:p>1</text:p>)"
+                                                 R"(</table:table-cell></table:table-row>)",
+                                                 untouched));
+    EXPECT_EQ(untouched, "untouched");
 }
 
 // A large content's rows are parsed on several threads with exactly the

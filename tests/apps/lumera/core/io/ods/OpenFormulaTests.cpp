@@ -57,6 +57,8 @@ TEST(OpenFormula, FileFormToEngine) {
         {"IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A2];2;1))", "IFERROR(FLOOR(A1,2),FLOOR(A2,2))"},
         {"ORG.GNUMERIC.FLOOR.PRECISE([.A1])+COM.MICROSOFT.CEILING.PRECISE(-7;2)",
          "FLOOR.PRECISE(A1)+CEILING.PRECISE(-7,2)"},
+        {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2)"},
+        {"[.A1]+Floor(1;2;0)", "A1+Floor.MATH(1,2,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);

@@ -1,4 +1,5 @@
 #include "../XlsxFixture.h"
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
@@ -157,6 +158,53 @@ TEST(XlsxReader, SharedFormulaGroupsRecalculate) {
     EXPECT_EQ(s.cellAt(2, 2).computedValue(), "30");
     EXPECT_EQ(s.cellAt(2, 3).computedValue(), "60");
     EXPECT_EQ(s.cellAt(2, 2).formula(), "A3*$B$1");
+}
+
+// A formula Lumera cannot read keeps the value the file gives it; one the
+// file gives none shows why it does not read, as a typed one does (nested
+// past the limit, or a run of ^, unary minus or % as deep), and is saved as
+// a formula with an error value.
+TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
+    const QString tooDeep = "#ERROR: Formula is nested too deeply";
+    const struct {
+        QString formula;
+        const char* value; // in the file; none: no value
+        QString shown;
+    } cases[] = {
+        {QString(1100, u'(') + u'1' + QString(1100, u')'), nullptr, tooDeep},
+        {u'1' + QStringLiteral("^1").repeated(1100), nullptr, tooDeep},
+        {QString(1100, u'-') + u'1', nullptr, tooDeep},
+        {u'1' + QString(1100, u'%'), nullptr, tooDeep},
+        {"1+", nullptr, "#ERROR: Unexpected end of formula"},
+        {"1+", "5", "5"},
+        {QString(1100, u'(') + u'1' + QString(1100, u')'), "7", "7"},
+        {"2*3", nullptr, "6"},
+    };
+    QString cells;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        cells += QStringLiteral("<c r=\"%1\"><f>%2</f>%3</c>")
+                     .arg(LumeraDocument::cellLabel(i, 0), cases[i].formula,
+                          cases[i].value ? QStringLiteral("<v>%1</v>").arg(cases[i].value) : QString());
+    XlsxFixture f;
+    f.sheet("<sheetData>" + rowXml(1, cells) + "</sheetData>");
+    Result<LumeraDocument> opened = DocumentIO::open(f.build(), "book.xlsx", std::nullopt);
+    ASSERT_TRUE(opened.ok());
+    LumeraDocument doc = opened.take();
+    EXPECT_EQ(doc.notes,
+              QStringList({"2 formulas Lumera cannot read keep their text and last values",
+                           "5 formulas Lumera cannot read have no last value in the file; they show why"}));
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    const LumeraDocument back = reopen(doc);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.sheets[0].cellAt(0, i).displayValue(), cases[i].shown);
+        const Cell& saved = back.sheets[0].cellAt(0, i);
+        EXPECT_EQ(saved.formula(), cases[i].formula);
+        if (cases[i].shown.startsWith(u'#'))
+            EXPECT_EQ(saved.kind(), CellKind::Error) << "saved with an error value";
+        else
+            EXPECT_EQ(saved.displayValue(), cases[i].shown);
+    }
 }
 
 // Formulas written out one by one down a column share one parsed form per
@@ -625,6 +673,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     XlsxFixture manyStrings;
     manyStrings.sharedStrings = QString("<si><t>" + QString(12 << 20, u's') + "</t></si>").repeated(3);
     manyStrings.sheet("<sheetData/>");
+    // Refused with what a file of their size may hold.
+    const QByteArray inlinePast = sheetWith("<sheetData>" + longInlineRows + "</sheetData>");
+    const QByteArray stringsPast = manyStrings.build();
+    const auto figures = [](const QByteArray& bytes) {
+        return InputBudget(bytes.size()).figures(InputBudget::Kind::Characters) + u'.';
+    };
     const QString scenarioBomb =
         "<sheetData/><scenarios>" +
         QString("<scenario name=\"s\">" + QString("<inputCells r=\"A1\" val=\"1\"/>").repeated(32768) +
@@ -675,9 +729,11 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                   "error)"},
         {"workbook relationships whose CRC-32 does not match",
          packagedamage::withWrongCrc(styled.build(), "xl/_rels/workbook.xml.rels"),
-         prefix + "The workbook’s relationships part (xl/_rels/workbook.xml.rels) is damaged: Damaged entry in "
-                  "archive: xl/_rels/workbook.xml.rels (CRC error)"},
-        {"package relationships whose CRC-32 does not match", packagedamage::withWrongCrc(styled.build(), "_rels/.rels"),
+         prefix +
+             "The workbook’s relationships part (xl/_rels/workbook.xml.rels) is damaged: Damaged entry in "
+             "archive: xl/_rels/workbook.xml.rels (CRC error)"},
+        {"package relationships whose CRC-32 does not match",
+         packagedamage::withWrongCrc(styled.build(), "_rels/.rels"),
          prefix + "The package’s relationships part (_rels/.rels) is damaged: Damaged entry in archive: "
                   "_rels/.rels (CRC error)"},
         {"an undefined entity in the shared strings", undefinedInStrings.build(),
@@ -726,10 +782,10 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                    "</sheetData>"),
          tooLong},
         {"a long text in the shared strings", longInStrings.build(), tooLong},
-        {"inline texts past the file's share", sheetWith("<sheetData>" + longInlineRows + "</sheetData>"),
-         prefix + "The file holds more text than a workbook can open."},
-        {"shared strings past the file's share", manyStrings.build(),
-         prefix + "The shared strings hold more text than a workbook can open."},
+        {"inline texts past the file's share", inlinePast,
+         prefix + "The file holds more text than a workbook can open: " + figures(inlinePast)},
+        {"shared strings past the file's share", stringsPast,
+         prefix + "The shared strings hold more text than a workbook can open: " + figures(stringsPast)},
         {"scenarios past the file's share", sheetWith(scenarioBomb),
          prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };

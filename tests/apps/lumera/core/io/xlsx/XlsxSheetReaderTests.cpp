@@ -229,6 +229,7 @@ struct ReadOutcome {
     QMap<int, double> heights;
     qint64 cellsLeft = 0;
     qint64 formulasLeft = 0;
+    QStringList unvalued; // formula cells without a result, "row,column"
 };
 
 // The budget of an input large enough for the most cells a workbook holds.
@@ -263,6 +264,8 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
                              .arg(cell.value(), cell.formula(), cell.computedValue())
                              .arg(int(cell.kind()))
                              .arg(cell.isSpillResult() ? "s" : "");
+        if (cell.hasFormula() && !cell.hasComputedValue())
+            out.unvalued << QStringLiteral("%1,%2").arg(r).arg(c);
     });
     out.rows = sheet.rowCount();
     out.columns = sheet.columnCount();
@@ -385,6 +388,10 @@ TEST(XlsxSheetReader, EachFormOfCellReadsAsWrittenWholeAndInPieces) {
         {"", "<f>SUM($A$1:A{r})</f><v>3</v>", "3|SUM($A$1:A{r})|3|1"},
         {"", "<f t=\"shared\" si=\"0\"/><v>7</v>", "7|A{r}*3|7|1",
          "<f t=\"shared\" ref=\"A1:A9999\" si=\"0\">A1*3</f><v>7</v>"},
+        {"", "<f t=\"shared\" si=\"1\"/>", "|A{r}*4||0",
+         "<f t=\"shared\" ref=\"A1:A9999\" si=\"1\">A1*4</f>"},
+        {"", "<f>1+</f><v>5</v>", "5|1+|5|1"},
+        {"", "<f>1+</f>", "|1+||0"},
     };
     const auto worksheet = [&](int rows) {
         QString xml =
@@ -426,6 +433,10 @@ TEST(XlsxSheetReader, EachFormOfCellReadsAsWrittenWholeAndInPieces) {
                                             [&](const QString& cell) { return cell.startsWith(at); });
             ASSERT_NE(found, read.outcome.cells.end());
             EXPECT_EQ(*found, expected);
+            // A formula the file gives no value has no result until it is calculated.
+            const bool valued =
+                !QByteArray(forms[i].inner).contains("<f") || QByteArray(forms[i].inner).contains("<v>");
+            EXPECT_EQ(read.outcome.unvalued.contains(at.trimmed()), !valued);
         }
     }
 }
