@@ -16,10 +16,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <string>
 
 // Hostile cells where the window (or its printed page) is the path: each
 // case must finish within the bound a small file may take (30 CPU s, 500 MB
@@ -281,6 +283,71 @@ void BM_TallChartsPrinted(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TallChartsPrinted)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Keys over the window of the tall charts, from the top and from the end of
+// the sheet: each key, with the frame it paints, stays within a frame's work
+// (16 CPU ms) wherever the charts stand. The cell each key reaches is checked
+// first; the counters give each kind of key's costliest press.
+void BM_TallChartsKeys(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const int charts = int(state.range(0));
+    constexpr double kFrameMs = 16;
+    DocumentWindow window(nullptr, LumeraDocument({tallCharts(charts)}), {}, std::nullopt, QStringLiteral("Charts"));
+    window.resize(1100, 700);
+    window.show();
+    QApplication::processEvents();
+    GridView* grid = window.grid();
+    grid->setFocus();
+    QApplication::processEvents();
+    const EditorState& s = window.editor()->state();
+    const auto row = [&] { return s.selection.selectedCell() ? s.selection.selectedCell()->row : -1; };
+    for (auto _ : state) {
+        // A key pressed and released, and the frame it paints, in CPU ms.
+        const auto key = [&](int k, Qt::KeyboardModifiers modifiers) {
+            const double start = cpuSeconds();
+            QKeyEvent press(QEvent::KeyPress, k, modifiers);
+            QApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+            QApplication::sendEvent(grid, &release);
+            grid->viewport()->repaint();
+            QApplication::processEvents();
+            return (cpuSeconds() - start) * 1e3;
+        };
+        const int page = grid->pageStep();
+        double pageDown = 0, ctrlEnd = 0, pageUp = 0, ctrlHome = 0;
+        bool right = row() == 0;
+        for (int i = 1; i <= 5; ++i) {
+            pageDown = std::max(pageDown, key(Qt::Key_PageDown, Qt::NoModifier));
+            right = right && row() == i * page;
+        }
+        ctrlEnd = key(Qt::Key_End, Qt::ControlModifier);
+        const int last = row();
+        right = right && last == 99'950; // the last filled row
+        for (int i = 1; i <= 5; ++i) {
+            pageUp = std::max(pageUp, key(Qt::Key_PageUp, Qt::NoModifier));
+            right = right && row() == last - i * page;
+        }
+        ctrlHome = key(Qt::Key_Home, Qt::ControlModifier);
+        right = right && row() == 0;
+        state.counters["page_down_ms"] = pageDown;
+        state.counters["ctrl_end_ms"] = ctrlEnd;
+        state.counters["page_up_ms"] = pageUp;
+        state.counters["ctrl_home_ms"] = ctrlHome;
+        if (!right) {
+            state.SkipWithError("wrong output");
+            return;
+        }
+        if (std::max({pageDown, ctrlEnd, pageUp, ctrlHome}) > kFrameMs) {
+            const std::string why = "past a frame's work: Page Down " + std::to_string(pageDown) + " ms, Ctrl+End " +
+                                    std::to_string(ctrlEnd) + " ms, Page Up " + std::to_string(pageUp) +
+                                    " ms, Ctrl+Home " + std::to_string(ctrlHome) + " ms";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_TallChartsKeys)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
