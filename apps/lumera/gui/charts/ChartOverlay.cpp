@@ -160,7 +160,7 @@ void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const Embed
     const QRect rect = (reach.contains(frame) ? frame : frame.intersected(area)).toAlignedRect();
     if (rect.isEmpty()) {
         view->hide();
-        noteShadow(m_views.key(view), view);
+        noteShadow(chart.id, view);
         return;
     }
     view->setPlacement(rect, rect == frame.toAlignedRect() ? std::nullopt
@@ -172,7 +172,7 @@ void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const Embed
     else if (!visible.isEmpty())
         view->setMask(QRegion(visible.translated(-rect.topLeft())));
     view->setVisible(!visible.isEmpty());
-    noteShadow(m_views.key(view), view);
+    noteShadow(chart.id, view);
 }
 
 ChartOverlay::Shadow ChartOverlay::shadowOf(const QUuid& id) const {
@@ -184,7 +184,7 @@ ChartOverlay::Shadow ChartOverlay::shadowOf(const QUuid& id) const {
 QRegion ChartOverlay::shadowRegion(LumeraChartView* view) const {
     if (!view->isVisible())
         return {};
-    const double reach = std::ceil(shadowOf(m_views.key(view)).radius) + 1;
+    const double reach = std::ceil(shadowOf(view->chart().id).radius) + 1;
     const QRectF card = view->cardFrame();
     const QRectF shaded = card.adjusted(-reach, -reach, reach, reach).intersected(paneArea(view->chart()));
     // The card covers its own part: only the rim around it is the grid's.
