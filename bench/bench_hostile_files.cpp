@@ -1529,6 +1529,28 @@ QList<HostileCase> hostileCases() {
     cases << textBoundCases();
     cases << criteriaPassCases();
     cases << deepFormulasWithoutValues();
+    // A "contains text" rule over 10,000 cells of one text of a million
+    // characters that holds the word at its end, printed: each text is
+    // searched once, however many cells share it, and every page fills them.
+    cases.append(HostileCase{"ContainsTextOverALongText", "contains.xlsx",
+                             [](const QString& in) {
+                                 QByteArray rows;
+                                 for (int r = 1; r <= 10000; ++r)
+                                     rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                                             "\" t=\"s\"><v>0</v></c></row>";
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in,
+                                     {{"Texts", sheetXml(rows, R"(<conditionalFormatting sqref="A1:A10000">)"
+                                                               R"(<cfRule type="containsText" dxfId="0" priority="1")"
+                                                               R"( operator="containsText" text="needle">)"
+                                                               R"(<formula>NOT(ISERROR(SEARCH("needle",A1)))</formula>)"
+                                                               R"(</cfRule></conditionalFormatting>)")}},
+                                     oneSharedString(QByteArray(999'994, 'x') + "Needle"),
+                                     {stylesPart(R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs><dxfs count="1"><dxf>)"
+                                                 R"(<fill><patternFill><bgColor rgb="FF00B050"/></patternFill></fill>)"
+                                                 R"(</dxf></dxfs>)")});
+                             },
+                             "printed.pdf", Expect::Opens});
     return cases;
 }
 

@@ -3,6 +3,9 @@
 #include "app/FormulaBar.h"
 #include "app/ValidationPrompts.h"
 #include "charts/LumeraChartView.h"
+#include "dialogs/DialogFrame.h"
+#include "dialogs/DialogHost.h"
+#include "dialogs/ExportPdfDialog.h"
 #include "editor/EditorController.h"
 #include "grid/GridCellEditor.h"
 #include "grid/GridView.h"
@@ -14,12 +17,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <string>
+#include <tuple>
 
 // Hostile cells where the window (or its printed page) is the path: each
 // case must finish within the bound a small file may take (30 CPU s, 500 MB
@@ -281,6 +291,168 @@ void BM_TallChartsPrinted(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TallChartsPrinted)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Keys over the window of the tall charts, from the top and from the end of
+// the sheet: each key, with the frame it paints, stays within a frame's work
+// (16 CPU ms) wherever the charts stand. The cell each key reaches is checked
+// first; the counters give each kind of key's costliest press.
+void BM_TallChartsKeys(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const int charts = int(state.range(0));
+    constexpr double kFrameMs = 16;
+    DocumentWindow window(nullptr, LumeraDocument({tallCharts(charts)}), {}, std::nullopt, QStringLiteral("Charts"));
+    window.resize(1100, 700);
+    window.show();
+    QApplication::processEvents();
+    GridView* grid = window.grid();
+    grid->setFocus();
+    QApplication::processEvents();
+    const EditorState& s = window.editor()->state();
+    const auto row = [&] { return s.selection.selectedCell() ? s.selection.selectedCell()->row : -1; };
+    for (auto _ : state) {
+        // A key pressed and released, and the frame it paints, in CPU ms.
+        const auto key = [&](int k, Qt::KeyboardModifiers modifiers) {
+            const double start = cpuSeconds();
+            QKeyEvent press(QEvent::KeyPress, k, modifiers);
+            QApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+            QApplication::sendEvent(grid, &release);
+            grid->viewport()->repaint();
+            QApplication::processEvents();
+            return (cpuSeconds() - start) * 1e3;
+        };
+        const int page = grid->pageStep();
+        double pageDown = 0, ctrlEnd = 0, pageUp = 0, ctrlHome = 0;
+        bool right = row() == 0;
+        for (int i = 1; i <= 5; ++i) {
+            pageDown = std::max(pageDown, key(Qt::Key_PageDown, Qt::NoModifier));
+            right = right && row() == i * page;
+        }
+        ctrlEnd = key(Qt::Key_End, Qt::ControlModifier);
+        const int last = row();
+        right = right && last == 99'950; // the last filled row
+        for (int i = 1; i <= 5; ++i) {
+            pageUp = std::max(pageUp, key(Qt::Key_PageUp, Qt::NoModifier));
+            right = right && row() == last - i * page;
+        }
+        ctrlHome = key(Qt::Key_Home, Qt::ControlModifier);
+        right = right && row() == 0;
+        state.counters["page_down_ms"] = pageDown;
+        state.counters["ctrl_end_ms"] = ctrlEnd;
+        state.counters["page_up_ms"] = pageUp;
+        state.counters["ctrl_home_ms"] = ctrlHome;
+        if (!right) {
+            state.SkipWithError("wrong output");
+            return;
+        }
+        if (std::max({pageDown, ctrlEnd, pageUp, ctrlHome}) > kFrameMs) {
+            const std::string why = "past a frame's work: Page Down " + std::to_string(pageDown) + " ms, Ctrl+End " +
+                                    std::to_string(ctrlEnd) + " ms, Page Up " + std::to_string(pageUp) +
+                                    " ms, Ctrl+Home " + std::to_string(ctrlHome) + " ms";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_TallChartsKeys)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The tall charts printed from the window's Export PDF dialog, as a user
+// prints them: A4 with headers and grid lines, the progress shown page by
+// page while the window stays open behind it.
+void BM_TallChartsExportedFromTheWindow(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const int charts = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("charts.pdf"));
+    holdToBounds(state, [&] {
+        DocumentWindow window(nullptr, LumeraDocument({tallCharts(charts)}), {}, std::nullopt, QStringLiteral("Charts"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        EditorState& s = window.editor()->state();
+        {
+            auto action = s.action();
+            s.dialogs.presentedSheet = PresentedSheet::ExportPDF;
+        }
+        QDialog* dialog = window.dialogs()->dialog();
+        auto* exporter = dialog ? dialog->findChild<ExportPdfDialog*>() : nullptr;
+        if (!exporter)
+            return false;
+        exporter->setFileChooser([&](QWidget*, const QString&) { return path; });
+        exporter->confirmButton()->click();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pdf = file.readAll();
+        state.counters["pages"] = double(pdf.count("/Type /Page\n"));
+        return pdf.startsWith("%PDF") && !s.dialogs.presentedSheet().has_value();
+    });
+}
+BENCHMARK(BM_TallChartsExportedFromTheWindow)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A comment of 100,010 characters, in one paragraph or in lines of 100, in
+// the comment editor: it opens, Ctrl+End and a typed letter land at the end
+// of what the editor holds (the whole comment in lines; the head it says it
+// shows of the paragraph), and Save keeps every character. The counter
+// gives the costliest of those keys.
+void BM_LongCommentInTheEditor(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const bool inLines = state.range(0) == 1;
+    QString comment;
+    if (inLines) {
+        while (comment.size() < 100'000)
+            comment += QString(99, QChar(char16_t(u'a' + comment.size() % 26))) + u'\n';
+        comment += QStringLiteral("0123456789");
+    } else {
+        comment = QString(100'010, u'c');
+    }
+    holdToBounds(state, [&] {
+        Sheet sheet(QStringLiteral("Notes"), 20, 5);
+        sheet.cellComments.insert(Sheet::commentKey(1, 1), comment);
+        DocumentWindow window(nullptr, LumeraDocument({sheet}), {}, std::nullopt, QStringLiteral("Notes"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        EditorState& s = window.editor()->state();
+        {
+            auto action = s.action();
+            s.selection.selectedCell = CellAddress{1, 1};
+            s.dialogs.commentEditorText = comment;
+            s.dialogs.presentedSheet = PresentedSheet::CommentEditor;
+        }
+        QDialog* dialog = window.dialogs()->dialog();
+        auto* text = dialog ? dialog->findChild<QPlainTextEdit*>(QStringLiteral("commentText")) : nullptr;
+        auto* note = dialog ? dialog->findChild<QLabel*>(QStringLiteral("commentPartNote")) : nullptr;
+        if (!text || !note)
+            return false;
+        QApplication::processEvents();
+        text->setFocus();
+        double worstKeyMs = 0;
+        for (const auto& [key, modifiers, typed] :
+             {std::tuple{Qt::Key_End, Qt::ControlModifier, QString()}, std::tuple{Qt::Key_Z, Qt::NoModifier, QStringLiteral("Z")}}) {
+            const double start = cpuSeconds();
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
+            QApplication::sendEvent(text, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
+            QApplication::sendEvent(text, &release);
+            text->repaint();
+            QApplication::processEvents();
+            worstKeyMs = std::max(worstKeyMs, (cpuSeconds() - start) * 1e3);
+        }
+        const bool noted = note->isVisible();
+        state.counters["worst_key_ms"] = worstKeyMs;
+        state.counters["note_shown"] = noted;
+        const qsizetype shown = text->toPlainText().size() - 1;
+        dialog->findChild<DialogFrame*>()->confirmButton()->click();
+        const QString kept = window.document().sheets[0].cellComments.value(Sheet::commentKey(1, 1));
+        const QString expected = comment.left(shown) + u'Z' + comment.mid(shown);
+        return kept == expected && noted == !inLines && (!inLines || kept.endsWith(u'Z'));
+    });
+}
+BENCHMARK(BM_LongCommentInTheEditor)->ArgName("in_lines")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -173,7 +173,10 @@ ChartPlotLayout visiblePart(const ChartPlotLayout& plot, const QRectF& visible) 
 
 ChartCardLayout visiblePart(const ChartCardLayout& card, const QRectF& visible) {
     ChartCardLayout out;
-    out.card = card.card;
+    // The outline cut to the window and a corner's reach past it: a card of
+    // millions of points is filled, clipped and stroked as what shows.
+    const double reach = card.cornerRadius + kReach;
+    out.card = card.card.intersected(visible.adjusted(-reach, -reach, reach, reach));
     out.cornerRadius = card.cornerRadius;
     out.selected = card.selected;
     out.title = card.title;

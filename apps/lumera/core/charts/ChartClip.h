@@ -8,8 +8,9 @@
 // page draws of a chart that reaches over many pages. A chart is laid out once
 // and each page paints only its part, so a page costs what it shows, not the
 // whole chart. Marks and texts wholly outside the window are dropped, lines
-// are cut to their runs inside it and filled areas to it; what stays draws
-// the same picture inside the window (the painter clips to it).
+// are cut to their runs inside it, filled areas and the card's outline to it;
+// what stays draws the same picture inside the window (the painter clips to
+// it).
 namespace ChartClip {
 
 // `visible` is in the layout's own coordinates.

@@ -1,5 +1,7 @@
 #include "editor/DocumentChange.h"
 
+#include <algorithm>
+
 DocumentChange DocumentChange::merged(const DocumentChange& other) const {
     DocumentChange out;
     out.edited = edited || other.edited;
@@ -9,4 +11,13 @@ DocumentChange DocumentChange::merged(const DocumentChange& other) const {
     if (!isWholeSheet() && !other.isWholeSheet())
         out.cells = cells.united(other.cells);
     return out;
+}
+
+DocumentChange DocumentChange::grown(const QUuid& id, int rowsBefore, int columnsBefore, int rows, int columns) {
+    QRect cells;
+    if (rows > rowsBefore)
+        cells = QRect(0, rowsBefore, std::max(columns, columnsBefore), rows - rowsBefore);
+    if (columns > columnsBefore)
+        cells = cells.united(QRect(columnsBefore, 0, columns - columnsBefore, std::max(rows, rowsBefore)));
+    return DocumentChange{id, cells, false};
 }

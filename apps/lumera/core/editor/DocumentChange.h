@@ -16,6 +16,11 @@ struct DocumentChange {
     static DocumentChange workbook() { return {}; }
     static DocumentChange sheet(const QUuid& id) { return {id, {}, true}; }
     static DocumentChange cellRange(const QUuid& id, const QRect& cells) { return {id, cells, true}; }
+    // A sheet of `rowsBefore` by `columnsBefore` grown to `rows` by `columns`:
+    // the empty cells it gains, not an edit. Views of the cells it had (a
+    // chart's series) stay as they are. A sheet that gains nothing is
+    // reported whole.
+    static DocumentChange grown(const QUuid& id, int rowsBefore, int columnsBefore, int rows, int columns);
     DocumentChange& notEdited() {
         edited = false;
         return *this;

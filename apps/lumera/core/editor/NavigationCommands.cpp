@@ -25,8 +25,9 @@ CellAddress NavigationCommands::stepTarget(const CellAddress& from, int dx, int 
         const int rows = qMax(m_access.visibleRows(), row + 1);
         const int cols = qMax(m_access.visibleCols(), col + 1);
         // Growing by navigation is no edit: no change counted, no undo step.
-        m_context->binding.modify([&](LumeraDocument& doc) { doc.ensureGridSize(index, rows, cols); },
-                                  DocumentChange::sheet(m_access.activeSheet().id).notEdited());
+        const DocumentChange grown = DocumentChange::grown(m_access.activeSheet().id, m_access.visibleRows(),
+                                                           m_access.visibleCols(), rows, cols);
+        m_context->binding.modify([&](LumeraDocument& doc) { doc.ensureGridSize(index, rows, cols); }, grown);
     }
     CellAddress to{qBound(0, col, qMax(0, m_access.visibleCols() - 1)),
                    qBound(0, row, qMax(0, m_access.visibleRows() - 1))};
@@ -219,8 +220,9 @@ QString NavigationCommands::goTo(const QString& typed) {
     if (bottomRight.row >= sheet.rowCount() || bottomRight.col >= sheet.columnCount()) {
         const int rows = std::max(sheet.rowCount(), bottomRight.row + 1);
         const int cols = std::max(sheet.columnCount(), bottomRight.col + 1);
-        m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); },
-                                  DocumentChange::sheet(sheet.id).notEdited());
+        const DocumentChange grown =
+            DocumentChange::grown(sheet.id, sheet.rowCount(), sheet.columnCount(), rows, cols);
+        m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); }, grown);
     }
     state.selection.activeSheetIndex = sheetIndex;
     state.selection.selectedCell = topLeft;

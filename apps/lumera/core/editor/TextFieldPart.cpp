@@ -17,6 +17,13 @@ TextFieldPart::TextFieldPart(const QString& whole, Side side, qsizetype most) : 
     }
 }
 
+TextFieldPart TextFieldPart::entire(const QString& whole) {
+    TextFieldPart part;
+    part.m_whole = whole;
+    part.m_length = whole.size();
+    return part;
+}
+
 const QString& TextFieldPart::edit(const QString& shown) {
     m_whole = partial() ? m_whole.left(m_start) + shown + m_whole.mid(m_start + m_length) : shown;
     m_length = shown.size();

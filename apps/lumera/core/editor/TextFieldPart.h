@@ -18,6 +18,8 @@ public:
     // At most `most` characters shown (a field narrower than a text can
     // show less: the in-cell field shows what one line of its window can).
     TextFieldPart(const QString& whole, Side side, qsizetype most = kShown);
+    // The whole text shown, for a field that stays quick with all of it.
+    static TextFieldPart entire(const QString& whole);
 
     // What the field shows.
     QString shown() const { return m_whole.mid(m_start, m_length); }

@@ -89,7 +89,17 @@ bool boundsUsable(const ConditionalRuleType& type) {
     return (type.byText || std::isfinite(type.value1)) && (!two || std::isfinite(type.value2));
 }
 
+// From this length a text is tested once per rule, however many cells share it.
+constexpr qsizetype kLongText = 1024;
+
 } // namespace
+
+// The outcomes of the rules on one long text, kept with the text (so its
+// storage, the key, lives as long as the entry).
+struct ConditionalFormatEvaluator::LongText {
+    QString text;
+    std::vector<qint8> matched; // per rule: -1 not tested yet, else 0 or 1
+};
 
 // What one rule needs, prepared once: its payload read and the figures of its range.
 struct ConditionalFormatEvaluator::RuleFigures {
@@ -234,6 +244,21 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
             n = NumberText::parse(*cellText);
         }
         const QString& text = *cellText;
+        // A long text (one a file repeats in many cells) is searched, folded
+        // and counted once per rule: the cells that share it share the outcome.
+        const auto once = [&](const auto& test) -> bool {
+            if (text.size() < kLongText || !shown.isText())
+                return test();
+            LongText& entry = m_longTexts[text.constData()];
+            if (entry.matched.empty()) {
+                entry.text = text;
+                entry.matched.assign(size_t(m_rules.size()), -1);
+            }
+            qint8& known = entry.matched[size_t(i)];
+            if (known < 0)
+                known = test() ? 1 : 0;
+            return known == 1;
+        };
 
         ConditionalStyle contribution;
         bool matched = false;
@@ -257,10 +282,10 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
         case Kind::Kept:
             break;
         case Kind::EqualTo:
-            matched = equalsAsFormulasDo(type, shown, text, n);
+            matched = once([&] { return equalsAsFormulasDo(type, shown, text, n); });
             break;
         case Kind::NotEqualTo:
-            matched = !shown.isError() && !equalsAsFormulasDo(type, shown, text, n);
+            matched = !shown.isError() && !once([&] { return equalsAsFormulasDo(type, shown, text, n); });
             break;
         case Kind::Between:
             matched = n && DecimalRounding::compare(type.value1, *n) <= 0 &&
@@ -271,17 +296,17 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
                             DecimalRounding::compare(*n, type.value2) > 0);
             break;
         case Kind::TextContains:
-            matched = !f.text.isEmpty() && nfc().contains(f.text, Qt::CaseInsensitive);
+            matched = !f.text.isEmpty() && once([&] { return nfc().contains(f.text, Qt::CaseInsensitive); });
             break;
         case Kind::TextNotContains:
-            matched = f.text.isEmpty() || !nfc().contains(f.text, Qt::CaseInsensitive);
+            matched = f.text.isEmpty() || !once([&] { return nfc().contains(f.text, Qt::CaseInsensitive); });
             break;
         case Kind::TextStartsWith:
             // An empty prefix matches every cell, a never-written one (null text) included.
-            matched = f.text.isEmpty() || lower().startsWith(f.text);
+            matched = f.text.isEmpty() || once([&] { return lower().startsWith(f.text); });
             break;
         case Kind::TextEndsWith:
-            matched = f.text.isEmpty() || lower().endsWith(f.text);
+            matched = f.text.isEmpty() || once([&] { return lower().endsWith(f.text); });
             break;
         case Kind::TopN:
             matched = n && type.count >= 1 && f.numberCount > 0 && *n >= f.threshold;
@@ -308,16 +333,16 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
                 contribution.dataBar = DataBarFill{f.barColor, std::clamp(position, 0.0, 1.0)};
             break;
         case Kind::DuplicateValues:
-            matched = !text.isEmpty() && f.textCounts.value(nfc()) >= 2;
+            matched = !text.isEmpty() && once([&] { return f.textCounts.value(nfc()) >= 2; });
             break;
         case Kind::UniqueValues:
-            matched = !text.isEmpty() && f.textCounts.value(nfc()) == 1;
+            matched = !text.isEmpty() && once([&] { return f.textCounts.value(nfc()) == 1; });
             break;
         case Kind::IsBlank:
-            matched = isBlankText(text);
+            matched = once([&] { return isBlankText(text); });
             break;
         case Kind::IsNotBlank:
-            matched = !isBlankText(text);
+            matched = !once([&] { return isBlankText(text); });
             break;
         case Kind::AboveAverage:
             matched = n && f.numberCount > 0 && *n > f.mean;

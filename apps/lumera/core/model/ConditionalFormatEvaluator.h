@@ -4,6 +4,7 @@
 #include "model/Sheet.h"
 #include "model/SheetRecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -18,6 +19,7 @@
 // shared copy of the sheet's cells and rules (later edits do not reach it), and
 // the figures a rule needs from its whole range (ranking, mean, smallest and
 // largest number, repeated texts) are worked out once per rule, on first use.
+// A long text shared by many cells is tested once per rule.
 // Not for use from several threads at once.
 class ConditionalFormatEvaluator {
 public:
@@ -44,6 +46,7 @@ public:
     static QString blendColors(quint32 low, quint32 high, double fraction);
 
     struct RuleFigures;
+    struct LongText;
 
 private:
     const RuleFigures& figuresFor(qsizetype ruleIndex) const;
@@ -51,4 +54,6 @@ private:
     QList<ConditionalFormatRule> m_rules;
     Sheet m_cells; // a shared copy: only its cells are read
     mutable std::vector<std::unique_ptr<RuleFigures>> m_figures;
+    // Outcomes on long texts, by the address of the text's characters.
+    mutable QHash<const QChar*, LongText> m_longTexts;
 };

@@ -4,13 +4,35 @@
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A one-point outline of a rounded rectangle in `ink`: its sides filled as
+// strips (a ring on pixel centres needs no smoothing) and its corners as
+// smoothed arcs, so a long card's ring costs its length and little more.
+void strokeRoundedRect(QPainter& painter, const QRectF& r, double radius, const QColor& ink) {
+    const double d = 2 * radius;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRectF(r.left() + radius, r.top() - 0.5, r.width() - d, 1), ink);
+    painter.fillRect(QRectF(r.right() - 0.5, r.top() + radius, 1, r.height() - d), ink);
+    painter.fillRect(QRectF(r.left() + radius, r.bottom() - 0.5, r.width() - d, 1), ink);
+    painter.fillRect(QRectF(r.left() - 0.5, r.top() + radius, 1, r.height() - d), ink);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(ink, 1));
+    painter.drawArc(QRectF(r.left(), r.top(), d, d), 90 * 16, 90 * 16);
+    painter.drawArc(QRectF(r.right() - d, r.top(), d, d), 0, 90 * 16);
+    painter.drawArc(QRectF(r.right() - d, r.bottom() - d, d, d), 270 * 16, 90 * 16);
+    painter.drawArc(QRectF(r.left(), r.bottom() - d, d, d), 180 * 16, 90 * 16);
+}
+
+} // namespace
 
 ChartOverlay::ChartOverlay(EditorController& editor, GridView* grid) : QObject(grid), m_editor(editor), m_grid(grid) {
     EditorState& state = editor.state();
@@ -25,6 +47,7 @@ ChartOverlay::ChartOverlay(EditorController& editor, GridView* grid) : QObject(g
     grid->installEventFilter(this);
     m_gridViewport = grid->viewport();
     m_gridViewport->installEventFilter(this);
+    grid->setUnderlay([this](QPainter& painter, const QRegion& exposed) { paintShadows(painter, exposed); });
     refresh();
 }
 
@@ -109,32 +132,13 @@ LumeraChartView* ChartOverlay::makeView(const QUuid& id) {
         if (m_editor.charts().deleteChart(id))
             m_grid->setFocus(Qt::OtherFocusReason);
     });
-    auto* shadow = new QGraphicsDropShadowEffect(view);
-    shadow->setOffset(0, 0);
-    view->setGraphicsEffect(shadow);
-    setLifted(view, false);
     view->installEventFilter(this);
     view->show();
     m_views.insert(id, view);
     return view;
 }
 
-void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart) {
-    // The card reaches at most a viewport's size (or 1,024) past each edge of
-    // the viewport: a chart many rows tall is a widget (and a painted image)
-    // of what can come into view, not of its whole height.
-    const QRectF area(m_gridViewport->rect());
-    const double margin = std::max({area.width(), area.height(), 1024.0});
-    const QRectF reach = area.adjusted(-margin, -margin, margin, margin);
-    const QRect rect = frame.intersected(reach).toAlignedRect();
-    if (rect.isEmpty()) {
-        view->hide();
-        return;
-    }
-    view->setGeometry(rect);
-    view->setCardRect(rect == frame.toAlignedRect() ? std::nullopt : std::optional<QRectF>(frame.translated(-rect.topLeft())));
-    // Clipped to the cell area of the chart's pane: past the headers, and past
-    // the frozen rows and columns unless the anchor is among them.
+QRectF ChartOverlay::paneArea(const EmbeddedChart& chart) const {
     const GridGeometry& g = m_grid->geometry();
     const GridRecord& record = m_grid->record();
     const double left = record.frozenColumns > 0 && chart.anchorCol >= record.frozenColumns
@@ -142,22 +146,97 @@ void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const Embed
                             : g.rowHeaderWidth();
     const double top = record.frozenRows > 0 && chart.anchorRow >= record.frozenRows ? g.rowY(record.frozenRows)
                                                                                      : g.headerHeight();
-    const QRect visible = QRectF(QPointF(left, top), QPointF(1e9, 1e9)).toAlignedRect().intersected(rect);
+    return QRectF(QPointF(left, top), QPointF(m_gridViewport->rect().bottomRight()) + QPointF(1, 1));
+}
+
+void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart) {
+    // A card within a viewport's size (or 1,024) of the viewport is a widget of
+    // its own size, which scrolling only moves. A card reaching past that (a
+    // chart many rows tall) is a widget of the part in the viewport alone,
+    // painted again as it scrolls: at most the viewport, however tall it is.
+    const QRectF area(m_gridViewport->rect());
+    const double margin = std::max({area.width(), area.height(), 1024.0});
+    const QRectF reach = area.adjusted(-margin, -margin, margin, margin);
+    const QRect rect = (reach.contains(frame) ? frame : frame.intersected(area)).toAlignedRect();
+    if (rect.isEmpty()) {
+        view->hide();
+        noteShadow(chart.id, view);
+        return;
+    }
+    view->setPlacement(rect, rect == frame.toAlignedRect() ? std::nullopt
+                                                           : std::optional<QRectF>(frame.translated(-rect.topLeft())));
+    // Clipped to the cell area of the chart's pane.
+    const QRect visible = paneArea(chart).toAlignedRect().intersected(rect);
     if (visible == rect)
         view->clearMask();
     else if (!visible.isEmpty())
         view->setMask(QRegion(visible.translated(-rect.topLeft())));
     view->setVisible(!visible.isEmpty());
+    noteShadow(chart.id, view);
 }
 
-void ChartOverlay::setLifted(LumeraChartView* view, bool lifted) {
-    auto* shadow = static_cast<QGraphicsDropShadowEffect*>(view->graphicsEffect());
-    if (!shadow)
+ChartOverlay::Shadow ChartOverlay::shadowOf(const QUuid& id) const {
+    const bool lifted = m_gesture && m_gesture->active && !m_gesture->refused && !m_gesture->resizing &&
+                        m_gesture->id == id;
+    return lifted ? Shadow{liftedShadowOpacity, liftedShadowRadius} : Shadow{restingShadowOpacity, restingShadowRadius};
+}
+
+QRegion ChartOverlay::shadowRegion(LumeraChartView* view) const {
+    if (!view->isVisible())
+        return {};
+    const double reach = std::ceil(shadowOf(view->chart().id).radius) + 1;
+    const QRectF card = view->cardFrame();
+    const QRectF shaded = card.adjusted(-reach, -reach, reach, reach).intersected(paneArea(view->chart()));
+    // The card covers its own part: only the rim around it is the grid's.
+    return QRegion(shaded.toAlignedRect()).subtracted(QRegion(card.toAlignedRect().adjusted(1, 1, -1, -1)));
+}
+
+void ChartOverlay::noteShadow(const QUuid& id, LumeraChartView* view) {
+    const QRegion now = view ? shadowRegion(view) : QRegion();
+    const QRegion before = m_shadows.value(id);
+    if (now == before)
         return;
-    QColor color(Qt::black);
-    color.setAlphaF(float(lifted ? liftedShadowOpacity : restingShadowOpacity));
-    shadow->setColor(color);
-    shadow->setBlurRadius(lifted ? liftedShadowRadius : restingShadowRadius);
+    m_gridViewport->update(now.united(before));
+    if (now.isEmpty())
+        m_shadows.remove(id);
+    else
+        m_shadows.insert(id, now);
+}
+
+void ChartOverlay::paintShadows(QPainter& painter, const QRegion& exposed) {
+    const QRectF viewport(m_gridViewport->rect());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+        LumeraChartView* view = it.value();
+        if (!view->isVisible() || !exposed.intersects(shadowRegion(view)))
+            continue;
+        const Shadow shadow = shadowOf(it.key());
+        const QRectF pane = paneArea(view->chart()).intersected(viewport);
+        // A card of millions of points is shaded as the part near the viewport.
+        const int rings = int(std::ceil(shadow.radius)) + 1;
+        const double corner = view->cardLayout().cornerRadius;
+        const double trim = rings + corner + 2;
+        const QRectF card = view->cardFrame().intersected(pane.adjusted(-trim, -trim, trim, trim));
+        if (card.isEmpty())
+            continue;
+        painter.setClipRect(pane);
+        // One-point rings whose darkness falls off as a blur of the card's
+        // edge does (half a normal tail, the radius two deviations); rings
+        // too faint to change a pixel are left out.
+        const double sigma = std::max(shadow.radius / 2, 0.5);
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 0.5;
+            const double alpha = shadow.opacity * 0.5 * std::erfc(d / (sigma * std::sqrt(2.0)));
+            if (alpha * 255 < 0.5)
+                break;
+            QColor ink(Qt::black);
+            ink.setAlphaF(float(alpha));
+            strokeRoundedRect(painter, card.adjusted(-d, -d, d, d), corner + d, ink);
+        }
+    }
+    painter.restore();
 }
 
 void ChartOverlay::refresh() {
@@ -179,7 +258,6 @@ void ChartOverlay::refresh() {
         if (gesture)
             frame = view->cardFrame(); // the gesture places it until it ends
         place(view, frame, chart);
-        setLifted(view, gesture && !m_gesture->resizing);
         view->raise();
     }
     // The selected chart above the others: its buttons and handle stay in reach.
@@ -188,6 +266,7 @@ void ChartOverlay::refresh() {
             view->raise();
     for (auto it = stale.begin(); it != stale.end(); ++it) {
         m_views.remove(it.key());
+        noteShadow(it.key(), nullptr);
         if (m_gesture && m_gesture->id == it.key())
             m_gesture.reset();
         it.value()->deleteLater();
@@ -249,7 +328,6 @@ void ChartOverlay::drag(const QPointF& global) {
         frame.translate(d);
     if (const std::optional<EmbeddedChart> chart = m_editor.charts().chart(m_gesture->id))
         place(view, frame, *chart);
-    setLifted(view, !m_gesture->resizing);
 }
 
 void ChartOverlay::release(const QPointF& global) {

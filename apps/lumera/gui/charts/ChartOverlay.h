@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QUuid>
 #include <optional>
 
 class EditorController;
 class GridView;
 class LumeraChartView;
+class QPainter;
 class QWidget;
 
 // The embedded charts of the active sheet over the grid: one chart card per
@@ -33,6 +35,10 @@ class QWidget;
 // gesture is one undo step, made when it ends; a protected sheet that forbids
 // editing objects stops them and says why. The selected chart stands above
 // the others.
+//
+// Each chart casts a soft shadow around its card, deeper while it is moved,
+// painted by the grid under the cards: a card is never rendered again to
+// shade it, so scrolling over many charts costs what they show.
 class ChartOverlay : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +53,13 @@ public:
     void refresh();
     // How many times a chart's cells were read since the overlay was made.
     quint64 extractions() const { return m_cache.extractions(); }
+    // The shadow a chart casts now: black at this opacity at the card's
+    // edge, fading out over the radius.
+    struct Shadow {
+        double opacity;
+        double radius;
+    };
+    Shadow shadowOf(const QUuid& id) const;
 
     static constexpr double minimumWidth = 120;
     static constexpr double minimumHeight = 80;
@@ -78,7 +91,14 @@ private:
 
     LumeraChartView* makeView(const QUuid& id);
     void place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart);
-    void setLifted(LumeraChartView* view, bool lifted);
+    // The cell area of the chart's pane in the viewport: past the headers, and
+    // past the frozen rows and columns unless the anchor is among them.
+    QRectF paneArea(const EmbeddedChart& chart) const;
+    // The viewport's part a chart's shadow covers (none while its card is hidden).
+    QRegion shadowRegion(LumeraChartView* view) const;
+    // Repaints the grid where a chart's shadow was and now is.
+    void noteShadow(const QUuid& id, LumeraChartView* view);
+    void paintShadows(QPainter& painter, const QRegion& exposed);
     void deselect();
     void noteChange(const class DocumentChange& change);
     quint64 revisionOf(const QUuid& id) const { return m_revisions.value(id, 0) + m_allRevision; }
@@ -97,6 +117,7 @@ private:
     ChartDataCache m_cache;
     QHash<QUuid, LumeraChartView*> m_views;
     QHash<QUuid, quint64> m_revisions;
+    QHash<QUuid, QRegion> m_shadows; // as last painted
     quint64 m_allRevision = 0;
     std::optional<Gesture> m_gesture;
 };

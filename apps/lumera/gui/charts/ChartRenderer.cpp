@@ -1,5 +1,7 @@
 #include "charts/ChartRenderer.h"
 
+#include "charts/ChartClip.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -145,6 +147,18 @@ void drawTooltip(QPainter& p, const ChartTooltip& tip, const ChartTheme& theme, 
 
 namespace ChartRenderer {
 
+bool coversPlainly(const ChartCardLayout& l, const QRectF& window) {
+    const QRectF& card = l.card;
+    if (window.isEmpty() || !card.contains(window))
+        return false;
+    const double r = l.cornerRadius + 1;
+    for (const QPointF& corner : {card.topLeft(), QPointF(card.right() - r, card.top()),
+                                  QPointF(card.left(), card.bottom() - r), QPointF(card.right() - r, card.bottom() - r)})
+        if (QRectF(corner, QSizeF(r, r)).intersects(window))
+            return false;
+    return true;
+}
+
 ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, const QRectF& rect, bool selected,
                            const ChartFonts& fonts) {
     return ChartLayout::layoutCard(chart, data, rect, selected, fonts);
@@ -184,16 +198,48 @@ void paintPlot(QPainter& p, const ChartPlotLayout& l, const ChartTheme& theme, c
 void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
     if (l.card.width() <= 0 || l.card.height() <= 0)
         return;
+    // A window over a long card's middle and one of its ends (a chart many
+    // rows tall) is painted in bands: each end as the small part it is, the
+    // middle as a plain rectangle. A rounded outline costs every row it
+    // spans, however little of it shows.
+    if (p.hasClipping()) {
+        const QRectF clip = p.clipBoundingRect();
+        const double band = l.cornerRadius + 8; // a corner and the shadow under it
+        const double top = l.card.top() + band, bottom = l.card.bottom() - band;
+        if (clip.height() > 4 * band && clip.top() < bottom && clip.bottom() > top &&
+            (clip.top() < top || clip.bottom() > bottom)) {
+            const double cuts[] = {clip.top(), std::max(clip.top(), top), std::min(clip.bottom(), bottom), clip.bottom()};
+            for (int i = 0; i < 3; ++i) {
+                if (cuts[i + 1] <= cuts[i])
+                    continue;
+                const QRectF part(clip.left(), cuts[i], clip.width(), cuts[i + 1] - cuts[i]);
+                p.save();
+                p.setClipRect(part, Qt::IntersectClip);
+                paintCard(p, ChartClip::visiblePart(l, part), theme, fonts);
+                p.restore();
+            }
+            return;
+        }
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    if (theme.shadow)
+    // A plain rectangle where no corner shows: filled, clipped and outlined
+    // at the cost of what shows, not of a rounded outline's every row.
+    const bool plain = p.hasClipping() && coversPlainly(l, p.clipBoundingRect());
+    if (theme.shadow && !plain)
         drawShadow(p, l.card, l.cornerRadius);
-    QPainterPath shape;
-    shape.addRoundedRect(l.card, l.cornerRadius, l.cornerRadius);
-    p.fillPath(shape, theme.background);
-    p.save();
-    p.setClipPath(shape, Qt::IntersectClip);
+    if (plain) {
+        p.fillRect(l.card, theme.background);
+        p.save();
+        p.setClipRect(l.card, Qt::IntersectClip);
+    } else {
+        QPainterPath shape;
+        shape.addRoundedRect(l.card, l.cornerRadius, l.cornerRadius);
+        p.fillPath(shape, theme.background);
+        p.save();
+        p.setClipPath(shape, Qt::IntersectClip);
+    }
 
     drawText(p, l.title, theme, fonts);
     p.setPen(QPen(theme.grid, 1));
@@ -214,8 +260,19 @@ void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, c
     const double width = l.selected ? 2 : 1;
     p.setPen(QPen(l.selected ? theme.accent : theme.border, width));
     p.setBrush(Qt::NoBrush);
-    const double inset = width / 2;
-    p.drawRoundedRect(l.card.adjusted(inset, inset, -inset, -inset), l.cornerRadius - inset, l.cornerRadius - inset);
+    if (plain) {
+        // The border's sides as strips inside the card's edges.
+        const QColor ink = p.pen().color();
+        const QRectF& c = l.card;
+        p.fillRect(QRectF(c.left(), c.top(), c.width(), width), ink);
+        p.fillRect(QRectF(c.left(), c.bottom() - width, c.width(), width), ink);
+        p.fillRect(QRectF(c.left(), c.top() + width, width, c.height() - 2 * width), ink);
+        p.fillRect(QRectF(c.right() - width, c.top() + width, width, c.height() - 2 * width), ink);
+    } else {
+        const double inset = width / 2;
+        p.drawRoundedRect(l.card.adjusted(inset, inset, -inset, -inset), l.cornerRadius - inset,
+                          l.cornerRadius - inset);
+    }
     p.restore();
 }
 

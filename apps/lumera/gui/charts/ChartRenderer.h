@@ -32,6 +32,12 @@ namespace ChartRenderer {
 ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, const QRectF& rect, bool selected,
                            const ChartFonts& fonts = ChartFonts::standard());
 
+// Whether the card covers `window` (in the layout's coordinates) as a plain
+// rectangle: no rounded corner and nothing beside the card shows there (a
+// window in the middle of a chart many rows tall). Painted there, the card
+// is opaque, and paintCard fills and outlines it as a rectangle.
+bool coversPlainly(const ChartCardLayout& layout, const QRectF& window);
+
 // The card of a layout: background, shadow, title, divider, chart, legend,
 // tooltip and border. The edit and delete buttons are the widget's own.
 void paintCard(QPainter& painter, const ChartCardLayout& layout, const ChartTheme& theme,

@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -71,16 +72,38 @@ void LumeraChartView::setSelected(bool selected) {
 void LumeraChartView::setCardRect(const std::optional<QRectF>& card) {
     if (card == m_cardRect)
         return;
-    const QSizeF size = cardRect().size();
     m_cardRect = card;
-    // A card that only moved in the widget keeps its layout: it is painted again.
-    if (cardRect().size() != size) {
+    cardPlaced();
+}
+
+void LumeraChartView::setPlacement(const QRect& geometry, const std::optional<QRectF>& card) {
+    // In the order that never lays the card out at a size it does not take:
+    // a card set before the widget takes its part, a card filling the widget after.
+    if (card) {
+        setCardRect(card);
+        setGeometry(geometry);
+    } else {
+        setGeometry(geometry);
+        setCardRect(card);
+    }
+}
+
+void LumeraChartView::cardPlaced() {
+    // A card of the size laid out keeps its layout: it is painted again.
+    if (!m_layout || m_layout->card.size() != cardRect().size()) {
         invalidate();
     } else {
         m_painted = QImage();
         placeButtons();
         update();
     }
+    // A card that covers the widget plainly paints every pixel opaque: the
+    // grid and the cards under it are not painted there.
+    setAttribute(Qt::WA_OpaquePaintEvent, coversWidget());
+}
+
+bool LumeraChartView::coversWidget() {
+    return ChartRenderer::coversPlainly(cardLayout(), QRectF(rect()).translated(-cardRect().topLeft()));
 }
 
 void LumeraChartView::setResizeHandle(bool shown) {
@@ -137,25 +160,31 @@ void LumeraChartView::refreshIcons() {
     m_deleteButton->setIcon(QIcon(IconSet::tinted(QStringLiteral("trash"), 11, theme.negative, dpr)));
 }
 
-void LumeraChartView::paintEvent(QPaintEvent*) {
-    const qreal dpr = devicePixelRatioF();
-    if (m_painted.isNull() || m_painted.devicePixelRatio() != dpr) {
-        m_painted = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        if (m_painted.isNull())
-            return;
-        m_painted.setDevicePixelRatio(dpr);
-        m_painted.fill(Qt::transparent);
-        QPainter card(&m_painted);
-        // Only the part of the card the widget shows.
-        const QRectF at = cardRect();
-        const QRectF shown = QRectF(rect()).intersected(at).translated(-at.topLeft());
-        card.translate(at.topLeft());
-        card.setClipRect(shown);
-        ChartRenderer::paintCard(card, shown.size() == at.size() ? cardLayout() : ChartClip::visiblePart(cardLayout(), shown),
-                                 ChartTheme::forWidget(this));
-    }
+void LumeraChartView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_painted);
+    const QRectF at = cardRect();
+    if (m_cardRect) {
+        // A part of a long card, drawn again at every scroll anyway:
+        // straight onto the widget, and only where it is exposed.
+        m_painted = QImage();
+        painter.setClipRegion(event->region().intersected(QRectF(rect()).intersected(at).toAlignedRect()));
+        painter.translate(at.topLeft());
+        const QRectF exposed = QRectF(event->rect()).intersected(at).translated(-at.topLeft());
+        ChartRenderer::paintCard(painter, ChartClip::visiblePart(cardLayout(), exposed), ChartTheme::forWidget(this));
+        painter.resetTransform();
+    } else {
+        const qreal dpr = devicePixelRatioF();
+        if (m_painted.isNull() || m_painted.devicePixelRatio() != dpr) {
+            m_painted = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            if (m_painted.isNull())
+                return;
+            m_painted.setDevicePixelRatio(dpr);
+            m_painted.fill(Qt::transparent);
+            QPainter card(&m_painted);
+            ChartRenderer::paintCard(card, cardLayout(), ChartTheme::forWidget(this));
+        }
+        painter.drawImage(QPointF(0, 0), m_painted);
+    }
     if (m_resizeHandle) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
@@ -166,13 +195,7 @@ void LumeraChartView::paintEvent(QPaintEvent*) {
 
 void LumeraChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_cardRect) {
-        // The card stands where it was set: the widget shows another part of it.
-        m_painted = QImage();
-        update();
-    } else {
-        invalidate();
-    }
+    cardPlaced();
 }
 
 void LumeraChartView::mouseMoveEvent(QMouseEvent* event) {

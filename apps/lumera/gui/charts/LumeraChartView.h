@@ -21,7 +21,9 @@ class QToolButton;
 // the painted card is kept as an image until something it shows changes, so a
 // repaint of an unchanged chart (the grid scrolling under it, a neighbour
 // moving) is one copy. The widget may show a part of a card larger than
-// itself (a chart many rows tall): only that part is painted and kept.
+// itself (a chart many rows tall): that part is drawn straight onto the
+// widget where it is exposed, since scrolling draws it again anyway, and a
+// part where no corner of the card shows is opaque.
 class LumeraChartView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,9 @@ public:
     // Where the card stands in the widget's coordinates; none (the default):
     // the card fills the widget.
     void setCardRect(const std::optional<QRectF>& card);
+    // The widget's geometry in its parent and where the card stands in it,
+    // at once: the card is laid out only for a size it takes.
+    void setPlacement(const QRect& geometry, const std::optional<QRectF>& card);
     QRectF cardRect() const { return m_cardRect.value_or(QRectF(rect())); }
     // The whole card in the parent's coordinates.
     QRectF cardFrame() const { return cardRect().translated(pos()); }
@@ -70,6 +75,10 @@ protected:
 
 private:
     void invalidate();
+    // After the card or the widget moved or changed size.
+    void cardPlaced();
+    // Whether the card covers the widget plainly (no corner shows in it).
+    bool coversWidget();
     void setHover(const ChartHover& hover);
     void placeButtons();
     void refreshIcons();

@@ -67,8 +67,11 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     m_callbacks.onExpandGrid = [this](int rows, int cols) {
         const int index = m_editor->access().activeSheetIndex();
         const Sheet& sheet = m_editor->access().activeSheet();
-        m_editor->binding().modify([&](LumeraDocument& d) { d.ensureGridSize(index, rows, cols); },
-                                   DocumentChange::sheet(sheet.id).notEdited());
+        if (rows <= sheet.rowCount() && cols <= sheet.columnCount())
+            return;
+        const DocumentChange grown =
+            DocumentChange::grown(sheet.id, sheet.rowCount(), sheet.columnCount(), rows, cols);
+        m_editor->binding().modify([&](LumeraDocument& d) { d.ensureGridSize(index, rows, cols); }, grown);
     };
     m_callbacks.onFormulaReferenceInsert = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->pointing().pointToCell(start, end);

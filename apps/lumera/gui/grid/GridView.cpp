@@ -158,11 +158,13 @@ GridPainter::Frame GridView::frame(const GridPalette& palette) const {
                               QSizeF(viewport()->size()), m_host->document().date1904};
 }
 
-void GridView::paintEvent(QPaintEvent*) {
+void GridView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const GridPalette palette = GridPalette::forWidget(this, m_record.gridLineColorHex);
     m_painter.paint(painter, frame(palette));
     paintFillTarget(painter, palette);
+    if (m_underlay)
+        m_underlay(painter, event->region());
     flushRowGrowth();
 }
 

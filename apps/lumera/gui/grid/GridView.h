@@ -95,6 +95,10 @@ public:
     void setContextMenuHook(std::function<void(QMenu&)> hook) { m_menuHook = std::move(hook); }
     // Fills the menu of a column header (column >= 0) or a row header (row >= 0).
     void setHeaderMenuHook(std::function<void(QMenu&, int column, int row)> hook) { m_headerMenuHook = std::move(hook); }
+    // Painted in the viewport after the cells, under the viewport's child
+    // widgets (the charts' shadows), given the region being painted; its
+    // owner asks for the repaint of what it changes.
+    void setUnderlay(std::function<void(QPainter&, const QRegion&)> underlay) { m_underlay = std::move(underlay); }
 
     // The accessible description of the selected cell, and its announcement.
     QString selectedCellDescription() const;
@@ -175,6 +179,7 @@ private:
     std::optional<TabRun> m_tabRun;
     std::function<void(QMenu&)> m_menuHook;
     std::function<void(QMenu&, int, int)> m_headerMenuHook;
+    std::function<void(QPainter&, const QRegion&)> m_underlay;
 
     GridHost* m_host;
     GridRecord m_record;

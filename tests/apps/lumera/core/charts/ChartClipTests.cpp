@@ -51,6 +51,9 @@ TEST(ChartClip, ATallChartsPartHoldsOnlyWhatItsWindowShows) {
         const QRectF page(0, 150000, 480, 700);
         const ChartCardLayout part = ChartClip::visiblePart(whole, page);
         const QRectF reach = page.adjusted(-20, -20, 20, 20);
+        // The card's outline too: its fill and border cost the page, not the chart.
+        EXPECT_TRUE(reach.contains(part.card)) << part.card.top() << "," << part.card.bottom();
+        EXPECT_TRUE(part.card.contains(page));
         for (const ChartPath& path : part.chart.lines)
             for (const QPointF& p : path.points)
                 EXPECT_TRUE(reach.contains(p)) << p.x() << "," << p.y();

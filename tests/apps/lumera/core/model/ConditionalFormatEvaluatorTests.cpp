@@ -259,6 +259,36 @@ TEST(ConditionalFormatEvaluator, LaterRulesWinFieldByField) {
     EXPECT_EQ(ConditionalFormatEvaluator::evaluate({}, 0, 0, grid), std::nullopt);
 }
 
+// Long texts repeated down a column (a file's shared text) are tested once
+// per rule and text; each cell still gets the outcome of its own text under
+// each rule.
+TEST(ConditionalFormatEvaluator, LongTextsRepeatedInManyCellsKeepEachRulesOutcome) {
+    const QString needle = QString(5000, u'x') + QStringLiteral("Needle");
+    const QString noodle = QString(5000, u'x') + QStringLiteral("Noodle");
+    const QString blank(5000, u' ');
+    const QStringList texts{needle, noodle, needle, blank, noodle, needle, QStringLiteral("short")};
+    const int last = int(texts.size()) - 1;
+    const QList<ConditionalFormatRule> rules{
+        rule(ConditionalRuleType::withText(Kind::TextContains, "needle"), last,
+             {QStringLiteral("FFE0CC"), std::nullopt, std::nullopt, std::nullopt}),
+        rule(ConditionalRuleType::withText(Kind::TextEndsWith, "NOODLE"), last,
+             {std::nullopt, QStringLiteral("C65911"), std::nullopt, std::nullopt}),
+        rule(ConditionalRuleType::plain(Kind::DuplicateValues), last, {std::nullopt, std::nullopt, true, std::nullopt}),
+        rule(ConditionalRuleType::plain(Kind::IsBlank), last, {std::nullopt, std::nullopt, std::nullopt, true}),
+    };
+    const ConditionalFormatEvaluator evaluator(rules, column(texts));
+    const std::optional<ConditionalStyle> none;
+    const ConditionalStyle onNeedle{"FFE0CC", std::nullopt, true, std::nullopt, std::nullopt};
+    const ConditionalStyle onNoodle{std::nullopt, "C65911", true, std::nullopt, std::nullopt};
+    const ConditionalStyle onBlank{std::nullopt, std::nullopt, std::nullopt, true, std::nullopt};
+    const std::optional<ConditionalStyle> expected[] = {onNeedle, onNoodle, onNeedle, onBlank, onNoodle, onNeedle, none};
+    for (int row = 0; row <= last; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(evaluator.evaluate(0, row), expected[row]);
+        EXPECT_EQ(evaluator.evaluate(0, row), expected[row]); // asked again
+    }
+}
+
 TEST(ConditionalFormatEvaluator, OddRangesAndPositions) {
     const Sheet grid = column({"5", "9", "9", "3"});
     ConditionalFormatRule top = rule(ConditionalRuleType::rank(Kind::TopN, 2), 3);

@@ -6,7 +6,6 @@
 #include "support/GuiTestEnvironment.h"
 
 #include <QContextMenuEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -197,33 +196,87 @@ TEST(ChartOverlay, AMovedChartIsLiftedOnADeeperShadowUntilItIsDropped) {
     OverlayWindow f;
     const EmbeddedChart chart = f.add(2, 3);
     LumeraChartView* view = f.view(chart);
-    const auto shadow = [&] { return qobject_cast<QGraphicsDropShadowEffect*>(view->graphicsEffect()); };
-    ASSERT_TRUE(shadow());
+    const auto shadow = [&] { return f.overlay->shadowOf(chart.id); };
     const auto below = [&] {
         // The grid just under the card's bottom edge, where the shadow falls.
         const QImage image = f.window.grid()->viewport()->grab().toImage();
         const QRect r = view->geometry();
         return qGray(image.pixel(r.center().x(), r.bottom() + 3));
     };
-    EXPECT_NEAR(shadow()->color().alphaF(), ChartOverlay::restingShadowOpacity, 0.01);
-    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::restingShadowRadius);
+    EXPECT_EQ(shadow().opacity, ChartOverlay::restingShadowOpacity);
+    EXPECT_EQ(shadow().radius, ChartOverlay::restingShadowRadius);
     const int resting = below();
 
     const QPointF start = view->mapToGlobal(QPointF(100, 100));
     send(view, QEvent::MouseButtonPress, start, Qt::LeftButton);
     send(view, QEvent::MouseMove, start + QPointF(2, 0), Qt::LeftButton); // under the threshold: at rest
-    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::restingShadowRadius);
+    EXPECT_EQ(shadow().radius, ChartOverlay::restingShadowRadius);
     send(view, QEvent::MouseMove, start + QPointF(30, 0), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_NEAR(shadow()->color().alphaF(), ChartOverlay::liftedShadowOpacity, 0.01);
-    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::liftedShadowRadius);
-    EXPECT_EQ(shadow()->offset(), QPointF(0, 0));
+    EXPECT_EQ(shadow().opacity, ChartOverlay::liftedShadowOpacity);
+    EXPECT_EQ(shadow().radius, ChartOverlay::liftedShadowRadius);
     EXPECT_LT(below(), resting); // drawn darker under the lifted card
 
     send(view, QEvent::MouseButtonRelease, start + QPointF(30, 0), Qt::NoButton);
     QApplication::processEvents();
-    EXPECT_EQ(shadow()->blurRadius(), ChartOverlay::restingShadowRadius);
-    EXPECT_NEAR(shadow()->color().alphaF(), ChartOverlay::restingShadowOpacity, 0.01);
+    EXPECT_EQ(shadow().radius, ChartOverlay::restingShadowRadius);
+    EXPECT_EQ(below(), resting);
+}
+
+// Scrolling over charts each 100,000 rows tall: a card is drawn only
+// where it shows, opaque where no corner of it shows, and each shadow falls
+// around its own card; what the window shows is the cards at their places.
+TEST(ChartOverlay, TallChartsScrollAsTheyShow) {
+    OverlayWindow f;
+    for (int i = 0; i < 4; ++i)
+        f.add(1 + 3 * i, 1, 2, 100'000);
+    QScrollBar* bar = f.window.grid()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(bar->value(), 24 * 60);
+    const QImage shown = f.window.grid()->viewport()->grab().toImage();
+    for (const EmbeddedChart& chart : f.charts()) {
+        LumeraChartView* view = f.view(chart);
+        ASSERT_TRUE(view->isVisible());
+        EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent)); // a plain middle part
+        EXPECT_LE(view->height(), f.window.grid()->viewport()->height());
+        const QRect r = view->geometry();
+        // White inside the card, the grid beside it, and the card's grey
+        // border between them.
+        EXPECT_EQ(shown.pixel(r.center()), qRgb(255, 255, 255));
+        EXPECT_LT(qGray(shown.pixel(r.left(), r.center().y())), 255);
+        EXPECT_LT(qGray(shown.pixel(r.right(), r.center().y())), 255);
+    }
+    // Back to the top: the cards' rounded tops show again, over the grid.
+    bar->setValue(0);
+    QApplication::processEvents();
+    LumeraChartView* first = f.view(f.charts()[0]);
+    EXPECT_FALSE(first->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage top = f.window.grid()->viewport()->grab().toImage();
+    const QRect r = first->geometry();
+    EXPECT_NE(top.pixel(r.topLeft()), qRgb(255, 255, 255)); // the rounded corner shows the grid
+    EXPECT_EQ(top.pixel(r.center()), qRgb(255, 255, 255));
+}
+
+// Growing the grid past its last row (scrolling or stepping there) adds
+// empty cells and nothing else: a chart over the cells it had keeps its
+// series, one whose range reaches the new rows reads them.
+TEST(ChartOverlay, GrowingTheGridReadsOnlyTheChartsReachingTheNewRows) {
+    OverlayWindow f;
+    EmbeddedChart inside;
+    inside.dataEndRow = 9;
+    inside.heightRows = 100'000;
+    f.editor().charts().insertChart(inside);
+    EmbeddedChart reaching;
+    reaching.anchorCol = 10;
+    reaching.dataEndRow = 250;
+    f.editor().charts().insertChart(reaching);
+    QApplication::processEvents();
+    const quint64 before = f.overlay->extractions();
+    f.window.grid()->host()->callbacks().onExpandGrid(300, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(f.overlay->extractions(), before + 1);
+    EXPECT_EQ(f.window.grid()->geometry().rowCount(), 300);
 }
 
 TEST(ChartOverlay, ARightClickSelectsTheChartAndOpensNoCellMenu) {

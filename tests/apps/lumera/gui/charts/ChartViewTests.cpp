@@ -1,4 +1,5 @@
 #include "support/GuiTestEnvironment.h"
+#include "charts/ChartClip.h"
 #include "charts/ChartExtraction.h"
 #include "charts/ChartRenderer.h"
 #include "charts/LumeraChartView.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 
 namespace {
@@ -215,4 +217,47 @@ TEST(LumeraChartView, LineChartsNeverDim) {
     EXPECT_EQ(view.cardLayout().tooltip->rows.size(), 3u);
     for (const ChartPath& line : view.cardLayout().chart.lines)
         EXPECT_FLOAT_EQ(line.opacity, 1.0f);
+}
+
+// A window of a tall card is drawn as the whole card draws there: its ends
+// in bands, its middle as a plain rectangle, the outline and the shadow
+// under it where they fall; only the smoothing of a few edge pixels may
+// differ.
+TEST(ChartRenderer, AWindowOfATallCardDrawsWhatTheWholeCardDrawsThere) {
+    const Sheet sheet = salesSheet();
+    for (const ChartType type : {ChartType::Line, ChartType::Bar, ChartType::Area}) {
+        SCOPED_TRACE(int(type));
+        const EmbeddedChart chart = chartOf(type);
+        const ChartData data = extractChartData(sheet, chart);
+        const QSize size(320, 1600);
+        const ChartCardLayout layout = ChartRenderer::layoutCard(chart, data, QRectF(QPointF(0, 0), QSizeF(size)), false);
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::white);
+        {
+            QPainter p(&whole);
+            ChartRenderer::paintCard(p, layout, ChartTheme::light());
+        }
+        // The top end with the middle below it, the middle alone, and the
+        // bottom end with the middle above it.
+        for (const QRect window : {QRect(0, 0, 320, 600), QRect(0, 700, 320, 400), QRect(0, 1000, 320, 600)}) {
+            SCOPED_TRACE(window.top());
+            QImage part(window.size(), QImage::Format_ARGB32_Premultiplied);
+            part.fill(Qt::white);
+            {
+                QPainter p(&part);
+                p.translate(-window.topLeft());
+                p.setClipRect(window);
+                ChartRenderer::paintCard(p, ChartClip::visiblePart(layout, QRectF(window)), ChartTheme::light());
+            }
+            const QImage expected = whole.copy(window);
+            int differing = 0;
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x) {
+                    const QRgb a = part.pixel(x, y), b = expected.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 24)
+                        ++differing;
+                }
+            EXPECT_LT(differing, 40);
+        }
+    }
 }

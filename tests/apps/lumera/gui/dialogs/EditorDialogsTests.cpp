@@ -47,24 +47,49 @@ TEST(EditorDialogs, CommentCountsGraphemesSavesDeletesAndEscapeStoresNothing) {
     EXPECT_TRUE(w.sheet().cellComments.isEmpty());
 }
 
-// A file's comment of 100,000 characters: the editor shows its head, and an
-// edit there is saved with the rest of the comment.
-TEST(EditorDialogs, ALongCommentShowsItsHeadAndAnEditKeepsTheRest) {
+// A file's comment of 100,010 characters in one paragraph: the editor shows
+// its head and says so under it; Ctrl+End goes to the end of what it shows,
+// and what is typed there is saved in that place, with the rest kept. The
+// same length in lines is edited whole: Ctrl+End reaches its end.
+TEST(EditorDialogs, ALongCommentIsEditedWholeOrSaysItShowsItsHead) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
-    const QString comment = QStringLiteral("head") + QString(100'000, u'c');
-    w.state().selection.selectedCell = CellAddress{1, 1};
-    w.state().dialogs.commentEditorText = comment;
-    w.editor().comments().saveComment();
-    QDialog* d = w.present(PresentedSheet::CommentEditor);
+    const auto open = [&](const QString& comment) {
+        w.state().selection.selectedCell = CellAddress{1, 1};
+        w.state().dialogs.commentEditorText = comment;
+        w.editor().comments().saveComment();
+        return w.present(PresentedSheet::CommentEditor);
+    };
+    const auto typeAtTheEnd = [&](QDialog* d, const QString& typed) {
+        auto* text = w.child<QPlainTextEdit>(d, "commentText");
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(text, typed);
+        QTest::mouseClick(d->findChild<DialogFrame*>()->confirmButton(), Qt::LeftButton);
+        return w.sheet().cellComments.value(QStringLiteral("1,1"));
+    };
+
+    const QString paragraph = QStringLiteral("head") + QString(100'006, u'c');
+    QDialog* d = open(paragraph);
     ASSERT_NE(d, nullptr);
-    auto* text = w.child<QPlainTextEdit>(d, "commentText");
-    EXPECT_EQ(text->toPlainText(), comment.left(32767));
-    text->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(text, QStringLiteral("X"));
-    QTest::mouseClick(d->findChild<DialogFrame*>()->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(w.child<QPlainTextEdit>(d, "commentText")->toPlainText(), paragraph.left(32767));
+    auto* note = w.child<QLabel>(d, "commentPartNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("The editor shows the first 32,767 of the comment's 100,010 characters; "
+                                           "the rest is kept as it is."));
+    EXPECT_EQ(w.child<QLabel>(d, "commentCount")->text(), QStringLiteral("100010 characters"));
+    EXPECT_EQ(typeAtTheEnd(d, QStringLiteral("X")), paragraph.left(32767) + u'X' + paragraph.mid(32767));
     EXPECT_TRUE(w.closed());
-    EXPECT_EQ(w.sheet().cellComments.value(QStringLiteral("1,1")), u'X' + comment);
+
+    QString lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += QString(99, QChar(u'a' + i % 26)) + u'\n';
+    d = open(lines);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(w.child<QPlainTextEdit>(d, "commentText")->toPlainText(), lines);
+    EXPECT_FALSE(w.child<QLabel>(d, "commentPartNote")->isVisible());
+    EXPECT_EQ(typeAtTheEnd(d, QStringLiteral("end")), lines + QStringLiteral("end"));
 }
 
 TEST(EditorDialogs, SizeDialogStepsWithTheButtonsAndOkStores) {
