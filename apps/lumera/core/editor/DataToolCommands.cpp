@@ -9,6 +9,7 @@
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetListStep.h"
 #include "editor/SheetProtection.h"
+#include "editor/SheetSwitch.h"
 #include "editor/FormatCommands.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
@@ -332,7 +333,7 @@ bool DataToolCommands::createPivotTable() {
         ++doc.changeCount;
     });
     ctx.calculators.reset();
-    ctx.state.selection.activeSheetIndex = index;
+    SheetSwitch::show(ctx, index);
     ctx.state.selection.selectedCell = CellAddress{0, 0};
     ctx.state.selection.selectionEnd = std::nullopt;
     if (ctx.undo)

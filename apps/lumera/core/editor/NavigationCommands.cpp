@@ -5,6 +5,7 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorSheetRead.h"
 #include "editor/EditorState.h"
+#include "editor/SheetSwitch.h"
 #include "editor/ShownCells.h"
 #include "formula/FormulaTokenizer.h"
 #include "model/TextUnits.h"
@@ -222,7 +223,7 @@ QString NavigationCommands::goTo(const QString& typed) {
         m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); },
                                   DocumentChange::sheet(sheet.id).notEdited());
     }
-    state.selection.activeSheetIndex = sheetIndex;
+    SheetSwitch::show(*m_context, sheetIndex);
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
     keepCurrentCellShown();

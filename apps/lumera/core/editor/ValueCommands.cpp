@@ -9,6 +9,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/EntryValidation.h"
 #include "editor/SheetProtection.h"
+#include "editor/SheetSwitch.h"
 #include "editor/TypedText.h"
 
 #include <QRect>
@@ -136,8 +137,7 @@ bool ValueCommands::showEditedSheet() {
     const auto it = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.id == sheetId; });
     if (it == sheets.end())
         return false;
-    auto action = state.action();
-    state.selection.activeSheetIndex = int(it - sheets.begin());
+    SheetSwitch::show(*m_context, int(it - sheets.begin()));
     return true;
 }
 

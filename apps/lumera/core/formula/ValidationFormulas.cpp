@@ -18,6 +18,15 @@ std::optional<QString> listSource(const ValidationType& type) {
     return std::nullopt;
 }
 
+QStringList of(const DataValidationRule& rule) {
+    const ValidationType& type = rule.validationType;
+    if (type.kind == ValidationType::Kind::Custom && !type.formula.isEmpty())
+        return {type.formula};
+    if (const std::optional<QString> source = listSource(type))
+        return {*source};
+    return {};
+}
+
 bool rewrite(DataValidationRule& rule, const Rewrite& rewrite) {
     ValidationType& type = rule.validationType;
     if (type.kind == ValidationType::Kind::Custom && !type.formula.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "model/SheetRecords.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -17,6 +18,9 @@ namespace ValidationFormulas {
 // A list's source as written (a leading "=" kept); none for a list of
 // literal items and for the other kinds.
 std::optional<QString> listSource(const ValidationType& type);
+
+// The formulas `rule` holds, as written.
+QStringList of(const DataValidationRule& rule);
 
 // A formula text in, its rewritten text out, or none when it stays.
 using Rewrite = std::function<std::optional<QString>(const QString&)>;

@@ -7,6 +7,8 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUndoStack>
 
 namespace {
@@ -49,11 +51,13 @@ struct ChainWindow : GridWindowDriver {
         const auto a = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
         return named(sheet)->cellAt(a->row, a->col).displayValue();
     }
-    // A right click on the tab, then a click on Delete in its menu. The
-    // offscreen platform makes the menu the active window and gives that back
-    // to no one when it closes; a desktop leaves the document window active
-    // all along, which is what is restored here.
-    void deleteFromTab(const char* name) {
+    // A right click on the tab, then a click on Delete in its menu, and on
+    // Delete in the question that asks first when other sheets read it (its
+    // text goes to `question`). The offscreen platform makes the menu the
+    // active window and gives that back to no one when it closes; a desktop
+    // leaves the document window active all along, which is what is restored
+    // here.
+    void deleteFromTab(const char* name, QString* question = nullptr) {
         SheetTabStrip* strip = window.sheetTabs();
         const QPoint p = strip->tabRect(named(name)->id)->center().toPoint();
         QContextMenuEvent event(QContextMenuEvent::Mouse, p, strip->mapToGlobal(p));
@@ -64,6 +68,12 @@ struct ChainWindow : GridWindowDriver {
         ASSERT_TRUE(remove);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
         QApplication::processEvents();
+        if (auto* box = window.findChild<QMessageBox*>(QStringLiteral("deleteSheetQuestion"))) {
+            if (question)
+                *question = box->text();
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteSheetAnyway")), Qt::LeftButton);
+            QApplication::processEvents();
+        }
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
@@ -88,7 +98,9 @@ TEST(SheetTabUndoWindow, CtrlZBringsBackASheetDeletedFromItsTab) {
         SCOPED_TRACE(clickGrid ? "after a click on the grid" : "where the delete left the keyboard");
         ChainWindow w;
         const int steps = w.window.undoStack()->count();
-        w.deleteFromTab("Data");
+        QString question;
+        w.deleteFromTab("Data", &question);
+        EXPECT_EQ(question, u"Formulas on “Report” read “Data”. Delete “Data” all the same?");
         ASSERT_EQ(w.named("Data"), nullptr);
         EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
         EXPECT_EQ(w.at("Report", "A1"), u"#REF!");
