@@ -5,10 +5,6 @@
 
 #include "formula/WorkbookCalculator.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QUndoStack>
 
 namespace {
@@ -40,7 +36,6 @@ LumeraDocument dataReportChain() {
 
 struct ChainWindow : GridWindowDriver {
     ChainWindow() : GridWindowDriver(dataReportChain()) {}
-    const LumeraDocument& doc() { return window.document(); }
     const Sheet* named(const char* name) {
         for (const Sheet& s : doc().sheets)
             if (s.name == QString::fromUtf8(name))
@@ -51,31 +46,10 @@ struct ChainWindow : GridWindowDriver {
         const auto a = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
         return named(sheet)->cellAt(a->row, a->col).displayValue();
     }
-    // A right click on the tab, then a click on Delete in its menu, and on
-    // Delete in the question that asks first when other sheets read it (its
-    // text goes to `question`). The offscreen platform makes the menu the
-    // active window and gives that back to no one when it closes; a desktop
-    // leaves the document window active all along, which is what is restored
-    // here.
     void deleteFromTab(const char* name, QString* question = nullptr) {
-        SheetTabStrip* strip = window.sheetTabs();
-        const QPoint p = strip->tabRect(named(name)->id)->center().toPoint();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, p, strip->mapToGlobal(p));
-        QApplication::sendEvent(strip, &event);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
-        QAction* remove = menu->findChild<QAction*>(QStringLiteral("deleteSheetAction"));
-        ASSERT_TRUE(remove);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
-        QApplication::processEvents();
-        if (auto* box = window.findChild<QMessageBox*>(QStringLiteral("deleteSheetQuestion"))) {
-            if (question)
-                *question = box->text();
-            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteSheetAnyway")), Qt::LeftButton);
-            QApplication::processEvents();
-        }
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (int i = 0; i < doc().sheets.size(); ++i)
+            if (doc().sheets[i].name == QString::fromUtf8(name))
+                return deleteSheetFromTab(i, question);
     }
     // Every shown value equals a fresh calculation of the workbook.
     void expectComputed() {
