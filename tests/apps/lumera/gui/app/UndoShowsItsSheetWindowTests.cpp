@@ -4,6 +4,8 @@
 // with Tab goes back to its first column; auto-fit leaves merged titles out.
 #include "GridWindowDriver.h"
 
+#include "app/TbIconButton.h"
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QUndoStack>
@@ -77,6 +79,19 @@ TEST(UndoShowsItsSheetWindow, UndoAndRedoShowTheirSheetWithItsOwnWidths) {
     EXPECT_EQ(w.active(), 0);
     EXPECT_EQ(w.doc().sheets[0].cellAt(0, 2).displayValue(), u"103");
     EXPECT_EQ(w.drawn(), w.drawnAfresh(0));
+    EXPECT_EQ(w.drawnAfresh(1), wide);
+
+    // The toolbar's Undo and the Edit menu's Redo take the same way.
+    w.key(Qt::Key_PageDown, Qt::ControlModifier);
+    for (TbIconButton* b : w.window.findChildren<TbIconButton*>())
+        if (b->toolTip().startsWith(u"Undo"))
+            b->click();
+    EXPECT_EQ(w.active(), 0);
+    EXPECT_EQ(w.drawn(), narrow);
+    w.key(Qt::Key_PageDown, Qt::ControlModifier);
+    w.trigger("actionRedo");
+    EXPECT_EQ(w.active(), 0);
+    EXPECT_EQ(w.doc().sheets[0].cellAt(0, 2).displayValue(), u"103");
     EXPECT_EQ(w.drawnAfresh(1), wide);
 }
 
