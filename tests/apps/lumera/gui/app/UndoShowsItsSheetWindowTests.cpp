@@ -113,6 +113,7 @@ TEST(UndoShowsItsSheetWindow, ASortThatMovesNothingIsTheStepUndoTakesBack) {
     w.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.active(), 0);
     EXPECT_EQ(w.doc().sheets[1].cellAt(5, 0).displayValue(), u"typed");
+    EXPECT_EQ(w.undoText(), u"&Undo Typing");
     w.key(Qt::Key_Z, Qt::ControlModifier); // the 3 typed on Narrow
     w.key(Qt::Key_Z, Qt::ControlModifier);
     w.key(Qt::Key_Z, Qt::ControlModifier);
