@@ -22,6 +22,7 @@ public:
                  CellFields fields, QList<CellChange> changes, std::optional<Cell> sharedAfter = std::nullopt);
 
     QString actionName() const override { return m_actionName; }
+    QUuid shownSheet() const override { return m_sheetId; }
     void undo() override { apply(false); }
     // The index of the sheet with `id`, or -1 when it is gone.
     static int sheetIndexOf(const LumeraDocument& doc, const QUuid& id);

@@ -20,6 +20,7 @@ public:
           m_after(std::move(after)) {}
 
     QString actionName() const override { return m_name; }
+    QUuid shownSheet() const override { return m_sheetId; }
     void undo() override { apply(m_before); }
     void redo() override { apply(m_after); }
 

@@ -9,6 +9,7 @@
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetListStep.h"
 #include "editor/SheetProtection.h"
+#include "editor/SheetSwitch.h"
 #include "editor/FormatCommands.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
@@ -332,7 +333,7 @@ bool DataToolCommands::createPivotTable() {
         ++doc.changeCount;
     });
     ctx.calculators.reset();
-    ctx.state.selection.activeSheetIndex = index;
+    SheetSwitch::show(ctx, index);
     ctx.state.selection.selectedCell = CellAddress{0, 0};
     ctx.state.selection.selectionEnd = std::nullopt;
     if (ctx.undo)
@@ -704,7 +705,8 @@ void DataToolCommands::subtotalsOnAppear() {
     else if (!columns.contains(tools.stGroupByCol()))
         tools.stGroupByCol = columns.front();
     // The columns to total: those kept among this block's, else the columns
-    // of numbers beside the group.
+    // of numbers beside the group, but for a month's numbers and a running
+    // total, whose sums mean nothing.
     const int group = tools.stGroupByCol();
     QSet<int> totals;
     for (int col : tools.stSubtotalCols())
@@ -713,7 +715,7 @@ void DataToolCommands::subtotalsOnAppear() {
     if (totals.isEmpty()) {
         const QRect offered(QPoint(columns.front(), rows->top()), QPoint(columns.back(), rows->bottom()));
         for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(m_access.activeSheet(), offered))
-            if (c.column != group)
+            if (c.column != group && !c.noAmount())
                 totals.insert(c.column);
     }
     tools.stSubtotalCols = totals;

@@ -6,14 +6,16 @@
 
 EditorController::EditorController(DocumentBinding& binding, EditorUndo* undo, Preferences* preferences,
                                    const QLocale& locale, QObject* parent)
-    : QObject(parent), m_state(new EditorState(preferences, this)),
-      m_context(std::make_shared<EditorContext>(*m_state, binding, undo, locale)), m_access(*m_context),
+    : QObject(parent), m_state(new EditorState(preferences, this)), m_showingUndo(undo),
+      m_context(std::make_shared<EditorContext>(*m_state, binding, undo ? &m_showingUndo : nullptr, locale)),
+      m_access(*m_context),
       m_values(m_context), m_functions(m_context), m_fillHandle(m_context), m_navigation(m_context),
       m_writeBack(m_context),
       m_pointing(m_context), m_formats(m_context), m_find(m_context), m_fills(m_context), m_panes(m_context),
       m_sheetView(m_context), m_conditionalFormats(m_context), m_sheetTabs(m_context), m_clipboard(m_context),
       m_pasteSpecial(m_context), m_rowsAndColumns(m_context), m_sorting(m_context), m_comments(m_context), m_charts(m_context),
       m_sizeDialogs(m_context) {
+    m_showingUndo.setContext(m_context);
     binding.attach(&m_state->batch());
     // The window opens on the sheet its file was saved on, else on the first shown.
     const QList<Sheet>& sheets = binding.document().sheets;

@@ -25,6 +25,7 @@
 #include "editor/ProtectionCommands.h"
 #include "editor/RowColumnCommands.h"
 #include "editor/SelectionStats.h"
+#include "editor/SheetShowingUndo.h"
 #include "editor/SheetTabsController.h"
 #include "editor/SheetViewCommands.h"
 #include "editor/SheetViewWriteBack.h"
@@ -147,6 +148,7 @@ public:
 
 private:
     EditorState* m_state;
+    SheetShowingUndo m_showingUndo;
     std::shared_ptr<EditorContext> m_context;
     CellAccess m_access;
     ValueCommands m_values;

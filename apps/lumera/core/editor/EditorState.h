@@ -59,6 +59,14 @@ struct SelectionState {
     // Counts moves of the current cell the user did not point at (a match
     // found, a filter hiding its row): the grid scrolls it into view.
     Observable<quint64> reveals{0};
+    // The selection each sheet had when another was shown, by sheet id, for
+    // its return (SheetSwitch).
+    struct Kept {
+        OptionalAddress cell;
+        OptionalAddress end;
+        std::optional<InnerCurrent> inner;
+    };
+    QHash<QUuid, Kept> kept;
 
     // The range's corner opposite selectionEnd: the current cell, unless it
     // lies inside the range.

@@ -107,6 +107,7 @@ QSet<QString> choiceKeys(const QStringList& choices) {
 struct PreparedRule {
     QStringList choices;
     QSet<QString> keys;
+    QString problem; // why a list's source offers nothing
 };
 
 bool allowsPrepared(const ValidationType& type, const QString& typed, const PreparedRule& rule,
@@ -134,7 +135,7 @@ bool EntryValidation::allows(const ValidationType& type, const QString& typed, c
     case ValidationType::Kind::TextLength:
         return withinBounds(double(TextUnits::graphemeCount(typed)), type.min, type.max, type.comparison);
     case ValidationType::Kind::List:
-        return allowsPrepared(type, typed, PreparedRule{choices, choiceKeys(choices)}, locale);
+        return allowsPrepared(type, typed, PreparedRule{choices, choiceKeys(choices), {}}, locale);
     case ValidationType::Kind::Date: {
         std::optional<double> day = typedNumber(typed, locale);
         if (!day) {
@@ -221,7 +222,10 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
         if (it == prepared.end()) {
             PreparedRule p;
             if (rule->validationType.kind == ValidationType::Kind::List) {
-                p.choices = ValidationChoices::values(document, sheetIndex, rule->validationType.listValues);
+                ValidationChoices::Choices read =
+                    ValidationChoices::read(document, sheetIndex, rule->validationType.listValues);
+                p.choices = std::move(read.values);
+                p.problem = std::move(read.problem);
                 p.keys = choiceKeys(p.choices);
             }
             it = prepared.insert(rule, std::move(p));
@@ -233,9 +237,9 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
         v.cell = cell;
         v.style = rule->errorStyle;
         v.title = rule->errorTitle && !rule->errorTitle->isEmpty() ? *rule->errorTitle : tr("Invalid Entry");
-        v.message = rule->errorMessage && !rule->errorMessage->isEmpty()
-                        ? *rule->errorMessage
-                        : describe(rule->validationType, choices);
+        v.message = rule->errorMessage && !rule->errorMessage->isEmpty() ? *rule->errorMessage
+                    : !it->problem.isEmpty()                                ? it->problem
+                                                                            : describe(rule->validationType, choices);
         violations.append(v);
     }
     std::stable_sort(violations.begin(), violations.end(),

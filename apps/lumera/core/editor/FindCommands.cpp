@@ -232,7 +232,7 @@ void FindCommands::replaceCurrentMatch() {
         return;
     const auto action = m_context->state.action();
     if (const auto text = replacement(m_access.cellAt(matches[index])))
-        ValueCommands(m_context).enterValues({{matches[index], *text}});
+        ValueCommands(m_context).enterValues({{matches[index], *text}}, QStringLiteral("Replace"));
     performFind();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorContext.h"
 #include "editor/EditorSheetRead.h"
 #include "editor/EditorState.h"
+#include "editor/SheetSwitch.h"
 #include "editor/ShownCells.h"
 #include "formula/FormulaTokenizer.h"
 #include "model/TextUnits.h"
@@ -224,7 +225,7 @@ QString NavigationCommands::goTo(const QString& typed) {
             DocumentChange::grown(sheet.id, sheet.rowCount(), sheet.columnCount(), rows, cols);
         m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); }, grown);
     }
-    state.selection.activeSheetIndex = sheetIndex;
+    SheetSwitch::show(*m_context, sheetIndex);
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
     keepCurrentCellShown();

@@ -26,6 +26,7 @@ public:
                    ProtectionRecord before, ProtectionRecord after);
 
     QString actionName() const override { return m_actionName; }
+    QUuid shownSheet() const override { return m_sheetId; }
     void undo() override { apply(m_before); }
     void redo() override { apply(m_after); }
 

@@ -1,6 +1,7 @@
 #include "editor/RowColumnShift.h"
 
 #include "formula/ParsedFormula.h"
+#include "formula/ValidationFormulas.h"
 
 #include <algorithm>
 #include <limits>
@@ -305,7 +306,8 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
             else
                 rows ? sheet.removeRows(at, count, follow) : sheet.removeColumns(at, count, follow);
             applyToRecords(sheet);
-        } else if (rewrites.isEmpty() && plan.regroups.isEmpty()) {
+        } else if (const bool rulesMoved = moveRuleFormulas(sheet, name, false);
+                   rewrites.isEmpty() && plan.regroups.isEmpty() && !rulesMoved) {
             continue;
         } else {
             result.sheets.append(s);
@@ -350,6 +352,18 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
     return result;
 }
 
+bool RowColumnShift::moveRuleFormulas(Sheet& sheet, const QString& sheetName, bool onSheet) const {
+    bool changed = false;
+    for (qsizetype i = 0; i < sheet.dataValidations.size(); ++i) {
+        DataValidationRule rule = sheet.dataValidations.at(i);
+        if (ValidationFormulas::rewrite(rule, [&](const QString& f) { return formula(f, sheetName, onSheet); })) {
+            sheet.dataValidations[i] = std::move(rule);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void RowColumnShift::applyToRecords(Sheet& sheet) const {
     const bool rows = axis == Axis::Rows;
 
@@ -372,14 +386,9 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
     });
 
     moveRecords(sheet.dataValidations, [&](DataValidationRule& rule) {
-        if (!moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow))
-            return false;
-        if (rule.validationType.kind == ValidationType::Kind::Custom) {
-            if (auto moved = formula(rule.validationType.formula, name, true))
-                rule.validationType.formula = *moved;
-        }
-        return true;
+        return moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow);
     });
+    moveRuleFormulas(sheet, sheet.name, true);
 
     moveRecords(sheet.charts, [&](EmbeddedChart& chart) {
         if (!moveRect(*this, chart.dataStartCol, chart.dataStartRow, chart.dataEndCol, chart.dataEndRow))

@@ -65,4 +65,7 @@ struct RowColumnShift : GridShift {
 
 private:
     void applyToRecords(Sheet& sheet) const;
+    // Moves the references of the sheet's validation rules (list sources,
+    // custom formulas) into the edited sheet `sheetName`; true when one moved.
+    bool moveRuleFormulas(Sheet& sheet, const QString& sheetName, bool onSheet) const;
 };

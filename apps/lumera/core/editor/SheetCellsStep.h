@@ -19,6 +19,7 @@ public:
                    QString actionName = {});
 
     QString actionName() const override { return m_actionName; }
+    QUuid shownSheet() const override { return m_before.id; }
     void undo() override { apply(m_before); }
     void redo() override { apply(m_after); }
 

@@ -1,8 +1,10 @@
 #include "editor/SheetListStep.h"
 
+#include "editor/CellAccess.h"
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
+#include "editor/SheetSwitch.h"
 
 SheetListSnapshot SheetListSnapshot::of(const LumeraDocument& document, int activeSheetIndex) {
     SheetListSnapshot snapshot{document.sheets, document.namedRanges, {}};
@@ -21,6 +23,8 @@ void SheetListStep::apply(const SheetListSnapshot& side) {
     if (!context)
         return;
     auto action = context->state.action();
+    const CellAccess access(*context);
+    const QUuid left = access.hasActiveSheet() ? access.activeSheet().id : QUuid();
     context->binding.modify([&](LumeraDocument& doc) {
         doc.sheets = side.sheets;
         doc.namedRanges = side.namedRanges;
@@ -30,7 +34,7 @@ void SheetListStep::apply(const SheetListSnapshot& side) {
     context->calculators.reset();
     for (qsizetype i = 0; i < side.sheets.size(); ++i) {
         if (side.sheets[i].id == side.activeSheetId)
-            context->state.selection.activeSheetIndex = int(i);
+            SheetSwitch::show(*context, int(i), left);
     }
     SheetTabState& tabs = context->state.tabs;
     tabs.renamingSheetIndex = std::nullopt;

@@ -9,6 +9,12 @@ SheetSnapshotStep::SheetSnapshotStep(const std::shared_ptr<EditorContext>& conte
     : m_context(context), m_actionName(std::move(actionName)), m_before(std::move(before)),
       m_after(std::move(after)), m_moved(std::move(moved)) {}
 
+QUuid SheetSnapshotStep::shownSheet() const {
+    if (m_moved)
+        return m_moved->sheetId;
+    return m_before.sheets.isEmpty() ? QUuid() : m_before.sheets.front().id;
+}
+
 void SheetSnapshotStep::apply(const SheetsSnapshot& side, bool forward) {
     const std::shared_ptr<EditorContext> context = m_context.lock();
     if (!context)

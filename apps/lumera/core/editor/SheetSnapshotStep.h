@@ -41,6 +41,9 @@ public:
                       SheetsSnapshot after, std::optional<Moved> moved = std::nullopt);
 
     QString actionName() const override { return m_actionName; }
+    // The sheet the command edited: the one whose rows or columns moved, else
+    // the first sheet saved.
+    QUuid shownSheet() const override;
     void undo() override { apply(m_before, false); }
     void redo() override { apply(m_after, true); }
 

@@ -5,8 +5,10 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "editor/SheetSwitch.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/ValidationFormulas.h"
 
 #include <QCoreApplication>
 
@@ -72,7 +74,8 @@ void SheetTabsController::publishTabState() {
 void SheetTabsController::change(const QString& actionName, const std::function<void(LumeraDocument&)>& edit,
                                  std::optional<QUuid> activate) {
     EditorContext& ctx = *m_context;
-    const QUuid keep = activate.value_or(activeId());
+    const QUuid left = activeId();
+    const QUuid keep = activate.value_or(left);
     SheetListSnapshot before = SheetListSnapshot::of(ctx.binding.document(), activeIndex());
     auto action = ctx.state.action();
     ctx.binding.modify([&](LumeraDocument& doc) {
@@ -80,7 +83,7 @@ void SheetTabsController::change(const QString& actionName, const std::function<
         ++doc.changeCount;
     });
     if (const int i = indexOf(keep); i >= 0)
-        ctx.state.selection.activeSheetIndex = i;
+        SheetSwitch::show(ctx, i, left);
     publishTabState();
     if (ctx.undo)
         ctx.undo->push(std::make_unique<SheetListStep>(
@@ -103,7 +106,7 @@ bool SheetTabsController::selectSheet(const QUuid& id) {
             return false;
         editing.editingCell = std::nullopt;
     }
-    state.selection.activeSheetIndex = i;
+    SheetSwitch::show(*m_context, i);
     return true;
 }
 
@@ -311,6 +314,45 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
            },
            activate);
     return true;
+}
+
+QStringList SheetTabsController::readersOf(const QUuid& id) const {
+    const int i = indexOf(id);
+    if (i < 0)
+        return {};
+    const QList<Sheet>& sheets = m_context->binding.document().sheets;
+    const QString name = sheets[i].name;
+    const auto names = [&](const QString& formula) {
+        return formula.contains(u'!') && FormulaAdjuster(formula).withoutSheet(name).has_value();
+    };
+    QStringList readers;
+    for (qsizetype s = 0; s < sheets.size(); ++s) {
+        if (s == i)
+            continue;
+        const Sheet& sheet = sheets[s];
+        bool reads = false;
+        for (const DataValidationRule& rule : sheet.dataValidations)
+            for (const QString& formula : ValidationFormulas::of(rule))
+                reads = reads || names(formula);
+        // Cells that share a parsed form name the same sheets: each form is read once.
+        QHash<const SharedFormula*, bool> forms;
+        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+            if (reads || !cell.hasFormula())
+                return;
+            const SharedFormula* form = cell.sharedFormula();
+            if (!form) {
+                reads = names(cell.formula());
+                return;
+            }
+            auto known = forms.constFind(form);
+            if (known == forms.cend())
+                known = forms.insert(form, names(cell.formula()));
+            reads = *known;
+        });
+        if (reads)
+            readers.append(sheet.name);
+    }
+    return readers;
 }
 
 void SheetTabsController::moveWithoutUndo(int from, int to) {

@@ -20,10 +20,14 @@ SheetViewIndexes SheetViewIndexes::of(const EditorContext& context) {
             v.autoFilterEnabled() && !CellAccess(context).autoFilterOnActiveSheet(),
             CellAccess(context).autoFilterOnActiveSheet(),
             v.cellComments(),
-            v.autoFilterShownRows()};
+            v.autoFilterShownRows(),
+            CellAccess(context).hasActiveSheet() ? CellAccess(context).activeSheet().id : QUuid()};
 }
 
 void SheetViewIndexes::applyTo(EditorContext& context) const {
+    const CellAccess access(context);
+    if (!access.hasActiveSheet() || access.activeSheet().id != sheetId)
+        return;
     ViewState& v = context.state.view;
     v.columnWidths = columnWidths;
     v.rowHeights = rowHeights;

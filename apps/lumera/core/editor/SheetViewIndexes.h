@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,8 +34,12 @@ struct SheetViewIndexes {
     bool filterHere = false;
     QHash<CellAddress, QString> cellComments;
     QSet<int> autoFilterShownRows;
+    // The sheet they are the records of.
+    QUuid sheetId;
 
     static SheetViewIndexes of(const EditorContext& context);
+    // Makes them the editor's, when their sheet is the active one (a sheet
+    // that is not shown loads its records when it is).
     void applyTo(EditorContext& context) const;
     // Stores the filter's records with the active sheet `sheet` (as edited),
     // when the filter is on over it; none of the filter is left there when its

@@ -220,8 +220,16 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     int moved = 0;
     for (int i = 0; i < n; ++i)
         moved += order[size_t(i)] != i;
-    if (moved == 0)
+    if (moved == 0) {
+        // Rows already in order: the sort is still the user's last command,
+        // the one Undo names and takes back (as in LibreOffice), not the one
+        // before it.
+        if (ctx.undo)
+            ctx.undo->push(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Sort"),
+                                                               SheetsSnapshot{{sheet}, {}, {}},
+                                                               SheetsSnapshot{{sheet}, {}, {}}));
         return;
+    }
 
     const RowMoves moves = RowMoves{first, n, order, left, right}.settled(sheet);
     if (moves.tearsMerge(sheet)) {

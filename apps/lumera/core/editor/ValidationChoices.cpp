@@ -1,46 +1,130 @@
 #include "editor/ValidationChoices.h"
 
+#include "formula/FormulaTokenizer.h"
+#include "formula/ValidationFormulas.h"
+#include "model/GridLimits.h"
 #include "model/LumeraDocument.h"
 
-#include <QRegularExpression>
+#include <QCoreApplication>
 
 namespace ValidationChoices {
 
-QStringList values(const LumeraDocument& document, int activeSheet, const QStringList& items) {
-    if (items.size() != 1)
-        return items;
-    static const QRegularExpression range(QStringLiteral(
-        R"(^=?(?:(?:'((?:[^']|'')+)'|([^'!:\s,"]+))!)?(\$?[A-Za-z]{1,3}\$?[0-9]+)(?::(\$?[A-Za-z]{1,3}\$?[0-9]+))?$)"));
-    const QRegularExpressionMatch m = range.match(items.front());
-    if (!m.hasMatch())
-        return items;
-    const std::optional<CellPosition> first = LumeraDocument::parseCellRef(m.captured(3));
-    const std::optional<CellPosition> last =
-        m.hasCaptured(4) ? LumeraDocument::parseCellRef(m.captured(4)) : first;
-    if (!first || !last)
-        return items;
+namespace {
 
-    int index = activeSheet;
-    QString name =
-        m.hasCaptured(1) ? m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")) : m.captured(2);
-    if (!name.isEmpty()) {
-        index = -1;
-        for (int i = 0; i < document.sheets.size(); ++i)
-            if (document.sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                index = i;
+// Cells a source names: a sheet (-1 for none the workbook has) and a block.
+struct Block {
+    int sheet = -1;
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+int sheetNamed(const LumeraDocument& document, const QString& name) {
+    for (int i = 0; i < document.sheets.size(); ++i)
+        if (document.sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A name in the scope of sheet `sheetIndex`, else the workbook's.
+const NamedRange* nameNamed(const LumeraDocument& document, int sheetIndex, const QString& name) {
+    const QString sheetName = sheetIndex >= 0 && sheetIndex < document.sheets.size()
+                                  ? document.sheets[sheetIndex].name
+                                  : QString();
+    const NamedRange* workbook = nullptr;
+    for (const NamedRange& n : document.namedRanges) {
+        if (n.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const std::optional<QString> scope = n.scope();
+        if (!scope)
+            workbook = workbook ? workbook : &n;
+        else if (scope->compare(sheetName, Qt::CaseInsensitive) == 0)
+            return &n;
     }
-    QStringList shown;
-    if (index < 0 || index >= document.sheets.size())
-        return shown;
+    return workbook;
+}
+
+enum class Read { Cells, NoCells, NotAReference };
+
+// The block formula text names: a reference, a range or a defined name
+// (itself one of these, followed a few levels deep).
+Read blockOf(const LumeraDocument& document, int sheetIndex, QStringView text, Block& block, int depth = 0) {
+    text = text.trimmed();
+    if (text.startsWith(u'='))
+        text = text.mid(1).trimmed();
+    const QList<Token> tokens = FormulaTokenizer(text).tokenize();
+    for (const Token& t : tokens)
+        if (t.kind == Token::Kind::RefError)
+            return Read::NoCells;
+    const auto sheetOf = [&](const Token& t) {
+        return t.kind == Token::Kind::SheetCellRef ? sheetNamed(document, t.text) : sheetIndex;
+    };
+    const auto bottomOf = [](const Token& t) { return t.wholeColumn ? kMaxRows - 1 : t.row; };
+    const auto rightOf = [](const Token& t) { return t.wholeRow ? kMaxColumns - 1 : t.col; };
+    if (tokens.size() == 1 && tokens[0].isReference()) {
+        block = {sheetOf(tokens[0]), tokens[0].row, tokens[0].col, bottomOf(tokens[0]), rightOf(tokens[0])};
+        return block.sheet < 0 ? Read::NoCells : Read::Cells;
+    }
+    if (tokens.size() == 3 && tokens[0].isReference() && tokens[1].kind == Token::Kind::Colon &&
+        tokens[2].isReference()) {
+        const Token& a = tokens[0];
+        const Token& b = tokens[2];
+        block = {sheetOf(a), std::min(a.row, b.row), std::min(a.col, b.col), std::max(bottomOf(a), bottomOf(b)),
+                 std::max(rightOf(a), rightOf(b))};
+        return block.sheet < 0 ? Read::NoCells : Read::Cells;
+    }
+    if (tokens.size() == 1 && tokens[0].kind == Token::Kind::FunctionName) {
+        QString name = tokens[0].text;
+        int scope = sheetIndex;
+        if (const qsizetype bang = name.lastIndexOf(u'!'); bang > 0) {
+            scope = sheetNamed(document, name.left(bang));
+            name = name.mid(bang + 1);
+        }
+        const NamedRange* n = scope < 0 ? nullptr : nameNamed(document, scope, name);
+        if (!n)
+            return Read::NoCells;
+        if (n->formula)
+            return depth < 8 ? blockOf(document, scope, *n->formula, block, depth + 1) : Read::NoCells;
+        block = {n->sheetName ? sheetNamed(document, *n->sheetName) : scope,
+                 std::min(n->startRow, n->endRow), std::min(n->startCol, n->endCol),
+                 std::max(n->startRow, n->endRow), std::max(n->startCol, n->endCol)};
+        return block.sheet < 0 ? Read::NoCells : Read::Cells;
+    }
+    return Read::NotAReference;
+}
+
+} // namespace
+
+Choices read(const LumeraDocument& document, int sheetIndex, const QStringList& items) {
+    ValidationType list;
+    list.listValues = items;
+    const std::optional<QString> source = ValidationFormulas::listSource(list);
+    if (!source)
+        return {items, {}};
+    Block block;
+    switch (blockOf(document, sheetIndex, *source, block)) {
+    case Read::NotAReference:
+        return {items, {}};
+    case Read::NoCells: {
+        const QString written = source->startsWith(u'=') ? *source : u'=' + *source;
+        return {{},
+                QCoreApplication::translate("ValidationChoices", "The list's source “%1” names no cells of this workbook.")
+                    .arg(written)};
+    }
+    case Read::Cells:
+        break;
+    }
+    Choices out;
     // Only stored cells are visited, so a range of the whole grid costs what the sheet holds.
-    document.sheets[index].forEachStoredCellIn(
-        std::min(first->row, last->row), std::min(first->col, last->col), std::max(first->row, last->row),
-        std::max(first->col, last->col), [&](int, int, const Cell& cell) {
-            QString text = cell.displayValue();
-            if (!text.isEmpty())
-                shown.append(std::move(text));
-        });
-    return shown;
+    document.sheets[block.sheet].forEachStoredCellIn(block.top, block.left, block.bottom, block.right,
+                                                     [&](int, int, const Cell& cell) {
+                                                         QString text = cell.displayValue();
+                                                         if (!text.isEmpty())
+                                                             out.values.append(std::move(text));
+                                                     });
+    return out;
+}
+
+QStringList values(const LumeraDocument& document, int sheetIndex, const QStringList& items) {
+    return read(document, sheetIndex, items).values;
 }
 
 } // namespace ValidationChoices

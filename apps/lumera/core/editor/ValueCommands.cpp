@@ -9,6 +9,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/EntryValidation.h"
 #include "editor/SheetProtection.h"
+#include "editor/SheetSwitch.h"
 #include "editor/TypedText.h"
 
 #include <QRect>
@@ -63,7 +64,7 @@ ValueCommands::ValueCommands(const std::shared_ptr<EditorContext>& context)
     : m_context(context), m_access(*context) {}
 
 void ValueCommands::setCellValue(const CellAddress& cell, const QString& text) {
-    commit({{cell, text}}, {}, 0);
+    commit({{cell, text}}, QStringLiteral("Typing"), 0);
 }
 
 bool ValueCommands::enterValues(const QList<CellText>& texts, const QString& actionName) {
@@ -136,8 +137,7 @@ bool ValueCommands::showEditedSheet() {
     const auto it = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.id == sheetId; });
     if (it == sheets.end())
         return false;
-    auto action = state.action();
-    state.selection.activeSheetIndex = int(it - sheets.begin());
+    SheetSwitch::show(*m_context, int(it - sheets.begin()));
     return true;
 }
 
@@ -152,7 +152,8 @@ bool ValueCommands::commitEdit(const CellAddress& cell, const QString& text) {
     // computes later is not checked.
     if (text.startsWith(u'=') && !acceptsFormulaResult(cell, text))
         return false;
-    commit({{cell, text}}, {}, 0);
+    // The Edit menu names what Ctrl+Z takes back: "Undo Typing".
+    commit({{cell, text}}, QStringLiteral("Typing"), 0);
     return true;
 }
 
@@ -164,7 +165,7 @@ void ValueCommands::cancelEdit() {
 }
 
 void ValueCommands::setCellChoice(const CellAddress& cell, const QString& text) {
-    commit({{cell, text}}, {}, 0, false);
+    commit({{cell, text}}, QStringLiteral("Choose from List"), 0, false);
 }
 
 void ValueCommands::setCellValues(const QList<CellText>& texts, const QString& actionName) {
@@ -178,7 +179,7 @@ void ValueCommands::clearContents() {
         const bool counted = m_access.forEachSelectedCell([&](int row, int col) {
             texts.append(CellText{{col, row}, {}});
         });
-        commit(texts, {}, counted ? 1 : 0);
+        commit(texts, QStringLiteral("Delete"), counted ? 1 : 0);
         return;
     }
     // A block: the cells of it inside the grid, refused as a whole when one
@@ -206,7 +207,7 @@ void ValueCommands::clearContents() {
                                       return; // what the filter hides is not cleared
                                   changes.append({{c, r}, Cell(), Cell()});
                               });
-    apply(index, 0, 0, std::move(changes), {}, 1, content);
+    apply(index, 0, 0, std::move(changes), QStringLiteral("Delete"), 1, content);
 }
 
 void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {

@@ -1,6 +1,7 @@
 #include "formula/FormulaAdjuster.h"
 
 #include "formula/FormulaTokenizer.h"
+#include "formula/ValidationFormulas.h"
 #include "model/LumeraDocument.h"
 
 #include <algorithm>
@@ -265,6 +266,12 @@ template <typename F> void FormulaAdjuster::rewriteFormulas(QList<Sheet>& sheets
         });
         for (const Rewrite& w : std::as_const(rewrites))
             rewrite.apply(*sheet.cellPtr(w.row, w.col), w.formula);
+        // Validation rules read cells as formulas do: a list's source, a custom rule.
+        for (qsizetype i = 0; i < sheet.dataValidations.size(); ++i) {
+            DataValidationRule rule = sheet.dataValidations.at(i);
+            if (ValidationFormulas::rewrite(rule, [&](const QString& f) { return rewrite(FormulaAdjuster(f)); }))
+                sheet.dataValidations[i] = std::move(rule);
+        }
     }
 }
 

@@ -82,14 +82,16 @@ public:
     // the formula names no such reference.
     std::optional<QString> withoutSheet(const QString& sheetName) const;
 
-    // Runs withoutSheet over every formula of the remaining sheets; a cell
-    // whose formula changed shows "#REF!" until it is recalculated.
+    // Runs withoutSheet over every formula of the remaining sheets (their
+    // cells' and their validation rules'); a cell whose formula changed shows
+    // "#REF!" until it is recalculated.
     static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets);
 
     // The references qualified by `from` (any case, quoted or not) name `to`
     // instead, quoted as needed; none when the formula names no such reference.
     std::optional<QString> withSheetRenamed(const QString& from, const QString& to) const;
-    // Runs withSheetRenamed over every formula of the sheets; results stay.
+    // Runs withSheetRenamed over every formula of the sheets (their cells' and
+    // their validation rules'); results stay.
     static void renameSheetReferences(const QString& from, const QString& to, QList<Sheet>& sheets);
 
     // A sheet name as a formula writes it before "!": quoted, inner quotes

@@ -298,10 +298,13 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
     if (!form->ok()) {
         dropFormula(k);
-        // In a full calculation a formula Lumera cannot read keeps the value
-        // it holds (a file's); one just entered shows why it does not read.
-        if (keepsHeldValue(k))
+        // A formula Lumera cannot read keeps the value it holds (a file's,
+        // also when an undo puts the cell back); one just entered holds none
+        // and shows why it does not read.
+        if (std::as_const(*this).cellAt(k).hasComputedValue()) {
+            noteChanged(k);
             return;
+        }
         cellAt(k).setResult(FormulaValue(form->error()).toCellValue());
         noteChanged(k);
         return;

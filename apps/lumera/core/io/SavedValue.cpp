@@ -2,7 +2,6 @@
 
 #include "formula/FormulaError.h"
 
-#include <QRegularExpression>
 
 namespace SavedValue {
 
@@ -40,17 +39,6 @@ QString standardErrorCode(QStringView displayText) {
         break;
     }
     return QStringLiteral("#VALUE!");
-}
-
-bool isListSource(const QStringList& items) {
-    if (items.size() != 1)
-        return false;
-    const QString& s = items.front();
-    if (s.startsWith(u'='))
-        return true;
-    static const QRegularExpression ref(QStringLiteral(
-        R"(^(('([^']|'')+'|[^'!:\s,"]+)!)?\$?[A-Za-z]{1,3}\$?[0-9]+(:\$?[A-Za-z]{1,3}\$?[0-9]+)?$)"));
-    return ref.match(s).hasMatch();
 }
 
 } // namespace SavedValue

@@ -3,7 +3,6 @@
 #include "model/Cell.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 // What the file writers save for a cell, by its type, and the error codes the
@@ -19,10 +18,5 @@ CellValue of(const Cell& cell);
 // nearest ("#NAME? (FOO)" as "#NAME?", a parse error as "#NAME?", "#CIRC!" and
 // "#SPILL!" as "#REF!").
 QString standardErrorCode(QStringView displayText);
-
-// Whether a validation list of one item that is a reference ($A$1:$A$5,
-// Sheet!A1:A5) or a formula ("=...") names the list's source rather than
-// being a literal item.
-bool isListSource(const QStringList& items);
 
 } // namespace SavedValue

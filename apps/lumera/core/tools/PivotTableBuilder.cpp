@@ -200,13 +200,15 @@ Request proposedFields(const Sheet& sheet, const QRect& block) {
                                      [&](int a, int b) { return distinct(a) < distinct(b); });
     // Aggregated: the rightmost column of numbers that is no key (neither
     // field, no dates or times, not whole numbers that repeat: an amount, not
-    // a month's number); without one, the key of the most distinct numbers.
+    // a month's number); without one, the key of the most distinct numbers;
+    // a running total, whose sum means nothing, only when there is no other.
     std::optional<ToolInput::NumberColumn> value;
+    const auto rank = [](const ToolInput::NumberColumn& c) { return c.running ? 0 : c.looksLikeKey() ? 1 : 2; };
     for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(sheet, block)) {
         const int i = c.column - block.left();
         if (i == rowField || i == columnField)
             continue;
-        if (!value || !c.looksLikeKey() || (value->looksLikeKey() && c.distinct >= value->distinct))
+        if (!value || rank(c) > rank(*value) || (rank(c) == rank(*value) && (rank(c) == 2 || c.distinct >= value->distinct)))
             value = c;
     }
     if (value)

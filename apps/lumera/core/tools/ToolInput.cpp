@@ -1,10 +1,14 @@
 #include "tools/ToolInput.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/FormulaAdjuster.h"
+#include "formula/FormulaTokenizer.h"
+#include "formula/ParsedFormula.h"
 #include "model/CellTextFormatter.h"
 #include "model/DecimalRounding.h"
 #include "model/LumeraDocument.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <cmath>
@@ -59,18 +63,95 @@ void setResult(Cell& cell, double value) {
         cell.setError(QStringLiteral("#NUM!"));
 }
 
+namespace {
+
+// Whether formula text is one call of a function giving a part of a date or
+// time, around all of it: =MONTH(A2), =YEAR(TODAY()).
+bool callsDatePart(const QString& formula) {
+    static const QSet<QString> parts{
+        QStringLiteral("YEAR"),    QStringLiteral("MONTH"),      QStringLiteral("DAY"),
+        QStringLiteral("WEEKDAY"), QStringLiteral("WEEKNUM"),    QStringLiteral("ISOWEEKNUM"),
+        QStringLiteral("HOUR"),    QStringLiteral("MINUTE"),     QStringLiteral("SECOND"),
+    };
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    if (tokens.size() < 3 || tokens[0].kind != Token::Kind::FunctionName || !parts.contains(tokens[0].text) ||
+        tokens[1].kind != Token::Kind::LParen)
+        return false;
+    int depth = 0;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        depth += tokens[i].kind == Token::Kind::LParen;
+        depth -= tokens[i].kind == Token::Kind::RParen;
+        if (depth == 0)
+            return i == tokens.size() - 1;
+    }
+    return false;
+}
+
+// What the formulas of a column say of their numbers, each form read once.
+class FormulaKinds {
+public:
+    struct Kind {
+        bool datePart = false;
+        bool running = false;
+    };
+    Kind of(const Cell& cell, int row, int col) {
+        if (const auto* form = dynamic_cast<const ParsedFormula*>(cell.sharedFormula())) {
+            auto it = m_forms.find(form);
+            if (it == m_forms.end())
+                it = m_forms.insert(form, Form{form->adjuster().references(),
+                                               callsDatePart(form->textAt(form->anchorRow(), form->anchorCol()))});
+            // The cell reads the form at its place, relative parts moved by
+            // its distance from the form's anchor.
+            const int dRow = cell.formulaRow() - form->anchorRow(), dCol = cell.formulaColumn() - form->anchorCol();
+            return {it->datePart, running(it->refs, dRow, dCol, row, col)};
+        }
+        const QString text = cell.formula();
+        return {callsDatePart(text), running(FormulaAdjuster(text).references(), 0, 0, row, col)};
+    }
+
+private:
+    struct Form {
+        QList<FormulaAdjuster::Reference> refs;
+        bool datePart;
+    };
+    // Whether the references, their relative parts moved by (dRow, dCol),
+    // read the cell just above (row, col), or a range of one column from a
+    // fixed first row down to `row`.
+    static bool running(const QList<FormulaAdjuster::Reference>& refs, int dRow, int dCol, int row, int col) {
+        const auto rowOf = [&](const FormulaAdjuster::Corner& c) { return c.absRow ? c.row : c.row + dRow; };
+        const auto colOf = [&](const FormulaAdjuster::Corner& c) { return c.absCol ? c.col : c.col + dCol; };
+        for (const FormulaAdjuster::Reference& ref : refs) {
+            if (!ref.sheet.isEmpty() || ref.wholeColumns || ref.wholeRows)
+                continue;
+            if (!ref.isRange && rowOf(ref.start) == row - 1 && colOf(ref.start) == col)
+                return true;
+            if (ref.isRange && ref.start.absRow && !ref.end.absRow && rowOf(ref.end) == row &&
+                rowOf(ref.start) < row && colOf(ref.start) == colOf(ref.end))
+                return true;
+        }
+        return false;
+    }
+
+    QHash<const ParsedFormula*, Form> m_forms;
+};
+
+} // namespace
+
 QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
     struct Counts {
         int numbers = 0;
         int dated = 0;
         int others = 0;
+        int dateParts = 0;
+        int runnings = 0;
         bool whole = true;
         QSet<double> values;
     };
+    FormulaKinds kinds;
     std::vector<Counts> counts(size_t(std::max(block.width(), 0)));
     const CellTextFormatter& formatter = CellTextFormatter::current();
     sheet.forEachStoredCellIn(block.top() + 1, block.left(), block.bottom(), block.right(),
-                              [&](int, int col, const Cell& cell) {
+                              [&](int row, int col, const Cell& cell) {
                                   Counts& c = counts[size_t(col - block.left())];
                                   const CellValue shown = cell.shownValue();
                                   if (!shown.isNumber()) {
@@ -78,6 +159,11 @@ QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
                                       return;
                                   }
                                   ++c.numbers;
+                                  if (cell.hasFormula()) {
+                                      const FormulaKinds::Kind kind = kinds.of(cell, row, col);
+                                      c.dateParts += kind.datePart;
+                                      c.runnings += kind.running;
+                                  }
                                   c.whole = c.whole && std::trunc(shown.numberValue()) == shown.numberValue();
                                   const CellFormat& format = *sheet.shownFormat(cell, col);
                                   if (format.numberFormat || format.numberFormatId != 0)
@@ -89,7 +175,8 @@ QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
     for (size_t i = 0; i < counts.size(); ++i) {
         const Counts& c = counts[i];
         if (c.numbers > c.others && c.dated * 2 <= c.numbers)
-            out.append({block.left() + int(i), c.numbers, int(c.values.size()), c.whole});
+            out.append({block.left() + int(i), c.numbers, int(c.values.size()), c.whole, c.dateParts * 2 > c.numbers,
+                        c.runnings * 2 > c.numbers});
     }
     return out;
 }

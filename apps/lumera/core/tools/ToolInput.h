@@ -48,15 +48,23 @@ void setResult(Cell& cell, double value);
 // show numbers that are no dates or times: the columns a summary totals.
 // `distinct` counts the different numbers of each (numbers the same at 15
 // digits count once) up to kManyNumbers; `whole` says all are whole numbers.
+// Most of a column's cells computing a part of a date (=MONTH(A2), YEAR,
+// WEEKDAY ...) make it `datePart`; most reading the cell above them in
+// their own column (=D2+C3) or summing from a fixed first row down to their
+// own (=SUM($C$2:C3)) make it `running`, a running total.
 inline constexpr int kManyNumbers = 1000;
 struct NumberColumn {
     int column = 0;
     int numbers = 0;
     int distinct = 0;
     bool whole = true;
+    bool datePart = false;
+    bool running = false;
     // Whole numbers that repeat (a month's, a quantity, a code) read as keys
     // to group by rather than as amounts.
-    bool looksLikeKey() const { return whole && distinct < numbers; }
+    bool looksLikeKey() const { return datePart || (whole && distinct < numbers); }
+    // Numbers that adding up means nothing: a month's, a running total's.
+    bool noAmount() const { return datePart || running; }
 };
 QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block);
 

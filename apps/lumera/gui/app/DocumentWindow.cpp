@@ -22,6 +22,7 @@
 #include "app/EditorStatusBar.h"
 #include "app/FormatBar.h"
 #include "app/FormulaBar.h"
+#include "app/NoteBar.h"
 #include "app/GridContextMenu.h"
 #include "app/SheetTabStrip.h"
 #include <QToolButton>
@@ -115,6 +116,9 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_formatBar = new FormatBar(m_editor, content);
     column->addWidget(m_formatBar);
     column->addWidget(divider());
+    m_openNote = new NoteBar(content);
+    m_openNote->setObjectName(QStringLiteral("openNote"));
+    column->addWidget(m_openNote);
     m_findBar = new FindBar(*m_editor, content);
     column->addWidget(m_findBar);
     column->addWidget(m_formulaBar);
@@ -316,14 +320,12 @@ void DocumentWindow::noteWhatIsNotKept() {
                       .arg(QFileInfo(m_notKeptFile).fileName(), QLocale().createSeparatedList(m_notKept)) +
                   (notes.isEmpty() ? QString() : u' ' + notes);
     m_openNotes.clear();
-    auto* box = new QMessageBox(QMessageBox::Information, displayName(), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("openNote"));
-    if (!m_notKept.isEmpty())
-        box->setInformativeText(
-            tr("Saving over the file would lose them as the file has them; Lumera asks before it does."));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    // A note asks nothing: it shows in the window, which keeps the keyboard
+    // and the pointer, so what the user clicks and types first (the name
+    // box, a cell) is not taken by a box's OK.
+    m_openNote->showNote(text, m_notKept.isEmpty() ? QString()
+                                                   : tr("Saving over the file would lose them as the file has "
+                                                        "them; Lumera asks before it does."));
 }
 
 bool DocumentWindow::saveTo(const QString& path, DocumentType type) {

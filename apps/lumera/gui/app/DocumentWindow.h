@@ -19,6 +19,7 @@ class EditorStatusBar;
 class FindBar;
 class FormatBar;
 class FormulaBar;
+class NoteBar;
 class GridView;
 class SheetTabStrip;
 class EditorGridHost;
@@ -57,6 +58,7 @@ public:
     // The find and replace bar under the format bar, shown while the editor's find bar flag is on.
     FindBar* findBar() const { return m_findBar; }
     FormulaBar* formulaBar() const { return m_formulaBar; }
+    NoteBar* openNote() const { return m_openNote; }
     GridView* grid() const;
     EditorStatusBar* editorStatusBar() const { return m_statusBar; }
     SheetTabStrip* sheetTabs() const { return m_sheetTabs; }
@@ -92,7 +94,8 @@ public:
     // Marks the document as holding changes no file has (a restored copy).
     void markUnsaved();
     // Tells the user what the file read holds that the workbook does not
-    // keep (the document's notKept), when there is anything.
+    // keep (the document's notKept), when there is anything, in a note
+    // ("openNote") that leaves the window the keyboard and the pointer.
     void noteWhatIsNotKept();
     // What a save to `path` would leave out of what that file holds: the
     // document's notKept when `path` is the file it was read from and no
@@ -152,6 +155,7 @@ private:
     FormatBar* m_formatBar = nullptr;
     FindBar* m_findBar = nullptr;
     FormulaBar* m_formulaBar = nullptr;
+    NoteBar* m_openNote = nullptr;
     EditorStatusBar* m_statusBar = nullptr;
     SheetTabStrip* m_sheetTabs = nullptr;
     DialogHost* m_dialogs = nullptr;

@@ -12,9 +12,11 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -475,11 +477,53 @@ QMenu* SheetTabStrip::buildMenu(const std::optional<QUuid>& tab) {
     if (tab) {
         menu->addSeparator();
         const QUuid id = *tab;
-        QAction* remove = item(menu, tr("Delete"), [id](SheetTabsController& t) { t.deleteSheet(id); });
+        QAction* remove = menu->addAction(tr("Delete"));
+        connect(remove, &QAction::triggered, this, [this, id] { deleteSheet(id); });
         remove->setEnabled(!locked);
         remove->setObjectName(QStringLiteral("deleteSheetAction"));
     }
     return menu;
+}
+
+void SheetTabStrip::deleteSheet(const QUuid& id) {
+    if (!m_editor)
+        return;
+    const QStringList readers = m_editor->sheetTabs().readersOf(id);
+    if (readers.isEmpty()) {
+        m_editor->sheetTabs().deleteSheet(id);
+        return;
+    }
+    QString name;
+    for (const Sheet& sheet : m_editor->document().sheets)
+        if (sheet.id == id)
+            name = sheet.name;
+    const auto quoted = [this](const QString& text) {
+        return QStringLiteral("“%1”").arg(
+            QFontMetrics(font()).elidedText(CellTextMeasure::lineStart(text, font(), kLongestTip), Qt::ElideRight,
+                                            kLongestTip));
+    };
+    constexpr int kNamed = 5;
+    QStringList named;
+    for (const QString& reader : readers.mid(0, kNamed))
+        named.append(quoted(reader));
+    if (readers.size() > kNamed)
+        named.append(tr("%n other sheets", nullptr, int(readers.size() - kNamed)));
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Delete Sheet"),
+                                tr("Formulas on %1 read %2. Delete %2 all the same?")
+                                    .arg(QLocale().createSeparatedList(named), quoted(name)),
+                                QMessageBox::NoButton, window());
+    box->setObjectName(QStringLiteral("deleteSheetQuestion"));
+    box->setInformativeText(tr("Their references to it will show #REF!. Undo brings the sheet back."));
+    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteSheetAnyway"));
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, id, remove](QAbstractButton* clicked) {
+        if (clicked == remove && m_editor)
+            m_editor->sheetTabs().deleteSheet(id);
+    });
+    box->open();
 }
 
 void SheetTabStrip::contextMenuEvent(QContextMenuEvent* event) {

@@ -48,6 +48,9 @@ public:
     QLineEdit* renameField() const { return m_rename; }
     // The menu of a right-click on a tab, or beside the tabs (none).
     QMenu* buildMenu(const std::optional<QUuid>& tab);
+    // Deletes the sheet, first asking ("deleteSheetQuestion") when formulas
+    // of other sheets read it.
+    void deleteSheet(const QUuid& id);
     // The tooltip of a tab: its full name when elided, then the hint.
     QString tabToolTip(const QUuid& id) const;
     int scrollOffset() const { return m_scroll; }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -150,6 +151,7 @@ void FindBar::build() {
     m_count->setObjectName(QStringLiteral("findCount"));
     m_count->setFont(dialogFont(11));
     m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     searchRow->addWidget(m_count);
     controls->addWidget(search);
 
@@ -302,10 +304,19 @@ void FindBar::refresh() {
         m_replace->setText(find.replaceText());
 
     const qsizetype matches = find.findMatches().size();
-    m_count->setVisible(!find.findText().isEmpty());
     const bool inSelection = !find.findScope().isNull();
-    m_count->setText(m_replaced ? DialogText::replacedCount(*m_replaced, inSelection)
-                                : DialogText::matchCount(find.findMatchIndex(), int(matches), inSelection));
+    // The count keeps the room of its longest text (of up to four digits), so
+    // the fields beside it stay where they are while the Find field is typed in.
+    const QFontMetrics metrics(m_count->font());
+    int room = 0;
+    for (const QString& longest : {DialogText::matchCount(9998, 9999, inSelection),
+                                   DialogText::matchCount(0, 0, inSelection),
+                                   DialogText::replacedCount(9999, inSelection)})
+        room = std::max(room, metrics.horizontalAdvance(longest) + 4);
+    m_count->setMinimumWidth(room);
+    m_count->setText(find.findText().isEmpty() ? QString()
+                     : m_replaced ? DialogText::replacedCount(*m_replaced, inSelection)
+                                  : DialogText::matchCount(find.findMatchIndex(), int(matches), inSelection));
     QPalette countPalette = m_count->palette();
     QColor countInk = SuiteTheme::textSecondary().resolve(this);
     if (matches == 0)

@@ -178,7 +178,7 @@ QMenu* filterMenu(EditorController& editor, int col, QWidget* parent) {
     return menu;
 }
 
-QMenu* validationMenu(EditorController& editor, CellAddress cell, const QStringList& values,
+QMenu* validationMenu(EditorController& editor, CellAddress cell, const ValidationChoices::Choices& choices,
                       QWidget* parent) {
     QMenu* menu = newMenu(QMenu::tr("Validation"), "validationMenu", parent);
     const CellAccess& access = editor.access();
@@ -187,7 +187,12 @@ QMenu* validationMenu(EditorController& editor, CellAddress cell, const QStringL
     const std::optional<QString> shown =
         stored ? std::optional(sheet->cellAt(cell.row, cell.col).displayValue()) : std::nullopt;
     const QPointer<EditorController> target(&editor);
-    for (const QString& value : values)
+    if (!choices.problem.isEmpty()) {
+        QAction* problem = menu->addAction(literalMenuText(choices.problem));
+        problem->setObjectName(QStringLiteral("validationProblem"));
+        problem->setEnabled(false);
+    }
+    for (const QString& value : choices.values)
         QObject::connect(addValue(menu, value, shown && TextUnits::canonicalEquals(value, *shown)),
                          &QAction::triggered, menu, [target, cell, value] {
                              if (target)

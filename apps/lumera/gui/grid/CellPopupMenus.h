@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CellAddress.h"
+#include "editor/ValidationChoices.h"
 
 #include <QStringList>
 
@@ -20,7 +21,9 @@ namespace CellPopupMenus {
 QMenu* filterMenu(EditorController& editor, int col, QWidget* parent);
 // The allowed values, the one equal to the cell's shown text checked; a
 // choice is committed into the cell as one undo step (never as a formula).
-QMenu* validationMenu(EditorController& editor, CellAddress cell, const QStringList& values, QWidget* parent);
+// A source that offers nothing says why, in an entry that cannot be chosen.
+QMenu* validationMenu(EditorController& editor, CellAddress cell, const ValidationChoices::Choices& choices,
+                      QWidget* parent);
 // Shows `menu` at the pointer without waiting for it; it is deleted on closing.
 void popUp(QMenu* menu);
 

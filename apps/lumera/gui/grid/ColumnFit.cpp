@@ -24,8 +24,18 @@ double widestText(GridPainter& painter, const GridPainter::Frame& frame, const S
     };
     QHash<const CellFormat*, Advances> fonts;
     std::vector<Candidate> candidates;
+    // A text merged across columns is laid out over all of them: it asks
+    // nothing of this column's width (as in LibreOffice).
+    std::vector<std::pair<int, int>> mergedRows;
+    for (const MergedRegion& m : sheet.mergedRegions)
+        if (m.startCol != m.endCol && std::min(m.startCol, m.endCol) <= col && col <= std::max(m.startCol, m.endCol))
+            mergedRows.emplace_back(std::min(m.startRow, m.endRow), std::max(m.startRow, m.endRow));
+    const auto merged = [&](int row) {
+        return std::any_of(mergedRows.begin(), mergedRows.end(),
+                           [row](const std::pair<int, int>& r) { return r.first <= row && row <= r.second; });
+    };
     sheet.forEachStoredCellIn(0, col, sheet.rowCount() - 1, col, [&](int row, int, const Cell& stored) {
-        if (stored.isEmpty())
+        if (stored.isEmpty() || (!mergedRows.empty() && merged(row)))
             return;
         const Cell cell = sheet.shownCellAt(row, col);
         const QString text = frame.record.showFormulasMode && cell.hasFormula()

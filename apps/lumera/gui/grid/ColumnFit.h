@@ -7,7 +7,8 @@
 namespace ColumnFit {
 
 // The widest text the cells of column `col` of `sheet` show under `frame`,
-// over every row that holds something; 0 when none shows a text. Each text is
+// over every row that holds something, cells merged across columns left out;
+// 0 when none shows a text. Each text is
 // bounded first by the advances of its characters, and only those whose bound
 // passes the widest laid out so far are laid out by `painter`, the longest
 // first: a column of a million numbers lays out a few.

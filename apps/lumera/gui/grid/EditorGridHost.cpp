@@ -60,9 +60,9 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         CellPopupMenus::popUp(CellPopupMenus::filterMenu(*m_editor, col, m_view));
     };
     m_callbacks.onValidationDropdown = [this](CellPosition cell, const QStringList& items) {
-        const QStringList values =
-            ValidationChoices::values(document(), m_editor->state().selection.activeSheetIndex(), items);
-        CellPopupMenus::popUp(CellPopupMenus::validationMenu(*m_editor, cell, values, m_view));
+        const ValidationChoices::Choices choices =
+            ValidationChoices::read(document(), m_editor->state().selection.activeSheetIndex(), items);
+        CellPopupMenus::popUp(CellPopupMenus::validationMenu(*m_editor, cell, choices, m_view));
     };
     m_callbacks.onExpandGrid = [this](int rows, int cols) {
         const int index = m_editor->access().activeSheetIndex();

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <cmath>
@@ -408,9 +409,13 @@ bool GridView::event(QEvent* e) {
 
 void GridView::keyPressEvent(QKeyEvent* e) {
     if (m_record.editingCell) {
-        // Keys typed before the field took the keyboard belong to it.
-        if (m_editField && m_editField->isVisible() && !m_editField->hasFocus()) {
+        // Keys typed before the field took the keyboard belong to it. The
+        // field cannot take the keyboard while the window is not the active
+        // one (after a dialog closed, on a display with no window manager),
+        // and a key it leaves (Down) comes back here: it is handed over once.
+        if (m_editField && m_editField->isVisible() && !m_editField->hasFocus() && !m_forwardingKey) {
             m_editField->setFocus(Qt::OtherFocusReason);
+            const QScopedValueRollback forwarding(m_forwardingKey, true);
             QApplication::sendEvent(m_editField, e);
             return;
         }
@@ -518,8 +523,14 @@ void GridView::keyPressEvent(QKeyEvent* e) {
 
 bool GridView::offerKey(const QKeyEvent& e) {
     const GridSelection before = m_record.selection();
+    const std::optional<CellPosition> was = m_record.selectedCell;
     if (m_host->handleKey(keyPressFromEvent(e)) != KeyResult::Handled)
         return false;
+    // Tab past a cell left empty goes on with the row typed with Tab: Return
+    // still goes back to the column where the row began.
+    if (m_tabRun && m_tabRun->next == was && e.key() == Qt::Key_Tab && !(e.modifiers() & Qt::ShiftModifier) &&
+        m_record.selectedCell)
+        m_tabRun->next = *m_record.selectedCell;
     // Selecting the whole sheet leaves the view where it is.
     if (e.matches(QKeySequence::SelectAll))
         return true;

@@ -170,6 +170,9 @@ private:
     HeaderDrag m_headerDrag = HeaderDrag::None;
     int m_headerDragStart = 0;
     GridCellEditor* m_editField = nullptr;
+    // A key is being handed to the field: one it leaves comes back up to the
+    // grid and must not be handed over again.
+    bool m_forwardingKey = false;
     // Cells committed with Tab one after another: the column the row began in,
     // and the cell the last Tab moved to.
     struct TabRun {

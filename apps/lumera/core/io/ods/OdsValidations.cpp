@@ -1,8 +1,8 @@
 #include "io/ods/OdsValidations.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/ValidationFormulas.h"
 #include "formula/functions/SerialDate.h"
-#include "io/SavedValue.h"
 #include "io/ods/OpenFormula.h"
 #include "model/Sheet.h"
 
@@ -150,13 +150,20 @@ std::optional<ValidationType> typeOf(QStringView condition) {
     }
     if (const auto inside = callArguments(text, u"cell-content-is-in-list")) {
         t.kind = ValidationType::Kind::List;
+        bool quoted = false;
         for (const QString& item : arguments(*inside)) {
-            if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"'))
+            quoted = item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"');
+            if (quoted)
                 t.listValues.append(
                     item.mid(1, item.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
             else if (!item.isEmpty())
                 t.listValues.append(OpenFormula::toEngine(item));
         }
+        // One formula out of quotes that names no range ("Choices", a named
+        // range) is the list's source as a range is, not an item of that text.
+        if (t.listValues.size() == 1 && !quoted && !NumberText::parse(t.listValues.front()) &&
+            !ValidationFormulas::listSource(t))
+            t.listValues.front().prepend(u'=');
         return t;
     }
     if (const auto inside = callArguments(text, u"is-true-formula")) {
@@ -206,8 +213,8 @@ QString conditionOf(const ValidationType& t) {
     switch (t.kind) {
     case ValidationType::Kind::List: {
         QStringList items;
-        if (SavedValue::isListSource(t.listValues)) {
-            QString f = t.listValues.front();
+        if (const std::optional<QString> source = ValidationFormulas::listSource(t)) {
+            QString f = *source;
             if (f.startsWith(u'='))
                 f.remove(0, 1);
             items.append(OpenFormula::fromEngine(f));

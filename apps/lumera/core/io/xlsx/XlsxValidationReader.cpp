@@ -1,6 +1,7 @@
 #include "io/xlsx/XlsxValidationReader.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/ValidationFormulas.h"
 #include "formula/functions/SerialDate.h"
 #include "io/xlsx/XlsxRange.h"
 #include "io/xlsx/XlsxXml.h"
@@ -97,6 +98,13 @@ void XlsxValidationReader::end() {
         const QString source = trimmedOf(first, u"\"");
         for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
             t.listValues.append(trimmedOf(piece, u" \t"));
+        // Text out of quotes is a formula: a name ("Choices") is the list's
+        // source as a range is, not an item of that text.
+        if (const QString formula = trimmedOf(first, u" \t"); !formula.startsWith(u'"') &&
+                                                                 !formula.contains(u',') && !formula.isEmpty() &&
+                                                                 !NumberText::parse(formula) &&
+                                                                 !ValidationFormulas::listSource(t))
+            t.listValues = QStringList{u'=' + formula};
     } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
         t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
                  : type == u"decimal" ? ValidationType::Kind::Decimal

@@ -1,8 +1,8 @@
 #include "io/xlsx/XlsxValidations.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/ValidationFormulas.h"
 #include "formula/functions/SerialDate.h"
-#include "io/SavedValue.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxRange.h"
 #include "io/xlsx/XlsxXml.h"
@@ -58,8 +58,8 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     switch (t.kind) {
     case ValidationType::Kind::List:
         type = "list";
-        if (SavedValue::isListSource(t.listValues)) {
-            formula1 = XlsxFormulaText::toFile(t.listValues.front(), names);
+        if (const std::optional<QString> source = ValidationFormulas::listSource(t)) {
+            formula1 = XlsxFormulaText::toFile(*source, names);
         } else {
             QString joined = t.listValues.join(u',');
             joined.replace(u'"', QStringLiteral("\"\""));

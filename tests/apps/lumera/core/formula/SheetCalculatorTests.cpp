@@ -61,6 +61,10 @@ public:
             const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
             Cell cell = m_calc.sheet().cellAt(p->row, p->col);
             cell.clearFormula();
+            // A formula typed anew holds no result until it is computed, as
+            // the window's commit writes it.
+            if (text[0] == '=')
+                cell.clearComputedValue();
             cell.setValue(QString::fromUtf8(text));
             m_calc.setCell(p->row, p->col, cell);
             changed.append(CellRef{p->col, p->row, {}});

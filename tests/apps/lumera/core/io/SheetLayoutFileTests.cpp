@@ -299,6 +299,35 @@ TEST(SheetLayoutFiles, ValidationRulesWithoutBoundsComeBackFromXlsx) {
     }
 }
 
+// A list whose source is a defined name, a range on another sheet or one
+// gone to "#REF!" keeps it through both formats, never as a literal item.
+TEST(SheetLayoutFiles, ListSourcesComeBackAsSources) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("Form"), 5, 3), Sheet(QStringLiteral("Options"), 5, 3)});
+    NamedRange colours;
+    colours.name = QStringLiteral("Colours");
+    colours.sheetName = QStringLiteral("Options");
+    colours.endRow = 2;
+    colours.workbookScope = true;
+    doc.namedRanges = {colours};
+    const QStringList sources[] = {{"=Colours"}, {"Options!$A$1:$A$3"}, {"#REF!$A$1:$A$3"}, {"=Options!#REF!"}};
+    for (int i = 0; i < 4; ++i) {
+        DataValidationRule rule;
+        rule.validationType.listValues = sources[i];
+        rule.startRow = rule.endRow = i;
+        doc.sheets[0].dataValidations.append(rule);
+    }
+    EXPECT_TRUE(savedSheetXml(doc).contains("<formula1>Colours</formula1>"));
+    for (const auto& [type, name] : {std::pair{DocumentType::Xlsx, "lists.xlsx"}, {DocumentType::Ods, "lists.ods"}}) {
+        SCOPED_TRACE(name);
+        const LumeraDocument back = reopen(doc, type, name);
+        ASSERT_EQ(back.sheets[0].dataValidations.size(), 4);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(back.sheets[0].dataValidations[i].validationType.listValues, sources[i]);
+        for (int i = 2; i < 4; ++i)
+            EXPECT_TRUE(back.sheets[0].dataValidations[i].validationType.listValues.value(0).contains(u"#REF!"));
+    }
+}
+
 // A column style over the sheet's whole width holds past the columns cells
 // use, and a save writes it to the sheet's end again.
 TEST(SheetLayoutFiles, AColumnStyleHoldsPastTheUsedColumns) {

@@ -1,11 +1,14 @@
 #include "GridWindowDriver.h"
 #include "io/DocumentIO.h"
 
+#include "app/NoteBar.h"
+
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +36,12 @@ TEST(FormulaReferencesWindow, TheOpenNotesFormulasThatKeepTheFilesValues) {
     DocumentWindow window(nullptr, std::move(doc), QStringLiteral("/tmp/office.xlsx"), DocumentType::Xlsx, {});
     ASSERT_TRUE(showActive(&window));
     window.noteWhatIsNotKept();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        box = window.findChild<QMessageBox*>(QStringLiteral("openNote"));
-        return box && box->isVisible();
-    }));
-    EXPECT_EQ(box->text(), "“office.xlsx”: 199 formulas read other workbooks; their last values are kept.");
-    EXPECT_TRUE(box->informativeText().isEmpty());
-    box->accept();
+    NoteBar* note = window.openNote();
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "“office.xlsx”: 199 formulas read other workbooks; their last values are kept.");
+    EXPECT_TRUE(note->detail().isEmpty());
+    QTest::mouseClick(note->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(note->isVisible());
 }
 
 namespace {

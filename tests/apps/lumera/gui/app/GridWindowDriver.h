@@ -8,7 +8,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 // A shown document window driven as a user would: clicks, drags and typing
 // on its grid.
@@ -23,6 +27,7 @@ struct GridWindowDriver {
     GridView* grid() { return window.grid(); }
     EditorController& editor() { return *window.editor(); }
     const Sheet& sheet() { return window.document().sheets[0]; }
+    const LumeraDocument& doc() { return window.document(); }
     QPoint centre(int col, int row) {
         return grid()->viewportRect(col, row, grid()->geometry().cellRect(col, row)).center().toPoint();
     }
@@ -64,6 +69,32 @@ struct GridWindowDriver {
         ASSERT_TRUE(r);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, r->center().toPoint());
         QApplication::processEvents();
+    }
+    // A right click on the tab of sheet `index`, then a click on Delete in its
+    // menu, and on Delete in the question that asks first when other sheets
+    // read it (its text goes to `question`). The offscreen platform makes the
+    // menu the active window and gives that back to no one when it closes; a
+    // desktop leaves the document window active all along, which is what is
+    // restored here.
+    void deleteSheetFromTab(int index, QString* question = nullptr) {
+        SheetTabStrip* strip = window.sheetTabs();
+        const QPoint p = strip->tabRect(window.document().sheets[index].id)->center().toPoint();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, p, strip->mapToGlobal(p));
+        QApplication::sendEvent(strip, &event);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        QAction* remove = menu->findChild<QAction*>(QStringLiteral("deleteSheetAction"));
+        ASSERT_TRUE(remove);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        QApplication::processEvents();
+        if (auto* box = window.findChild<QMessageBox*>(QStringLiteral("deleteSheetQuestion"))) {
+            if (question)
+                *question = box->text();
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteSheetAnyway")), Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     // The whole cell shows in the grid's viewport.
     bool inView(int col, int row) {

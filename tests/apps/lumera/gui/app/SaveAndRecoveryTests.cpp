@@ -2,6 +2,7 @@
 // file twice and the preferences taking effect, through the real windows.
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "app/NoteBar.h"
 #include "app/PreferencesWindow.h"
 #include "editor/EditorController.h"
 #include "editor/Preferences.h"
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -184,15 +186,12 @@ DocumentWindow* openNoted(DocumentController& c, const QString& folder, QString*
         return nullptr;
     file.close();
     DocumentWindow* window = c.openFile(path);
-    if (!window || !showActive(window))
-        return nullptr;
-    QMessageBox* box = waitForBox(window, "openNote");
-    if (!box)
+    if (!window || !showActive(window) || !window->openNote()->isVisible())
         return nullptr;
     if (note)
-        *note = box->text();
-    QTest::keyClick(box, Qt::Key_Return);
-    return waitUntil([&] { return !visibleBox(window, "openNote"); }) ? window : nullptr;
+        *note = window->openNote()->text();
+    QTest::mouseClick(window->openNote()->closeButton(), Qt::LeftButton);
+    return window->openNote()->isVisible() ? nullptr : window;
 }
 
 } // namespace

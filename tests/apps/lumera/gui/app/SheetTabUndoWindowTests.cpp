@@ -5,8 +5,6 @@
 
 #include "formula/WorkbookCalculator.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QUndoStack>
 
 namespace {
@@ -38,7 +36,6 @@ LumeraDocument dataReportChain() {
 
 struct ChainWindow : GridWindowDriver {
     ChainWindow() : GridWindowDriver(dataReportChain()) {}
-    const LumeraDocument& doc() { return window.document(); }
     const Sheet* named(const char* name) {
         for (const Sheet& s : doc().sheets)
             if (s.name == QString::fromUtf8(name))
@@ -49,23 +46,10 @@ struct ChainWindow : GridWindowDriver {
         const auto a = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
         return named(sheet)->cellAt(a->row, a->col).displayValue();
     }
-    // A right click on the tab, then a click on Delete in its menu. The
-    // offscreen platform makes the menu the active window and gives that back
-    // to no one when it closes; a desktop leaves the document window active
-    // all along, which is what is restored here.
-    void deleteFromTab(const char* name) {
-        SheetTabStrip* strip = window.sheetTabs();
-        const QPoint p = strip->tabRect(named(name)->id)->center().toPoint();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, p, strip->mapToGlobal(p));
-        QApplication::sendEvent(strip, &event);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
-        QAction* remove = menu->findChild<QAction*>(QStringLiteral("deleteSheetAction"));
-        ASSERT_TRUE(remove);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
-        QApplication::processEvents();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    void deleteFromTab(const char* name, QString* question = nullptr) {
+        for (int i = 0; i < doc().sheets.size(); ++i)
+            if (doc().sheets[i].name == QString::fromUtf8(name))
+                return deleteSheetFromTab(i, question);
     }
     // Every shown value equals a fresh calculation of the workbook.
     void expectComputed() {
@@ -88,7 +72,9 @@ TEST(SheetTabUndoWindow, CtrlZBringsBackASheetDeletedFromItsTab) {
         SCOPED_TRACE(clickGrid ? "after a click on the grid" : "where the delete left the keyboard");
         ChainWindow w;
         const int steps = w.window.undoStack()->count();
-        w.deleteFromTab("Data");
+        QString question;
+        w.deleteFromTab("Data", &question);
+        EXPECT_EQ(question, u"Formulas on “Report” read “Data”. Delete “Data” all the same?");
         ASSERT_EQ(w.named("Data"), nullptr);
         EXPECT_EQ(w.window.undoStack()->count(), steps + 1);
         EXPECT_EQ(w.at("Report", "A1"), u"#REF!");

@@ -68,6 +68,35 @@ TEST(FindBar, CountsStepsAndWrapsThroughTheMatches) {
     EXPECT_FALSE(w.child<QToolButton>("findPrevious")->isEnabled());
 }
 
+// Typing in Find changes its count ("No matches", "1 of 12"), never where
+// the fields stand: a click meant for Replace lands in Replace.
+TEST(FindBar, TheFieldsStayWhereTheyAreWhileFindIsTypedIn) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    for (int row = 0; row < 12; ++row)
+        w.set(0, row, row % 3 ? "Regatta" : "Race");
+    QTest::keyClick(w.window.grid(), Qt::Key_H, Qt::ControlModifier);
+    QLineEdit* replace = w.bar()->replaceField();
+    ASSERT_TRUE(replace->isVisible());
+    QApplication::processEvents();
+    const QRect before(replace->mapTo(w.bar(), QPoint(0, 0)), replace->size());
+    const int findWidth = w.field()->width();
+    QStringList counts;
+    for (const QString& typed : {QStringLiteral("R"), QStringLiteral("egatta"), QStringLiteral("x")}) {
+        QTest::keyClicks(w.field(), typed);
+        QApplication::processEvents();
+        counts << w.count();
+        EXPECT_EQ(QRect(replace->mapTo(w.bar(), QPoint(0, 0)), replace->size()), before) << w.count().toStdString();
+        EXPECT_EQ(w.field()->width(), findWidth);
+    }
+    EXPECT_EQ(counts, (QStringList{"1 of 12", "1 of 8", "No matches"}));
+    QTest::keyClick(w.field(), Qt::Key_Backspace);
+    QTest::mouseClick(replace, Qt::LeftButton, {}, before.center() - before.topLeft());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Race"));
+    EXPECT_EQ(w.field()->text(), u"Regatta");
+    EXPECT_EQ(replace->text(), u"Race");
+}
+
 TEST(FindBar, SearchesPlainTextNotPatterns) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));

@@ -130,7 +130,7 @@ TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
 
 TEST(CellPopupMenus, TheValidationMenuChecksTheShownValueAndCommitsAChoice) {
     Editor e({"No", "no"});
-    const QStringList choices{"Yes", "No", "=1+1"};
+    const ValidationChoices::Choices choices{{"Yes", "No", "=1+1"}, {}};
     QMenu* menu = CellPopupMenus::validationMenu(e.editor, {0, 0}, choices, &e.parent);
     EXPECT_EQ(menu->title(), QStringLiteral("Validation"));
     EXPECT_EQ(Editor::entries(menu), QStringList({"Yes", "[x] No", "=1+1"}));

@@ -67,6 +67,36 @@ TEST(DataEntryToolDialogs, FramesHaveTheirWidthsTitlesAndEscapeChangesNothing) {
     }
 }
 
+// A month's number (=MONTH(A2)) and a running total read as numbers but add
+// up to nothing: Subtotals does not tick them and the pivot sums the amounts.
+TEST(DataEntryToolDialogs, MonthNumbersAndRunningTotalsAreNotProposedForSums) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Day", "Month", "Region", "Amount", "Running", "Total so far"},
+             {"45292", "=MONTH(A2)", "East", "10", "=D2", "=SUM($D$2:D2)"},
+             {"45293", "=MONTH(A3)", "West", "5", "=E2+D3", "=SUM($D$2:D3)"},
+             {"45324", "=MONTH(A4)", "East", "20", "=E3+D4", "=SUM($D$2:D4)"},
+             {"45325", "=MONTH(A5)", "West", "7", "=E4+D5", "=SUM($D$2:D5)"}});
+    ASSERT_EQ(w.text(1, 3), u"2");
+    w.select(CellAddress{2, 1});
+    ASSERT_NE(w.open(PresentedSheet::Subtotals), nullptr);
+    EXPECT_EQ(w.child<QComboBox>(w.d, "stGroupByCol")->currentText(), u"Region");
+    const struct {
+        const char* box;
+        bool ticked;
+    } columns[] = {{"stColumn1", false}, {"stColumn3", true}, {"stColumn4", false}, {"stColumn5", false}};
+    for (const auto& c : columns) {
+        QCheckBox* box = w.child<QCheckBox>(w.d, c.box);
+        ASSERT_NE(box, nullptr) << c.box;
+        EXPECT_EQ(box->isChecked(), c.ticked) << c.box;
+    }
+    QTest::keyClick(w.d, Qt::Key_Escape);
+    ASSERT_TRUE(w.closed());
+    ASSERT_NE(w.open(PresentedSheet::PivotTable), nullptr);
+    EXPECT_EQ(w.child<QComboBox>(w.d, "ptValueField")->currentText(), u"Amount");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+}
+
 TEST(DataEntryToolDialogs, SubtotalsFromTheDialogAndUndoneAtOnce) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
