@@ -431,7 +431,7 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int depth) const {
-    if (m_elementWise && call.name() == u"IF" && call.args().size() >= 2 && call.args().size() <= 3) {
+    if (m_elementWise && call.name() == u"IF" && !call.args().empty() && call.args().size() <= 3) {
         FormulaValue v = elementWiseIf(call.args(), depth);
         if (!v.isEmpty())
             return v;

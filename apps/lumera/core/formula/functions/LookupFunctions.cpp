@@ -76,6 +76,8 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue
 // XLOOKUP: exact (ignoring case), then for mode -1 or 1 the nearest number
 // below or above; not found: the fourth argument or #N/A.
 FormulaValue fnXLookup(FunctionArgs& a) {
+    if (a.isMissing(1) || a.isMissing(2))
+        return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     // Searched lists, not array results: read up to the aggregate limit, so a
     // whole column of a full sheet is searched too.
@@ -224,6 +226,8 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
 // lookup value in a list sorted ascending; any other: the last not below it
 // in a list sorted descending (values of other kinds stepped over).
 FormulaValue fnMatch(FunctionArgs& a) {
+    if (a.isMissing(1))
+        return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
@@ -248,6 +252,8 @@ FormulaValue fnMatch(FunctionArgs& a) {
 // Mode 0: the first equal display text; -1: the first of the largest numbers
 // not above the lookup value; any other: the first of the smallest not below.
 FormulaValue fnXMatch(FunctionArgs& a) {
+    if (a.isMissing(1))
+        return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     const QList<FormulaValue> list = *a.aggregateValues(1);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
@@ -404,7 +410,8 @@ template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     return Rows ? qint64(array.rowCount()) : qint64(array.isEmpty() ? 0 : array.rowLength(0));
 }
 
-// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or any other.
+// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or 4 (1 when omitted or
+// left empty); a row or column below 1 or another kind is #VALUE!.
 FormulaValue fnAddress(FunctionArgs& a) {
     const auto row = a.number(0);
     const auto column = row ? a.number(1) : std::nullopt;
@@ -412,13 +419,13 @@ FormulaValue fnAddress(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     const auto r = FunctionArgs::toInteger(*row);
     const auto c = FunctionArgs::toInteger(*column);
-    if (!r || !c || *c < 1 || *c > std::numeric_limits<int>::max())
+    if (!r || !c || *r < 1 || *c < 1 || *c > std::numeric_limits<int>::max())
         return FormulaError::InvalidValue;
     const QString letters = LumeraDocument::columnLetter(int(*c - 1));
     if (letters.isEmpty())
         return FormulaError::InvalidValue;
     qint64 kind = 1;
-    if (a.count() >= 3) {
+    if (a.given(2)) {
         const auto k = a.number(2);
         kind = k ? FunctionArgs::toInteger(*k).value_or(0) : 1;
     }
@@ -430,8 +437,10 @@ FormulaValue fnAddress(FunctionArgs& a) {
         return letters + u'$' + rowText;
     case 3:
         return u'$' + letters + rowText;
-    default:
+    case 4:
         return letters + rowText;
+    default:
+        return FormulaError::InvalidValue;
     }
 }
 
