@@ -55,7 +55,6 @@ DisplayTextMatcher::DisplayTextMatcher(const FormulaValue& key, Qt::CaseSensitiv
         // Only a number's own display form ("5", not "5.0" or "05") equals it.
         if (const auto n = NumberText::parse(m_text); n && NumberText::format(*n).compare(m_text, cs) == 0)
             m_number = n;
-        m_matchBlanks = m_text.isEmpty();
         break;
     case FormulaValue::Type::Bool:
         m_logical = key.boolValue();

@@ -17,7 +17,8 @@
 class DisplayTextMatcher {
 public:
     // The key of an exact lookup: a number, a text, a logical value; a blank
-    // key matches nothing, an error the errors of its kind.
+    // key matches nothing, the empty text empty texts (not blank cells), an
+    // error the errors of its kind.
     DisplayTextMatcher(const FormulaValue& key, Qt::CaseSensitivity cs);
     // A criterion's text after its operator: one that reads as a number (a
     // date or a time too) matches numbers by value ("05" matches 5) and the

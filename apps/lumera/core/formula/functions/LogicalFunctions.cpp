@@ -45,14 +45,14 @@ FormulaValue fnIfs(FunctionArgs& a) {
     return FormulaError::NotAvailable;
 }
 
-// Matches compare display texts, so the number 2 matches the text "2".
+// Matches compare as "=" does: the number 2 matches the text "2", "a" matches "A".
 FormulaValue fnSwitch(FunctionArgs& a) {
     const FormulaValue subject = a.value(0);
     if (subject.isError())
         return subject;
     int k = 1;
     for (; k + 1 < a.count(); k += 2) {
-        if (FormulaEvaluator::displayTextEquals(subject, a.value(k)))
+        if (FormulaEvaluator::equals(subject, a.value(k)))
             return a.value(k + 1);
     }
     if (k < a.count())

@@ -20,15 +20,17 @@
 
 namespace {
 
+// Exact lookups match texts without regard to case, as other programs do.
+constexpr Qt::CaseSensitivity kExact = Qt::CaseInsensitive;
+
 // The 0-based position of the first value of the range the key matches
 // exactly (-1: none), through an index built once per calculation
 // for a large range that cannot change; none when there is no such index and
 // the caller must scan.
-std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key,
-                                     Qt::CaseSensitivity cs) {
+std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key) {
     if (!a.isStableRange(range))
         return std::nullopt;
-    return ExactKeyIndex::kept(a.resolver(), range, cs)->first(DisplayTextMatcher(key, cs));
+    return ExactKeyIndex::kept(a.resolver(), range, kExact)->first(DisplayTextMatcher(key, kExact));
 }
 
 // The form of the numbers of a large range that cannot change, built once per
@@ -60,12 +62,12 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
 
 // The first position of a list argument the key matches exactly (-1: none), through the index when the argument is a large stable range.
 qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue>& list,
-                    const FormulaValue& key, Qt::CaseSensitivity cs) {
+                    const FormulaValue& key) {
     if (const auto range = a.listRange(listArg)) {
-        if (const auto p = indexedFind(a, *range, key, cs))
+        if (const auto p = indexedFind(a, *range, key))
             return *p;
     }
-    const DisplayTextMatcher matcher(key, cs);
+    const DisplayTextMatcher matcher(key, kExact);
     for (qsizetype p = 0; p < list.size(); ++p) {
         if (matcher.matches(list[p]))
             return p;
@@ -73,7 +75,7 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const QList<FormulaValue
     return -1;
 }
 
-// XLOOKUP: exact (ignoring case), then for mode -1 or 1 the nearest number
+// XLOOKUP: exact, then for mode -1 or 1 the nearest number
 // below or above; not found: the fourth argument or #N/A.
 FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.isMissing(1) || a.isMissing(2))
@@ -88,7 +90,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
 
-    if (const qsizetype p = findEqual(a, 1, keys, lookup, Qt::CaseInsensitive); p >= 0)
+    if (const qsizetype p = findEqual(a, 1, keys, lookup); p >= 0)
         return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
@@ -164,7 +166,7 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
         keys.append(cellAt(step, 0));
     qsizetype p = -1;
     if (exactTableLookup(a)) {
-        const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
+        const DisplayTextMatcher key(lookup, kExact);
         for (qsizetype step = 0; step < steps && p < 0; ++step) {
             if (key.matches(keys[step]))
                 p = step;
@@ -205,9 +207,9 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
                                     : CellRange{CellRef{first, range.top(), range.sheet()},
                                                 CellRef{last, range.top(), range.sheet()}};
     if (exact) {
-        if (const auto p = indexedFind(a, keys, lookup, Qt::CaseSensitive))
+        if (const auto p = indexedFind(a, keys, lookup))
             return *p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(*p), offset);
-        const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
+        const DisplayTextMatcher key(lookup, kExact);
         for (int step = first; step <= last; ++step) {
             if (key.matches(cellAt(step, 0)))
                 return cellAt(step, offset);
@@ -232,7 +234,7 @@ FormulaValue fnMatch(FunctionArgs& a) {
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
         const QList<FormulaValue> list = *a.aggregateValues(1);
-        const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
+        const qsizetype p = findEqual(a, 1, list, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     if (lookup.isError())
@@ -258,7 +260,7 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     const QList<FormulaValue> list = *a.aggregateValues(1);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     if (mode == 0) {
-        const qsizetype p = findEqual(a, 1, list, lookup, Qt::CaseSensitive);
+        const qsizetype p = findEqual(a, 1, list, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     const double target = lookup.asNumber().value_or(0);

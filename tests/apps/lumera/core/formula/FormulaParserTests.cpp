@@ -85,6 +85,8 @@ TEST(FormulaParser, Errors) {
         {"SUM(1,2", "#ERROR: Unexpected token"},
         {"SUM(1,,", "#ERROR: Unexpected end of formula"},
         {"SUM((1,))", "#ERROR: Unexpected token"},
+        {"{1,,2}", "#ERROR: Unexpected token"},
+        {"LAMBDA(x,x+1)(2)", "#ERROR: Unexpected token"},
         {"A1:", "#REF!"},
         {"A1:5", "#REF!"},
         {"1 2", "#ERROR: Unexpected token"},
