@@ -202,7 +202,8 @@ TEST(FunctionDispatch, EmptyArgumentsReadAsOtherProgramsReadThem) {
 }
 
 // Every function given an empty argument in each position, one past its
-// last included: run under the sanitizers, no body reads past what it has.
+// last included, in a plain cell, as an array formula and inside SUMPRODUCT:
+// run under the sanitizers, no body reads past what it has.
 TEST(FunctionDispatch, EveryFunctionTakesAnEmptyArgumentAnywhere) {
     FakeCellResolver cells;
     cells.set("A1", "1").set("A2", "2").set("A3", "x").set("B1", "44927").set("B2", "3");
@@ -215,11 +216,18 @@ TEST(FunctionDispatch, EveryFunctionTakesAnEmptyArgumentAnywhere) {
                 QStringList args;
                 for (int i = 0; i < count; ++i)
                     args << (i == empty ? QString() : i % 2 ? QStringLiteral("A1:A3") : QStringLiteral("B2"));
-                const QString formula = u'=' + QString::fromUtf16(name) + u'(' + args.join(u',') + u')';
-                SCOPED_TRACE(formula.toStdString());
-                const FormulaValue v = cells.evaluate(formula);
-                // Evaluated, not refused by the parser.
-                EXPECT_FALSE(v.isError() && v.errorValue().kind() == FormulaError::Generic);
+                const QString call = QString::fromUtf16(name) + u'(' + args.join(u',') + u')';
+                for (const QString& formula : {call, QStringLiteral("SUMPRODUCT(%1)").arg(call)}) {
+                    SCOPED_TRACE(formula.toStdString());
+                    const ParseResult parsed = FormulaParser::parseFormula(formula);
+                    ASSERT_TRUE(parsed.ok());
+                    for (const bool elementWise : {false, true}) {
+                        FormulaEvaluator evaluator(cells);
+                        evaluator.setElementWise(elementWise);
+                        const FormulaValue v = evaluator.evaluateFormula(*parsed.tree());
+                        EXPECT_FALSE(v.isError() && v.errorValue().kind() == FormulaError::Generic);
+                    }
+                }
             }
         }
     }
