@@ -14,7 +14,7 @@
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
 #include "model/CellTextFormatter.h"
-#include "model/TextUnits.h"
+#include "model/RowFilter.h"
 #include "tools/DataConsolidation.h"
 #include "tools/NumberFormatPresets.h"
 #include "tools/Subtotals.h"
@@ -808,8 +808,8 @@ bool DataToolCommands::performSubtotals() {
         QSet<QString>& shown = view.autoFilterValues[request.groupColumn];
         QSet<QString> labels;
         for (const QString& group : std::as_const(shown))
-            labels.insert(TextUnits::nfc(Subtotals::label(group, request.function)));
-        labels.insert(TextUnits::nfc(Subtotals::grandLabel(request.function)));
+            labels.insert(RowFilter::keyOf(Subtotals::label(group, request.function)));
+        labels.insert(RowFilter::keyOf(Subtotals::grandLabel(request.function)));
         shown.unite(labels);
     };
     moveSheetRows(

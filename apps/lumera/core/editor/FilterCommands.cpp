@@ -27,12 +27,16 @@ QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
         return values;
     const bool date1904 = m_context->binding.document().date1904;
     QSet<QString> seen;
-    // The header row is never a value; rows after the data hold none.
+    // The header row is never a value; rows after the data hold none. Texts
+    // equal without regard to case are one value, shown as the first of them.
     sheet.forEachStoredCellIn(range->headerRow + 1, col, range->lastRow, col, [&](int row, int, const Cell& cell) {
         QString text = TextUnits::nfc(cell.displayValue());
-        if (text.isEmpty() || seen.contains(text))
+        if (text.isEmpty())
             return;
-        seen.insert(text);
+        const QString key = RowFilter::keyOf(text);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
         QString shown = CellTextFormatter::current().cellText(sheet.shownCellAt(row, col), date1904);
         values.append(Value{std::move(text), std::move(shown)});
     });
@@ -75,12 +79,12 @@ QStringList FilterCommands::uniqueValuesInColumn(int col) const {
 bool FilterCommands::isValueChecked(int col, const QString& value) const {
     const QMap<int, QSet<QString>>& filters = m_context->state.view.autoFilterValues();
     const auto it = filters.constFind(col);
-    return it != filters.cend() && it->contains(TextUnits::nfc(value));
+    return it != filters.cend() && it->contains(RowFilter::keyOf(value));
 }
 
 void FilterCommands::toggleFilterValue(int col, const QString& value) {
     const auto action = m_context->state.action();
-    const QString text = TextUnits::nfc(value);
+    const QString text = RowFilter::keyOf(value);
     m_context->state.view.autoFilterShownRows = QSet<int>();
     m_context->state.view.autoFilterValues.update([&](QMap<int, QSet<QString>>& filters) {
         QSet<QString>& set = filters[col];

@@ -13,18 +13,6 @@
 #include <cmath>
 #include <string_view>
 
-namespace {
-
-bool isAscii(const QString& s) {
-    for (QChar c : s) {
-        if (c.unicode() > 0x7f)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) const {
     if (depth > kMaxDepth)
         return FormulaError::CircularReference;
@@ -304,9 +292,9 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
         return text;
     }
     case Op::Equal:
-        return FormulaValue::boolean(displayTextEquals(a, b));
+        return FormulaValue::boolean(equals(a, b));
     case Op::NotEqual:
-        return FormulaValue::boolean(!displayTextEquals(a, b));
+        return FormulaValue::boolean(!equals(a, b));
     case Op::Less:
         return FormulaValue::boolean(compare(a, b) < 0);
     case Op::Greater:
@@ -341,7 +329,10 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
     }
 }
 
-bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaValue& b) {
+bool FormulaEvaluator::equals(const FormulaValue& a, const FormulaValue& b) {
+    // A blank is 0, FALSE or the empty text as the other side needs.
+    if (a.isEmpty() || b.isEmpty())
+        return compare(a, b) == 0;
     // Values of different kinds are unequal (TRUE is not "TRUE"), but for a
     // text that reads as a number, which equals that number.
     // An array stands for its first element's display text.
@@ -354,13 +345,8 @@ bool FormulaEvaluator::displayTextEquals(const FormulaValue& a, const FormulaVal
         if (a.isBool() || b.isBool())
             return a.isBool() && b.isBool() && a.boolValue() == b.boolValue();
     }
-    const QString sa = a.description();
-    const QString sb = b.description();
-    if (sa == sb)
-        return true;
-    if (isAscii(sa) && isAscii(sb))
-        return false;
-    return TextUnits::canonicalEquals(sa, sb);
+    // Texts equal as "<" and ">" order them: canonically, without regard to case.
+    return TextUnits::compareIgnoringCase(a.description(), b.description()) == 0;
 }
 
 int FormulaEvaluator::compare(const FormulaValue& a, const FormulaValue& b) {
@@ -431,7 +417,7 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int depth) const {
-    if (m_elementWise && call.name() == u"IF" && call.args().size() >= 2 && call.args().size() <= 3) {
+    if (m_elementWise && call.name() == u"IF" && !call.args().empty() && call.args().size() <= 3) {
         FormulaValue v = elementWiseIf(call.args(), depth);
         if (!v.isEmpty())
             return v;

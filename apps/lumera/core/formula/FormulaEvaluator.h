@@ -113,8 +113,11 @@ public:
 
     // The operators on two evaluated operands (errors: the left one first).
     static FormulaValue applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b);
-    // Display-text equality ("=", SWITCH, exact lookups): canonical, case-sensitive.
-    static bool displayTextEquals(const FormulaValue& a, const FormulaValue& b);
+    // The equality of "=" and SWITCH, as other programs have it: a blank is 0,
+    // FALSE or the empty text as the other side needs; texts are equal
+    // canonically and without regard to case (EXACT minds case); a text that
+    // reads as a number equals that number; other kinds are never equal.
+    static bool equals(const FormulaValue& a, const FormulaValue& b);
     // The order of "<" and ">": numbers below texts below logical values (a
     // blank is 0, FALSE or the empty text as the other side needs); numbers
     // and texts that read as numbers by number, other texts without regard to

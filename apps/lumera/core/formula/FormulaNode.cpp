@@ -83,6 +83,10 @@ bool FormulaNode::isBareName() const {
     return m_kind == Kind::FunctionCall && std::get<Call>(m_payload).bare;
 }
 
+bool FormulaNode::isMissing() const {
+    return m_kind == Kind::Literal && std::get<FormulaValue>(m_payload).isEmpty();
+}
+
 FormulaNode FormulaNode::percent(FormulaNode operand) {
     FormulaNode n;
     n.m_kind = Kind::Percent;
@@ -180,6 +184,8 @@ QString FormulaNode::toString() const {
     switch (m_kind) {
     case Kind::Literal: {
         const FormulaValue& v = value();
+        if (isMissing())
+            return QStringLiteral("_");
         return v.isText() ? u'"' + v.textValue() + u'"' : v.description();
     }
     case Kind::CellRef:

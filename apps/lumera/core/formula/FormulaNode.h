@@ -54,6 +54,9 @@ public:
     FormulaNode() = default; // the literal empty value
 
     static FormulaNode literal(FormulaValue value);
+    // An argument position left empty ("SUM(1,,2)", "IF(c,,x)"): the literal
+    // blank value, which no token gives.
+    static FormulaNode missing() { return FormulaNode(); }
     static FormulaNode cellRef(CellRef ref);
     static FormulaNode range(CellRef start, CellRef end);
     static FormulaNode unaryOp(Op op, FormulaNode operand);
@@ -82,13 +85,15 @@ public:
     std::span<const Op> chainOps() const;      // Chain: the operator before each operand after the first
     const BuiltinFunction* function() const;   // FunctionCall: the body, or none
     bool isBareName() const;                   // FunctionCall written without "()"
+    bool isMissing() const;                    // an argument position left empty
     // Levels below this node (a leaf has 0).
     int height() const { return m_height; }
 
     static QString opText(Op op);
     static std::optional<Op> opFromText(QStringView text);
 
-    // A compact form for tests and diagnostics: (+ 1 (* 2 3)), (SUM A1:B2 3).
+    // A compact form for tests and diagnostics: (+ 1 (* 2 3)), (SUM A1:B2 3),
+    // (IF A1 _ 2) with "_" for an argument left empty.
     QString toString() const;
 
 private:

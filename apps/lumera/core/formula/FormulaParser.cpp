@@ -201,7 +201,7 @@ FormulaNode FormulaParser::parseUnion(FormulaNode first, bool closed) {
 }
 
 // primary := number | string | bool | error | reference (':' reference)? | '#REF!'
-//          | name '(' (expression (',' expression)*)? ')' | name
+//          | name '(' (argument (',' argument)*)? ')' | name, argument := expression?
 //          | '{' array '}'
 //          | ('+' | '-') primary | '(' expression ')'
 FormulaNode FormulaParser::parsePrimary() {
@@ -245,7 +245,12 @@ FormulaNode FormulaParser::parsePrimary() {
             ++m_pos;
         } else {
             for (;;) {
-                args.push_back(parseExpression(0));
+                // A position left empty before "," or ")" is a missing argument.
+                const Token* at = peek();
+                if (at && (at->kind == Token::Kind::Comma || at->kind == Token::Kind::RParen))
+                    args.push_back(FormulaNode::missing());
+                else
+                    args.push_back(parseExpression(0));
                 if (m_error)
                     return {};
                 const Token* sep = peek();

@@ -64,19 +64,22 @@ void walkRange(const ConditionalFormatRule& rule, const Sheet& cells, Visit visi
 
 // Whether the shown value equals the rule's value as `=` has it: numbers at
 // the digits they show (0.1+0.2 equals 0.3), a text that reads as a number
-// as that number, texts canonically, values of other kinds never. An error
-// equals nothing.
+// as that number, texts canonically and without regard to case, a blank cell
+// as 0 or the empty text, values of other kinds never. An error equals
+// nothing. `n` is the number the cell is compared as (a blank's 0).
 bool equalsAsFormulasDo(const ConditionalRuleType& type, const CellValue& shown, const QString& text,
                         std::optional<double> n) {
     if (shown.isError())
         return false;
     if (!type.byText)
         return n && DecimalRounding::same(*n, type.value1);
+    if (shown.isEmpty())
+        return type.text.isEmpty();
     if (shown.isNumber() || shown.isBoolean()) {
         const std::optional<double> v = NumberText::parse(type.text);
         return shown.isNumber() && v && DecimalRounding::same(*n, *v);
     }
-    return text == type.text || TextUnits::canonicalEquals(text, type.text);
+    return TextUnits::compareIgnoringCase(text, type.text) == 0;
 }
 
 // Whether a rule's bounds computed from formulas are values it compares
@@ -259,6 +262,9 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
                 known = test() ? 1 : 0;
             return known == 1;
         };
+        // The comparisons of a rule with a number take a blank cell for 0, as
+        // "=", "<" and ">" do; the rules of a range's figures leave it out.
+        const std::optional<double> compared = n ? n : shown.isEmpty() ? std::optional<double>(0.0) : std::nullopt;
 
         ConditionalStyle contribution;
         bool matched = false;
@@ -268,32 +274,32 @@ std::optional<ConditionalStyle> ConditionalFormatEvaluator::evaluate(int col, in
         switch (type.kind) {
         // The comparisons are those of = and <, > in formulas.
         case Kind::GreaterThan:
-            matched = n && DecimalRounding::compare(*n, type.value1) > 0;
+            matched = compared && DecimalRounding::compare(*compared, type.value1) > 0;
             break;
         case Kind::LessThan:
-            matched = n && DecimalRounding::compare(*n, type.value1) < 0;
+            matched = compared && DecimalRounding::compare(*compared, type.value1) < 0;
             break;
         case Kind::GreaterOrEqual:
-            matched = n && DecimalRounding::compare(*n, type.value1) >= 0;
+            matched = compared && DecimalRounding::compare(*compared, type.value1) >= 0;
             break;
         case Kind::LessOrEqual:
-            matched = n && DecimalRounding::compare(*n, type.value1) <= 0;
+            matched = compared && DecimalRounding::compare(*compared, type.value1) <= 0;
             break;
         case Kind::Kept:
             break;
         case Kind::EqualTo:
-            matched = once([&] { return equalsAsFormulasDo(type, shown, text, n); });
+            matched = once([&] { return equalsAsFormulasDo(type, shown, text, compared); });
             break;
         case Kind::NotEqualTo:
-            matched = !shown.isError() && !once([&] { return equalsAsFormulasDo(type, shown, text, n); });
+            matched = !shown.isError() && !once([&] { return equalsAsFormulasDo(type, shown, text, compared); });
             break;
         case Kind::Between:
-            matched = n && DecimalRounding::compare(type.value1, *n) <= 0 &&
-                      DecimalRounding::compare(*n, type.value2) <= 0;
+            matched = compared && DecimalRounding::compare(type.value1, *compared) <= 0 &&
+                      DecimalRounding::compare(*compared, type.value2) <= 0;
             break;
         case Kind::NotBetween:
-            matched = n && (DecimalRounding::compare(*n, type.value1) < 0 ||
-                            DecimalRounding::compare(*n, type.value2) > 0);
+            matched = compared && (DecimalRounding::compare(*compared, type.value1) < 0 ||
+                                   DecimalRounding::compare(*compared, type.value2) > 0);
             break;
         case Kind::TextContains:
             matched = !f.text.isEmpty() && once([&] { return nfc().contains(f.text, Qt::CaseInsensitive); });

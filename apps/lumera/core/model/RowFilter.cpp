@@ -9,6 +9,10 @@
 
 namespace RowFilter {
 
+QString keyOf(const QString& text) {
+    return TextUnits::foldedForOrder(text);
+}
+
 std::optional<Range> range(const Sheet& sheet) {
     std::optional<Range> r;
     sheet.forEachStoredCell([&](int row, int col, const Cell& cell) {
@@ -34,7 +38,7 @@ bool rowVisible(const Sheet& sheet, int row, bool enabled, const Choices& choice
     for (auto it = choices.cbegin(); it != choices.cend(); ++it) {
         if (it.key() < 0 || it.key() >= sheet.columnCount())
             continue;
-        if (!it.value().contains(TextUnits::nfc(sheet.cellAt(row, it.key()).displayValue())))
+        if (!it.value().contains(keyOf(sheet.cellAt(row, it.key()).displayValue())))
             return false;
     }
     return true;
@@ -65,17 +69,20 @@ void adoptFileFilter(Sheet& sheet, bool date1904) {
     const int first = f.range.headerRow + 1;
     const int last = std::min(f.range.lastRow, sheet.rowCount() - 1);
     for (auto it = f.choices.begin(); it != f.choices.end(); ++it) {
+        QSet<QString> keys;
+        for (const QString& c : std::as_const(it.value()))
+            keys.insert(keyOf(c));
+        it.value() = keys;
         QSet<QString> texts;
         sheet.forEachStoredCellIn(first, it.key(), last, it.key(), [&](int, int, const Cell& cell) {
-            texts.insert(TextUnits::nfc(cell.displayValue()));
+            texts.insert(keyOf(cell.displayValue()));
         });
         texts.insert(QString());
         if (texts.contains(it.value()))
             continue;
         QHash<QString, QSet<QString>> ofShown; // formatted text -> the texts the filter compares
         sheet.forEachStoredCellIn(first, it.key(), last, it.key(), [&](int, int, const Cell& cell) {
-            ofShown[TextUnits::nfc(CellTextFormatter::current().cellText(cell, date1904))].insert(
-                TextUnits::nfc(cell.displayValue()));
+            ofShown[keyOf(CellTextFormatter::current().cellText(cell, date1904))].insert(keyOf(cell.displayValue()));
         });
         QSet<QString> chosen;
         for (const QString& c : std::as_const(it.value())) {
@@ -96,6 +103,25 @@ void adoptFileFilter(Sheet& sheet, bool date1904) {
             sheet.hiddenRows.remove(row);
         }
     }
+}
+
+QStringList choiceTexts(const Sheet& sheet, const AutoFilter& filter, int col) {
+    const auto choice = filter.choices.constFind(col);
+    if (choice == filter.choices.cend())
+        return {};
+    QHash<QString, QString> texts;
+    const int last = std::min(filter.range.lastRow, sheet.rowCount() - 1);
+    sheet.forEachStoredCellIn(filter.range.headerRow + 1, col, last, col, [&](int, int, const Cell& cell) {
+        const QString text = cell.displayValue();
+        const QString key = keyOf(text);
+        if (choice->contains(key) && !texts.contains(key))
+            texts.insert(key, TextUnits::nfc(text));
+    });
+    QStringList out;
+    for (const QString& key : *choice)
+        out.append(texts.value(key, key));
+    out.sort();
+    return out;
 }
 
 QList<int> Active::shownRows(int first, int count, int limit) const {

@@ -12,10 +12,14 @@
 // The auto filter's row test, shared by the grid and the editor so both hide the
 // same rows. The choices map a column index to the display texts a row may show
 // in that column (a cell's computed text, else its raw value, unformatted),
-// in NFC form: texts are compared canonically.
+// each in its key form (keyOf): texts are compared canonically and without
+// regard to case, as other programs' filters compare them.
 namespace RowFilter {
 
 using Choices = QMap<int, QSet<QString>>;
+
+// The form a shown text takes in the choices: canonical, case-folded.
+QString keyOf(const QString& text);
 
 // The block the filter works on (see FilterRange); the sheet's used block
 // when the filter was turned on over no block of its own.
@@ -64,6 +68,11 @@ QSet<int> hiddenRows(const Sheet& sheet);
 // would hide are kept shown. A choice that names a cell's formatted text
 // (a file's "$10.00") is turned into that cell's unformatted text.
 void adoptFileFilter(Sheet& sheet, bool date1904);
+
+// The texts a file names for the choice of column `col`: for each key, the
+// text of the first data cell showing it (the key itself when none does),
+// in order; the empty text stands for blanks.
+QStringList choiceTexts(const Sheet& sheet, const AutoFilter& filter, int col);
 
 // Same columns with the same sets of texts.
 inline bool choicesEqual(const Choices& a, const Choices& b) {

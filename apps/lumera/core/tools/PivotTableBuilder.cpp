@@ -29,8 +29,9 @@ CellValue headingValue(const Cell& cell) {
 }
 
 // Cells make one heading when they hold the same kind of value and the same
-// value: numbers the same at 15 significant digits, texts canonical (NFC)
-// with case counting, the same truth, the same error; blanks one heading.
+// value: numbers the same at 15 significant digits, texts canonically and
+// without regard to case (as "=" compares them; the heading shows the first
+// cell's text), the same truth, the same error; blanks one heading.
 QString identityOf(const CellValue& v) {
     switch (v.kind()) {
     case CellKind::Empty:
@@ -42,7 +43,7 @@ QString identityOf(const CellValue& v) {
     case CellKind::Error:
         return u'e' + v.textValue();
     case CellKind::Text:
-        return u't' + TextUnits::nfc(v.textValue());
+        return u't' + TextUnits::foldedForOrder(v.textValue());
     }
     return {};
 }
@@ -107,9 +108,10 @@ struct KeySet {
     }
 };
 
-// A cell's key for the proposal is what it shows: a formula's result, a constant's text.
+// A cell's key for the proposal is what it shows: a formula's result, a
+// constant's text, in any case.
 QString keyOf(const Cell& cell) {
-    return TextUnits::nfc(cell.displayValue());
+    return TextUnits::foldedForOrder(cell.displayValue());
 }
 
 } // namespace

@@ -83,7 +83,7 @@ struct GroupOrder {
         }
         if (sa.size() != sb.size())
             return sa.size() < sb.size() ? -1 : 1;
-        // Equal but for case, width or leading zeros: still two groups, in a fixed order.
+        // Equal but for case, width or leading zeros: a fixed order all the same.
         if (const int c = sign(cased.compare(a, b)); c != 0)
             return c;
         return sign(TextUnits::compareCodePoints(a, b));
@@ -190,54 +190,47 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
     if (n == 0)
         return std::nullopt;
 
-    // Each row's group text, and each distinct text ranked once.
+    // Each row's group text and its key: texts equal without regard to case
+    // make one group (as other programs group them), named as its first row
+    // names it. Each distinct key is ranked once, by its first text.
     std::vector<QString> texts(static_cast<size_t>(n));
+    std::vector<QString> keys(static_cast<size_t>(n));
     QHash<QString, int> rankOf;
-    QList<QString> distinct;
+    QList<int> firsts; // the first row of each key
     for (int i = 0; i < n; ++i) {
-        QString text = sheet.cellAt(dataRows[size_t(i)], groupCol).value();
-        if (!rankOf.contains(text)) {
-            rankOf.insert(text, 0);
-            distinct.append(text);
+        texts[size_t(i)] = sheet.cellAt(dataRows[size_t(i)], groupCol).value();
+        keys[size_t(i)] = TextUnits::foldedForOrder(texts[size_t(i)]);
+        if (!rankOf.contains(keys[size_t(i)])) {
+            rankOf.insert(keys[size_t(i)], 0);
+            firsts.append(i);
         }
-        texts[size_t(i)] = std::move(text);
     }
     const GroupOrder order;
-    std::sort(distinct.begin(), distinct.end(),
-              [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
-    for (qsizetype k = 0; k < distinct.size(); ++k)
-        rankOf[distinct[k]] = int(k);
+    std::sort(firsts.begin(), firsts.end(),
+              [&](int a, int b) { return order.compare(texts[size_t(a)], texts[size_t(b)]) < 0; });
+    for (qsizetype k = 0; k < firsts.size(); ++k)
+        rankOf[keys[size_t(firsts[k])]] = int(k);
     std::vector<int> rank(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        rank[size_t(i)] = rankOf.value(texts[size_t(i)]);
+        rank[size_t(i)] = rankOf.value(keys[size_t(i)]);
     std::vector<int> sorted(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         sorted[size_t(i)] = i;
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
 
-    // Groups: runs of equal texts; rows without a group text are a group of their own.
+    // Groups: runs of equal keys, named by their first row's text; rows
+    // without a group text are a group of their own.
     struct Group {
         int first = 0; // index into `sorted`
         int end = 0;
         QString text;
     };
     std::vector<Group> groups;
-    {
-        Group current;
-        QString previous;
-        for (int j = 0; j < n; ++j) {
-            const QString& text = texts[size_t(sorted[size_t(j)])];
-            if (j > 0 && text != previous) {
-                current.end = j;
-                current.text = previous;
-                groups.push_back(current);
-                current = Group{j, j, {}};
-            }
-            previous = text;
-        }
-        current.end = n;
-        current.text = previous;
-        groups.push_back(current);
+    for (int j = 0; j < n; ++j) {
+        const int i = sorted[size_t(j)];
+        if (j == 0 || keys[size_t(i)] != keys[size_t(sorted[size_t(groups.back().first)])])
+            groups.push_back(Group{j, j, texts[size_t(i)]});
+        groups.back().end = j + 1;
     }
     const int extra = int(groups.size()) + 1;
     const int below = sheet.storedRowEnd() - rowEnd;

@@ -370,7 +370,18 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
     return out;
 }
 
+// A range or sum range left empty ("SUMIF(r,c,)") is no range.
+bool rangeLeftEmpty(const FunctionArgs& a, int first, int step) {
+    for (int i = first; i < a.count(); i += step) {
+        if (a.isMissing(i))
+            return true;
+    }
+    return false;
+}
+
 FormulaValue fnCountIf(FunctionArgs& a) {
+    if (rangeLeftEmpty(a, 0, 2))
+        return FormulaError::InvalidValue;
     return qint64(keepMatching(a, 0, a.aggregateSource(0), std::nullopt, kNoLimit, PastEnd::Drop).positions.size());
 }
 
@@ -378,6 +389,8 @@ FormulaValue fnCountIf(FunctionArgs& a) {
 // third argument) at the positions whose value meets the criteria; a
 // position past the end of either adds nothing.
 Targets conditionalTargets(const FunctionArgs& a) {
+    if (a.isMissing(0) || a.isMissing(2))
+        return Targets{{}, FormulaValue(FormulaError::InvalidValue)};
     const FunctionArgs::AggregateSource values = a.aggregateSource(0);
     const FunctionArgs::AggregateSource targets = a.count() >= 3 ? a.aggregateSource(2) : values;
     const Matches matches = keepMatching(a, 0, values, std::nullopt, kNoLimit, PastEnd::Drop);
@@ -401,7 +414,7 @@ FormulaValue fnAverageIf(FunctionArgs& a) {
 
 // A position of a later range past the end of the first keeps its flag.
 FormulaValue fnCountIfs(FunctionArgs& a) {
-    if (a.count() % 2 != 0)
+    if (a.count() % 2 != 0 || rangeLeftEmpty(a, 0, 2))
         return FormulaError::InvalidValue;
     Matches first = keepMatching(a, 0, a.aggregateSource(0), std::nullopt, kNoLimit, PastEnd::Drop);
     const qsizetype total = first.size;
@@ -414,7 +427,7 @@ FormulaValue fnCountIfs(FunctionArgs& a) {
 // The numbers of the first argument at the positions that meet every pair; a
 // shorter criteria range removes the positions past its end.
 ArgResult<QList<double>> matchingTargets(const FunctionArgs& a) {
-    if (a.count() % 2 == 0)
+    if (a.count() % 2 == 0 || a.isMissing(0) || rangeLeftEmpty(a, 1, 2))
         return FormulaError::InvalidValue;
     const FunctionArgs::AggregateSource targets = a.aggregateSource(0);
     // Positions past the targets' end are dropped when their numbers are

@@ -215,8 +215,33 @@ ArgResult<QList<qint64>> holidaysFrom(const FunctionArgs& a, int i) {
     return days;
 }
 
-// The weekend and holidays of NETWORKDAYS and WORKDAY in either form: (start,
-// x, holidays), (start, x, weekend) or (start, x, weekend, holidays).
+// The working days of OpenDocument's NETWORKDAYS and WORKDAY: seven numbers,
+// Sunday first, 0 for a working day and any other for a day off.
+ArgResult<WorkWeek> workdaysFrom(const FunctionArgs& a, int i) {
+    if (a.isMissing(i))
+        return FormulaError::InvalidValue;
+    const QList<FormulaValue> days = a.values(i);
+    if (days.size() != 7)
+        return FormulaError::InvalidValue;
+    QString mask(7, u'0');
+    for (int d = 0; d < 7; ++d) {
+        if (days[d].isError())
+            return days[d].errorValue();
+        const auto n = days[d].asNumber();
+        if (!n)
+            return FormulaError::InvalidValue;
+        // The mask starts on Monday.
+        if (*n != 0)
+            mask[(d + 6) % 7] = u'1';
+    }
+    const auto week = WorkWeek::fromMask(mask);
+    return week ? ArgResult<WorkWeek>(*week) : ArgResult<WorkWeek>(FormulaError::InvalidValue);
+}
+
+// The weekend and holidays of NETWORKDAYS and WORKDAY in any form: (start,
+// x, holidays), (start, x, weekend), the .INTL functions' (start, x, weekend,
+// holidays), and OpenDocument's (start, x, holidays, workdays) of the plain
+// ones.
 struct Calendar {
     WorkWeek week;
     QList<qint64> holidays;
@@ -224,7 +249,13 @@ struct Calendar {
 ArgResult<Calendar> calendarFrom(const FunctionArgs& a) {
     Calendar calendar;
     int holidayArg = -1;
-    if (a.count() >= 4) {
+    if (a.count() >= 4 && !a.name().endsWith(u".INTL")) {
+        const auto week = workdaysFrom(a, 3);
+        if (!week)
+            return week.error();
+        calendar.week = *week;
+        holidayArg = 2;
+    } else if (a.count() >= 4) {
         const auto week = weekendFrom(a.value(2));
         if (!week)
             return week.error();

@@ -121,9 +121,17 @@ double periods(double rate, double pmt, double pv, double fv, bool atStart) {
     return std::log((p - fv * rate) / (p + pv * rate)) / std::log1p(rate);
 }
 
-double interestPart(double rate, double per, double nper, double pv, double fv) {
+double interestPart(double rate, double per, double nper, double pv, double fv, bool atStart) {
     if (rate == 0.0)
         return 0.0;
+    if (atStart) {
+        // The interest on the balance left after per - 1 payments, the last
+        // of them made at the start of this period.
+        if (per <= 1.0)
+            return 0.0;
+        const double pmt = payment(rate, nper, pv, fv, 1.0);
+        return (futureValue(rate, per - 2.0, pmt, pv, true) - pmt) * rate;
+    }
     const double growth = growthMinusOne(rate, nper);
     const double pmt = -(pv * (1.0 + growth) + fv) * rate / growth;
     const double hGrowth = growthMinusOne(rate, per - 1.0); // (1 + r)^(per - 1) - 1
@@ -131,12 +139,10 @@ double interestPart(double rate, double per, double nper, double pv, double fv) 
     return -(pv * (1.0 + hGrowth) * rate + pmt * hGrowth);
 }
 
-double principalPart(double rate, double per, double nper, double pv, double fv) {
+double principalPart(double rate, double per, double nper, double pv, double fv, bool atStart) {
     if (rate == 0.0)
         return -(fv + pv) / nper;
-    const double growth = growthMinusOne(rate, nper);
-    const double pmt = -(pv * (1.0 + growth) + fv) * rate / growth;
-    return pmt - interestPart(rate, per, nper, pv, fv);
+    return payment(rate, nper, pv, fv, atStart ? 1.0 : 0.0) - interestPart(rate, per, nper, pv, fv, atStart);
 }
 
 std::optional<double> rate(double nper, double pmt, double pv, double fv, bool atStart, double guess) {

@@ -17,10 +17,11 @@ double futureValue(double rate, double nper, double pmt, double pv, bool atStart
 // each period, 1 for the beginning.
 double payment(double rate, double nper, double pv, double fv, double timing);
 double periods(double rate, double pmt, double pv, double fv, bool atStart);
-// The interest and principal parts of the end-of-period payment of period
-// `per` (from 1).
-double interestPart(double rate, double per, double nper, double pv, double fv);
-double principalPart(double rate, double per, double nper, double pv, double fv);
+// The interest and principal parts of the payment of period `per` (from 1),
+// made at the end of each period or at its start (the first then bears no
+// interest).
+double interestPart(double rate, double per, double nper, double pv, double fv, bool atStart);
+double principalPart(double rate, double per, double nper, double pv, double fv, bool atStart);
 
 // The rate that balances the annuity, by Newton's method from `guess`, else
 // by a search for the sign change of the balance nearest the guess; none when

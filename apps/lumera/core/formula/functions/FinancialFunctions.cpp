@@ -57,7 +57,7 @@ FormulaValue fnNper(FunctionArgs& a) {
     return FinanceMath::periods(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
 }
 
-template <double (*Part)(double, double, double, double, double)> FormulaValue paymentPart(FunctionArgs& a) {
+template <double (*Part)(double, double, double, double, double, bool)> FormulaValue paymentPart(FunctionArgs& a) {
     double v[4];
     if (!a.leadingNumbers(v))
         return valueError();
@@ -65,7 +65,7 @@ template <double (*Part)(double, double, double, double, double)> FormulaValue p
     if (!(v[1] >= 1 && v[1] <= v[2]))
         return valueError();
     const double fv = a.count() >= 5 ? a.number(4).value_or(0) : 0;
-    return Part(v[0], v[1], v[2], v[3], fv);
+    return Part(v[0], v[1], v[2], v[3], fv, atStart(a, 5));
 }
 
 FormulaValue fnNpv(FunctionArgs& a) {
@@ -164,8 +164,8 @@ constexpr BuiltinFunction kRows[] = {
     {u"NPER", 3, 5, overElements<fnNper>},
     {u"NPV", 2, BuiltinFunction::kAnyCount, fnNpv},
     {u"IRR", 1, 2, fnIrr},
-    {u"IPMT", 4, 5, overElements<paymentPart<FinanceMath::interestPart>>},
-    {u"PPMT", 4, 5, overElements<paymentPart<FinanceMath::principalPart>>},
+    {u"IPMT", 4, 6, overElements<paymentPart<FinanceMath::interestPart>>},
+    {u"PPMT", 4, 6, overElements<paymentPart<FinanceMath::principalPart>>},
     {u"SLN", 3, 3, overElements<fnSln>},
     {u"SYD", 4, 4, overElements<fnSyd>},
     {u"DB", 4, 5, overElements<fnDb>},

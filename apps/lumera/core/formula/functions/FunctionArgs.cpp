@@ -405,6 +405,11 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
     }
     if (noteDeletedReference(node(i)))
         return;
+    // A position left empty is a 0 in the list, as other programs count it.
+    if (isMissing(i)) {
+        out.append(0.0);
+        return;
+    }
     const FormulaValue v = value(i);
     if (v.isError() && errors == Errors::Propagate)
         raise(v.errorValue());
@@ -579,6 +584,10 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
                 source.blanksPast = range->cellCount() - (source.range ? source.range->cellCount() : 0);
             return source;
         }
+    }
+    if (isMissing(i)) {
+        source.values.append(FormulaValue(0.0));
+        return source;
     }
     source.values = values(i);
     return source;

@@ -54,6 +54,11 @@ public:
 
     int count() const { return int(m_args.size()); }
     bool has(int i) const { return i >= 0 && i < count(); }
+    // An argument position left empty ("ROUND(2.5,)"): it reads as a blank
+    // value, and as 0 in number lists; a body that takes it for an omitted
+    // argument asks given().
+    bool isMissing(int i) const { return has(i) && !pinned(i) && node(i).isMissing(); }
+    bool given(int i) const { return has(i) && !isMissing(i); }
     const FormulaNode& node(int i) const { return m_args[size_t(i)]; }
     QStringView name() const { return m_name; }
     // The nesting depth the call was evaluated at (LET passes it on).

@@ -27,8 +27,9 @@ FormulaValue fnIf(FunctionArgs& a) {
     const FormulaValue condition = a.value(0);
     if (condition.isError())
         return condition;
+    // Without a then-value (as OpenDocument files allow) the condition's truth.
     if (conditionHolds(condition))
-        return a.value(1);
+        return a.has(1) ? a.value(1) : FormulaValue::boolean(true);
     return a.has(2) ? a.value(2) : FormulaValue::boolean(false);
 }
 
@@ -44,14 +45,14 @@ FormulaValue fnIfs(FunctionArgs& a) {
     return FormulaError::NotAvailable;
 }
 
-// Matches compare display texts, so the number 2 matches the text "2".
+// Matches compare as "=" does: the number 2 matches the text "2", "a" matches "A".
 FormulaValue fnSwitch(FunctionArgs& a) {
     const FormulaValue subject = a.value(0);
     if (subject.isError())
         return subject;
     int k = 1;
     for (; k + 1 < a.count(); k += 2) {
-        if (FormulaEvaluator::displayTextEquals(subject, a.value(k)))
+        if (FormulaEvaluator::equals(subject, a.value(k)))
             return a.value(k + 1);
     }
     if (k < a.count())
@@ -60,10 +61,15 @@ FormulaValue fnSwitch(FunctionArgs& a) {
 }
 
 // AND (All) and OR: every argument is read, an error among them is the
-// answer; values without a logical conversion are passed over.
+// answer; values without a logical conversion are passed over, but a
+// position left empty is FALSE.
 template <bool All> FormulaValue connective(FunctionArgs& a) {
     bool result = All;
     for (int i = 0; i < a.count(); ++i) {
+        if (a.node(i).isMissing()) {
+            result = result && !All;
+            continue;
+        }
         for (const FormulaValue& v : a.values(i)) {
             if (v.isError())
                 return v;
@@ -215,7 +221,7 @@ FormulaValue fnT(FunctionArgs& a) {
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
 constexpr BuiltinFunction kLogicalFunctions[] = {
-    {u"IF", 2, 3, fnIf},
+    {u"IF", 1, 3, fnIf},
     {u"IFS", 2, kAny, fnIfs, FormulaError::NotAvailable},
     {u"SWITCH", 3, kAny, fnSwitch},
     {u"AND", 0, kAny, connective<true>},

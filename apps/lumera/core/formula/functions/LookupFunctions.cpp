@@ -20,15 +20,17 @@
 
 namespace {
 
+// Exact lookups match texts without regard to case, as other programs do.
+constexpr Qt::CaseSensitivity kExact = Qt::CaseInsensitive;
+
 // The 0-based position of the first value of the range the key matches
 // exactly (-1: none), through an index built once per calculation
 // for a large range that cannot change; none when there is no such index and
 // the caller must scan.
-std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key,
-                                     Qt::CaseSensitivity cs) {
+std::optional<qsizetype> indexedFind(const FunctionArgs& a, const CellRange& range, const FormulaValue& key) {
     if (!a.isStableRange(range))
         return std::nullopt;
-    return ExactKeyIndex::kept(a.resolver(), range, cs)->first(DisplayTextMatcher(key, cs));
+    return ExactKeyIndex::kept(a.resolver(), range, kExact)->first(DisplayTextMatcher(key, kExact));
 }
 
 // The form of the numbers of a large range that cannot change, built once per
@@ -63,17 +65,17 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
 // past them every cell is blank, which no key matches. A large stable range
 // is searched through its kept index, and so is any list when the body runs
 // once per element; `list` (read when null) otherwise.
-qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key, Qt::CaseSensitivity cs,
+qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
                     const QList<FormulaValue>* list = nullptr) {
-    const DisplayTextMatcher matcher(key, cs);
+    const DisplayTextMatcher matcher(key, kExact);
     if (const auto range = a.listRange(listArg)) {
         const bool line = range->columnCount() == 1 || range->rowCount() == 1;
         const std::optional<CellRange> stored = line ? a.resolver().clipToStored(*range) : range;
         if (!stored)
             return -1;
-        if (const auto p = indexedFind(a, *stored, key, cs))
+        if (const auto p = indexedFind(a, *stored, key))
             return *p;
-        if (const auto index = a.keptExactIndex(listArg, cs))
+        if (const auto index = a.keptExactIndex(listArg, kExact))
             return index->first(matcher);
         if (line) {
             qsizetype p = 0, found = -1;
@@ -84,7 +86,7 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
             });
             return found;
         }
-    } else if (const auto index = a.keptExactIndex(listArg, cs)) {
+    } else if (const auto index = a.keptExactIndex(listArg, kExact)) {
         return index->first(matcher);
     }
     std::shared_ptr<const QList<FormulaValue>> read;
@@ -99,9 +101,11 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
     return -1;
 }
 
-// XLOOKUP: exact (ignoring case), then for mode -1 or 1 the nearest number
+// XLOOKUP: exact, then for mode -1 or 1 the nearest number
 // below or above; not found: the fourth argument or #N/A.
 FormulaValue fnXLookup(FunctionArgs& a) {
+    if (a.isMissing(1) || a.isMissing(2))
+        return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     // Searched lists, not array results: read up to the aggregate limit, so a
     // whole column of a full sheet is searched too.
@@ -112,7 +116,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
 
-    if (const qsizetype p = findEqual(a, 1, lookup, Qt::CaseInsensitive, &keys); p >= 0)
+    if (const qsizetype p = findEqual(a, 1, lookup, &keys); p >= 0)
         return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
@@ -188,7 +192,7 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
         keys.append(cellAt(step, 0));
     qsizetype p = -1;
     if (exactTableLookup(a)) {
-        const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
+        const DisplayTextMatcher key(lookup, kExact);
         for (qsizetype step = 0; step < steps && p < 0; ++step) {
             if (key.matches(keys[step]))
                 p = step;
@@ -234,9 +238,9 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
         const std::optional<CellRange> stored = cells.clipToStored(keys);
         if (!stored)
             return FormulaError::NotAvailable;
-        if (const auto p = indexedFind(a, *stored, lookup, Qt::CaseSensitive))
+        if (const auto p = indexedFind(a, *stored, lookup))
             return *p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(*p), offset);
-        const DisplayTextMatcher key(lookup, Qt::CaseSensitive);
+        const DisplayTextMatcher key(lookup, kExact);
         const int end = Vertical ? stored->bottom() : stored->right();
         for (int step = first; step <= end; ++step) {
             if (key.matches(cellAt(step, 0)))
@@ -256,10 +260,12 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
 // lookup value in a list sorted ascending; any other: the last not below it
 // in a list sorted descending (values of other kinds stepped over).
 FormulaValue fnMatch(FunctionArgs& a) {
+    if (a.isMissing(1))
+        return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
-        const qsizetype p = findEqual(a, 1, lookup, Qt::CaseSensitive);
+        const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     if (lookup.isError())
@@ -279,10 +285,12 @@ FormulaValue fnMatch(FunctionArgs& a) {
 // Mode 0: the first equal display text; -1: the first of the largest numbers
 // not above the lookup value; any other: the first of the smallest not below.
 FormulaValue fnXMatch(FunctionArgs& a) {
+    if (a.isMissing(1))
+        return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     if (mode == 0) {
-        const qsizetype p = findEqual(a, 1, lookup, Qt::CaseSensitive);
+        const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
     const QList<FormulaValue> list = *a.aggregateValues(1);
@@ -436,7 +444,8 @@ template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     return Rows ? qint64(array.rowCount()) : qint64(array.isEmpty() ? 0 : array.rowLength(0));
 }
 
-// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or any other.
+// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or 4 (1 when omitted or
+// left empty); a row or column below 1 or another kind is #VALUE!.
 FormulaValue fnAddress(FunctionArgs& a) {
     const auto row = a.number(0);
     const auto column = row ? a.number(1) : std::nullopt;
@@ -444,13 +453,13 @@ FormulaValue fnAddress(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     const auto r = FunctionArgs::toInteger(*row);
     const auto c = FunctionArgs::toInteger(*column);
-    if (!r || !c || *c < 1 || *c > std::numeric_limits<int>::max())
+    if (!r || !c || *r < 1 || *c < 1 || *c > std::numeric_limits<int>::max())
         return FormulaError::InvalidValue;
     const QString letters = LumeraDocument::columnLetter(int(*c - 1));
     if (letters.isEmpty())
         return FormulaError::InvalidValue;
     qint64 kind = 1;
-    if (a.count() >= 3) {
+    if (a.given(2)) {
         const auto k = a.number(2);
         kind = k ? FunctionArgs::toInteger(*k).value_or(0) : 1;
     }
@@ -462,8 +471,10 @@ FormulaValue fnAddress(FunctionArgs& a) {
         return letters + u'$' + rowText;
     case 3:
         return u'$' + letters + rowText;
-    default:
+    case 4:
         return letters + rowText;
+    default:
+        return FormulaError::InvalidValue;
     }
 }
 

@@ -104,6 +104,8 @@ FormulaValue fnSumSq(FunctionArgs& a) {
 // only when both are numbers (a text, a logical value or a blank on either
 // side leaves it out), and an error on either side is the answer.
 template <double (*Pair)(double, double)> FormulaValue pairedSum(FunctionArgs& a) {
+    if (a.isMissing(0) || a.isMissing(1))
+        return FormulaError::InvalidValue;
     const QList<FormulaValue> xs = a.values(0);
     const QList<FormulaValue> ys = a.values(1);
     const qsizetype n = std::min(xs.size(), ys.size());

@@ -123,7 +123,7 @@ template <bool Largest> FormulaValue kth(FunctionArgs& a) {
 // stand among them; a list without numbers gives #N/A.
 FormulaValue fnRank(FunctionArgs& a) {
     const auto x = a.number(0);
-    if (!x)
+    if (!x || a.isMissing(1))
         return FormulaError::InvalidValue;
     if (a.perElement()) {
         // The numbers sorted once for all the elements: two halvings each.
@@ -183,7 +183,10 @@ struct Pairs {
     QList<double> ys;
 };
 
-Pairs pairs(const FunctionArgs& a, int xArg, int yArg) {
+// #VALUE! when either list is left empty.
+ArgResult<Pairs> pairs(const FunctionArgs& a, int xArg, int yArg) {
+    if (a.isMissing(xArg) || a.isMissing(yArg))
+        return FormulaError::InvalidValue;
     const QList<FormulaValue> xv = a.values(xArg);
     const QList<FormulaValue> yv = a.values(yArg);
     Pairs p;
@@ -200,9 +203,12 @@ struct Regression {
     double mx = 0, my = 0, sxy = 0, sxx = 0, syy = 0;
 };
 
-std::optional<Regression> regression(const Pairs& p) {
+ArgResult<Regression> regression(const ArgResult<Pairs>& found) {
+    if (!found)
+        return found.error();
+    const Pairs& p = *found;
     if (p.xs.size() < 2)
-        return std::nullopt;
+        return FormulaError::DivisionByZero;
     Regression r;
     r.mx = CompensatedSum::mean(p.xs);
     r.my = CompensatedSum::mean(p.ys);
@@ -221,35 +227,47 @@ std::optional<Regression> regression(const Pairs& p) {
 }
 
 FormulaValue fnCorrel(FunctionArgs& a) {
-    const auto r = regression(pairs(a, 0, 1));
-    if (!r || r->sxx == 0 || r->syy == 0)
+    const auto found = regression(pairs(a, 0, 1));
+    if (!found)
+        return found.error();
+    const Regression& r = *found;
+    if (r.sxx == 0 || r.syy == 0)
         return FormulaError::DivisionByZero;
-    return r->sxy / std::sqrt(r->sxx * r->syy);
+    return r.sxy / std::sqrt(r.sxx * r.syy);
 }
 
 FormulaValue fnSlope(FunctionArgs& a) {
-    const auto r = regression(pairs(a, 1, 0));
-    if (!r || r->sxx == 0)
+    const auto found = regression(pairs(a, 1, 0));
+    if (!found)
+        return found.error();
+    const Regression& r = *found;
+    if (r.sxx == 0)
         return FormulaError::DivisionByZero;
-    return r->sxy / r->sxx;
+    return r.sxy / r.sxx;
 }
 
 FormulaValue fnIntercept(FunctionArgs& a) {
-    const auto r = regression(pairs(a, 1, 0));
-    if (!r || r->sxx == 0)
+    const auto found = regression(pairs(a, 1, 0));
+    if (!found)
+        return found.error();
+    const Regression& r = *found;
+    if (r.sxx == 0)
         return FormulaError::DivisionByZero;
-    return r->my - r->sxy / r->sxx * r->mx;
+    return r.my - r.sxy / r.sxx * r.mx;
 }
 
 FormulaValue fnForecast(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return FormulaError::InvalidValue;
-    const auto r = regression(pairs(a, 2, 1));
-    if (!r || r->sxx == 0)
+    const auto found = regression(pairs(a, 2, 1));
+    if (!found)
+        return found.error();
+    const Regression& r = *found;
+    if (r.sxx == 0)
         return FormulaError::DivisionByZero;
-    const double b = r->sxy / r->sxx;
-    return (r->my - b * r->mx) + b * *x;
+    const double b = r.sxy / r.sxx;
+    return (r.my - b * r.mx) + b * *x;
 }
 
 FormulaValue fnGeoMean(FunctionArgs& a) {

@@ -61,7 +61,7 @@ ArgResult<qint64> countArg(const FunctionArgs& a, int i, std::optional<qint64> f
     return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max());
 }
 
-// A 1-based position argument as a 0-based index: positions below 1 count as 1.
+// A 1-based position argument as a 0-based index; a position below 1 is #VALUE!.
 ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
     const auto n = a.number(i);
     if (!n) {
@@ -69,10 +69,8 @@ ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64
             return *fallback - 1;
         return FormulaError::InvalidValue;
     }
-    if (std::isnan(*n))
+    if (std::isnan(*n) || *n < 1)
         return FormulaError::InvalidValue;
-    if (*n < 1)
-        return 0;
     return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max()) - 1;
 }
 
@@ -164,9 +162,6 @@ FormulaValue fnRight(FunctionArgs& a) {
 FormulaValue fnMid(FunctionArgs& a) {
     const auto text = a.text(0);
     if (!text)
-        return FormulaError::InvalidValue;
-    const auto first = a.number(1);
-    if (first && *first < 1)
         return FormulaError::InvalidValue;
     const auto start = positionArg(a, 1, std::nullopt);
     if (!start)
@@ -375,6 +370,9 @@ FormulaValue fnText(FunctionArgs& a) {
     const auto format = a.text(1);
     if (!format)
         return FormulaError::InvalidValue;
+    // An empty format shows nothing (not the General form).
+    if (format->isEmpty())
+        return QString();
     return CellTextFormatter::formatCellText(NumberText::format(*value), 0, *format, a.resolver().date1904());
 }
 
@@ -397,7 +395,8 @@ FormulaValue fnFixed(FunctionArgs& a) {
     const auto value = a.number(0);
     if (!value)
         return FormulaError::InvalidValue;
-    const auto decimals = a.integer(1, 2);
+    // Decimals left empty are the default 2, as omitted.
+    const auto decimals = a.given(1) ? a.integer(1, 2) : ArgResult<qint64>(2);
     if (!decimals)
         return decimals.error();
     const auto noCommas = a.number(2);

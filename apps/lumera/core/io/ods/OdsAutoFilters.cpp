@@ -192,9 +192,7 @@ void write(QByteArray& out, const QList<Sheet>& sheets, const QStringList& table
         for (auto it = f->choices.cbegin(); it != f->choices.cend(); ++it) {
             if (it.key() < f->range.left || it.key() > f->range.right || it->isEmpty())
                 continue;
-            QStringList values(it->cbegin(), it->cend());
-            values.sort();
-            columns.append({it.key() - f->range.left, values});
+            columns.append({it.key() - f->range.left, RowFilter::choiceTexts(sheets[i], *f, it.key())});
         }
         if (!columns.isEmpty()) {
             out += "<table:filter>";

@@ -253,6 +253,33 @@ bool hasDigitSheetName(QStringView formula) {
     return false;
 }
 
+// The token closing the call whose "(" is tokens[open], and whether the call
+// holds exactly one argument (something, and no "," outside nested calls and
+// array constants); none when the call is not closed.
+std::optional<std::pair<qsizetype, bool>> callEnd(const QList<Token>& tokens, qsizetype open) {
+    int depth = 0;
+    bool comma = false;
+    for (qsizetype i = open; i < tokens.size(); ++i) {
+        switch (tokens[i].kind) {
+        case Token::Kind::LParen:
+        case Token::Kind::LBrace:
+            ++depth;
+            break;
+        case Token::Kind::RParen:
+        case Token::Kind::RBrace:
+            if (--depth == 0)
+                return std::pair(i, !comma && i > open + 1);
+            break;
+        case Token::Kind::Comma:
+            comma = comma || depth == 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
@@ -263,7 +290,9 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
         if (united != formula)
             return toFile(united, names);
     }
-    // Without calls or sheet qualifiers nothing changes.
+    // Without calls or sheet qualifiers nothing changes. IF with a condition
+    // alone (as OpenDocument files hold it) takes TRUE as its then-value,
+    // which the format's programs require and compute alike.
     if (!formula.contains(u'(') && !formula.contains(u'.') &&
         ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
         return formula.toString();
@@ -273,7 +302,22 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     QString out;
     out.reserve(formula.size() + 8);
     qsizetype copied = 0;
-    for (const Token& t : tokens) {
+    QList<qsizetype> thenValues; // where ",TRUE" goes, ascending
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        if (t.kind == Token::Kind::FunctionName && t.text.compare(u"IF", Qt::CaseInsensitive) == 0 && k + 1 < tokens.size() &&
+            tokens[k + 1].kind == Token::Kind::LParen) {
+            if (const auto end = callEnd(tokens, k + 1); end && end->second)
+                thenValues.insert(std::lower_bound(thenValues.begin(), thenValues.end(), tokens[end->first].begin),
+                                  tokens[end->first].begin);
+        }
+        // The then-values due before this token, as each call's ")" comes.
+        while (!thenValues.isEmpty() && thenValues.front() <= t.begin) {
+            out += formula.mid(copied, thenValues.front() - copied);
+            out += QStringLiteral(",TRUE");
+            copied = thenValues.front();
+            thenValues.removeFirst();
+        }
         if (t.kind == Token::Kind::FunctionName && t.end < formula.size() && formula[t.end] == u'(') {
             // A name in the OpenDocument form's namespace is written in this format's spelling.
             if (t.text.startsWith(u"COM.MICROSOFT.") && t.text.size() > 14) {

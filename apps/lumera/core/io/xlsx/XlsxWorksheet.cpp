@@ -521,9 +521,8 @@ void appendAutoFilter(XlsxXmlText& x, const Sheet& sheet) {
         if (it->contains(QString()))
             x.attr("blank", "1");
         x.raw(">");
-        QStringList values(it->cbegin(), it->cend());
-        values.sort();
-        for (const QString& value : std::as_const(values))
+        const QStringList values = RowFilter::choiceTexts(sheet, f, it.key());
+        for (const QString& value : values)
             if (!value.isEmpty())
                 x.raw("<filter").attr("val", value).raw("/>");
         x.raw("</filters></filterColumn>");

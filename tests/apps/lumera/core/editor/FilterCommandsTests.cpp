@@ -26,21 +26,22 @@ TEST(FilterMenu, DistinctValuesBelowTheHeaderSortedWithoutCase) {
     Filter f({"Name", "pear", "apple", "", "pear", "Apple", "Fig", "=3+4", QString::fromUtf8("e\u0301"),
               QString::fromUtf8("\u00e9")});
     const QStringList values = f.filter().uniqueValuesInColumn(0);
-    ASSERT_EQ(values.size(), 6);
-    EXPECT_EQ(values[1], "Apple"); // equal without case: code-point order, whatever the sheet's
-    EXPECT_EQ(values[2], "apple");
+    ASSERT_EQ(values.size(), 5);
     EXPECT_EQ(values[0], "7"); // a formula is listed by its result
-    EXPECT_EQ(values[3], QString::fromUtf8("\u00e9")); // both forms, once, collated beside e (C locale too)
-    EXPECT_EQ(values[4], "Fig"); // without case, also in the C locale
-    EXPECT_EQ(values[5], "pear");
+    EXPECT_EQ(values[1], "apple"); // equal without case: one value, as first met
+    EXPECT_EQ(values[2], QString::fromUtf8("\u00e9")); // both forms, once, collated beside e (C locale too)
+    EXPECT_EQ(values[3], "Fig"); // without case, also in the C locale
+    EXPECT_EQ(values[4], "pear");
     EXPECT_TRUE(f.filter().uniqueValuesInColumn(1).isEmpty());
     EXPECT_TRUE(Filter({"Header"}).filter().uniqueValuesInColumn(0).isEmpty());
 }
 
 TEST(FilterMenu, ChoosingValuesAndShowAll) {
-    Filter f({"Region", "East", "West", "East", "North"});
+    // A value chooses every row showing it in any case, as other programs' filters do.
+    Filter f({"Region", "East", "West", "EAST", "North"});
     f.filter().toggleFilterValue(0, "East");
     EXPECT_TRUE(f.filter().isValueChecked(0, "East"));
+    EXPECT_TRUE(f.filter().isValueChecked(0, "east"));
     EXPECT_FALSE(f.filter().isValueChecked(0, "West"));
     // East rows only; rows 6 to 10 come after the data and stay shown.
     EXPECT_EQ(f.shownRows(), QList<int>({1, 3, 5, 6, 7, 8, 9}));

@@ -1,5 +1,6 @@
 #include "editor/DecimalStep.h"
 #include "editor/EditorActionTable.h"
+#include "model/RowFilter.h"
 #include "EditorFixture.h"
 
 #include <gtest/gtest.h>
@@ -377,7 +378,7 @@ TEST(FormatCommands, ClearAllLeavesTheRowsAFilterHides) {
         auto action = f.state().action();
         f.state().view.autoFilterEnabled = true;
         f.state().view.autoFilterSheetId = f.sheet().id;
-        f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {QStringLiteral("East")}}};
+        f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {RowFilter::keyOf(QStringLiteral("East"))}}};
     }
     f.select("A2", "B4");
     f.formats().clearAll();

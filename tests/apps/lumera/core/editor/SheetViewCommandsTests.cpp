@@ -44,7 +44,7 @@ TEST(SheetView, TheFilterHidesRowsOutsideItsChoices) {
         auto action = e.state().action();
         e.state().view.autoFilterEnabled = true;
         e.state().view.autoFilterSheetId = e.sheet().id;
-        e.state().view.autoFilterValues = RowFilter::Choices{{0, {QStringLiteral("East")}}};
+        e.state().view.autoFilterValues = RowFilter::Choices{{0, {RowFilter::keyOf(QStringLiteral("East"))}}};
     }
     EXPECT_TRUE(e.editor.sheetView().filteredRowVisible(0));
     EXPECT_FALSE(e.editor.sheetView().filteredRowVisible(1));
@@ -64,16 +64,16 @@ TEST(SheetView, TheEditorTakesUpEachSheetsFilterAndStoresItsChanges) {
     for (Sheet& s : doc.sheets)
         for (int r = 0; r < 4; ++r)
             s.cellPtr(r, 0)->setValue(QString::fromLatin1(r == 0 ? "Region" : r % 2 ? "East" : "West"));
-    doc.sheets[0].autoFilter = AutoFilter{FilterRange{0, 3, 0, 0}, {{0, {"East"}}}, {}};
+    doc.sheets[0].autoFilter = AutoFilter{FilterRange{0, 3, 0, 0}, {{0, {"east"}}}, {}};
     EditorFixture e(std::move(doc));
     e.editor.sheetView().loadSheetDimensions();
     const ViewState& view = e.state().view;
     EXPECT_TRUE(e.editor.access().autoFilterOnActiveSheet());
-    EXPECT_EQ(view.autoFilterValues(), (RowFilter::Choices{{0, {"East"}}}));
+    EXPECT_EQ(view.autoFilterValues(), (RowFilter::Choices{{0, {"east"}}}));
     EXPECT_FALSE(e.editor.sheetView().filteredRowVisible(2));
 
     e.editor.filters().toggleFilterValue(0, QStringLiteral("West"));
-    EXPECT_EQ(e.sheet(0).autoFilter->choices, (RowFilter::Choices{{0, {"East", "West"}}}));
+    EXPECT_EQ(e.sheet(0).autoFilter->choices, (RowFilter::Choices{{0, {"east", "west"}}}));
 
     {
         auto action = e.state().action();
@@ -91,7 +91,7 @@ TEST(SheetView, TheEditorTakesUpEachSheetsFilterAndStoresItsChanges) {
         e.state().selection.activeSheetIndex = 0;
     }
     e.editor.sheetView().loadSheetDimensions();
-    EXPECT_EQ(view.autoFilterValues(), (RowFilter::Choices{{0, {"East", "West"}}}));
+    EXPECT_EQ(view.autoFilterValues(), (RowFilter::Choices{{0, {"east", "west"}}}));
     e.editor.panes().toggleAutoFilter(); // off
     EXPECT_FALSE(e.sheet(0).autoFilter);
     EXPECT_TRUE(e.sheet(1).autoFilter);

@@ -21,8 +21,11 @@ namespace {
 // with room for a 3 x 3 result.
 class SweepSheet {
 public:
+    // Room for the formulas of a function of six arguments.
+    static constexpr int kRows = 3000;
+
     SweepSheet() {
-        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), 2000, 12)};
+        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), kRows, 12)};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 cell(r, c)->setValue(QString::number(r * 3 + c + 1));
@@ -35,6 +38,8 @@ public:
     // A plain formula, or an array formula over 3 x 3 cells, with a stale
     // cached result as a file gives it.
     void add(const QString& formula, bool arrayFormula) {
+        if (full())
+            return;
         const int row = m_next;
         m_next += 4;
         cell(row, 5)->setValue(formula);
@@ -51,7 +56,7 @@ public:
         // Fetched again: making cells may move the others.
         cell(row, 5)->setArrayFormula(true);
     }
-    bool full() const { return m_next + 4 >= 2000; }
+    bool full() const { return m_next + 4 >= kRows; }
     void recalculate() { WorkbookRecalc::recalculateAll(m_doc); }
     // The shown text of the n-th formula added.
     QString shown(int n) { return cell(20 + 4 * n, 5)->displayValue(); }

@@ -32,6 +32,7 @@ TEST(FormulaAdjuster, ShiftsReferencesOnly) {
         {"='It''s'!A1+Data!C:C", 1, 1, "='It''s'!B2+Data!D:D"},
         {"=A1+B2", 0, 0, "=A1+B2"},
         {"=SUM( A1 ,  B1 )", 1, 0, "=SUM( A2 ,  B2 )"},
+        {"=IF(A1,,B1)+SUM(,A2,)", 1, 0, "=IF(A2,,B2)+SUM(,A3,)"},
         {"=2020Q1!A1+SUM(1st!B1:B2)", 1, 0, "=2020Q1!A2+SUM(1st!B2:B3)"},
         {"=[1]Sheet1!A1+'[1]Exp Comp'!G7", 1, 0, "=[1]Sheet1!A2+'[1]Exp Comp'!G8"},
     };

@@ -23,9 +23,9 @@ TEST(FormulaEvaluator, Operators) {
                          {"=\"10\">\"9\"", "TRUE"},
                          {"=B9<1", "TRUE"},
                          {"=B9=\"\"", "TRUE"},
-                         {"=B9=0", "FALSE"},
+                         {"=B9=0", "TRUE"},
                          {"=TRUE=1", "FALSE"},
-                         {"=\"abc\"=\"ABC\"", "FALSE"},
+                         {"=\"abc\"=\"ABC\"", "TRUE"},
                          {"=0.1+0.2=0.3", "TRUE"},
                          {"=1/0", "#DIV/0!"},
                          {"=0/0", "#DIV/0!"},
@@ -101,7 +101,7 @@ TEST(FormulaEvaluator, OrderingAcrossKinds) {
                          {"=\"a\"<\"B\"", "TRUE"},
                          {"=\"a\"<=\"A\"", "TRUE"},
                          {"=\"a\"<\"A\"", "FALSE"},
-                         {"=\"a\"=\"A\"", "FALSE"},
+                         {"=\"a\"=\"A\"", "TRUE"},
                          {"=A2>=\"APPLE\"", "TRUE"},
                          {"=\"_\"<\"a\"", "TRUE"},
                          {"=\"\u00c9t\u00e9\">\"\u00e9T\u00c9\"", "FALSE"},
@@ -256,10 +256,13 @@ TEST(FormulaEvaluator, NumbersCompareAndRoundAsWritten) {
 }
 
 // Values of different kinds are unequal, but for a text that reads as a
-// number, which equals that number.
+// number, which equals that number, and a blank, which is 0, FALSE or the
+// empty text as the other side needs. Texts are equal without regard to
+// case, as in other programs (EXACT minds case).
 TEST(FormulaEvaluator, EqualityAcrossKinds) {
     FakeCellResolver cells;
     cells.set("A1", "TRUE").setText("A2", "TRUE").set("A3", "0.3").setText("A4", "2.50");
+    cells.set("B1", "apple").set("B2", "Apple").set("B3", "\u00c9cole").set("B4", "\u01c4").set("F12", "100");
     expectAll(cells, {
                          {"=TRUE=\"TRUE\"", "FALSE"},
                          {"=A1=A2", "FALSE"},
@@ -270,10 +273,28 @@ TEST(FormulaEvaluator, EqualityAcrossKinds) {
                          {"=A4=2.5", "TRUE"},
                          {"=0.1+0.2=\"0.3\"", "TRUE"},
                          {"=A3=0.1+0.2", "TRUE"},
-                         {"=Z9=0", "FALSE"},
-                         {"=Z9=FALSE", "FALSE"},
+                         {"=Z9=0", "TRUE"},
+                         {"=0=Z9", "TRUE"},
+                         {"=Z9<>0", "FALSE"},
+                         {"=Z9=FALSE", "TRUE"},
                          {"=Z9=\"\"", "TRUE"},
+                         {"=Z9=Z8", "TRUE"},
+                         {"=Z9=\"0\"", "FALSE"},
+                         {"=Z9=1E-300", "FALSE"},
+                         {"=IF(H12=0,0,F12/H12)", "0"},
+                         {"=B1=B2", "TRUE"},
+                         {"=B1<>B2", "FALSE"},
+                         {"=B1=\"APPLE \"", "FALSE"},
+                         {"=B3=\"\u00e9COLE\"", "TRUE"},
+                         {"=B3=\"e\u0301cole\"", "TRUE"},
+                         {"=B4=\"\u01c5\"", "TRUE"},
+                         {"=EXACT(B1,B2)", "FALSE"},
+                         {"=SWITCH(\"APPLE\",B1,1,2)", "1"},
+                         {"=SWITCH(Z9,0,1,2)", "1"},
                          {"=SUMPRODUCT(--(A1:A4=\"TRUE\"))", "1"},
+                         {"=SUMPRODUCT(--(B1:B4=\"APPLE\"))", "2"},
+                         {"=SUMPRODUCT(--(Z1:Z4=0))", "4"},
+                         {"={\"a\",\"b\"}=\"A\"", "TRUE"},
                          {"=SWITCH(TRUE,\"TRUE\",1,TRUE,2)", "2"},
                      });
 }

@@ -52,6 +52,12 @@ TEST(FormulaParser, Trees) {
         {"SUM((A1:A3,C1))", "(SUM (, A1:A3 C1))"},
         {"((A1,B2))", "(, A1 B2)"},
         {"Data!A1:A3,Data!C1,Total", "(, Data!A1:A3 Data!C1 (TOTAL))"},
+        // Positions left empty are missing arguments.
+        {"SUM(1,,2)", "(SUM 1 _ 2)"},
+        {"IF(A1,)", "(IF A1 _)"},
+        {"INDEX(A1:C3,,3)", "(INDEX A1:C3 _ 3)"},
+        {"F(,)", "(F _ _)"},
+        {"SUM(,(A1,B1))", "(SUM _ (, A1 B1))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -76,7 +82,11 @@ TEST(FormulaParser, Errors) {
         {"*2", "#ERROR: Unexpected token in formula"},
         {")", "#ERROR: Unexpected token in formula"},
         {"==1", "#ERROR: Unexpected token in formula"},
-        {"SUM(1,)", "#ERROR: Unexpected token in formula"},
+        {"SUM(1,2", "#ERROR: Unexpected token"},
+        {"SUM(1,,", "#ERROR: Unexpected end of formula"},
+        {"SUM((1,))", "#ERROR: Unexpected token"},
+        {"{1,,2}", "#ERROR: Unexpected token"},
+        {"LAMBDA(x,x+1)(2)", "#ERROR: Unexpected token"},
         {"A1:", "#REF!"},
         {"A1:5", "#REF!"},
         {"1 2", "#ERROR: Unexpected token"},

@@ -99,6 +99,9 @@ TEST(AutoFilterFile, FiltersOpenAsTheSheetsOwnAndRoundTripInBothFormats) {
     const QStringList named{"1 auto filter condition of a kind Lumera cannot hold (its hidden rows kept hidden)"};
     const Case cases[] = {
         {"xlsx value list", xlsxBook(westNorthBlank, eastOnly), "a.xlsx", {{0, {"East"}}}, westNorthBlank, {}, {}},
+        // Values match without regard to case, as other programs match them.
+        {"xlsx value in another case", xlsxBook(westNorthBlank, QString(eastOnly).replace("East", "EAST")), "a.xlsx",
+         {{0, {"East"}}}, westNorthBlank, {}, {}},
         {"xlsx blank item",
          xlsxBook(set({2, 3, 6}), R"(<autoFilter ref="A1:B7"><filterColumn colId="0"><filters blank="1">)"
                                   R"(<filter val="East"/></filters></filterColumn></autoFilter>)"),
@@ -151,6 +154,14 @@ TEST(AutoFilterFile, FiltersOpenAsTheSheetsOwnAndRoundTripInBothFormats) {
          set({1}),
          named},
     };
+    // The choices hold their texts' keys.
+    const auto keys = [](const Choices& choices) {
+        Choices out;
+        for (auto it = choices.cbegin(); it != choices.cend(); ++it)
+            for (const QString& text : *it)
+                out[it.key()].insert(RowFilter::keyOf(text));
+        return out;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LumeraDocument doc = open(c.bytes, QString::fromLatin1(c.name));
@@ -158,7 +169,7 @@ TEST(AutoFilterFile, FiltersOpenAsTheSheetsOwnAndRoundTripInBothFormats) {
         const Sheet& sheet = doc.sheets[0];
         ASSERT_TRUE(sheet.autoFilter);
         EXPECT_EQ(sheet.autoFilter->range, (FilterRange{0, 6, 0, 1}));
-        EXPECT_EQ(sheet.autoFilter->choices, c.choices);
+        EXPECT_EQ(sheet.autoFilter->choices, keys(c.choices));
         EXPECT_EQ(RowFilter::hiddenRows(sheet), c.filtered);
         EXPECT_EQ(sheet.hiddenRows, c.byHand);
         EXPECT_EQ(doc.notKept, c.notKept);
@@ -170,7 +181,7 @@ TEST(AutoFilterFile, FiltersOpenAsTheSheetsOwnAndRoundTripInBothFormats) {
             ASSERT_EQ(back.sheets.size(), 1);
             ASSERT_TRUE(back.sheets[0].autoFilter);
             EXPECT_EQ(back.sheets[0].autoFilter->range, sheet.autoFilter->range);
-            EXPECT_EQ(back.sheets[0].autoFilter->choices, c.choices);
+            EXPECT_EQ(back.sheets[0].autoFilter->choices, keys(c.choices));
             EXPECT_EQ(RowFilter::hiddenRows(back.sheets[0]), c.filtered);
             EXPECT_EQ(back.sheets[0].hiddenRows, c.byHand);
             EXPECT_TRUE(back.notKept.isEmpty()) << back.notKept.join(u',').toStdString();

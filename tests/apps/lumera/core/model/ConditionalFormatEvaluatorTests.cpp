@@ -144,6 +144,50 @@ TEST(ConditionalFormatEvaluator, ComparesAsFormulasDo) {
     EXPECT_EQ(marks(ConditionalRuleType::number(Kind::NotEqualTo, 5), texts), u"11101");
 }
 
+// A blank cell is 0 to a rule comparing with a number and the empty text to
+// one comparing with a text, as "=" has it and as both other programs fill
+// it ("not equal to 0" leaves blanks unfilled); texts equal without regard to
+// case. Rules of a range's figures (ranks, averages, duplicates) leave
+// blanks out.
+TEST(ConditionalFormatEvaluator, BlankCellsCompareAsFormulasCompareThem) {
+    struct Case {
+        const char* name;
+        ConditionalRuleType type;
+        const char* expected;
+    };
+    // A blank, 0, 5, -3, abc, ABC.
+    const QStringList texts{"", "0", "5", "-3", "abc", "ABC"};
+    const Case cases[] = {
+        {"equal 0", ConditionalRuleType::number(Kind::EqualTo, 0), "110000"},
+        {"not equal 0", ConditionalRuleType::number(Kind::NotEqualTo, 0), "001111"},
+        {"not equal 5", ConditionalRuleType::number(Kind::NotEqualTo, 5), "110111"},
+        {"greater than -1", ConditionalRuleType::number(Kind::GreaterThan, -1), "111000"},
+        {"less than 5", ConditionalRuleType::number(Kind::LessThan, 5), "110100"},
+        {"between -1 and 1", ConditionalRuleType::range(Kind::Between, -1, 1), "110000"},
+        {"not between 1 and 5", ConditionalRuleType::range(Kind::NotBetween, 1, 5), "110100"},
+        {"equal abc", ConditionalRuleType::equalText(Kind::EqualTo, "abc"), "000011"},
+        {"not equal abc", ConditionalRuleType::equalText(Kind::NotEqualTo, "abc"), "111100"},
+        {"equal the empty text", ConditionalRuleType::equalText(Kind::EqualTo, ""), "100000"},
+        {"not containing b", ConditionalRuleType::withText(Kind::TextNotContains, "b"), "111100"},
+        {"top 1", ConditionalRuleType::rank(Kind::TopN, 1), "001000"},
+        {"bottom 2", ConditionalRuleType::rank(Kind::BottomN, 2), "010100"},
+        {"below average", ConditionalRuleType::plain(Kind::BelowAverage), "010100"},
+        {"duplicates", ConditionalRuleType::plain(Kind::DuplicateValues), "000000"},
+        {"blank", ConditionalRuleType::plain(Kind::IsBlank), "100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(marks(c.type, texts), QString::fromLatin1(c.expected));
+    }
+    // A text formula's empty result is a text, not a blank: only "not equal" takes it.
+    Sheet grid(QStringLiteral("Sheet 1"), 1, 1);
+    grid.cellPtr(0, 0)->setValue(QStringLiteral("=\"\""));
+    grid.cellPtr(0, 0)->setComputedValue(QString());
+    EXPECT_FALSE(ConditionalFormatEvaluator({rule(ConditionalRuleType::number(Kind::EqualTo, 0), 0)}, grid).evaluate(0, 0));
+    EXPECT_TRUE(ConditionalFormatEvaluator({rule(ConditionalRuleType::number(Kind::NotEqualTo, 0), 0)}, grid).evaluate(0, 0));
+    EXPECT_FALSE(ConditionalFormatEvaluator({rule(ConditionalRuleType::number(Kind::LessThan, 5), 0)}, grid).evaluate(0, 0));
+}
+
 // Numbers near each bound, marked by a rule and asked of a formula beside
 // them: the two agree on every one.
 TEST(ConditionalFormatEvaluator, AgreesWithFormulasNearEachBound) {

@@ -15,8 +15,9 @@ TEST(RowFilter, EveryReachedChoiceMustAcceptTheRowInAnyOrder) {
     const auto visible = [&](int row, const RowFilter::Choices& choices, bool enabled = true) {
         return RowFilter::rowVisible(s, row, enabled, choices);
     };
-    const QSet<QString> east{QStringLiteral("East")};
-    const QSet<QString> x{QStringLiteral("x")};
+    // Choices hold their texts' keys: any case of a text chooses it.
+    const QSet<QString> east{RowFilter::keyOf(QStringLiteral("EAST"))};
+    const QSet<QString> x{RowFilter::keyOf(QStringLiteral("x"))};
     // Row 1 is the header of the block: always shown.
     EXPECT_TRUE(visible(0, {{0, {}}}));
     EXPECT_FALSE(visible(1, {{0, east}}));
@@ -28,7 +29,8 @@ TEST(RowFilter, EveryReachedChoiceMustAcceptTheRowInAnyOrder) {
     // Every choice applies, whichever of them comes first.
     EXPECT_FALSE(visible(2, {{0, east}, {1, x}}));
     EXPECT_FALSE(visible(2, {{1, x}, {0, east}}));
-    EXPECT_TRUE(visible(2, {{1, x}, {0, {QStringLiteral("North")}}}));
+    EXPECT_TRUE(visible(2, {{1, x}, {0, {RowFilter::keyOf(QStringLiteral("North"))}}}));
+    EXPECT_TRUE(visible(1, {{0, {RowFilter::keyOf(QStringLiteral("wEST"))}}}));
     EXPECT_TRUE(visible(2, {{5, {}}}));
 
     // Rows after the last one holding something are no data: always shown.

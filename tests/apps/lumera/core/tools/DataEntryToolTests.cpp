@@ -229,10 +229,9 @@ TEST(Subtotals, NaturalStableOrder) {
     QStringList labels;
     for (const OutlineGroup& g : sheet.outlineGroups)
         labels.append(sheet.cellAt(g.summaryRow, 0).displayValue());
-    ASSERT_EQ(labels.size(), 6);
-    EXPECT_EQ(labels.mid(0, 4), (QStringList{"2 COUNT", "9 COUNT", "10 COUNT", "a COUNT"}));
-    // "b" and "B" are two groups, next to each other.
-    EXPECT_EQ(QSet<QString>(labels.begin() + 4, labels.end()), (QSet<QString>{"b COUNT", "B COUNT"}));
+    // "b" and "B" are one group, as other programs group them, named by its first row.
+    EXPECT_EQ(labels, (QStringList{"2 COUNT", "9 COUNT", "10 COUNT", "a COUNT", "b COUNT"}));
+    EXPECT_EQ(sheet.cellAt(sheet.outlineGroups.back().summaryRow, 1).displayValue(), "2");
 
     EXPECT_LT(Subtotals::compareGroupTexts(QString(), QStringLiteral("a")), 0);
     EXPECT_LT(Subtotals::compareGroupTexts(QStringLiteral("Item 2"), QStringLiteral("Item 10")), 0);

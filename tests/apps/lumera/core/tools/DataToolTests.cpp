@@ -196,6 +196,25 @@ TEST(PivotTableBuilder, HeadingsOrderAsTheSortOrdersThem) {
     EXPECT_EQ(pivot->cellAt(10, 0).kind(), Cell::Kind::Error);
 }
 
+// Texts that differ only in case are one heading, as other programs group
+// them, shown as the first of them is.
+TEST(PivotTableBuilder, TextsEqualWithoutCaseAreOneHeading) {
+    const std::optional<Sheet> pivot = PivotTableBuilder::build(
+        sheetOf({{"Fruit", "C", "Qty"},
+                 {"apple", "x", "1"},
+                 {"Apple", "x", "2"},
+                 {"pear", "x", "3"},
+                 {"APPLE", "x", "4"},
+                 {"Pear", "x", "5"},
+                 {"kiwi", "x", "6"}}),
+        {}, "P");
+    ASSERT_TRUE(pivot);
+    QStringList lines;
+    for (int r = 1; r <= 4; ++r)
+        lines.append(pivot->cellAt(r, 0).displayValue() + u'=' + pivot->cellAt(r, 2).displayValue());
+    EXPECT_EQ(lines, (QStringList{"apple=7", "kiwi=6", "pear=8", "="}));
+}
+
 // Months computed by formula list 1 to 12; dates and times list by value and
 // show as the field's cells do; results are exact and show in the value
 // field's number format (a count in none).

@@ -79,11 +79,12 @@ bool clickValue(QMenu* menu, const QString& text) {
 }
 
 TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
-    Editor e({"Name", "pear", "Apple", "", "pear", "apple", "fig", "R&D\tx"});
+    // "Apple" and "apple" are one value, listed as the first of them.
+    Editor e({"Name", "pear", "Apple", "", "pear", "apple", "fig", "R&D\tx", "apricot"});
     ASSERT_TRUE(showActive(&e.parent));
     QPointer<QMenu> menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
     EXPECT_EQ(menu->title(), QStringLiteral("Filter"));
-    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apple", "fig", "pear", "R&D    x"}));
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apricot", "fig", "pear", "R&D    x"}));
     CellPopupMenus::popUp(menu);
     ASSERT_TRUE(waitUntil([&] { return menu && menu->isVisible(); }));
 
@@ -91,24 +92,24 @@ TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
     ASSERT_TRUE(clickValue(menu, QStringLiteral("pear")));
     EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), QSet<QString>{"pear"});
     ASSERT_TRUE(clickValue(menu, QStringLiteral("R&D    x"))); // the value itself, not its shown text
-    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "R&D\tx"}));
+    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "r&d\tx"}));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(filterEntries(menu),
-              QStringList({"Show All", "-", "Apple", "apple", "fig", "[x] pear", "[x] R&D    x"}));
+              QStringList({"Show All", "-", "Apple", "apricot", "fig", "[x] pear", "[x] R&D    x"}));
 
     // Typing narrows the list without regard to case; Space toggles the row in focus.
     QLineEdit* search = menu->findChild<QLineEdit*>(QStringLiteral("filterSearch"));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == search; })) << "typing goes to the search";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AP"));
-    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apple"}));
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apricot"}));
     QListView* values = menu->findChild<QListView*>(QStringLiteral("filterValues"));
     values->setFocus();
     values->setCurrentIndex(values->model()->index(1, 0));
     QTest::keyClick(values, Qt::Key_Space);
-    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "R&D\tx", "apple"}));
-    ASSERT_TRUE(clickValue(menu, QStringLiteral("apple")));
+    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "r&d\tx", "apricot"}));
+    ASSERT_TRUE(clickValue(menu, QStringLiteral("apricot")));
     ASSERT_TRUE(clickValue(menu, QStringLiteral("pear")) == false); // hidden by the search
-    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "R&D\tx"}));
+    EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "r&d\tx"}));
 
     menu->actions().first()->trigger(); // Show All
     EXPECT_TRUE(e.editor.state().view.autoFilterValues().isEmpty());
@@ -119,7 +120,7 @@ TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
     // Opened again, the list shows the column's filter as it now stands.
     e.editor.filters().toggleFilterValue(0, QStringLiteral("fig"));
     menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
-    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apple", "[x] fig", "pear", "R&D    x"}));
+    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apricot", "[x] fig", "pear", "R&D    x"}));
     delete menu;
 
     Editor header({"Only a header"});

@@ -72,7 +72,7 @@ TEST(GridGeometry, FilteredRowsHaveNoHeight) {
     s.cellPtr(5, 1)->setValue(QStringLiteral("x"));
     GridRecord r;
     r.autoFilterEnabled = true;
-    r.autoFilterValues = {{0, {QStringLiteral("East")}}};
+    r.autoFilterValues = {{0, {RowFilter::keyOf(QStringLiteral("East"))}}};
     r.autoFilterRange = RowFilter::range(s);
     ASSERT_EQ(r.autoFilterRange, (RowFilter::Range{1, 5, 0, 1}));
     const GridGeometry g(r, s);

@@ -33,17 +33,28 @@ TEST(FinanceMath, AnnuityFormsAgree) {
 }
 
 TEST(FinanceMath, PaymentParts) {
-    EXPECT_NEAR(interestPart(0.1, 1, 2, 1000, 0), -100, 1e-12);
+    EXPECT_NEAR(interestPart(0.1, 1, 2, 1000, 0, false), -100, 1e-12);
     double principal = 0;
     for (int per = 1; per <= 12; ++per) {
-        const double i = interestPart(0.01, per, 12, 1000, -100);
-        const double p = principalPart(0.01, per, 12, 1000, -100);
+        const double i = interestPart(0.01, per, 12, 1000, -100, false);
+        const double p = principalPart(0.01, per, 12, 1000, -100, false);
         EXPECT_NEAR(i + p, payment(0.01, 12, 1000, -100, 0), 1e-9);
         principal += p;
     }
     EXPECT_NEAR(principal, -1000 + 100, 1e-9);
-    EXPECT_EQ(interestPart(0, 1, 10, 1000, 0), 0);
-    EXPECT_EQ(principalPart(0, 1, 10, 1000, 0), -100);
+    // Payments at the start of each period: the first bears no interest, and
+    // the principal parts still add up to the loan.
+    double atStart = 0;
+    for (int per = 1; per <= 12; ++per) {
+        const double i = interestPart(0.01, per, 12, 1000, 0, true);
+        const double p = principalPart(0.01, per, 12, 1000, 0, true);
+        EXPECT_NEAR(i + p, payment(0.01, 12, 1000, 0, 1), 1e-9);
+        atStart += p;
+    }
+    EXPECT_EQ(interestPart(0.01, 1, 12, 1000, -100, true), 0);
+    EXPECT_NEAR(atStart, -1000, 1e-9);
+    EXPECT_EQ(interestPart(0, 1, 10, 1000, 0, false), 0);
+    EXPECT_EQ(principalPart(0, 1, 10, 1000, 0, false), -100);
 }
 
 TEST(FinanceMath, RatesThatDoNotSettleAreNone) {

@@ -31,6 +31,11 @@ TEST(FinancialFunctions, Annuities) {
                          {"=PPMT(0.05,0,12,1000)", "#VALUE!"},
                          {"=IPMT(0.05,12.5,12,1000)", "#VALUE!"},
                          {"=ROUND(PPMT(0.05,12,12,1000),6)", "-107.452771"},
+                         // Payments at the start of each period, as both other programs compute them.
+                         {"=ROUND(IPMT(0.1,2,10,1000,100,1),9)", "-84.634551421"},
+                         {"=ROUND(PPMT(0.1,2,10,1000,100,1),9)", "-69.019934371"},
+                         {"=IPMT(0.1,1,10,1000,100,1)", "0"},
+                         {"=ROUND(IPMT(0.1,2,10,,100,1),9)", "0.570412681"},
                          {"=PV(0.1,10)", "#VALUE!"},
                          {"=PV(\"a\",10,-100)", "#VALUE!"},
                      });

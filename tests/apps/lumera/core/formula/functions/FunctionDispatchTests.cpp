@@ -1,9 +1,11 @@
 #include "support/FakeCellResolver.h"
+#include "support/FormulaCases.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "support/QtPrinters.h"
 
 #include <QSet>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,5 +124,112 @@ TEST(FunctionDispatch, SharedPairsBehaveIdentically) {
         EXPECT_EQ(a->minArgs, b->minArgs);
         EXPECT_EQ(a->maxArgs, b->maxArgs);
         EXPECT_EQ(a->belowMinimum, b->belowMinimum);
+    }
+}
+
+// A position left empty reads as both other spreadsheet programs read it:
+// blank where a value is asked (0, "" or FALSE), a 0 in a list of numbers,
+// the default where those programs take it for an omitted argument, and
+// #VALUE! where a range is required.
+TEST(FunctionDispatch, EmptyArgumentsReadAsOtherProgramsReadThem) {
+    FakeCellResolver cells;
+    const char* keys[] = {"apple", "Banana", "cherry", "Apple", "date", "x"};
+    for (int r = 1; r <= 6; ++r) {
+        cells.set(QStringLiteral("A%1").arg(r), QString::number(r));
+        cells.set(QStringLiteral("B%1").arg(r), QString::fromLatin1(keys[r - 1]));
+        cells.set(QStringLiteral("C%1").arg(r), QString::number(r * 10));
+    }
+    // 1 to 31 January 2023; Friday and Saturday off (Sunday first).
+    cells.set("E1", "44927").set("E2", "44957").set("E3", "44930");
+    for (int d = 1; d <= 7; ++d)
+        cells.set(QStringLiteral("F%1").arg(d), d >= 6 ? "1" : "0");
+    expectAll(cells, {
+                         {"=SUM(1,,2)", "3"},
+                         {"=SUM(,1)", "1"},
+                         {"=AVERAGE(1,,3)", "1.3333333333333333"},
+                         {"=COUNT(1,,2)", "3"},
+                         {"=COUNTA(1,,2)", "3"},
+                         {"=MAX(-1,)", "0"},
+                         {"=PRODUCT(2,,3)", "0"},
+                         {"=AND(TRUE,)", "FALSE"},
+                         {"=OR(TRUE,)", "TRUE"},
+                         {"=CONCATENATE(\"a\",,\"b\")", "ab"},
+                         {"=IF(TRUE,,1)", ""},
+                         {"=IF(FALSE,1,)", ""},
+                         {"=IF(FALSE,)", "FALSE"},
+                         {"=IF(TRUE,,1)+1", "1"},
+                         {"=IF(TRUE,,1)&\"y\"", "y"},
+                         {"=ISBLANK(IF(TRUE,,1))", "TRUE"},
+                         {"=IFERROR(1/0,)", ""},
+                         {"=CHOOSE(1,,2)", ""},
+                         // The exact match: the empty flag is FALSE.
+                         {"=VLOOKUP(3,A1:C6,2,)", "cherry"},
+                         {"=VLOOKUP(2.5,A1:C6,2,)", "#N/A"},
+                         {"=HLOOKUP(2,A1:C6,2,)", "#N/A"},
+                         {"=MATCH(2.5,A1:A6,)", "#N/A"},
+                         {"=MATCH(3,A1:A6,)", "3"},
+                         {"=INDEX(C1:E1,,3)", "44927"},
+                         {"=INDEX(A1:A6,3,)", "3"},
+                         {"=SUM(INDEX(A1:C6,,3))", "210"},
+                         {"=LEFT(\"abc\",)", ""},
+                         {"=ROUND(2.5,)", "3"},
+                         {"=DATE(2020,,1)", "43800"},
+                         {"=SUBSTITUTE(\"abc\",\"b\",)", "ac"},
+                         {"=TEXT(1.5,)", ""},
+                         {"=FIND(\"b\",\"abc\",)", "#VALUE!"},
+                         // Defaults: the decimals of FIXED, the kind of ADDRESS,
+                         // the weekend of NETWORKDAYS.INTL.
+                         {"=FIXED(1234.5,,TRUE)", "1234.50"},
+                         {"=ADDRESS(2,3,)", "$C$2"},
+                         {"=NETWORKDAYS.INTL(E1,E2,,E3)", "21"},
+                         {"=NETWORKDAYS(E1,E2,)", "22"},
+                         // The plain functions' fourth argument is the working week.
+                         {"=NETWORKDAYS(E1,E2,,F1:F7)", "23"},
+                         {"=NETWORKDAYS(E1,E2,E3,F1:F7)", "22"},
+                         {"=NETWORKDAYS(E1,E2,E3,)", "#VALUE!"},
+                         {"=WORKDAY(E1,5,,F1:F7)", "44934"},
+                         // A range left empty is none.
+                         {"=MATCH(2.5,,1)", "#VALUE!"},
+                         {"=COUNTIF(,\">2\")", "#VALUE!"},
+                         {"=SUMIF(A1:A6,\">2\",)", "#VALUE!"},
+                         {"=AVERAGEIF(,\">2\",C1:C6)", "#VALUE!"},
+                         {"=COUNTIFS(A1:A6,\">2\",,\"<50\")", "#VALUE!"},
+                         {"=SUMIFS(C1:C6,A1:A6,\">2\",,\"<50\")", "#VALUE!"},
+                         {"=RANK(3,,1)", "#VALUE!"},
+                         {"=CORREL(A1:A6,)", "#VALUE!"},
+                         {"=SUMXMY2(,A1:A6)", "#VALUE!"},
+                         {"=SUM(1,2,)", "3"},
+                     });
+}
+
+// Every function given an empty argument in each position, one past its
+// last included, in a plain cell, as an array formula and inside SUMPRODUCT:
+// run under the sanitizers, no body reads past what it has.
+TEST(FunctionDispatch, EveryFunctionTakesAnEmptyArgumentAnywhere) {
+    FakeCellResolver cells;
+    cells.set("A1", "1").set("A2", "2").set("A3", "x").set("B1", "44927").set("B2", "3");
+    for (const char16_t* name : kNames) {
+        const BuiltinFunction* f = FunctionLibrary::find(name);
+        ASSERT_NE(f, nullptr);
+        const int most = f->maxArgs == BuiltinFunction::kAnyCount ? std::max(f->minArgs, 3) : f->maxArgs;
+        for (int count = std::max(f->minArgs, 1); count <= most + 1; ++count) {
+            for (int empty = 0; empty < count; ++empty) {
+                QStringList args;
+                for (int i = 0; i < count; ++i)
+                    args << (i == empty ? QString() : i % 2 ? QStringLiteral("A1:A3") : QStringLiteral("B2"));
+                const QString call = QString::fromUtf16(name) + u'(' + args.join(u',') + u')';
+                for (const QString& formula : {call, QStringLiteral("SUMPRODUCT(%1)").arg(call)}) {
+                    SCOPED_TRACE(formula.toStdString());
+                    const ParseResult parsed = FormulaParser::parseFormula(formula);
+                    ASSERT_TRUE(parsed.ok());
+                    for (const bool elementWise : {false, true}) {
+                        FormulaEvaluator evaluator(cells);
+                        evaluator.setElementWise(elementWise);
+                        const FormulaValue v = evaluator.evaluateFormula(*parsed.tree());
+                        EXPECT_FALSE(v.isError() && v.errorValue().kind() == FormulaError::Generic);
+                    }
+                }
+            }
+        }
     }
 }

@@ -14,7 +14,10 @@ TEST(LogicalFunctions, Conditionals) {
                          {"=IF(\"abc\",1,2)", "2"},
                          {"=IF(A1,1,2)", "2"},
                          {"=IF(FALSE,1)", "FALSE"},
-                         {"=IF(TRUE)", "#VALUE!"},
+                         // Without a then-value (OpenDocument files hold such
+                         // formulas): the condition's truth.
+                         {"=IF(TRUE)", "TRUE"},
+                         {"=IF(0)", "FALSE"},
                          // The branch not chosen is never evaluated.
                          {"=IF(TRUE,1,XNPV(1))", "1"},
                          {"=IF(TRUE,1/0,2)", "#DIV/0!"},

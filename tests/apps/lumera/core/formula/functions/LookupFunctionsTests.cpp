@@ -56,7 +56,8 @@ TEST(LookupFunctions, VLookupAndHLookup) {
                          {"=VLOOKUP(25,A1:B4,2,G9)", "#N/A"},
                          {"=VLOOKUP(25,A1:B4,2,TRUE)", "twenty"},
                          {"=VLOOKUP(25,A1:B4,2,1/0)", "twenty"},
-                         {"=VLOOKUP(\"ABC\",E1:F1,2,FALSE)", "#N/A"},
+                         // Exact matches ignore case, as other programs' do.
+                         {"=VLOOKUP(\"ABC\",E1:F1,2,FALSE)", "1"},
                          {"=VLOOKUP(\"abc\",E1:F1,2,FALSE)", "1"},
                          {"=VLOOKUP(\"k\",Data!A1:B1,2,FALSE)", "v"},
                          // The column number must lie within the range.
@@ -97,7 +98,7 @@ TEST(LookupFunctions, MatchAndXMatch) {
                          {"=MATCH(3,B1:B3,1)", "3"},
                          {"=MATCH(4,A1:A4,-1)", "#N/A"},
                          {"=MATCH(0,A1:A4,-1)", "4"},
-                         {"=MATCH(\"abc\",D1:D2,0)", "#N/A"},
+                         {"=MATCH(\"abc\",D1:D2,0)", "2"},
                          {"=MATCH(\"x\",A1:A4,1)", "#N/A"},
                          {"=MATCH(1)", "#VALUE!"},
                          {"=XMATCH(3,A1:A4,-1)", "2"},
@@ -110,7 +111,8 @@ TEST(LookupFunctions, MatchAndXMatch) {
 }
 
 // Lookups find what = finds: numbers equal at 15 significant digits, values
-// of one kind only (TRUE is not "TRUE"); a blank key finds nothing.
+// of one kind only (TRUE is not "TRUE"), texts in any case; a blank key
+// finds nothing, and the empty text finds an empty text but no blank cell.
 TEST(LookupFunctions, LookupsFindWhatEqualFinds) {
     FakeCellResolver cells;
     // A1:A5 = 0.1, 0.1+0.2, 0.5, 0.7+0.1, 1; B1:B5 = a..e; C1:C3 = TRUE, the text TRUE, 7.
@@ -120,6 +122,9 @@ TEST(LookupFunctions, LookupsFindWhatEqualFinds) {
     cells.set("C1", "TRUE").setText("C2", "TRUE").set("C3", "7");
     cells.set("D1", "0.1").set("E1", "0.30000000000000004").set("F1", "0.5").set("G1", "0.7999999999999999");
     cells.set("D2", "a").set("E2", "b").set("F2", "c").set("G2", "d");
+    // H1:H4 = x, a blank, the empty text, y; I1:I4 = 1..4.
+    cells.set("H1", "x").set("H3", "=\"\"").setComputed("H3", "").set("H4", "y");
+    cells.set("I1", "1").set("I2", "2").set("I3", "3").set("I4", "4");
     expectAll(cells, {
                          {"=A4=0.8", "TRUE"},
                          {"=MATCH(0.8,A1:A5,0)", "4"},
@@ -140,6 +145,10 @@ TEST(LookupFunctions, LookupsFindWhatEqualFinds) {
                          {"=MATCH(TRUE,C1:C3,0)", "1"},
                          {"=VLOOKUP(Z9,A1:B5,2,FALSE)", "#N/A"},
                          {"=MATCH(Z9,C1:C3,0)", "#N/A"},
+                         {"=MATCH(\"\",H1:H4,0)", "3"},
+                         {"=MATCH(\"\",H1:H2,0)", "#N/A"},
+                         {"=VLOOKUP(\"\",H1:I4,2,FALSE)", "3"},
+                         {"=MATCH(\"X\",H1:H4,0)", "1"},
                      });
 }
 
@@ -262,7 +271,9 @@ TEST(LookupFunctions, IndexChooseAndReferences) {
                          {"=ADDRESS(5,3,2)", "C$5"},
                          {"=ADDRESS(5,3,3)", "$C5"},
                          {"=ADDRESS(5.9,1)", "$A$5"},
-                         {"=ADDRESS(0,1)", "$A$0"},
+                         {"=ADDRESS(0,1)", "#VALUE!"},
+                         {"=ADDRESS(5,3,0)", "#VALUE!"},
+                         {"=ADDRESS(5,3,5)", "#VALUE!"},
                          {"=ADDRESS(1,0)", "#VALUE!"},
                          {"=ADDRESS(1,16385)", "#VALUE!"},
                          {"=ADDRESS(1)", "#VALUE!"},

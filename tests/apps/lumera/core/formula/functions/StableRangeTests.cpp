@@ -62,7 +62,7 @@ TEST(StableRanges, LookupsAndCriteriaFollowEdits) {
     EXPECT_EQ(s.shown(3, 4), "9975");
     EXPECT_EQ(s.shown(4, 4), "2000");
     EXPECT_EQ(s.shown(5, 4), "1000");
-    EXPECT_EQ(s.shown(6, 4), "#N/A");
+    EXPECT_EQ(s.shown(6, 4), "1500"); // exact lookups ignore case
     EXPECT_EQ(s.shown(7, 4), "25");
     EXPECT_EQ(s.shown(8, 4), "1000");
     EXPECT_EQ(s.shown(9, 4), "1999");

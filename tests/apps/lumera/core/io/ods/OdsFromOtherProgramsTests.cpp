@@ -387,6 +387,55 @@ TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
         EXPECT_EQ(back.sheets[0].cellAt(4, c).formula(), s.cellAt(4, c).formula()) << c;
 }
 
+// Empty argument positions and an IF without a then-value, as LibreOffice
+// writes them: read, computed (not kept at the file's value), counted as
+// nothing the open cannot read, and written back as written in both formats.
+TEST(OdsFromOtherPrograms, EmptyArgumentsAreComputedAndKept) {
+    const auto formulaCell = [](const QByteArray& formula) {
+        return R"(<table:table-cell table:formula="of:=)" + formula +
+               R"(" office:value-type="float" office:value="99"><text:p>99</text:p></table:table-cell>)";
+    };
+    QByteArray rows;
+    for (int r = 1; r <= 7; ++r)
+        rows += "<table:table-row>" + floatCell(r) + floatCell(r >= 6 ? 1 : 0) + "</table:table-row>";
+    const QByteArray formulas[] = {"IF([.A1]&gt;2)", "SUM(1;;2)", "IF([.A2]=2;;5)",
+                                   "NETWORKDAYS(44927;44957;;[.B1:.B7])", "VLOOKUP(2.5;[.A1:.B7];2;)"};
+    QByteArray last = "<table:table-row>";
+    for (const QByteArray& f : formulas)
+        last += formulaCell(f);
+    LumeraDocument doc = open(odsPackage({}, R"(<table:table table:name="T">)" + rows + last +
+                                                 "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    EXPECT_TRUE(doc.notes.isEmpty()) << doc.notes.join(u'\n').toStdString();
+    const QStringList written = {"IF(A1>2)", "SUM(1,,2)", "IF(A2=2,,5)", "NETWORKDAYS(44927,44957,,B1:B7)",
+                                 "VLOOKUP(2.5,A1:B7,2,)"};
+    const QStringList values = {"FALSE", "3", "0", "23", "#N/A"};
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(doc.sheets[0].cellAt(7, c).formula(), written[c]);
+        EXPECT_EQ(doc.sheets[0].cellAt(7, c).displayValue(), values[c]) << c;
+    }
+    for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
+        SCOPED_TRACE(type == DocumentType::Ods ? "ODS" : "XLSX");
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved);
+        if (type == DocumentType::Ods) {
+            const QByteArray content = OOXMLArchive::fromData(saved.value()).value()->readPart(u"content.xml"_qs).value();
+            for (const char* f : {"of:=IF([.A1]&gt;2)", "of:=SUM(1;;2)", "of:=IF([.A2]=2;;5)",
+                                  "of:=NETWORKDAYS(44927;44957;;[.B1:.B7])"})
+                EXPECT_TRUE(content.contains(f)) << f;
+        }
+        LumeraDocument back = open(saved.value(), type == DocumentType::Ods ? u"back.ods"_qs : u"back.xlsx"_qs);
+        ASSERT_TRUE(WorkbookRecalc::recalculateAll(back));
+        for (int c = 0; c < 5; ++c) {
+            // XLSX has IF take a then-value: TRUE, as the condition alone gives.
+            EXPECT_EQ(back.sheets[0].cellAt(7, c).formula(),
+                      type == DocumentType::Xlsx && c == 0 ? u"IF(A1>2,TRUE)"_qs : written[c]);
+            EXPECT_EQ(back.sheets[0].cellAt(7, c).displayValue(), values[c]) << c;
+        }
+    }
+}
+
 // A name shaped like a cell of a far column ("col3", "tax1": the writing
 // program's sheets are narrower) is the name the file defines: it reads as
 // that name, an XLSX save writes it so other programs read a name ("_col3"),

@@ -641,6 +641,12 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         {"2020Q1!A1*2+SUM(1st!B:B)", "'2020Q1'!A1*2+SUM('1st'!B:B)"},
         {"SUM(2020Q1!A1:B1)+'1996CR1'!A1", "SUM('2020Q1'!A1:B1)+'1996CR1'!A1"},
         {"[1]Sheet1!$A$1+'[2]Exp Comp'!G7", "[1]Sheet1!$A$1+'[2]Exp Comp'!G7"},
+        // IF with a condition alone takes the then-value the format's programs require;
+        // empty arguments stay as written.
+        {"IF(A1>2)", "IF(A1>2,TRUE)"},
+        {"if(SUM(A1,,2)>2)*IF(A2,,3)+IF(IF(B1),\"IF(x)\")", "if(SUM(A1,,2)>2,TRUE)*IF(A2,,3)+IF(IF(B1,TRUE),\"IF(x)\")"},
+        {"IF({1,2})+IF(A1,)", "IF({1,2},TRUE)+IF(A1,)"},
+        {"IF()", "IF()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
