@@ -140,6 +140,14 @@ public:
 
     // The formulas that call a volatile function.
     QList<CellRef> volatileFormulas() const;
+    // Whether a formula reads cells across a range of sheets ("Jan:Mar!B5"),
+    // which sheets a change of the workbook's sheet list moves into it or
+    // out of it.
+    bool readsSheetSpans() const { return !m_spanReaders.isEmpty(); }
+    // The sheet list changed (a sheet added or moved): the formulas reading a
+    // range of sheets read the sheets now between its ends, and what depends
+    // on them follows. Call with the workbook set.
+    void recalculateSheetSpans();
 
     // The sheets other than this one that formulas name (lower-cased).
     QStringList namedSheets() const;
@@ -183,6 +191,7 @@ public:
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<int> storedRows(const QString& sheet) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
+    QStringList sheetsBetween(const QString& first, const QString& last) const override;
     std::optional<QString> namedFormula(const QString& name) const override;
     std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
@@ -288,6 +297,8 @@ private:
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;
     QSet<Key> m_volatile;
+    QSet<Key> m_spanReaders;     // formulas reading a range of sheets
+    bool m_readsSheetSpan = false; // noted by collectPrecedents() for attach()
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for attach()
     QList<DependencyGraph::Area> m_precedentAreas;

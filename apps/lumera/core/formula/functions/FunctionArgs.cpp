@@ -259,6 +259,44 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
     case FormulaNode::Kind::CellRef:
     case FormulaNode::Kind::Range:
         return one(m_evaluator.range(n.range()));
+    case FormulaNode::Kind::SheetSpan: {
+        // The same cells of every sheet from the first to the last, in the
+        // workbook's order.
+        const CellRange cells = m_evaluator.range(n.range());
+        const QStringList sheets = resolver().sheetsBetween(cells.start.sheet, cells.end.sheet);
+        if (sheets.isEmpty() || cells.left() < 0 || cells.top() < 0) {
+            raise(FormulaError::InvalidReference);
+            return std::nullopt;
+        }
+        Areas all;
+        for (const QString& sheet : sheets)
+            all.append(CellRange{CellRef{cells.left(), cells.top(), sheet}, CellRef{cells.right(), cells.bottom(), sheet}});
+        return all;
+    }
+    case FormulaNode::Kind::Intersection:
+        return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
+            const Found a = call.areasOf(call.node(0));
+            const Found b = a ? call.areasOf(call.node(1)) : std::nullopt;
+            if (!a || !b) {
+                for (int k = 0; k < call.count(); ++k)
+                    call.noteDeletedReference(call.node(k));
+                return std::nullopt;
+            }
+            Areas common;
+            for (const CellRange& x : *a) {
+                for (const CellRange& y : *b) {
+                    const int left = std::max(x.left(), y.left()), right = std::min(x.right(), y.right());
+                    const int top = std::max(x.top(), y.top()), bottom = std::min(x.bottom(), y.bottom());
+                    if (left <= right && top <= bottom && x.sheet().compare(y.sheet(), Qt::CaseInsensitive) == 0)
+                        common.append(CellRange{CellRef{left, top, x.sheet()}, CellRef{right, bottom, x.sheet()}});
+                }
+            }
+            if (common.isEmpty()) {
+                call.raise(FormulaError::NullIntersection);
+                return std::nullopt;
+            }
+            return common;
+        });
     case FormulaNode::Kind::RangeBetween:
     case FormulaNode::Kind::Union:
         return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
@@ -306,6 +344,8 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
                 const std::optional<CellRange> named = call.referenceNamedBy(0);
                 return named ? one(*named) : std::nullopt;
             });
+        if (const Found picked = pickedAreas(n))
+            return picked;
         if (n.name() == u"INDEX" && n.function() && n.args().size() >= 2 &&
             n.args().front().kind() != FormulaNode::Kind::Literal)
             return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
@@ -330,6 +370,73 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
     default:
         return std::nullopt;
     }
+}
+
+bool FunctionArgs::conditionHolds(const FormulaValue& v) {
+    if (const auto b = v.asBool())
+        return *b;
+    if (v.isEmpty())
+        return false;
+    const auto n = v.asNumber();
+    return n && *n != 0;
+}
+
+std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n) const {
+    // CHOOSE, IF, IFS and SWITCH hand on the reference they pick. What picks
+    // is read as their bodies read it; an array there picks element by
+    // element, which makes values, not a reference.
+    if (!n.function() || n.args().empty() || m_depth >= FormulaEvaluator::kMaxDepth)
+        return std::nullopt;
+    const QString& name = n.name();
+    const bool choose = name == u"CHOOSE", branch = name == u"IF", first = name == u"IFS", cases = name == u"SWITCH";
+    if (!choose && !branch && !first && !cases)
+        return std::nullopt;
+    const FunctionArgs call(m_evaluator, m_name, n.args(), m_depth + 1);
+    const auto picker = [&](int i) -> std::optional<FormulaValue> {
+        FormulaValue v = call.value(i);
+        if (v.isError() || v.isArray())
+            return std::nullopt;
+        return v;
+    };
+    int pick = -1;
+    if (choose) {
+        const std::optional<FormulaValue> index = picker(0);
+        const std::optional<double> k = index ? index->asNumber() : std::nullopt;
+        if (!k || !(*k >= 1) || *k >= double(call.count()))
+            return std::nullopt;
+        pick = int(*k);
+    } else if (branch) {
+        const std::optional<FormulaValue> condition = picker(0);
+        if (!condition)
+            return std::nullopt;
+        pick = conditionHolds(*condition) ? 1 : 2;
+    } else if (first) {
+        for (int i = 0; i + 1 < call.count() && pick < 0; i += 2) {
+            const std::optional<FormulaValue> condition = picker(i);
+            if (!condition)
+                return std::nullopt;
+            if (conditionHolds(*condition))
+                pick = i + 1;
+        }
+    } else {
+        const std::optional<FormulaValue> subject = picker(0);
+        if (!subject)
+            return std::nullopt;
+        int k = 1;
+        for (; k + 1 < call.count() && pick < 0; k += 2) {
+            if (FormulaEvaluator::displayTextEquals(*subject, call.value(k)))
+                pick = k + 1;
+        }
+        if (pick < 0 && k < call.count())
+            pick = k;
+    }
+    if (pick < 0 || pick >= call.count())
+        return std::nullopt;
+    const std::optional<Areas> found = call.areasOf(call.node(pick));
+    // The picked reference's own error (INDEX past its range) is this call's.
+    if (call.forcedError())
+        raise(*call.forcedError());
+    return found;
 }
 
 ArgResult<FunctionArgs::IndexBlock> FunctionArgs::indexBlock(qint64 height, qint64 width) const {
@@ -544,15 +651,23 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
 }
 
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
-    if (!has(i) || pinned(i) || node(i).kind() != FormulaNode::Kind::Range)
+    if (!has(i) || pinned(i) || node(i).kind() == FormulaNode::Kind::CellRef ||
+        node(i).kind() == FormulaNode::Kind::Literal)
         return std::nullopt;
-    return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
+    const std::optional<CellRange> range = reference(i);
+    if (!range)
+        return std::nullopt;
+    return readableRange(*range, FormulaLimits::kMaxAggregateCells);
 }
 
 FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
     AggregateSource source;
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
-        if (const auto range = reference(i)) {
+        const std::optional<Areas> found = areas(i);
+        source.severalSheets = found && std::any_of(found->cbegin(), found->cend(), [&](const CellRange& area) {
+                                   return area.sheet().compare(found->front().sheet(), Qt::CaseInsensitive) != 0;
+                               });
+        if (const auto range = found && found->size() == 1 ? std::optional<CellRange>(found->front()) : std::nullopt) {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
             const bool whole = source.range ? source.range->columnCount() == range->columnCount()
                                             : !m_forcedError && resolver().storedRows(range->sheet());
@@ -578,6 +693,9 @@ qsizetype FunctionArgs::visitValues(const AggregateSource& source,
 std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
                                                                          std::optional<CellRange>* stable) const {
     AggregateSource source = aggregateSource(i);
+    // A lookup searches one sheet.
+    if (source.severalSheets)
+        raise(FormulaError::InvalidValue);
     if (!source.range)
         return std::make_shared<QList<FormulaValue>>(std::move(source.values));
     if (auto kept = stableValues(*source.range)) {

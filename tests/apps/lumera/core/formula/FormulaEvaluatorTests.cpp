@@ -138,7 +138,8 @@ TEST(FormulaEvaluator, FunctionFrame) {
                          {"=LOG10(8,2)", "3"},
                          {"=One()", "10"},
                          {"=One()+1", "11"},
-                         {"=Pair()", "3"},
+                         // Where one value is asked a name of several cells needs a formula's row.
+                         {"=Pair()", "#VALUE!"},
                          {"=SUM(Pair())", "3"},
                          {"=SUM(Sheet2!C3, sheet2!C3:D4)", "14"},
                          {"=Nowhere!A1", "#REF!"},

@@ -18,7 +18,9 @@ TEST(OpenFormula, FileFormToEngine) {
         {"[$'Other Sheet'.B3]*2", "'Other Sheet'!B3*2"},
         {"[$Data.$A$1:.B$2]", "Data!$A$1:B$2"},
         {"[Data.A1:Data.B2]", "Data!A1:B2"},
-        {"[$S1.A1:$S2.B2]", "S1!A1:S2!B2"},
+        // Two sheets: a range of sheets.
+        {"[$S1.A1:$S2.B2]", "'S1':'S2'!A1:B2"},
+        {"SUM([$Jan.B5:$Mar.B5])+[$'Jan 1'.A1:'Mar 1'.B2]", "SUM(Jan:Mar!B5)+'Jan 1':'Mar 1'!A1:B2"},
         {"[$'It''s'.A1]", "'It''s'!A1"},
         {"[$'a]b'.C4]", "'a]b'!C4"},
         {"[$'TRUE'.A1]+[$'2024'.A1]", "'TRUE'!A1+'2024'!A1"},
