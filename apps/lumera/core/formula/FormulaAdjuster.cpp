@@ -32,10 +32,17 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
         span.ref.lastSheet = t.lastSheet;
         span.ref.start = span.ref.end = corner(t);
         // A range takes the second corner; a sheet written on it is ignored,
-        // as the parser ignores it.
+        // as the parser ignores it, but for another sheet than the first,
+        // which makes a range of sheets ("'Jan 1'!B5:'Mar 1'!B5").
         if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
             tokens[i + 2].isReference()) {
             const Token& second = tokens[i + 2];
+            if (t.kind == Token::Kind::SheetCellRef && t.lastSheet.isEmpty() &&
+                second.kind == Token::Kind::SheetCellRef && second.lastSheet.isEmpty() &&
+                second.text.compare(t.text, Qt::CaseInsensitive) != 0) {
+                span.ref.lastSheet = second.text;
+                span.bothQualified = true;
+            }
             span.ref.end = corner(second);
             span.ref.isRange = true;
             span.ref.wholeColumns = t.wholeColumn;
@@ -104,7 +111,9 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
     qsizetype copied = 0;
     for (const Span& span : m_spans) {
         const std::optional<Reference> next = rewriter(span.ref);
-        const bool sameSheets = next && next->sheet == span.ref.sheet && next->lastSheet == span.ref.lastSheet;
+        // A range of sheets written on both corners is written anew whole.
+        const bool sameSheets = next && next->sheet == span.ref.sheet && next->lastSheet == span.ref.lastSheet &&
+                                !span.bothQualified;
         if (sameSheets && next->start == span.ref.start && next->end == span.ref.end &&
             next->isRange == span.ref.isRange)
             continue;
@@ -201,6 +210,8 @@ bool FormulaAdjuster::shiftKeepsReferences(int rowDelta, int colDelta) const {
 bool FormulaAdjuster::shiftedEquals(int rowDelta, int colDelta, QStringView text) const {
     if (rowDelta == 0 && colDelta == 0)
         return text == m_text;
+    if (std::any_of(m_spans.begin(), m_spans.end(), [](const Span& span) { return span.bothQualified; }))
+        return shifted(rowDelta, colDelta) == text;
     const QStringView source(m_text);
     qsizetype at = 0;
     const auto take = [&](QStringView piece) {
@@ -268,6 +279,12 @@ std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName, c
         out += QStringView(m_text).mid(copied, span.begin - copied);
         out += qualifier;
         copied = span.sheetEnd;
+        if (span.bothQualified) {
+            // The second corner's own sheet goes with the new qualifier.
+            out += cornerText(ref.start, ref);
+            out += u':' + cornerText(ref.end, ref);
+            copied = span.end;
+        }
         changed = true;
     }
     if (!changed)

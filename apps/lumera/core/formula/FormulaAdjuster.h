@@ -112,6 +112,7 @@ private:
         qsizetype end = 0;
         qsizetype sheetEnd = 0; // end of the "Sheet!" qualifier (== begin without one)
         Reference ref;
+        bool bothQualified = false; // a range of sheets written "'Jan 1'!B5:'Mar 1'!B5"
     };
 
     static QString cornerText(const Corner& c, const Reference& ref);

@@ -158,7 +158,9 @@ FormulaNode FormulaParser::parseOperand() {
         if (m_error || !blank || blank->kind != Token::Kind::Intersect)
             return left;
         ++m_pos;
-        if (!namesCells(left))
+        // Either side may be a union too: "(A1:A3,C1:C3) A2:C2".
+        const auto side = [](const FormulaNode& n) { return namesCells(n) || n.kind() == FormulaNode::Kind::Union; };
+        if (!side(left))
             return fail(FormulaError::generic(kUnexpectedToken));
         if (!enter())
             return {};
@@ -166,7 +168,7 @@ FormulaNode FormulaParser::parseOperand() {
         leave();
         if (m_error)
             return {};
-        if (!namesCells(right))
+        if (!side(right))
             return fail(FormulaError::generic(kUnexpectedToken));
         left = FormulaNode::intersection(std::move(left), std::move(right));
         if (!checkHeight(left))
@@ -360,6 +362,10 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
         };
         if (!first.lastSheet.isEmpty())
             return FormulaNode::sheetSpan(corner(first, sheet), corner(*second, first.lastSheet));
+        // Corners on two sheets ("'Jan 1'!B5:'Mar 1'!B5") span the sheets between.
+        if (!sheet.isEmpty() && second->kind == Token::Kind::SheetCellRef && second->lastSheet.isEmpty() &&
+            second->text.compare(sheet, Qt::CaseInsensitive) != 0)
+            return FormulaNode::sheetSpan(corner(first, sheet), corner(*second, second->text));
         return FormulaNode::range(corner(first, sheet), corner(*second, sheet));
     }
     if (first.kind == Token::Kind::RefError)

@@ -34,6 +34,8 @@ FormulaValue FunctionArgs::value(int i) const {
         return (*m_pinned)[i];
     if (!has(i))
         return FormulaValue();
+    if (m_picked.arg == i && m_picked.value)
+        return *m_picked.value;
     if (!m_kept)
         return m_evaluator.evaluate(node(i), 0);
     std::optional<FormulaValue>& kept = (*m_kept)[i].value;
@@ -227,7 +229,7 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
         return m_evaluator.range(n.range());
     if (n.kind() == FormulaNode::Kind::Literal)
         return std::nullopt;
-    const std::optional<Areas> found = areasOf(n);
+    const std::optional<Areas> found = areas(i);
     if (!found || found->size() != 1)
         return std::nullopt;
     return found->front();
@@ -236,7 +238,55 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
 std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
     if (!has(i) || pinned(i))
         return std::nullopt;
-    return areasOf(node(i));
+    const FormulaNode& n = node(i);
+    if (!isPicker(n))
+        return areasOf(n);
+    // What a picking function picks is read once for the call: asked again
+    // (a body reads an argument as a range, then as values), and when it
+    // turns out to pick no cells, for its value.
+    if (m_picked.arg != i) {
+        m_picked = Picked{i, {}, {}};
+        m_picked.areas = pickedAreas(n, &m_picked.value);
+    }
+    return m_picked.areas;
+}
+
+bool FunctionArgs::isPicker(const FormulaNode& n) {
+    if (n.kind() != FormulaNode::Kind::FunctionCall || !n.function())
+        return false;
+    const QString& name = n.name();
+    return name == u"CHOOSE" || name == u"IF" || name == u"IFS" || name == u"SWITCH";
+}
+
+bool FunctionArgs::mayNameCells(const FormulaNode& n) {
+    switch (n.kind()) {
+    case FormulaNode::Kind::CellRef:
+    case FormulaNode::Kind::Range:
+    case FormulaNode::Kind::SheetSpan:
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::Union:
+    case FormulaNode::Kind::Intersection:
+        return true;
+    case FormulaNode::Kind::FunctionCall: {
+        if (n.args().empty() && !n.function())
+            return true; // a name
+        if (n.name() == u"INDEX" || n.name() == u"INDIRECT")
+            return n.function() != nullptr;
+        if (!isPicker(n))
+            return false;
+        // What it may pick: CHOOSE's and SWITCH's after the first argument,
+        // IF's after the condition, every second of IFS.
+        const std::span<const FormulaNode> args = n.args();
+        const bool ifs = n.name() == u"IFS";
+        for (size_t k = 1; k < args.size(); k += ifs ? 2 : 1) {
+            if (mayNameCells(args[k]))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) const {
@@ -344,8 +394,8 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
                 const std::optional<CellRange> named = call.referenceNamedBy(0);
                 return named ? one(*named) : std::nullopt;
             });
-        if (const Found picked = pickedAreas(n))
-            return picked;
+        if (isPicker(n))
+            return pickedAreas(n);
         if (n.name() == u"INDEX" && n.function() && n.args().size() >= 2 &&
             n.args().front().kind() != FormulaNode::Kind::Literal)
             return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
@@ -381,16 +431,16 @@ bool FunctionArgs::conditionHolds(const FormulaValue& v) {
     return n && *n != 0;
 }
 
-std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n) const {
+std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n,
+                                                            std::optional<FormulaValue>* value) const {
     // CHOOSE, IF, IFS and SWITCH hand on the reference they pick. What picks
     // is read as their bodies read it; an array there picks element by
-    // element, which makes values, not a reference.
-    if (!n.function() || n.args().empty() || m_depth >= FormulaEvaluator::kMaxDepth)
+    // element, which makes values, not a reference. Nothing is evaluated
+    // when nothing they may pick names cells.
+    if (!mayNameCells(n) || m_depth >= FormulaEvaluator::kMaxDepth)
         return std::nullopt;
     const QString& name = n.name();
-    const bool choose = name == u"CHOOSE", branch = name == u"IF", first = name == u"IFS", cases = name == u"SWITCH";
-    if (!choose && !branch && !first && !cases)
-        return std::nullopt;
+    const bool choose = name == u"CHOOSE", branch = name == u"IF", first = name == u"IFS";
     const FunctionArgs call(m_evaluator, m_name, n.args(), m_depth + 1);
     const auto picker = [&](int i) -> std::optional<FormulaValue> {
         FormulaValue v = call.value(i);
@@ -406,10 +456,25 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
             return std::nullopt;
         pick = int(*k);
     } else if (branch) {
-        const std::optional<FormulaValue> condition = picker(0);
-        if (!condition)
+        // IF's value when it picks no cells, as its body gives it, so that
+        // the condition is not evaluated again for it.
+        const FormulaValue condition = call.value(0);
+        const bool plain = call.count() >= 2 && call.count() <= 3;
+        if (condition.isError() || condition.isArray()) {
+            if (value && plain)
+                *value = condition.isError()
+                             ? condition
+                             : FormulaEvaluator::checked(m_evaluator.ifEach(
+                                   condition, call.arrayValue(1),
+                                   call.has(2) ? call.arrayValue(2) : FormulaValue::boolean(false)));
             return std::nullopt;
-        pick = conditionHolds(*condition) ? 1 : 2;
+        }
+        pick = conditionHolds(condition) ? 1 : 2;
+        if (pick >= call.count()) {
+            if (value && plain)
+                *value = FormulaValue::boolean(false);
+            return std::nullopt;
+        }
     } else if (first) {
         for (int i = 0; i + 1 < call.count() && pick < 0; i += 2) {
             const std::optional<FormulaValue> condition = picker(i);
@@ -436,6 +501,8 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
     // The picked reference's own error (INDEX past its range) is this call's.
     if (call.forcedError())
         raise(*call.forcedError());
+    else if (!found && value && branch && call.count() <= 3)
+        *value = FormulaEvaluator::checked(call.value(pick));
     return found;
 }
 

@@ -230,7 +230,12 @@ private:
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
     bool noteDeletedReference(const FormulaNode& n) const;
     std::optional<Areas> areasOf(const FormulaNode& n) const;
-    std::optional<Areas> pickedAreas(const FormulaNode& n) const;
+    // The areas of the argument CHOOSE, IF, IFS or SWITCH picks; for IF, when
+    // it picks no cells, its value in `value` where that was read on the way.
+    std::optional<Areas> pickedAreas(const FormulaNode& n, std::optional<FormulaValue>* value = nullptr) const;
+    static bool isPicker(const FormulaNode& n);
+    // Whether the node may name cells as areasOf() reads it.
+    static bool mayNameCells(const FormulaNode& n);
 
     const FormulaEvaluator& m_evaluator;
     QStringView m_name;
@@ -240,6 +245,13 @@ private:
     const QList<bool>* m_pinnedArgs = nullptr;
     QList<Kept>* m_kept = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
+    // What areas() found for a picking argument, and its value when read.
+    struct Picked {
+        int arg = -1;
+        std::optional<Areas> areas;
+        std::optional<FormulaValue> value;
+    };
+    mutable Picked m_picked;
 };
 
 // A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>};

@@ -156,7 +156,9 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
         return c < grid.rowLength(r) ? grid.at(r, c) : FormulaValue(FormulaError::NotAvailable);
     };
     QList<FormulaValue> keys;
-    const qsizetype steps = Vertical ? grid.rowCount() : grid.columnCount();
+    // The rows of a tail (a whole column's past the stored ones) read alike:
+    // the first of them stands for all, so the search reads what is held.
+    const qsizetype steps = Vertical ? std::min(grid.rowCount(), grid.heldRows() + 1) : grid.columnCount();
     keys.reserve(steps);
     for (qsizetype step = 0; step < steps; ++step)
         keys.append(cellAt(step, 0));
