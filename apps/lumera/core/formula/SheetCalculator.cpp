@@ -741,7 +741,6 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
 
 void SheetCalculator::moveReadCells(const QString& sheetName, const GridShift& shift) {
     m_movedAgain += m_external.moveReads(sheetName.toLower(), shift);
-    m_movedAgain += m_spanReaders.values();
     m_memo.clear();
 }
 
