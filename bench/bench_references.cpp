@@ -30,14 +30,16 @@ int rowOf(int i, int rows) {
 }
 
 // Recalculates `doc` and checks each formula cell of its first sheet against `want`.
-void recalculate(benchmark::State& state, const LumeraDocument& doc, const std::function<QString(int)>& want) {
+void recalculate(benchmark::State& state, const LumeraDocument& doc,
+                 const std::function<QString(int)>& want) {
     for (auto _ : state) {
         LumeraDocument calculated = doc;
         WorkbookRecalc::recalculateAll(calculated);
         for (int i = 0; i < kFormulas; ++i) {
             const QString shown = calculated.sheets[0].cellAt(i, 0).displayValue();
             if (shown != want(i)) {
-                state.SkipWithError(qPrintable(QStringLiteral("row %1 gave %2, not %3").arg(i + 1).arg(shown, want(i))));
+                state.SkipWithError(
+                    qPrintable(QStringLiteral("row %1 gave %2, not %3").arg(i + 1).arg(shown, want(i))));
                 return;
             }
         }
@@ -82,7 +84,8 @@ void BM_SumAcrossSheets(benchmark::State& state) {
         formulas.cellPtr(i, 0)->setValue(i % 2 ? QStringLiteral("=SUM(Jan:Dec!B%1)").arg(i + 1)
                                                : QStringLiteral("=SUM(Jan:Dec!B:B)-%1").arg(i));
     sheets.append(formulas);
-    for (const char* name : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}) {
+    for (const char* name :
+         {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}) {
         Sheet month = dataSheet(rows);
         month.name = QString::fromLatin1(name);
         sheets.append(month);

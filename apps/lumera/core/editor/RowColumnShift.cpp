@@ -92,7 +92,8 @@ const FormulaPlan::Form& FormulaPlan::formOf(const ParsedFormula* form) {
     Form f;
     for (const FormulaAdjuster::Reference& ref : form->adjuster().references()) {
         // A range of sheets keeps its cells when one of its sheets changes.
-        const bool ours = ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? m_onSheet : sameName(ref.sheet, m_sheetName));
+        const bool ours =
+            ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? m_onSheet : sameName(ref.sheet, m_sheetName));
         f.refs.push_back(Ref{ref.start, ref.end, ref.isRange, ref.isRange && ref.wholeColumns,
                              ref.isRange && ref.wholeRows, ours});
         f.any = f.any || ours;
@@ -244,7 +245,8 @@ std::optional<QString> RowColumnShift::formula(const QString& text, const QStrin
     bool changed = false;
     const QString out = adjuster.rewritten([&](const FormulaAdjuster::Reference& ref) {
         // A range of sheets keeps its cells when one of its sheets changes.
-        const bool ours = ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheetName));
+        const bool ours =
+            ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheetName));
         const bool relative = axis == Axis::Rows ? !ref.start.absRow || !ref.end.absRow
                                                  : !ref.start.absCol || !ref.end.absCol;
         if (!ours || (relativeStays && relative))

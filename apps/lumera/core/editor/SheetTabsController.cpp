@@ -305,14 +305,15 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
                 activate = sheets[j].id;
     }
     const QString name = sheets[i].name;
-    change(QStringLiteral("Delete Sheet"),
-           [&](LumeraDocument& d) {
-               const QList<Sheet> before = d.sheets;
-               d.sheets.removeAt(i);
-               FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets, before);
-               recalculateWorkbook(d);
-           },
-           activate);
+    change(
+        QStringLiteral("Delete Sheet"),
+        [&](LumeraDocument& d) {
+            const QList<Sheet> before = d.sheets;
+            d.sheets.removeAt(i);
+            FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets, before);
+            recalculateWorkbook(d);
+        },
+        activate);
     return true;
 }
 

@@ -112,8 +112,8 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
     for (const Span& span : m_spans) {
         const std::optional<Reference> next = rewriter(span.ref);
         // A range of sheets written on both corners is written anew whole.
-        const bool sameSheets = next && next->sheet == span.ref.sheet && next->lastSheet == span.ref.lastSheet &&
-                                !span.bothQualified;
+        const bool sameSheets = next && next->sheet == span.ref.sheet &&
+                                next->lastSheet == span.ref.lastSheet && !span.bothQualified;
         if (sameSheets && next->start == span.ref.start && next->end == span.ref.end &&
             next->isRange == span.ref.isRange)
             continue;
@@ -244,7 +244,8 @@ bool FormulaAdjuster::shiftedEquals(int rowDelta, int colDelta, QStringView text
     return take(source.mid(copied)) && at == text.size();
 }
 
-std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName, const QStringList& order) const {
+std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName,
+                                                     const QStringList& order) const {
     const auto same = [&](const QString& name) { return name.compare(sheetName, Qt::CaseInsensitive) == 0; };
     const auto place = [&](const QString& name) {
         for (qsizetype i = 0; i < order.size(); ++i) {
@@ -272,7 +273,8 @@ std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName, c
                 if (next.compare(firstGoes ? ref.lastSheet : ref.sheet, Qt::CaseInsensitive) == 0)
                     qualifier = quotedSheetName(next) + u'!';
                 else
-                    qualifier = (firstGoes ? quotedSheetSpan(next, ref.lastSheet) : quotedSheetSpan(ref.sheet, next)) +
+                    qualifier = (firstGoes ? quotedSheetSpan(next, ref.lastSheet)
+                                           : quotedSheetSpan(ref.sheet, next)) +
                                 u'!';
             }
         }
@@ -315,14 +317,16 @@ template <typename F> void FormulaAdjuster::rewriteFormulas(QList<Sheet>& sheets
 }
 
 void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets,
-                                                       const QList<Sheet>& before) {
+                                                      const QList<Sheet>& before) {
     QStringList order;
     for (const Sheet& sheet : before)
         order.append(sheet.name);
     struct {
         const QString& name;
         const QStringList& order;
-        std::optional<QString> operator()(const FormulaAdjuster& f) const { return f.withoutSheet(name, order); }
+        std::optional<QString> operator()(const FormulaAdjuster& f) const {
+            return f.withoutSheet(name, order);
+        }
         void apply(Cell& cell, const QString& formula) const {
             cell.setFormula(formula);
             cell.setComputedValue(QStringLiteral("#REF!"));

@@ -228,8 +228,9 @@ QString FormulaNode::toString() const {
         return QStringLiteral("(_ ") + left().toString() + u' ' + right().toString() + u')';
     case Kind::SheetSpan: {
         const CellRange& r = range();
-        return r.start.sheet + u':' + r.end.sheet + u'!' + CellRef{r.start.col, r.start.row, {}}.description() +
-               u':' + CellRef{r.end.col, r.end.row, {}}.description();
+        return r.start.sheet + u':' + r.end.sheet + u'!' +
+               CellRef{r.start.col, r.start.row, {}}.description() + u':' +
+               CellRef{r.end.col, r.end.row, {}}.description();
     }
     case Kind::Union: {
         QStringList parts{QStringLiteral(",")};

@@ -159,7 +159,9 @@ FormulaNode FormulaParser::parseOperand() {
             return left;
         ++m_pos;
         // Either side may be a union too: "(A1:A3,C1:C3) A2:C2".
-        const auto side = [](const FormulaNode& n) { return namesCells(n) || n.kind() == FormulaNode::Kind::Union; };
+        const auto side = [](const FormulaNode& n) {
+            return namesCells(n) || n.kind() == FormulaNode::Kind::Union;
+        };
         if (!side(left))
             return fail(FormulaError::generic(kUnexpectedToken));
         if (!enter())
@@ -372,8 +374,9 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
         return FormulaNode::literal(FormulaError::InvalidReference);
     const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
     if (!first.lastSheet.isEmpty())
-        return FormulaNode::sheetSpan(CellRef{first.col, first.row, sheet, first.absCol, first.absRow},
-                                      CellRef{first.col, first.row, first.lastSheet, first.absCol, first.absRow});
+        return FormulaNode::sheetSpan(
+            CellRef{first.col, first.row, sheet, first.absCol, first.absRow},
+            CellRef{first.col, first.row, first.lastSheet, first.absCol, first.absRow});
     return FormulaNode::cellRef(CellRef{first.col, first.row, sheet, first.absCol, first.absRow});
 }
 

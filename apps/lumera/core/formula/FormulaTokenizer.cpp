@@ -141,8 +141,8 @@ bool endsOperand(const QList<Token>& tokens, QStringView text) {
 // parenthesis), the one after starts one (a reference, a name or call, an
 // opening parenthesis). A name before "(" is a call, as the parser reads it.
 bool intersects(const Token& before, const Token& after, QStringView text) {
-    const bool bareName = before.kind == Token::Kind::FunctionName &&
-                          (before.end >= text.size() || text[before.end] != u'(');
+    const bool bareName =
+        before.kind == Token::Kind::FunctionName && (before.end >= text.size() || text[before.end] != u'(');
     const bool ends = before.isReference() || before.kind == Token::Kind::RParen ||
                       before.kind == Token::Kind::RefError || bareName;
     const bool starts = after.isReference() || after.kind == Token::Kind::FunctionName ||

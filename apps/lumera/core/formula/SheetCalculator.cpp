@@ -241,9 +241,10 @@ std::optional<CellRange> SheetCalculator::reach(const FormulaNode& node, int row
                 if (all && all->sheet().compare(r->sheet(), Qt::CaseInsensitive) != 0)
                     return std::nullopt;
                 all = !all ? *r
-                           : CellRange{CellRef{std::min(all->left(), r->left()), std::min(all->top(), r->top()), all->sheet()},
-                                       CellRef{std::max(all->right(), r->right()), std::max(all->bottom(), r->bottom()),
-                                               all->sheet()}};
+                           : CellRange{CellRef{std::min(all->left(), r->left()),
+                                               std::min(all->top(), r->top()), all->sheet()},
+                                       CellRef{std::max(all->right(), r->right()),
+                                               std::max(all->bottom(), r->bottom()), all->sheet()}};
             }
             return all;
         }

@@ -297,7 +297,7 @@ private:
     bool m_parallel = true;
     int m_minParallelLevel = kDefaultMinParallelLevel;
     QSet<Key> m_volatile;
-    QSet<Key> m_spanReaders;     // formulas reading a range of sheets
+    QSet<Key> m_spanReaders;       // formulas reading a range of sheets
     bool m_readsSheetSpan = false; // noted by collectPrecedents() for attach()
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for attach()

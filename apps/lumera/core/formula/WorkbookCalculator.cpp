@@ -264,7 +264,8 @@ void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
     QList<Change> queue;
     for (int t = 0; t < document.sheets.size(); ++t) {
         Kept& kept = keptFor(document, t);
-        const bool inStep = kept.calculator->isCalculated() && kept.grid == document.sheets[t].cellStorageKey();
+        const bool inStep =
+            kept.calculator->isCalculated() && kept.grid == document.sheets[t].cellStorageKey();
         if (inStep && !kept.calculator->readsSheetSpans())
             continue;
         // A sheet not in step is calculated whole: it may read a range of sheets.

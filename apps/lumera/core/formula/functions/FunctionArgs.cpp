@@ -320,7 +320,8 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
         }
         Areas all;
         for (const QString& sheet : sheets)
-            all.append(CellRange{CellRef{cells.left(), cells.top(), sheet}, CellRef{cells.right(), cells.bottom(), sheet}});
+            all.append(CellRange{CellRef{cells.left(), cells.top(), sheet},
+                                 CellRef{cells.right(), cells.bottom(), sheet}});
         return all;
     }
     case FormulaNode::Kind::Intersection:
@@ -337,8 +338,10 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
                 for (const CellRange& y : *b) {
                     const int left = std::max(x.left(), y.left()), right = std::min(x.right(), y.right());
                     const int top = std::max(x.top(), y.top()), bottom = std::min(x.bottom(), y.bottom());
-                    if (left <= right && top <= bottom && x.sheet().compare(y.sheet(), Qt::CaseInsensitive) == 0)
-                        common.append(CellRange{CellRef{left, top, x.sheet()}, CellRef{right, bottom, x.sheet()}});
+                    if (left <= right && top <= bottom &&
+                        x.sheet().compare(y.sheet(), Qt::CaseInsensitive) == 0)
+                        common.append(
+                            CellRange{CellRef{left, top, x.sheet()}, CellRef{right, bottom, x.sheet()}});
                 }
             }
             if (common.isEmpty()) {
@@ -432,7 +435,7 @@ bool FunctionArgs::conditionHolds(const FormulaValue& v) {
 }
 
 std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n,
-                                                            std::optional<FormulaValue>* value) const {
+                                                             std::optional<FormulaValue>* value) const {
     // CHOOSE, IF, IFS and SWITCH hand on the reference they pick. What picks
     // is read as their bodies read it; an array there picks element by
     // element, which makes values, not a reference. Nothing is evaluated
@@ -731,10 +734,12 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
     AggregateSource source;
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
         const std::optional<Areas> found = areas(i);
-        source.severalSheets = found && std::any_of(found->cbegin(), found->cend(), [&](const CellRange& area) {
-                                   return area.sheet().compare(found->front().sheet(), Qt::CaseInsensitive) != 0;
-                               });
-        if (const auto range = found && found->size() == 1 ? std::optional<CellRange>(found->front()) : std::nullopt) {
+        source.severalSheets =
+            found && std::any_of(found->cbegin(), found->cend(), [&](const CellRange& area) {
+                return area.sheet().compare(found->front().sheet(), Qt::CaseInsensitive) != 0;
+            });
+        if (const auto range =
+                found && found->size() == 1 ? std::optional<CellRange>(found->front()) : std::nullopt) {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
             const bool whole = source.range ? source.range->columnCount() == range->columnCount()
                                             : !m_forcedError && resolver().storedRows(range->sheet());

@@ -232,7 +232,8 @@ private:
     std::optional<Areas> areasOf(const FormulaNode& n) const;
     // The areas of the argument CHOOSE, IF, IFS or SWITCH picks; for IF, when
     // it picks no cells, its value in `value` where that was read on the way.
-    std::optional<Areas> pickedAreas(const FormulaNode& n, std::optional<FormulaValue>* value = nullptr) const;
+    std::optional<Areas> pickedAreas(const FormulaNode& n,
+                                     std::optional<FormulaValue>* value = nullptr) const;
     static bool isPicker(const FormulaNode& n);
     // Whether the node may name cells as areasOf() reads it.
     static bool mayNameCells(const FormulaNode& n);

@@ -296,8 +296,8 @@ FormulaValue fnIndex(FunctionArgs& a) {
         const CellRef first{range->left() + int(block.left), range->top() + int(block.top), range->sheet()};
         if (block.isSingle())
             return a.resolver().cellValue(first);
-        const CellRange cells{first,
-                              CellRef{first.col + int(block.columns - 1), first.row + int(block.rows - 1), range->sheet()}};
+        const CellRange cells{first, CellRef{first.col + int(block.columns - 1),
+                                             first.row + int(block.rows - 1), range->sheet()}};
         if (!a.evaluator().elementWise())
             return a.evaluator().atFormulaCell(cells);
         return a.evaluator().rangeArray(cells);
@@ -358,7 +358,8 @@ std::optional<CellRange> placeOf(const FunctionArgs& a) {
     if (const std::optional<CellRange> range = a.reference(0))
         return range;
     const std::optional<FunctionArgs::Areas> areas = a.areas(0);
-    if (!areas || areas->size() < 2 || areas->front().sheet().compare(areas->back().sheet(), Qt::CaseInsensitive) == 0)
+    if (!areas || areas->size() < 2 ||
+        areas->front().sheet().compare(areas->back().sheet(), Qt::CaseInsensitive) == 0)
         return std::nullopt;
     return areas->front();
 }

@@ -357,7 +357,8 @@ QString sheetSpansFromFile(QStringView formula) {
             if (formula[i] == u':' && colon < 0)
                 colon = i;
         }
-        if (colon < 0 || colon == open + 1 || colon + 1 >= i || i + 1 >= formula.size() || formula[i + 1] != u'!')
+        if (colon < 0 || colon == open + 1 || colon + 1 >= i || i + 1 >= formula.size() ||
+            formula[i + 1] != u'!')
             continue;
         out += formula.mid(copied, colon - copied);
         out += QStringLiteral("':'");

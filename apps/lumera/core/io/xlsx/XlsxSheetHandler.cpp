@@ -586,7 +586,8 @@ inline XlsxSheetHandler::FormulaSet XlsxSheetHandler::setFormula(Cell& cell) {
     QString unprefixed = prefixed ? XlsxFormulaText::withoutPrefixes(decoded) : QString();
     // A range of sheets quoted whole ('Jan 1:Mar 1'!B5) in the engine's form.
     if (decoded.contains(u'\'')) {
-        if (QString spans = XlsxFormulaText::sheetSpansFromFile(prefixed ? unprefixed : decoded); !spans.isNull()) {
+        if (QString spans = XlsxFormulaText::sheetSpansFromFile(prefixed ? unprefixed : decoded);
+            !spans.isNull()) {
             unprefixed = std::move(spans);
             prefixed = true;
         }
