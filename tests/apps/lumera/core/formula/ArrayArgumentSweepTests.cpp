@@ -21,8 +21,8 @@ namespace {
 // with room for a 3 x 3 result.
 class SweepSheet {
 public:
-    SweepSheet() {
-        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), 2000, 12)};
+    explicit SweepSheet(int rows = 2000) : m_rows(rows) {
+        m_doc.sheets = {LumeraDocument::newSheet(QStringLiteral("Sheet1"), rows, 12)};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 cell(r, c)->setValue(QString::number(r * 3 + c + 1));
@@ -51,7 +51,23 @@ public:
         // Fetched again: making cells may move the others.
         cell(row, 5)->setArrayFormula(true);
     }
-    bool full() const { return m_next + 4 >= 2000; }
+    bool full() const { return m_next + 4 >= m_rows; }
+    // Sheets Jan, Feb and Mar after Sheet1, each with 1..9 in A1:C3, and the
+    // name Block for A1:C3 of Sheet1.
+    void addMonths() {
+        for (const char* name : {"Jan", "Feb", "Mar"}) {
+            Sheet month = LumeraDocument::newSheet(QString::fromLatin1(name), 3, 3);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    month.cellPtr(r, c)->setValue(QString::number(r * 3 + c + 1));
+            m_doc.sheets.append(month);
+        }
+        NamedRange block;
+        block.name = QStringLiteral("Block");
+        block.sheetName = QStringLiteral("Sheet1");
+        block.endCol = block.endRow = 2;
+        m_doc.namedRanges = {block};
+    }
     void recalculate() { WorkbookRecalc::recalculateAll(m_doc); }
     // The shown text of the n-th formula added.
     QString shown(int n) { return cell(20 + 4 * n, 5)->displayValue(); }
@@ -59,6 +75,7 @@ public:
 
 private:
     LumeraDocument m_doc;
+    int m_rows;
     int m_next = 20;
 };
 
@@ -127,6 +144,48 @@ TEST(ArrayArgumentSweep, EveryFunctionTakesComputedArraysInEachArgument) {
             SCOPED_TRACE(written[n].toStdString());
             const QString shown = sheet.shown(n);
             // A value or an error value, never a number that is not finite.
+            EXPECT_FALSE(shown.contains(u"inf") || shown.contains(u"nan")) << shown.toStdString();
+        }
+    }
+}
+
+// References that functions hand on or that name several areas, in every
+// argument of every function: picked by CHOOSE, IF, IFS and SWITCH, made by
+// INDEX, a name, an intersection (one that meets nothing too) and ranges
+// across sheets. Run under the sanitizers, the sweep shows that no function
+// reads outside the cells named; each formula shows a value.
+TEST(ArrayArgumentSweep, EveryFunctionTakesHandedOnReferencesInEachArgument) {
+    QList<const BuiltinFunction*> functions = FunctionLibrary::all();
+    std::sort(functions.begin(), functions.end(),
+              [](const BuiltinFunction* a, const BuiltinFunction* b) { return a->name < b->name; });
+    const char* references[] = {"CHOOSE(2,A1:A3,B1:C3)", "IF(A1>0,A1:C1)",      "IFS(FALSE,A1,TRUE,A1:C3)",
+                                "SWITCH(1,1,B1:B3)",     "INDEX(A1:C3,0,2)",    "Block",
+                                "(A1:C3 B2:D3)",         "(A1:A3 C1:C3)",       "Jan:Mar!A1:C3",
+                                "Mar:Jan!B2",            "CHOOSE(1,Jan:Mar!A1)", "IF(TRUE,(A1:C3 B2:B3))"};
+    for (const BuiltinFunction* f : functions) {
+        const int fewest = std::max(f->minArgs, 1);
+        const int most = f->maxArgs == BuiltinFunction::kAnyCount ? fewest + 2 : std::min(f->maxArgs, fewest + 2);
+        SweepSheet sheet(8000);
+        sheet.addMonths();
+        QStringList written;
+        for (int count = fewest; count <= most; ++count) {
+            for (int at = 0; at < count; ++at) {
+                for (const char* reference : references) {
+                    const QString c = call(f->name, count, at, QString::fromLatin1(reference), QStringLiteral("1"));
+                    for (const QString& formula : {u'=' + c, QStringLiteral("=SUMPRODUCT(%1)").arg(c)}) {
+                        sheet.add(formula, false);
+                        written.append(formula);
+                    }
+                    sheet.add(u'=' + c, true);
+                    written.append(QStringLiteral("{=%1}").arg(c));
+                }
+            }
+        }
+        ASSERT_FALSE(sheet.full()) << f->name.toString().toStdString();
+        sheet.recalculate();
+        for (int n = 0; n < written.size(); ++n) {
+            SCOPED_TRACE(written[n].toStdString());
+            const QString shown = sheet.shown(n);
             EXPECT_FALSE(shown.contains(u"inf") || shown.contains(u"nan")) << shown.toStdString();
         }
     }
