@@ -104,36 +104,36 @@ QString call(QStringView name, int count, int at, const QString& array, const QS
     return text + u')';
 }
 
-} // namespace
-
-// Every function, every argument position, each shape and each way in: the
-// formulas compute without reading outside any array, and each shows a value.
-TEST(ArrayArgumentSweep, EveryFunctionTakesComputedArraysInEachArgument) {
+// Every function of the catalogue called with each of `arguments` in each
+// position (one to two arguments past the fewest it takes), the other
+// positions each of `fillers`: typed in a cell, inside SUMPRODUCT and as an
+// array formula. Each formula must show a value or an error value, never a
+// number that is not finite.
+void sweepEveryFunction(const QStringList& arguments, const QStringList& fillers, int rows = 2000,
+                        bool months = false) {
     QList<const BuiltinFunction*> functions = FunctionLibrary::all();
     std::sort(functions.begin(), functions.end(),
               [](const BuiltinFunction* a, const BuiltinFunction* b) { return a->name < b->name; });
-    const QString fillers[] = {QStringLiteral("1"), QStringLiteral("A1:C3")};
     for (const BuiltinFunction* f : functions) {
         // Functions that read the clock or draw numbers still take part: only
         // their not failing matters here.
         const int fewest = std::max(f->minArgs, 1);
         const int most = f->maxArgs == BuiltinFunction::kAnyCount ? fewest + 2 : std::min(f->maxArgs, fewest + 2);
-        SweepSheet sheet;
+        SweepSheet sheet(rows);
+        if (months)
+            sheet.addMonths();
         QStringList written;
         for (int count = fewest; count <= most; ++count) {
             for (int at = 0; at < count; ++at) {
-                for (const Shape& shape : kShapes) {
-                    for (const char* source : {shape.fromConstant, shape.fromRange}) {
-                        for (const QString& filler : fillers) {
-                            const QString c = call(f->name, count, at, QString::fromLatin1(source), filler);
-                            for (const QString& formula :
-                                 {u'=' + c, QStringLiteral("=SUMPRODUCT(%1)").arg(c)}) {
-                                sheet.add(formula, false);
-                                written.append(formula);
-                            }
-                            sheet.add(u'=' + c, true);
-                            written.append(QStringLiteral("{=%1}").arg(c));
+                for (const QString& argument : arguments) {
+                    for (const QString& filler : fillers) {
+                        const QString c = call(f->name, count, at, argument, filler);
+                        for (const QString& formula : {u'=' + c, QStringLiteral("=SUMPRODUCT(%1)").arg(c)}) {
+                            sheet.add(formula, false);
+                            written.append(formula);
                         }
+                        sheet.add(u'=' + c, true);
+                        written.append(QStringLiteral("{=%1}").arg(c));
                     }
                 }
             }
@@ -143,10 +143,20 @@ TEST(ArrayArgumentSweep, EveryFunctionTakesComputedArraysInEachArgument) {
         for (int n = 0; n < written.size(); ++n) {
             SCOPED_TRACE(written[n].toStdString());
             const QString shown = sheet.shown(n);
-            // A value or an error value, never a number that is not finite.
             EXPECT_FALSE(shown.contains(u"inf") || shown.contains(u"nan")) << shown.toStdString();
         }
     }
+}
+
+} // namespace
+
+// Every function, every argument position, each shape and each way in: the
+// formulas compute without reading outside any array, and each shows a value.
+TEST(ArrayArgumentSweep, EveryFunctionTakesComputedArraysInEachArgument) {
+    QStringList arrays;
+    for (const Shape& shape : kShapes)
+        arrays << QString::fromLatin1(shape.fromConstant) << QString::fromLatin1(shape.fromRange);
+    sweepEveryFunction(arrays, {QStringLiteral("1"), QStringLiteral("A1:C3")});
 }
 
 // References that functions hand on or that name several areas, in every
@@ -155,38 +165,8 @@ TEST(ArrayArgumentSweep, EveryFunctionTakesComputedArraysInEachArgument) {
 // across sheets. Run under the sanitizers, the sweep shows that no function
 // reads outside the cells named; each formula shows a value.
 TEST(ArrayArgumentSweep, EveryFunctionTakesHandedOnReferencesInEachArgument) {
-    QList<const BuiltinFunction*> functions = FunctionLibrary::all();
-    std::sort(functions.begin(), functions.end(),
-              [](const BuiltinFunction* a, const BuiltinFunction* b) { return a->name < b->name; });
-    const char* references[] = {"CHOOSE(2,A1:A3,B1:C3)", "IF(A1>0,A1:C1)",      "IFS(FALSE,A1,TRUE,A1:C3)",
-                                "SWITCH(1,1,B1:B3)",     "INDEX(A1:C3,0,2)",    "Block",
-                                "(A1:C3 B2:D3)",         "(A1:A3 C1:C3)",       "Jan:Mar!A1:C3",
-                                "Mar:Jan!B2",            "CHOOSE(1,Jan:Mar!A1)", "IF(TRUE,(A1:C3 B2:B3))"};
-    for (const BuiltinFunction* f : functions) {
-        const int fewest = std::max(f->minArgs, 1);
-        const int most = f->maxArgs == BuiltinFunction::kAnyCount ? fewest + 2 : std::min(f->maxArgs, fewest + 2);
-        SweepSheet sheet(8000);
-        sheet.addMonths();
-        QStringList written;
-        for (int count = fewest; count <= most; ++count) {
-            for (int at = 0; at < count; ++at) {
-                for (const char* reference : references) {
-                    const QString c = call(f->name, count, at, QString::fromLatin1(reference), QStringLiteral("1"));
-                    for (const QString& formula : {u'=' + c, QStringLiteral("=SUMPRODUCT(%1)").arg(c)}) {
-                        sheet.add(formula, false);
-                        written.append(formula);
-                    }
-                    sheet.add(u'=' + c, true);
-                    written.append(QStringLiteral("{=%1}").arg(c));
-                }
-            }
-        }
-        ASSERT_FALSE(sheet.full()) << f->name.toString().toStdString();
-        sheet.recalculate();
-        for (int n = 0; n < written.size(); ++n) {
-            SCOPED_TRACE(written[n].toStdString());
-            const QString shown = sheet.shown(n);
-            EXPECT_FALSE(shown.contains(u"inf") || shown.contains(u"nan")) << shown.toStdString();
-        }
-    }
+    sweepEveryFunction({"CHOOSE(2,A1:A3,B1:C3)", "IF(A1>0,A1:C1)", "IFS(FALSE,A1,TRUE,A1:C3)", "SWITCH(1,1,B1:B3)",
+                        "INDEX(A1:C3,0,2)", "Block", "(A1:C3 B2:D3)", "(A1:A3 C1:C3)", "Jan:Mar!A1:C3", "Mar:Jan!B2",
+                        "CHOOSE(1,Jan:Mar!A1)", "IF(TRUE,(A1:C3 B2:B3))"},
+                       {QStringLiteral("1")}, 8000, true);
 }
