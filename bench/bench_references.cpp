@@ -62,6 +62,27 @@ void BM_LeftLookupWholeColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_LeftLookupWholeColumns)->ArgsProduct({{0, 1}, {5000}})->Unit(benchmark::kMillisecond);
 
+// The same lookup of 100 keys at once, as an array formula: the side-by-side
+// columns are made once for all the keys.
+void BM_LeftLookupOfManyKeys(benchmark::State& state) {
+    const int rows = 5000;
+    const QString table = state.range(0) == 0 ? QStringLiteral("CHOOSE({1,2},Data!$C:$C,Data!$A:$A)")
+                                              : QStringLiteral("IF({1,0},Data!$C:$C,Data!$A:$A)");
+    state.SetLabel(qPrintable(table));
+    Sheet formulas = LumeraDocument::newSheet(QStringLiteral("F"), kFormulas, 2);
+    for (int i = 0; i < kFormulas; ++i)
+        formulas.cellPtr(i, 1)->setValue(QStringLiteral("key%1").arg(rowOf(i, rows)));
+    formulas.cellPtr(0, 0)->setValue(QStringLiteral("=VLOOKUP(B1:B%1,%2,2,FALSE)").arg(kFormulas).arg(table));
+    formulas.cellPtr(0, 0)->setArrayFormula(true);
+    for (int i = 1; i < kFormulas; ++i) {
+        formulas.cellPtr(i, 0)->setComputedValue(QStringLiteral("0"));
+        formulas.cellPtr(i, 0)->setSpillResult(true);
+    }
+    recalculate(state, LumeraDocument({formulas, dataSheet(rows)}),
+                [&](int i) { return QStringLiteral("id%1").arg(rowOf(i, rows)); });
+}
+BENCHMARK(BM_LeftLookupOfManyKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Totals of the whole column CHOOSE picks: the column is read as a range.
 void BM_SumOfChosenColumn(benchmark::State& state) {
     const int rows = int(state.range(0));

@@ -241,9 +241,26 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
     const FormulaNode& n = node(i);
     if (!isPicker(n))
         return areasOf(n);
-    // What a picking function picks is read once for the call: asked again
-    // (a body reads an argument as a range, then as values), and when it
-    // turns out to pick no cells, for its value.
+    // What a picking function picks is read once for the call (for all the
+    // elements of an array formula): asked again (a body reads an argument
+    // as a range, then as values), and when it turns out to pick no cells,
+    // for its value.
+    if (m_kept) {
+        Kept& kept = (*m_kept)[i];
+        if (!kept.picked) {
+            const std::optional<FormulaError> before = std::exchange(m_forcedError, std::nullopt);
+            std::optional<FormulaValue> value;
+            kept.picked = pickedAreas(n, &value);
+            kept.pickedError = m_forcedError;
+            if (value && !kept.value)
+                kept.value = std::move(value);
+            if (before)
+                m_forcedError = before;
+        } else if (kept.pickedError) {
+            raise(*kept.pickedError);
+        }
+        return *kept.picked;
+    }
     if (m_picked.arg != i) {
         m_picked = Picked{i, {}, {}};
         m_picked.areas = pickedAreas(n, &m_picked.value);

@@ -220,6 +220,8 @@ private:
         std::optional<FormulaValue> value;
         std::shared_ptr<const QList<double>> sorted;
         std::optional<FormulaError> sortedError;
+        std::optional<std::optional<Areas>> picked; // what areas() found
+        std::optional<FormulaError> pickedError;
     };
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
                  QList<Kept>& kept);
