@@ -230,8 +230,8 @@ std::optional<CellRange> SheetCalculator::reach(const FormulaNode& node, int row
         }
         if (node.name() == u"INDEX" && node.function() && !node.args().empty())
             return reach(node.args().front(), rowShift, colShift);
-        if (node.function() && (node.name() == u"CHOOSE" || node.name() == u"IF" || node.name() == u"IFS" ||
-                                node.name() == u"SWITCH")) {
+        if (node.function() && !node.args().empty() &&
+            (node.name() == u"CHOOSE" || node.name() == u"IF" || node.name() == u"IFS" || node.name() == u"SWITCH")) {
             // Whichever argument it picks: the range holding all it may pick.
             std::optional<CellRange> all;
             for (const FormulaNode& arg : node.args().subspan(node.name() == u"IFS" ? 0 : 1)) {
@@ -1235,12 +1235,6 @@ const NamedRange* SheetCalculator::findName(const QString& qualified) const {
 
 QStringList SheetCalculator::sheetsBetween(const QString& first, const QString& last) const {
     const auto indexOf = [&](const QString& name) {
-        if (isThisSheet(name)) {
-            for (qsizetype i = 0; i < m_sheets.size(); ++i) {
-                if (isThisSheet(m_sheets[i].name))
-                    return int(i);
-            }
-        }
         const auto it = m_sheetIndex.constFind(name);
         return it != m_sheetIndex.cend() ? *it : m_sheetIndex.value(name.toLower(), -1);
     };

@@ -223,7 +223,8 @@ std::optional<QString> bracketToEngine(QStringView inner) {
     // Two sheets: the same cells of every sheet from the first to the second.
     if (first->sheet && second->sheet && first->sheet->compare(*second->sheet, Qt::CaseInsensitive) != 0) {
         out = FormulaAdjuster::quotedSheetSpan(*first->sheet, *second->sheet) + u'!' + first->cell;
-        if (first->cell.compare(second->cell, Qt::CaseInsensitive) != 0)
+        // One cell is written once; whole columns and rows ("B:B") twice.
+        if (first->cell.compare(second->cell, Qt::CaseInsensitive) != 0 || !FormulaTokenizer::parseCellRef(first->cell))
             out += u':' + second->cell;
         return out;
     }

@@ -21,6 +21,7 @@ TEST(OpenFormula, FileFormToEngine) {
         // Two sheets: a range of sheets.
         {"[$S1.A1:$S2.B2]", "'S1':'S2'!A1:B2"},
         {"SUM([$Jan.B5:$Mar.B5])+[$'Jan 1'.A1:'Mar 1'.B2]", "SUM(Jan:Mar!B5)+'Jan 1':'Mar 1'!A1:B2"},
+        {"SUM([$Jan.B:$Mar.B];[$Jan.$2:$Mar.$2])", "SUM(Jan:Mar!B:B,Jan:Mar!$2:$2)"},
         {"[$'It''s'.A1]", "'It''s'!A1"},
         {"[$'a]b'.C4]", "'a]b'!C4"},
         {"[$'TRUE'.A1]+[$'2024'.A1]", "'TRUE'!A1+'2024'!A1"},
