@@ -266,7 +266,7 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     // Without calls or sheet qualifiers nothing changes; a range of sheets
     // with a quoted name is written in this format's form.
     if (!formula.contains(u'(') && !formula.contains(u'.') && !formula.contains(u"':") &&
-        ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
+        !formula.contains(u":'") && ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
         return formula.toString();
     // Only function names and sheet qualifiers change; everything between
     // them is copied as written.

@@ -641,6 +641,9 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         {"2020Q1!A1*2+SUM(1st!B:B)", "'2020Q1'!A1*2+SUM('1st'!B:B)"},
         {"SUM(2020Q1!A1:B1)+'1996CR1'!A1", "SUM('2020Q1'!A1:B1)+'1996CR1'!A1"},
         {"[1]Sheet1!$A$1+'[2]Exp Comp'!G7", "[1]Sheet1!$A$1+'[2]Exp Comp'!G7"},
+        // A range of sheets with a name that needs quotes is quoted whole.
+        {"Jan:'Mar 1'!B5+'Jan 1':Mar!B5+Jan:Mar!B5", "'Jan:Mar 1'!B5+'Jan 1:Mar'!B5+Jan:Mar!B5"},
+        {"SUM('Jan 1':'It''s'!B:B)", "SUM('Jan 1:It''s'!B:B)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
