@@ -20,7 +20,8 @@
 //
 // Cells read exactly as the calculator reads them (FormulaValue::fromCell and
 // numberFromCell). The sheet being calculated has no name; a sheet named in a
-// reference exists once one of its cells is set (names compare in any case).
+// reference exists once one of its cells is set (names compare in any case),
+// and the named sheets stand in the order they were first met.
 class FakeCellResolver : public CellResolver {
 public:
     // The raw value of a cell, as if typed ("A1" or "Sheet!A1").
@@ -39,7 +40,7 @@ public:
         return *this;
     }
     FakeCellResolver& addSheet(const QString& name) {
-        m_sheets[name.toLower()];
+        sheetFor(name);
         return *this;
     }
     // A defined name for a range such as "A1:B3" (or one cell "C4").
@@ -130,6 +131,18 @@ public:
             return std::nullopt;
         return *it;
     }
+    QStringList sheetsBetween(const QString& first, const QString& last) const override {
+        const auto place = [&](const QString& name) {
+            for (qsizetype i = 0; i < m_order.size(); ++i)
+                if (m_order[i].compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype a = place(first), b = place(last);
+        if (a < 0 || b < 0)
+            return {};
+        return m_order.mid(std::min(a, b), std::abs(a - b) + 1);
+    }
     std::optional<CellRange> resolveNamedRange(const QString& name) const override {
         const auto it = m_names.find(name.toUpper());
         if (it == m_names.end())
@@ -152,7 +165,13 @@ private:
     }
     Cell& cellFor(const QString& ref) {
         const CellRef p = position(ref);
-        return m_sheets[p.sheet.toLower()][key(p.col, p.row)];
+        return sheetFor(p.sheet)[key(p.col, p.row)];
+    }
+    // Named sheets come in the order they were first met.
+    Sheet& sheetFor(const QString& name) {
+        if (!name.isEmpty() && !m_sheets.contains(name.toLower()))
+            m_order.append(name);
+        return m_sheets[name.toLower()];
     }
     const Sheet* findSheet(const QString& name) const {
         const auto it = m_sheets.find(name.toLower());
@@ -160,6 +179,7 @@ private:
     }
 
     QHash<QString, Sheet> m_sheets{{QString(), Sheet()}};
+    QStringList m_order; // named sheets, as met
     QHash<QString, CellRange> m_names;
     QHash<QString, QString> m_formulaNames;
     std::optional<CellRef> m_formulaCell;

@@ -21,8 +21,9 @@ std::optional<QString> CutMove::rewritten(const QString& formula, const QString&
         const int right = std::max(ref.start.col, ref.end.col);
         const int top = std::min(ref.start.row, ref.end.row);
         const int bottom = std::max(ref.start.row, ref.end.row);
-        const bool inside = !ref.wholeColumns && !ref.wholeRows && sameName(named, fromSheet) &&
-                            from.contains(QPoint(left, top)) && from.contains(QPoint(right, bottom));
+        const bool inside = !ref.wholeColumns && !ref.wholeRows && ref.lastSheet.isEmpty() &&
+                            sameName(named, fromSheet) && from.contains(QPoint(left, top)) &&
+                            from.contains(QPoint(right, bottom));
         if (inside) {
             moved.start.col += colDelta;
             moved.start.row += rowDelta;

@@ -92,7 +92,9 @@ const FormulaPlan::Form& FormulaPlan::formOf(const ParsedFormula* form) {
         return *it;
     Form f;
     for (const FormulaAdjuster::Reference& ref : form->adjuster().references()) {
-        const bool ours = ref.sheet.isEmpty() ? m_onSheet : sameName(ref.sheet, m_sheetName);
+        // A range of sheets keeps its cells when one of its sheets changes.
+        const bool ours =
+            ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? m_onSheet : sameName(ref.sheet, m_sheetName));
         f.refs.push_back(Ref{ref.start, ref.end, ref.isRange, ref.isRange && ref.wholeColumns,
                              ref.isRange && ref.wholeRows, ours});
         f.any = f.any || ours;
@@ -243,7 +245,9 @@ std::optional<QString> RowColumnShift::formula(const QString& text, const QStrin
     const FormulaAdjuster adjuster(text);
     bool changed = false;
     const QString out = adjuster.rewritten([&](const FormulaAdjuster::Reference& ref) {
-        const bool ours = ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheetName);
+        // A range of sheets keeps its cells when one of its sheets changes.
+        const bool ours =
+            ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheetName));
         const bool relative = axis == Axis::Rows ? !ref.start.absRow || !ref.end.absRow
                                                  : !ref.start.absCol || !ref.end.absCol;
         if (!ours || (relativeStays && relative))

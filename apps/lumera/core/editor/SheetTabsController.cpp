@@ -191,8 +191,10 @@ void SheetTabsController::recalculateWorkbook(LumeraDocument& document) {
 
 void SheetTabsController::recalculateReadersOf(LumeraDocument& document, int sheetIndex) {
     // The new sheet's formulas, then every formula that named a sheet of its
-    // name before there was one, and their readers on any sheet.
+    // name before there was one, and their readers on any sheet; and ranges
+    // of sheets it now stands inside.
     m_context->calculators.recalculate(document, sheetIndex, {});
+    m_context->calculators.sheetsReordered(document);
 }
 
 void SheetTabsController::setTabColor(const QUuid& id, const std::optional<QString>& hex) {
@@ -306,13 +308,15 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
                 activate = sheets[j].id;
     }
     const QString name = sheets[i].name;
-    change(QStringLiteral("Delete Sheet"),
-           [&](LumeraDocument& d) {
-               d.sheets.removeAt(i);
-               FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets);
-               recalculateWorkbook(d);
-           },
-           activate);
+    change(
+        QStringLiteral("Delete Sheet"),
+        [&](LumeraDocument& d) {
+            const QList<Sheet> before = d.sheets;
+            d.sheets.removeAt(i);
+            FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets, before);
+            recalculateWorkbook(d);
+        },
+        activate);
     return true;
 }
 
@@ -361,6 +365,7 @@ void SheetTabsController::moveWithoutUndo(int from, int to) {
     auto action = ctx.state.action();
     ctx.binding.modify([&](LumeraDocument& doc) {
         doc.sheets.move(from, to);
+        ctx.calculators.sheetsReordered(doc);
         ++doc.changeCount;
     });
     if (const int i = indexOf(keep); i >= 0)
@@ -373,7 +378,11 @@ bool SheetTabsController::moveSheet(const QUuid& id, int index) {
     const int count = int(m_context->binding.document().sheets.size());
     if (from < 0 || index < 0 || index >= count || index == from || structureLocked())
         return false;
-    change(QStringLiteral("Move Sheet"), [&](LumeraDocument& d) { d.sheets.move(from, index); });
+    change(QStringLiteral("Move Sheet"), [&](LumeraDocument& d) {
+        d.sheets.move(from, index);
+        // Ranges of sheets ("Jan:Mar!B5") take in the sheets now between their ends.
+        m_context->calculators.sheetsReordered(d);
+    });
     return true;
 }
 

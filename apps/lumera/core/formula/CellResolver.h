@@ -7,6 +7,7 @@
 #include "model/Sheet.h"
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -87,6 +88,14 @@ public:
         if (corner.isError() && corner.errorValue().kind() == FormulaError::InvalidReference)
             return std::nullopt;
         return 0;
+    }
+
+    // The sheets from `first` to `last` (any case, either way round) in the
+    // workbook's order, by their names; none when either is unknown.
+    virtual QStringList sheetsBetween(const QString& first, const QString& last) const {
+        Q_UNUSED(first);
+        Q_UNUSED(last);
+        return {};
     }
 
     // The range of a defined name, compared without regard to case; a name

@@ -30,12 +30,20 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
         span.end = t.end + m_bodyStart;
         span.sheetEnd = qualifierEnd(t) + m_bodyStart;
         span.ref.sheet = t.kind == Token::Kind::SheetCellRef ? t.text : QString();
+        span.ref.lastSheet = t.lastSheet;
         span.ref.start = span.ref.end = corner(t);
         // A range takes the second corner; a sheet written on it is ignored,
-        // as the parser ignores it.
+        // as the parser ignores it, but for another sheet than the first,
+        // which makes a range of sheets ("'Jan 1'!B5:'Mar 1'!B5").
         if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
             tokens[i + 2].isReference()) {
             const Token& second = tokens[i + 2];
+            if (t.kind == Token::Kind::SheetCellRef && t.lastSheet.isEmpty() &&
+                second.kind == Token::Kind::SheetCellRef && second.lastSheet.isEmpty() &&
+                second.text.compare(t.text, Qt::CaseInsensitive) != 0) {
+                span.ref.lastSheet = second.text;
+                span.bothQualified = true;
+            }
             span.ref.end = corner(second);
             span.ref.isRange = true;
             span.ref.wholeColumns = t.wholeColumn;
@@ -104,8 +112,11 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
     qsizetype copied = 0;
     for (const Span& span : m_spans) {
         const std::optional<Reference> next = rewriter(span.ref);
-        if (next && next->sheet == span.ref.sheet && next->start == span.ref.start &&
-            next->end == span.ref.end && next->isRange == span.ref.isRange)
+        // A range of sheets written on both corners is written anew whole.
+        const bool sameSheets = next && next->sheet == span.ref.sheet &&
+                                next->lastSheet == span.ref.lastSheet && !span.bothQualified;
+        if (sameSheets && next->start == span.ref.start && next->end == span.ref.end &&
+            next->isRange == span.ref.isRange)
             continue;
         out += QStringView(m_text).mid(copied, span.begin - copied);
         copied = span.end;
@@ -113,8 +124,10 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
             out += QStringLiteral("#REF!");
             continue;
         }
-        if (next->sheet == span.ref.sheet)
+        if (sameSheets)
             out += QStringView(m_text).mid(span.begin, span.sheetEnd - span.begin);
+        else if (!next->lastSheet.isEmpty())
+            out += quotedSheetSpan(next->sheet, next->lastSheet) + u'!';
         else if (!next->sheet.isEmpty())
             out += quotedSheetName(next->sheet) + u'!';
         out += cornerText(next->start, *next);
@@ -198,6 +211,8 @@ bool FormulaAdjuster::shiftKeepsReferences(int rowDelta, int colDelta) const {
 bool FormulaAdjuster::shiftedEquals(int rowDelta, int colDelta, QStringView text) const {
     if (rowDelta == 0 && colDelta == 0)
         return text == m_text;
+    if (std::any_of(m_spans.begin(), m_spans.end(), [](const Span& span) { return span.bothQualified; }))
+        return shifted(rowDelta, colDelta) == text;
     const QStringView source(m_text);
     qsizetype at = 0;
     const auto take = [&](QStringView piece) {
@@ -230,16 +245,49 @@ bool FormulaAdjuster::shiftedEquals(int rowDelta, int colDelta, QStringView text
     return take(source.mid(copied)) && at == text.size();
 }
 
-std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName) const {
+std::optional<QString> FormulaAdjuster::withoutSheet(const QString& sheetName,
+                                                     const QStringList& order) const {
+    const auto same = [&](const QString& name) { return name.compare(sheetName, Qt::CaseInsensitive) == 0; };
+    const auto place = [&](const QString& name) {
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (order[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return qsizetype(-1);
+    };
     QString out;
     qsizetype copied = 0;
     bool changed = false;
     for (const Span& span : m_spans) {
-        if (span.ref.sheet.isEmpty() || span.ref.sheet.compare(sheetName, Qt::CaseInsensitive) != 0)
+        const Reference& ref = span.ref;
+        const bool spanned = !ref.lastSheet.isEmpty();
+        if (ref.sheet.isEmpty() || !(same(ref.sheet) || (spanned && same(ref.lastSheet))))
             continue;
+        QString qualifier = QStringLiteral("#REF!");
+        if (spanned) {
+            // The end deleted moves one sheet toward the other end.
+            const bool firstGoes = same(ref.sheet);
+            const qsizetype gone = place(firstGoes ? ref.sheet : ref.lastSheet);
+            const qsizetype kept = place(firstGoes ? ref.lastSheet : ref.sheet);
+            if (gone >= 0 && kept >= 0 && gone != kept) {
+                const QString next = order[gone + (kept > gone ? 1 : -1)];
+                if (next.compare(firstGoes ? ref.lastSheet : ref.sheet, Qt::CaseInsensitive) == 0)
+                    qualifier = quotedSheetName(next) + u'!';
+                else
+                    qualifier = (firstGoes ? quotedSheetSpan(next, ref.lastSheet)
+                                           : quotedSheetSpan(ref.sheet, next)) +
+                                u'!';
+            }
+        }
         out += QStringView(m_text).mid(copied, span.begin - copied);
-        out += QStringLiteral("#REF!");
+        out += qualifier;
         copied = span.sheetEnd;
+        if (span.bothQualified) {
+            // The second corner's own sheet goes with the new qualifier.
+            out += cornerText(ref.start, ref);
+            out += u':' + cornerText(ref.end, ref);
+            copied = span.end;
+        }
         changed = true;
     }
     if (!changed)
@@ -275,26 +323,39 @@ template <typename F> void FormulaAdjuster::rewriteFormulas(QList<Sheet>& sheets
     }
 }
 
-void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets) {
+void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets,
+                                                      const QList<Sheet>& before) {
+    QStringList order;
+    for (const Sheet& sheet : before)
+        order.append(sheet.name);
     struct {
         const QString& name;
-        std::optional<QString> operator()(const FormulaAdjuster& f) const { return f.withoutSheet(name); }
+        const QStringList& order;
+        std::optional<QString> operator()(const FormulaAdjuster& f) const {
+            return f.withoutSheet(name, order);
+        }
         void apply(Cell& cell, const QString& formula) const {
             cell.setFormula(formula);
             cell.setComputedValue(QStringLiteral("#REF!"));
         }
-    } rewrite{sheetName};
+    } rewrite{sheetName, order};
     rewriteFormulas(sheets, rewrite);
 }
 
 std::optional<QString> FormulaAdjuster::withSheetRenamed(const QString& from, const QString& to) const {
     bool changed = false;
+    const auto named = [&](const QString& sheet) {
+        return !sheet.isEmpty() && sheet.compare(from, Qt::CaseInsensitive) == 0;
+    };
     const QString out = rewritten([&](const Reference& ref) -> std::optional<Reference> {
-        if (ref.sheet.isEmpty() || ref.sheet.compare(from, Qt::CaseInsensitive) != 0)
+        if (!named(ref.sheet) && !named(ref.lastSheet))
             return ref;
         changed = true;
         Reference renamed = ref;
-        renamed.sheet = to;
+        if (named(ref.sheet))
+            renamed.sheet = to;
+        if (named(ref.lastSheet))
+            renamed.lastSheet = to;
         return renamed;
     });
     if (!changed)
@@ -310,6 +371,10 @@ void FormulaAdjuster::renameSheetReferences(const QString& from, const QString& 
         void apply(Cell& cell, const QString& formula) const { cell.setFormula(formula); }
     } rewrite{from, to};
     rewriteFormulas(sheets, rewrite);
+}
+
+QString FormulaAdjuster::quotedSheetSpan(const QString& first, const QString& last) {
+    return quotedSheetName(first) + u':' + quotedSheetName(last);
 }
 
 QString FormulaAdjuster::quotedSheetName(const QString& name) {

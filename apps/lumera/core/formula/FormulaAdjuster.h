@@ -26,9 +26,11 @@ public:
         bool operator==(const Corner&) const = default;
     };
     // A reference or a range: `sheet` is the sheet name (unquoted, empty for
-    // none); for a single reference end == start.
+    // none), `lastSheet` the last sheet of a range of sheets ("Jan:Mar!B5";
+    // empty for any other); for a single reference end == start.
     struct Reference {
         QString sheet;
+        QString lastSheet;
         Corner start;
         Corner end;
         bool isRange = false;
@@ -79,13 +81,17 @@ public:
 
     // The references qualified by `sheetName` (any case, quoted or not) lose
     // their qualifier to "#REF!" ("Data!A1:A3" becomes "#REF!A1:A3"); none when
-    // the formula names no such reference.
-    std::optional<QString> withoutSheet(const QString& sheetName) const;
+    // the formula names no such reference. A range of sheets that ends at it
+    // ends at its neighbour inside the range instead, by the sheets' order
+    // before the deletion (`order`, the names); without one it is "#REF!" too.
+    std::optional<QString> withoutSheet(const QString& sheetName, const QStringList& order = {}) const;
 
     // Runs withoutSheet over every formula of the remaining sheets (their
     // cells' and their validation rules'); a cell whose formula changed shows
-    // "#REF!" until it is recalculated.
-    static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets);
+    // "#REF!" until it is recalculated. `before` holds the sheets as they
+    // stood before the deletion.
+    static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets,
+                                                const QList<Sheet>& before = {});
 
     // The references qualified by `from` (any case, quoted or not) name `to`
     // instead, quoted as needed; none when the formula names no such reference.
@@ -98,6 +104,9 @@ public:
     // doubled, unless it is a plain identifier that reads as nothing else
     // (a cell such as AB12, an R1C1 form, TRUE or FALSE).
     static QString quotedSheetName(const QString& name);
+    // A range of sheets as a formula writes it before "!", each name as
+    // quotedSheetName() writes it: "Jan:Mar", "'Jan 1':'Mar 1'".
+    static QString quotedSheetSpan(const QString& first, const QString& last);
 
 private:
     struct Span {
@@ -105,6 +114,7 @@ private:
         qsizetype end = 0;
         qsizetype sheetEnd = 0; // end of the "Sheet!" qualifier (== begin without one)
         Reference ref;
+        bool bothQualified = false; // a range of sheets written "'Jan 1'!B5:'Mar 1'!B5"
     };
 
     static QString cornerText(const Corner& c, const Reference& ref);

@@ -24,21 +24,23 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     case FormulaNode::Kind::Range:
         if (m_elementWise)
             return rangeArray(range(node.range()));
+        return atFormulaCell(range(node.range()));
+    case FormulaNode::Kind::SheetSpan:
+        // Cells of several sheets are no value, nor an array.
         return FormulaError::InvalidValue;
     case FormulaNode::Kind::RangeBetween:
-    case FormulaNode::Kind::Union: {
+    case FormulaNode::Kind::Union:
+    case FormulaNode::Kind::Intersection: {
         // The cells named, read as a range written out would be.
         const FunctionArgs call(*this, u":", std::span<const FormulaNode>(&node, 1), depth + 1);
-        const std::optional<CellRange> cells = call.reference(0);
+        const std::optional<FunctionArgs::Areas> cells = call.areas(0);
         if (call.forcedError())
             return *call.forcedError();
-        if (!cells)
+        if (!cells || cells->size() != 1)
             return FormulaError::InvalidValue;
-        if (cells->isSingleCell())
-            return m_resolver.cellValue(cells->start);
         if (m_elementWise)
-            return rangeArray(*cells);
-        return FormulaError::InvalidValue;
+            return rangeArray(cells->front());
+        return atFormulaCell(cells->front());
     }
     case FormulaNode::Kind::UnaryOp: {
         const bool minus = node.op() == FormulaNode::Op::Minus;
@@ -238,6 +240,11 @@ FormulaValue FormulaEvaluator::elementWiseIf(std::span<const FormulaNode> args, 
         return FormulaValue(); // not element-wise: the ordinary body decides
     const FormulaValue yes = args.size() > 1 ? evaluate(args[1], depth + 1) : FormulaValue::boolean(true);
     const FormulaValue no = args.size() > 2 ? evaluate(args[2], depth + 1) : FormulaValue::boolean(false);
+    return ifEach(condition, yes, no);
+}
+
+FormulaValue FormulaEvaluator::ifEach(const FormulaValue& condition, const FormulaValue& yes,
+                                      const FormulaValue& no) const {
     const auto [cr, cc] = shapeOf(condition);
     const auto [yr, yc] = shapeOf(yes);
     const auto [nr, nc] = shapeOf(no);
@@ -256,6 +263,21 @@ FormulaValue FormulaEvaluator::elementWiseIf(std::span<const FormulaNode> args, 
             return !truth ? FormulaValue(FormulaError::InvalidValue) : elementAt(*truth ? yes : no, r, c);
         },
         held);
+}
+
+FormulaValue FormulaEvaluator::atFormulaCell(const CellRange& r) const {
+    if (r.isSingleCell())
+        return m_resolver.cellValue(r.start);
+    const std::optional<CellRef> cell = formulaCell();
+    if (!cell)
+        return FormulaError::InvalidValue;
+    const bool inRows = cell->row >= r.top() && cell->row <= r.bottom();
+    const bool inColumns = cell->col >= r.left() && cell->col <= r.right();
+    // A column meets the formula's row, a row its column, a block its cell.
+    const bool column = r.columnCount() == 1, row = r.rowCount() == 1;
+    if (column ? !inRows : row ? !inColumns : !(inRows && inColumns))
+        return FormulaError::InvalidValue;
+    return m_resolver.cellValue(CellRef{column ? r.left() : cell->col, row ? r.top() : cell->row, r.sheet()});
 }
 
 std::optional<CellRef> FormulaEvaluator::formulaCell() const {
@@ -526,14 +548,7 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const
         leaveName();
         return v;
     }
-    if (range->isSingleCell())
-        return m_resolver.cellValue(range->start);
     if (m_elementWise)
         return rangeArray(*range);
-    QList<double> numbers;
-    m_resolver.appendNumbers(*range, numbers);
-    double sum = 0;
-    for (double n : numbers)
-        sum += n;
-    return checked(sum);
+    return atFormulaCell(*range);
 }

@@ -51,13 +51,22 @@ public:
     // on each element of their array operands in any formula (a single row or
     // column stretching to the other's size, positions past a smaller operand
     // #N/A); outside this mode only array constants and what functions make
-    // of them are arrays.
+    // of them are arrays, and a range where one value is asked gives its cell
+    // in the formula's row or column (atFormulaCell).
     void setElementWise(bool on) { m_elementWise = on; }
     bool elementWise() const { return m_elementWise; }
     // The values of a range as an array, blank cells empty; the rows past
     // those its sheet stores are a tail of blanks, held once. #NUM! past the
     // limits.
     FormulaValue rangeArray(const CellRange& range) const;
+    // Where one value is asked for a range: its cell in the formula's row
+    // (a column), column (a row) or both (a block); #VALUE! outside, or with
+    // no formula cell. A single cell is itself.
+    FormulaValue atFormulaCell(const CellRange& range) const;
+    // IF on each element of an array of conditions, picking from `yes` and
+    // `no` element by element (a single value everywhere, a single row or
+    // column stretched).
+    FormulaValue ifEach(const FormulaValue& condition, const FormulaValue& yes, const FormulaValue& no) const;
     // The element an operand gives at (row, col) of an element-wise result: a
     // single value everywhere, a single row or column stretched, #N/A past a
     // smaller array.

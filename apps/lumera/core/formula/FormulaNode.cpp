@@ -113,6 +113,23 @@ FormulaNode FormulaNode::unionOf(std::vector<FormulaNode> areas) {
     return n;
 }
 
+FormulaNode FormulaNode::sheetSpan(CellRef start, CellRef end) {
+    FormulaNode n;
+    n.m_kind = Kind::SheetSpan;
+    n.m_payload = CellRange{std::move(start), std::move(end)};
+    return n;
+}
+
+FormulaNode FormulaNode::intersection(FormulaNode left, FormulaNode right) {
+    FormulaNode n;
+    n.m_kind = Kind::Intersection;
+    n.m_children.reserve(2);
+    n.m_children.push_back(std::move(left));
+    n.m_children.push_back(std::move(right));
+    n.updateHeight();
+    return n;
+}
+
 void FormulaNode::updateHeight() {
     int h = 0;
     for (const FormulaNode& child : m_children)
@@ -130,7 +147,7 @@ const CellRef& FormulaNode::ref() const {
 }
 
 const CellRange& FormulaNode::range() const {
-    Q_ASSERT(m_kind == Kind::CellRef || m_kind == Kind::Range);
+    Q_ASSERT(m_kind == Kind::CellRef || m_kind == Kind::Range || m_kind == Kind::SheetSpan);
     return std::get<CellRange>(m_payload);
 }
 
@@ -140,12 +157,12 @@ const FormulaNode& FormulaNode::operand() const {
 }
 
 const FormulaNode& FormulaNode::left() const {
-    Q_ASSERT(m_kind == Kind::BinaryOp || m_kind == Kind::RangeBetween);
+    Q_ASSERT(m_kind == Kind::BinaryOp || m_kind == Kind::RangeBetween || m_kind == Kind::Intersection);
     return m_children[0];
 }
 
 const FormulaNode& FormulaNode::right() const {
-    Q_ASSERT(m_kind == Kind::BinaryOp || m_kind == Kind::RangeBetween);
+    Q_ASSERT(m_kind == Kind::BinaryOp || m_kind == Kind::RangeBetween || m_kind == Kind::Intersection);
     return m_children[1];
 }
 
@@ -213,6 +230,14 @@ QString FormulaNode::toString() const {
         return QStringLiteral("(% ") + operand().toString() + u')';
     case Kind::RangeBetween:
         return QStringLiteral("(: ") + left().toString() + u' ' + right().toString() + u')';
+    case Kind::Intersection:
+        return QStringLiteral("(_ ") + left().toString() + u' ' + right().toString() + u')';
+    case Kind::SheetSpan: {
+        const CellRange& r = range();
+        return r.start.sheet + u':' + r.end.sheet + u'!' +
+               CellRef{r.start.col, r.start.row, {}}.description() + u':' +
+               CellRef{r.end.col, r.end.row, {}}.description();
+    }
     case Kind::Union: {
         QStringList parts{QStringLiteral(",")};
         for (const FormulaNode& a : m_children)

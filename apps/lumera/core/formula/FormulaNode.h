@@ -23,7 +23,10 @@ public:
     // cells both sides name. Union: a list of references ("(A1:A3,C1:C3)").
     // Chain: operators of one strength written in a row ("A1+A2-A3+A4"),
     // applied left to right as nested BinaryOps would be, kept flat so that
-    // a long sum is no deeper than one operation.
+    // a long sum is no deeper than one operation. SheetSpan: a reference or
+    // range across a range of sheets ("Jan:Mar!B5"), its range's start
+    // naming the first sheet and its end the last. Intersection: the cells
+    // both operands name ("A1:B3 B2:C4").
     enum class Kind : quint8 {
         Literal,
         CellRef,
@@ -34,7 +37,9 @@ public:
         Percent,
         RangeBetween,
         Union,
-        Chain
+        Chain,
+        SheetSpan,
+        Intersection
     };
     enum class Op : quint8 {
         Plus,
@@ -71,15 +76,18 @@ public:
     static FormulaNode percent(FormulaNode operand);
     static FormulaNode rangeBetween(FormulaNode left, FormulaNode right);
     static FormulaNode unionOf(std::vector<FormulaNode> areas);
+    // `start.sheet` the first sheet, `end.sheet` the last.
+    static FormulaNode sheetSpan(CellRef start, CellRef end);
+    static FormulaNode intersection(FormulaNode left, FormulaNode right);
 
     Kind kind() const { return m_kind; }
     const FormulaValue& value() const;         // Literal
     const CellRef& ref() const;                // CellRef (for a Range, its start)
-    const CellRange& range() const;            // CellRef (a one-cell range) and Range
+    const CellRange& range() const;            // CellRef (a one-cell range), Range and SheetSpan
     Op op() const { return m_op; }             // UnaryOp (Plus or Minus), BinaryOp
     const FormulaNode& operand() const;        // UnaryOp, Percent
-    const FormulaNode& left() const;           // BinaryOp, RangeBetween
-    const FormulaNode& right() const;          // BinaryOp, RangeBetween
+    const FormulaNode& left() const;           // BinaryOp, RangeBetween, Intersection
+    const FormulaNode& right() const;          // BinaryOp, RangeBetween, Intersection
     const QString& name() const;               // FunctionCall
     std::span<const FormulaNode> args() const; // FunctionCall; the areas of a Union; any node's children
     std::span<const Op> chainOps() const;      // Chain: the operator before each operand after the first

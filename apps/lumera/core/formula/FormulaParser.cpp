@@ -20,6 +20,8 @@ bool namesCells(const FormulaNode& n) {
     case FormulaNode::Kind::Range:
     case FormulaNode::Kind::RangeBetween:
     case FormulaNode::Kind::FunctionCall:
+    case FormulaNode::Kind::SheetSpan:
+    case FormulaNode::Kind::Intersection:
         return true;
     case FormulaNode::Kind::Literal:
         return n.value().isError() && n.value().errorValue().kind() == FormulaError::InvalidReference;
@@ -147,10 +149,39 @@ FormulaNode FormulaParser::parseExpression(int minPrecedence) {
     return left;
 }
 
-// operand := primary (':' primary)*, where both sides may name cells; a
+// operand := span (INTERSECT span)*, the blanks between two operands that
+// name cells, binding tighter than any other operator but ":".
+FormulaNode FormulaParser::parseOperand() {
+    FormulaNode left = parseSpan();
+    for (;;) {
+        const Token* blank = peek();
+        if (m_error || !blank || blank->kind != Token::Kind::Intersect)
+            return left;
+        ++m_pos;
+        // Either side may be a union too: "(A1:A3,C1:C3) A2:C2".
+        const auto side = [](const FormulaNode& n) {
+            return namesCells(n) || n.kind() == FormulaNode::Kind::Union;
+        };
+        if (!side(left))
+            return fail(FormulaError::generic(kUnexpectedToken));
+        if (!enter())
+            return {};
+        FormulaNode right = parseSpan();
+        leave();
+        if (m_error)
+            return {};
+        if (!side(right))
+            return fail(FormulaError::generic(kUnexpectedToken));
+        left = FormulaNode::intersection(std::move(left), std::move(right));
+        if (!checkHeight(left))
+            return {};
+    }
+}
+
+// span := primary (':' primary)*, where both sides may name cells; a
 // range written with plain references ("A1:B2") is read whole by
 // parseReference() already.
-FormulaNode FormulaParser::parseOperand() {
+FormulaNode FormulaParser::parseSpan() {
     FormulaNode left = parsePrimary();
     for (;;) {
         const Token* colon = peek();
@@ -314,9 +345,10 @@ FormulaNode FormulaParser::parsePrimary() {
     }
 }
 
-// reference := ref (':' ref)?; the range takes the first corner's sheet.
-// A deleted reference ("#REF!", "#REF!A1:A3") is the #REF! literal. A colon
-// before a function or a name is left to parseOperand().
+// reference := ref (':' ref)?; the range takes the first corner's sheet,
+// or its range of sheets ("Jan:Mar!B5:C6"). A deleted reference ("#REF!",
+// "#REF!A1:A3") is the #REF! literal. A colon before a function or a name
+// is left to parseSpan().
 FormulaNode FormulaParser::parseReference(const Token& first) {
     const Token* colon = peek();
     const Token* after = colon && m_pos + 1 < m_tokens.size() ? &m_tokens[m_pos + 1] : nullptr;
@@ -332,14 +364,24 @@ FormulaNode FormulaParser::parseReference(const Token& first) {
             return FormulaNode::literal(FormulaError::InvalidReference);
         const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
         // The spanning side of "B:B" or "1:3" stays put wherever the formula is read.
-        const auto corner = [&](const Token& t) {
-            return CellRef{t.col, t.row, sheet, t.absCol || t.wholeRow, t.absRow || t.wholeColumn};
+        const auto corner = [&](const Token& t, const QString& on) {
+            return CellRef{t.col, t.row, on, t.absCol || t.wholeRow, t.absRow || t.wholeColumn};
         };
-        return FormulaNode::range(corner(first), corner(*second));
+        if (!first.lastSheet.isEmpty())
+            return FormulaNode::sheetSpan(corner(first, sheet), corner(*second, first.lastSheet));
+        // Corners on two sheets ("'Jan 1'!B5:'Mar 1'!B5") span the sheets between.
+        if (!sheet.isEmpty() && second->kind == Token::Kind::SheetCellRef && second->lastSheet.isEmpty() &&
+            second->text.compare(sheet, Qt::CaseInsensitive) != 0)
+            return FormulaNode::sheetSpan(corner(first, sheet), corner(*second, second->text));
+        return FormulaNode::range(corner(first, sheet), corner(*second, sheet));
     }
     if (first.kind == Token::Kind::RefError)
         return FormulaNode::literal(FormulaError::InvalidReference);
     const QString sheet = first.kind == Token::Kind::SheetCellRef ? first.text : QString();
+    if (!first.lastSheet.isEmpty())
+        return FormulaNode::sheetSpan(
+            CellRef{first.col, first.row, sheet, first.absCol, first.absRow},
+            CellRef{first.col, first.row, first.lastSheet, first.absCol, first.absRow});
     return FormulaNode::cellRef(CellRef{first.col, first.row, sheet, first.absCol, first.absRow});
 }
 

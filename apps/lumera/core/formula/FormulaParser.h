@@ -22,7 +22,8 @@ private:
 
 // Turns tokens into a FormulaNode tree by precedence climbing. The range
 // operator ":" binds tightest, also between operands that name cells through
-// a function or a name (INDEX(...):INDEX(...)); a comma inside parentheses of
+// a function or a name (INDEX(...):INDEX(...)), then the intersection (blanks
+// between two such operands); a comma inside parentheses of
 // their own, or between references at the top level (a name's formula),
 // joins references into a union ("(A1:A3,C1:C3)"). Comparisons
 // bind weakest, then "&", "+"/"-", "*"/"/", "^" (right-associative); a unary
@@ -47,6 +48,7 @@ public:
 private:
     FormulaNode parseExpression(int minPrecedence);
     FormulaNode parseOperand();
+    FormulaNode parseSpan();
     FormulaNode parsePrimary();
     FormulaNode parseUnion(FormulaNode first, bool closed);
     FormulaNode parseReference(const Token& first);

@@ -186,6 +186,35 @@ private:
     std::vector<int> m_chains; // "^" in a row at each depth of parentheses
 };
 
+// Whether blanks between these two tokens intersect them: the one before
+// ends an operand that may name cells (a reference, a name, a closing
+// parenthesis), the one after starts one (a reference, a name or call, an
+// opening parenthesis). A name before "(" is a call, as the parser reads it.
+bool intersects(const Token& before, const Token& after, QStringView text) {
+    const bool bareName =
+        before.kind == Token::Kind::FunctionName && (before.end >= text.size() || text[before.end] != u'(');
+    const bool ends = before.isReference() || before.kind == Token::Kind::RParen ||
+                      before.kind == Token::Kind::RefError || bareName;
+    const bool starts = after.isReference() || after.kind == Token::Kind::FunctionName ||
+                        after.kind == Token::Kind::RefError ||
+                        (after.kind == Token::Kind::LParen && before.kind != Token::Kind::FunctionName);
+    return ends && starts;
+}
+
+bool isBlank(QStringView text) {
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// A name that must be quoted to name a sheet, as it reads as something else.
+bool readsAsOther(QStringView name) {
+    return FormulaTokenizer::parseCellRef(name) || name.compare(u"TRUE", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"FALSE", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 char32_t FormulaTokenizer::current() const {
@@ -315,7 +344,28 @@ QList<Token> FormulaTokenizer::tokenize(int maxNesting) {
             advance();
         }
     }
+    markIntersections(tokens);
     return tokens;
+}
+
+void FormulaTokenizer::markIntersections(QList<Token>& tokens) const {
+    qsizetype found = 0;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        if (tokens[i].begin > tokens[i - 1].end && intersects(tokens[i - 1], tokens[i], m_text) &&
+            isBlank(m_text.mid(tokens[i - 1].end, tokens[i].begin - tokens[i - 1].end)))
+            ++found;
+    }
+    if (found == 0)
+        return;
+    QList<Token> out;
+    out.reserve(tokens.size() + found);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (i > 0 && tokens[i].begin > tokens[i - 1].end && intersects(tokens[i - 1], tokens[i], m_text) &&
+            isBlank(m_text.mid(tokens[i - 1].end, tokens[i].begin - tokens[i - 1].end)))
+            out.append(simple(Token::Kind::Intersect, tokens[i - 1].end, tokens[i].begin));
+        out.append(std::move(tokens[i]));
+    }
+    tokens = std::move(out);
 }
 
 Token FormulaTokenizer::readString() {
@@ -370,7 +420,8 @@ Token FormulaTokenizer::readNumber() {
 }
 
 // Whether the characters from `ahead` characters on form a name followed by
-// "!": a sheet name, whatever it starts with.
+// "!": a sheet name, whatever it starts with, or the first of a range of
+// sheets ("2020Q1:2020Q4!A1").
 bool FormulaTokenizer::sheetNameAhead(qsizetype ahead) const {
     qsizetype pos = m_pos;
     for (; ahead > 0 && pos < m_text.size(); --ahead)
@@ -378,7 +429,67 @@ bool FormulaTokenizer::sheetNameAhead(qsizetype ahead) const {
     const qsizetype start = pos;
     while (pos < m_text.size() && isIdentifierPart(m_text[pos].unicode()))
         ++pos;
+    if (pos > start && pos < m_text.size() && m_text[pos] == u':') {
+        const qsizetype second = ++pos;
+        while (pos < m_text.size() && isIdentifierPart(m_text[pos].unicode()))
+            ++pos;
+        if (pos == second)
+            return false;
+    }
     return pos > start && pos < m_text.size() && m_text[pos] == u'!';
+}
+
+// After the first sheet of a range of sheets, at ":": the last sheet's name
+// (plain or quoted) when a "!" follows it, with everything up to that "!"
+// read; none, with nothing read, otherwise.
+std::optional<QString> FormulaTokenizer::readLastSheet() {
+    if (current() != ':')
+        return std::nullopt;
+    qsizetype pos = m_pos + 1;
+    QString name;
+    if (pos < m_text.size() && m_text[pos] == u'\'') {
+        for (++pos;; ++pos) {
+            if (pos >= m_text.size())
+                return std::nullopt;
+            if (m_text[pos] == u'\'') {
+                if (pos + 1 < m_text.size() && m_text[pos + 1] == u'\'') {
+                    name.append(u'\'');
+                    ++pos;
+                    continue;
+                }
+                ++pos;
+                break;
+            }
+            name.append(m_text[pos]);
+        }
+    } else {
+        const qsizetype start = pos;
+        while (pos < m_text.size() && isIdentifierPart(m_text[pos].unicode()))
+            ++pos;
+        name = m_text.mid(start, pos - start).toString();
+        if (readsAsOther(name))
+            return std::nullopt;
+    }
+    if (name.isEmpty() || pos >= m_text.size() || m_text[pos] != u'!')
+        return std::nullopt;
+    m_pos = pos + 1;
+    return name;
+}
+
+// The reference after "Sheet!" (or "First:Last!"): whole lines or a cell; a
+// name in a sheet's scope only after a single sheet.
+void FormulaTokenizer::readQualified(QList<Token>& tokens, const QString& sheet, const QString& lastSheet,
+                                     qsizetype begin) {
+    const qsizetype first = tokens.size();
+    if (!readWholeLines(tokens, sheet, begin))
+        tokens.append(sheetReference(sheet, begin));
+    if (lastSheet.isEmpty() || lastSheet.compare(sheet, Qt::CaseInsensitive) == 0)
+        return;
+    Token& t = tokens[first];
+    if (t.kind == Token::Kind::SheetCellRef)
+        t.lastSheet = sharedSheetName(lastSheet);
+    else
+        t = simple(Token::Kind::Invalid, t.begin, t.end, QStringLiteral("Invalid reference"));
 }
 
 // book := '[' digits ']' name '!' reference, a sheet of the workbook the
@@ -416,10 +527,14 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
     const QStringView id = readIdentifier();
     if (current() == '!') {
         advance();
-        const QString sheet = sharedSheetName(id);
-        if (!readWholeLines(tokens, sheet, begin))
-            tokens.append(sheetReference(sheet, begin));
+        readQualified(tokens, sharedSheetName(id), {}, begin);
         return;
+    }
+    if (current() == ':' && !readsAsOther(id)) {
+        if (const std::optional<QString> last = readLastSheet()) {
+            readQualified(tokens, sharedSheetName(id), *last, begin);
+            return;
+        }
     }
     if (current() == '(') {
         tokens.append(simple(Token::Kind::FunctionName, begin, m_pos, upperCased(id)));
@@ -476,14 +591,17 @@ void FormulaTokenizer::readQuotedSheet(QList<Token>& tokens) {
         name.append(m_text[m_pos]);
         ++m_pos;
     }
+    // 'Jan 1':'Mar 1'!B5 names a range of sheets.
+    if (const std::optional<QString> last = readLastSheet()) {
+        readQualified(tokens, sharedSheetName(name), *last, begin);
+        return;
+    }
     if (current() != '!') {
         tokens.append(simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Invalid reference")));
         return;
     }
     advance();
-    name = sharedSheetName(name);
-    if (!readWholeLines(tokens, name, begin))
-        tokens.append(sheetReference(name, begin));
+    readQualified(tokens, sharedSheetName(name), {}, begin);
 }
 
 bool FormulaTokenizer::readRefError(QList<Token>& tokens) {

@@ -13,7 +13,10 @@
 // is the equality operator wherever it stands. A name followed by "!" is a
 // sheet name, also when it starts with digits ("2020Q1!A1"); "[1]Sheet1!A1"
 // and "'[1]My Sheet'!A1" name a sheet of another workbook, read as the sheet
-// "[1]Sheet1" (see ExternalBook).
+// "[1]Sheet1" (see ExternalBook). "Jan:Mar!B5" and "'Jan 1':'Mar 1'!B5"
+// name a range of sheets (Token::lastSheet); a quoted name holding ":" is
+// one sheet's. Blanks between two operands naming cells are the
+// intersection operator.
 class FormulaTokenizer {
 public:
     explicit FormulaTokenizer(QStringView text) : m_text(text) {}
@@ -48,6 +51,9 @@ private:
     bool readRefError(QList<Token>& tokens);
     bool readErrorLiteral(QList<Token>& tokens);
     bool readWholeLines(QList<Token>& tokens, const QString& sheet, qsizetype begin);
+    std::optional<QString> readLastSheet();
+    void readQualified(QList<Token>& tokens, const QString& sheet, const QString& lastSheet, qsizetype begin);
+    void markIntersections(QList<Token>& tokens) const;
     Token sheetReference(const QString& sheet, qsizetype begin);
 
     QStringView m_text;

@@ -18,6 +18,7 @@ template <typename F> bool anyNode(const FormulaNode& node, F&& test) {
     case FormulaNode::Kind::FunctionCall:
     case FormulaNode::Kind::RangeBetween:
     case FormulaNode::Kind::Union:
+    case FormulaNode::Kind::Intersection:
     case FormulaNode::Kind::Chain:
         for (const FormulaNode& arg : node.args()) {
             if (anyNode(arg, test))

@@ -145,6 +145,23 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         if (const auto r = reach(node, rowShift, colShift))
             addPrecedentArea(*r);
         return;
+    case FormulaNode::Kind::SheetSpan: {
+        // The cells of every sheet between the two; both named sheets are
+        // read even while missing, so that a sheet of that name, once added,
+        // finds the formula among its readers.
+        m_readsSheetSpan = true;
+        const CellRange written{node.range().start.shifted(rowShift, colShift),
+                                node.range().end.shifted(rowShift, colShift)};
+        if (written.left() < 0 || written.top() < 0)
+            return;
+        QStringList sheets = sheetsBetween(written.start.sheet, written.end.sheet);
+        if (sheets.isEmpty())
+            sheets = QStringList{written.start.sheet, written.end.sheet};
+        for (const QString& sheet : std::as_const(sheets))
+            addPrecedentArea(CellRange{CellRef{written.left(), written.top(), sheet},
+                                       CellRef{written.right(), written.bottom(), sheet}});
+        return;
+    }
     case FormulaNode::Kind::RangeBetween:
         // The cells between the sides, whichever they turn out to be; the
         // sides' own arguments below.
@@ -217,6 +234,24 @@ std::optional<CellRange> SheetCalculator::reach(const FormulaNode& node, int row
         }
         if (node.name() == u"INDEX" && node.function() && !node.args().empty())
             return reach(node.args().front(), rowShift, colShift);
+        if (node.function() && !node.args().empty() &&
+            (node.name() == u"CHOOSE" || node.name() == u"IF" || node.name() == u"IFS" || node.name() == u"SWITCH")) {
+            // Whichever argument it picks: the range holding all it may pick.
+            std::optional<CellRange> all;
+            for (const FormulaNode& arg : node.args().subspan(node.name() == u"IFS" ? 0 : 1)) {
+                const auto r = reach(arg, rowShift, colShift);
+                if (!r)
+                    continue;
+                if (all && all->sheet().compare(r->sheet(), Qt::CaseInsensitive) != 0)
+                    return std::nullopt;
+                all = !all ? *r
+                           : CellRange{CellRef{std::min(all->left(), r->left()),
+                                               std::min(all->top(), r->top()), all->sheet()},
+                                       CellRef{std::max(all->right(), r->right()),
+                                               std::max(all->bottom(), r->bottom()), all->sheet()}};
+            }
+            return all;
+        }
         return std::nullopt;
     default:
         return std::nullopt;
@@ -244,6 +279,8 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, Shee
         break;
     case FormulaNode::Kind::RangeBetween:
         return false; // reads the cells between its sides too
+    case FormulaNode::Kind::SheetSpan:
+        return false; // reads the sheets between its ends
     default:
         break;
     }
@@ -279,6 +316,7 @@ SheetCalculator::LocalReads& SheetCalculator::localReads(const ParsedFormula* fo
 }
 
 void SheetCalculator::dropFormula(Key k) {
+    m_spanReaders.remove(k);
     clearSpill(k);
     m_graph.removeFormula(k);
     m_circular.remove(k);
@@ -317,6 +355,7 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     m_attachRow = row;
     m_attachCol = col;
     m_attachComputes = form->computesReference();
+    m_readsSheetSpan = false;
     int sharedCells = -1;
     if (LocalReads& reads = localReads(form); reads.local) {
         // The same cells collectPrecedents() finds, from the form's list.
@@ -395,6 +434,10 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         m_computed.remove(k);
         m_computedReads.remove(k);
     }
+    if (m_readsSheetSpan)
+        m_spanReaders.insert(k);
+    else
+        m_spanReaders.remove(k);
 }
 
 const ParsedFormula* SheetCalculator::formAt(Key k) const {
@@ -434,6 +477,7 @@ void SheetCalculator::loadAll() {
     m_volatile.clear();
     m_computed.clear();
     m_computedReads.clear();
+    m_spanReaders.clear();
     m_spills.clear();
     m_displaced.clear();
     m_circular.clear();
@@ -580,6 +624,18 @@ QList<CellRef> SheetCalculator::computedFormulasReadingOtherSheets() const {
     return out;
 }
 
+void SheetCalculator::recalculateSheetSpans() {
+    if (!m_calculated) {
+        recalculateAll();
+        return;
+    }
+    m_memo.clear();
+    const QList<Key> readers = m_spanReaders.values();
+    for (Key k : readers)
+        attachHeld(k);
+    recalculateFrom(readers);
+}
+
 QStringList SheetCalculator::namedSheets() const {
     return m_external.sheets();
 }
@@ -716,6 +772,9 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
     // Their texts name the same cells as before, not moved ones: learnt again.
     m_computedReads.clear();
     m_circular = movedSet(m_circular);
+    // What a range of sheets reads does not move with one sheet's cells: read again.
+    m_spanReaders = movedSet(m_spanReaders);
+    m_movedAgain += m_spanReaders.values();
     m_changed.clear();
     m_memo.clear();
     return true;
@@ -1276,6 +1335,20 @@ const NamedRange* SheetCalculator::findName(const QString& qualified) const {
         }
     }
     return nullptr;
+}
+
+QStringList SheetCalculator::sheetsBetween(const QString& first, const QString& last) const {
+    const auto indexOf = [&](const QString& name) {
+        const auto it = m_sheetIndex.constFind(name);
+        return it != m_sheetIndex.cend() ? *it : m_sheetIndex.value(name.toLower(), -1);
+    };
+    const int a = indexOf(first), b = indexOf(last);
+    if (a < 0 || b < 0)
+        return {};
+    QStringList names;
+    for (int i = std::min(a, b); i <= std::max(a, b); ++i)
+        names.append(m_sheets[i].name);
+    return names;
 }
 
 std::optional<CellRange> SheetCalculator::resolveNamedRange(const QString& name) const {

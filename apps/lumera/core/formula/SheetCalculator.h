@@ -149,6 +149,14 @@ public:
     // behind what they read.
     bool hasComputedFormulas() const { return !m_computed.isEmpty(); }
     QList<CellRef> computedFormulasReadingOtherSheets() const;
+    // Whether a formula reads cells across a range of sheets ("Jan:Mar!B5"),
+    // which sheets a change of the workbook's sheet list moves into it or
+    // out of it.
+    bool readsSheetSpans() const { return !m_spanReaders.isEmpty(); }
+    // The sheet list changed (a sheet added or moved): the formulas reading a
+    // range of sheets read the sheets now between its ends, and what depends
+    // on them follows. Call with the workbook set.
+    void recalculateSheetSpans();
 
     // The sheets other than this one that formulas name (lower-cased).
     QStringList namedSheets() const;
@@ -192,6 +200,7 @@ public:
     std::optional<CellRange> clipToStored(const CellRange& range) const override;
     std::optional<int> storedRows(const QString& sheet) const override;
     std::optional<CellRange> resolveNamedRange(const QString& name) const override;
+    QStringList sheetsBetween(const QString& first, const QString& last) const override;
     std::optional<QString> namedFormula(const QString& name) const override;
     std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
@@ -312,6 +321,8 @@ private:
     QHash<Key, std::vector<CellRange>> m_computedReads;
     QList<Key> m_readsChanged;                            // whose reads changed since evaluate() began
     mutable std::vector<CellRange>* m_readSink = nullptr; // while one of them runs
+    QSet<Key> m_spanReaders;       // formulas reading a range of sheets
+    bool m_readsSheetSpan = false; // noted by collectPrecedents() for attach()
     DependencyGraph m_graph;
     QList<Key> m_precedentCells; // scratch lists for attach()
     QList<DependencyGraph::Area> m_precedentAreas;

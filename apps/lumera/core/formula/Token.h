@@ -7,7 +7,10 @@
 // place. `RefError` is "#REF!", also where a reference was deleted; `ErrorLiteral`
 // is one of the other error constants ("#N/A", "#DIV/0!"), its text the error's
 // display text; `Invalid` marks text that cannot be tokenized (its message
-// becomes the parse error).
+// becomes the parse error). A reference across a range of sheets
+// ("Jan:Mar!B5", "'Jan 1':'Mar 1'!B5") is a SheetCellRef whose `text` is the
+// first sheet and `lastSheet` the last. Blanks between two operands that
+// name cells ("A1:B3 B2:C4") are the intersection operator, `Intersect`.
 struct Token {
     enum class Kind : quint8 {
         Number,       // number
@@ -25,6 +28,7 @@ struct Token {
         LBrace,    // "{" opening an array constant
         RBrace,    // "}"
         Semicolon, // ";" between the rows of an array constant
+        Intersect, // blanks between two operands that name cells
         RefError,
         ErrorLiteral,
         Invalid, // text = message
@@ -42,6 +46,7 @@ struct Token {
     int row = 0;
     double number = 0;
     QString text;
+    QString lastSheet; // of a reference across a range of sheets; empty otherwise
     qsizetype begin = 0;
     qsizetype end = 0;
 

@@ -294,6 +294,35 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     ConditionalBounds::refresh(document);
 }
 
+void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
+    startRequest(document);
+    m_sheetIndex = SheetCalculator::indexOf(document.sheets);
+    QList<Change> queue;
+    for (int t = 0; t < document.sheets.size(); ++t) {
+        Kept& kept = keptFor(document, t);
+        const bool inStep =
+            kept.calculator->isCalculated() && kept.grid == document.sheets[t].cellStorageKey();
+        if (inStep && !kept.calculator->readsSheetSpans())
+            continue;
+        // A sheet not in step is calculated whole: it may read a range of sheets.
+        run(document, t, [&](SheetCalculator& c, bool) {
+            if (inStep) {
+                c.dropChanged();
+                c.recalculateSheetSpans();
+            } else {
+                c.recalculateAll();
+            }
+        });
+        if (inStep) {
+            queue.append(Change{t, kept.calculator->takeChanged()});
+        } else {
+            kept.calculator->dropChanged();
+            queue.append(Change{t, std::nullopt});
+        }
+    }
+    propagate(document, queue);
+}
+
 void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue, bool markCycles) {
     for (int step = 0; !queue.isEmpty(); ++step) {
         if (step == kMaxPropagationSteps) {

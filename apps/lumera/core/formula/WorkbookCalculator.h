@@ -44,6 +44,12 @@ public:
     void moveCells(LumeraDocument& document, int sheetIndex, const GridShift& shift,
                    const std::function<void(LumeraDocument&)>& edit);
 
+    // The sheet list changed order or gained a sheet (not a rename or a
+    // deletion, which rewrite formulas): formulas reading a range of sheets
+    // ("Jan:Mar!B5") read the sheets now between its ends, and every formula
+    // that reads them follows.
+    void sheetsReordered(LumeraDocument& document);
+
     // Calculators that will not see commits skip the indexes commits need.
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
     void setParallel(bool on) { m_parallel = on; }

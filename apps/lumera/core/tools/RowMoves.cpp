@@ -113,7 +113,9 @@ std::optional<QString> movedText(const QString& text, const RowMoves& moves, con
                                  const QString& sheet, bool onSheet, bool relativeStays = false) {
     bool changed = false;
     const QString out = FormulaAdjuster(text).rewritten([&](const FormulaAdjuster::Reference& ref) {
-        const bool ours = ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheet);
+        // A range of sheets keeps its cells when one of its sheets changes.
+        const bool ours =
+            ref.lastSheet.isEmpty() && (ref.sheet.isEmpty() ? onSheet : sameName(ref.sheet, sheet));
         // "A:A" spans every row; a name's rows without "$" read from the
         // cell using it, which moves itself.
         if (!ours || (ref.isRange && ref.wholeColumns) || !moves.covers(ref.start.col, ref.end.col) ||

@@ -242,6 +242,9 @@ struct Matches {
 // so no value is built per cell.
 Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::AggregateSource& source,
                      const Positions& candidates, qsizetype limit, PastEnd pastEnd) {
+    // Criteria search one sheet, as other programs' do.
+    if (source.severalSheets)
+        a.raise(FormulaError::InvalidValue);
     const Criteria criteria = criteriaOf(a, i + 1);
     const bool keepPast = pastEnd == PastEnd::Keep;
     Matches out;
@@ -346,6 +349,8 @@ struct Targets {
 Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource& source,
                       const Positions& positions) {
     Targets out;
+    if (source.severalSheets)
+        a.raise(FormulaError::InvalidValue);
     // A stable range read before keeps its values: a formula matching few of
     // them reads only those. Read once, it is cheaper read in place.
     if (positions && source.range && a.isStableRange(*source.range) && askedBefore(a, *source.range, kValues)) {

@@ -35,6 +35,8 @@ FormulaValue FunctionArgs::value(int i) const {
         return (*m_pinned)[i];
     if (!has(i))
         return FormulaValue();
+    if (m_picked.arg == i && m_picked.value)
+        return *m_picked.value;
     if (!m_kept)
         return m_evaluator.evaluate(node(i), 0);
     std::optional<FormulaValue>& kept = (*m_kept)[i].value;
@@ -228,7 +230,7 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
         return m_evaluator.range(n.range());
     if (n.kind() == FormulaNode::Kind::Literal)
         return std::nullopt;
-    const std::optional<Areas> found = areasOf(n);
+    const std::optional<Areas> found = areas(i);
     if (!found || found->size() != 1)
         return std::nullopt;
     return found->front();
@@ -237,7 +239,72 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
 std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
     if (!has(i) || pinned(i))
         return std::nullopt;
-    return areasOf(node(i));
+    const FormulaNode& n = node(i);
+    if (!isPicker(n))
+        return areasOf(n);
+    // What a picking function picks is read once for the call (for all the
+    // elements of an array formula): asked again (a body reads an argument
+    // as a range, then as values), and when it turns out to pick no cells,
+    // for its value.
+    if (m_kept) {
+        Kept& kept = (*m_kept)[i];
+        if (!kept.picked) {
+            const std::optional<FormulaError> before = std::exchange(m_forcedError, std::nullopt);
+            std::optional<FormulaValue> value;
+            kept.picked = pickedAreas(n, &value);
+            kept.pickedError = m_forcedError;
+            if (value && !kept.value)
+                kept.value = std::move(value);
+            if (before)
+                m_forcedError = before;
+        } else if (kept.pickedError) {
+            raise(*kept.pickedError);
+        }
+        return *kept.picked;
+    }
+    if (m_picked.arg != i) {
+        m_picked = Picked{i, {}, {}};
+        m_picked.areas = pickedAreas(n, &m_picked.value);
+    }
+    return m_picked.areas;
+}
+
+bool FunctionArgs::isPicker(const FormulaNode& n) {
+    if (n.kind() != FormulaNode::Kind::FunctionCall || !n.function())
+        return false;
+    const QString& name = n.name();
+    return name == u"CHOOSE" || name == u"IF" || name == u"IFS" || name == u"SWITCH";
+}
+
+bool FunctionArgs::mayNameCells(const FormulaNode& n) {
+    switch (n.kind()) {
+    case FormulaNode::Kind::CellRef:
+    case FormulaNode::Kind::Range:
+    case FormulaNode::Kind::SheetSpan:
+    case FormulaNode::Kind::RangeBetween:
+    case FormulaNode::Kind::Union:
+    case FormulaNode::Kind::Intersection:
+        return true;
+    case FormulaNode::Kind::FunctionCall: {
+        if (n.args().empty() && !n.function())
+            return true; // a name
+        if (n.name() == u"INDEX" || n.name() == u"INDIRECT")
+            return n.function() != nullptr;
+        if (!isPicker(n))
+            return false;
+        // What it may pick: CHOOSE's and SWITCH's after the first argument,
+        // IF's after the condition, every second of IFS.
+        const std::span<const FormulaNode> args = n.args();
+        const bool ifs = n.name() == u"IFS";
+        for (size_t k = 1; k < args.size(); k += ifs ? 2 : 1) {
+            if (mayNameCells(args[k]))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) const {
@@ -260,6 +327,47 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
     case FormulaNode::Kind::CellRef:
     case FormulaNode::Kind::Range:
         return one(m_evaluator.range(n.range()));
+    case FormulaNode::Kind::SheetSpan: {
+        // The same cells of every sheet from the first to the last, in the
+        // workbook's order.
+        const CellRange cells = m_evaluator.range(n.range());
+        const QStringList sheets = resolver().sheetsBetween(cells.start.sheet, cells.end.sheet);
+        if (sheets.isEmpty() || cells.left() < 0 || cells.top() < 0) {
+            raise(FormulaError::InvalidReference);
+            return std::nullopt;
+        }
+        Areas all;
+        for (const QString& sheet : sheets)
+            all.append(CellRange{CellRef{cells.left(), cells.top(), sheet},
+                                 CellRef{cells.right(), cells.bottom(), sheet}});
+        return all;
+    }
+    case FormulaNode::Kind::Intersection:
+        return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
+            const Found a = call.areasOf(call.node(0));
+            const Found b = a ? call.areasOf(call.node(1)) : std::nullopt;
+            if (!a || !b) {
+                for (int k = 0; k < call.count(); ++k)
+                    call.noteDeletedReference(call.node(k));
+                return std::nullopt;
+            }
+            Areas common;
+            for (const CellRange& x : *a) {
+                for (const CellRange& y : *b) {
+                    const int left = std::max(x.left(), y.left()), right = std::min(x.right(), y.right());
+                    const int top = std::max(x.top(), y.top()), bottom = std::min(x.bottom(), y.bottom());
+                    if (left <= right && top <= bottom &&
+                        x.sheet().compare(y.sheet(), Qt::CaseInsensitive) == 0)
+                        common.append(
+                            CellRange{CellRef{left, top, x.sheet()}, CellRef{right, bottom, x.sheet()}});
+                }
+            }
+            if (common.isEmpty()) {
+                call.raise(FormulaError::NullIntersection);
+                return std::nullopt;
+            }
+            return common;
+        });
     case FormulaNode::Kind::RangeBetween:
     case FormulaNode::Kind::Union:
         return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
@@ -312,6 +420,8 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
                     resolver().noteComputedReference(*named);
                 return one(*named);
             });
+        if (isPicker(n))
+            return pickedAreas(n);
         if (n.name() == u"INDEX" && n.function() && n.args().size() >= 2 &&
             n.args().front().kind() != FormulaNode::Kind::Literal)
             return partsOf(n.args(), [&](const FunctionArgs& call) -> Found {
@@ -336,6 +446,90 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
     default:
         return std::nullopt;
     }
+}
+
+bool FunctionArgs::conditionHolds(const FormulaValue& v) {
+    if (const auto b = v.asBool())
+        return *b;
+    if (v.isEmpty())
+        return false;
+    const auto n = v.asNumber();
+    return n && *n != 0;
+}
+
+std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n,
+                                                             std::optional<FormulaValue>* value) const {
+    // CHOOSE, IF, IFS and SWITCH hand on the reference they pick. What picks
+    // is read as their bodies read it; an array there picks element by
+    // element, which makes values, not a reference. Nothing is evaluated
+    // when nothing they may pick names cells.
+    if (!mayNameCells(n) || m_depth >= FormulaEvaluator::kMaxDepth)
+        return std::nullopt;
+    const QString& name = n.name();
+    const bool choose = name == u"CHOOSE", branch = name == u"IF", first = name == u"IFS";
+    const FunctionArgs call(m_evaluator, m_name, n.args(), m_depth + 1);
+    const auto picker = [&](int i) -> std::optional<FormulaValue> {
+        FormulaValue v = call.value(i);
+        if (v.isError() || v.isArray())
+            return std::nullopt;
+        return v;
+    };
+    int pick = -1;
+    if (choose) {
+        const std::optional<FormulaValue> index = picker(0);
+        const std::optional<double> k = index ? index->asNumber() : std::nullopt;
+        if (!k || !(*k >= 1) || *k >= double(call.count()))
+            return std::nullopt;
+        pick = int(*k);
+    } else if (branch) {
+        // IF's value when it picks no cells, as its body gives it, so that
+        // the condition is not evaluated again for it.
+        const FormulaValue condition = call.value(0);
+        const bool plain = call.count() >= 2 && call.count() <= 3;
+        if (condition.isError() || condition.isArray()) {
+            if (value && plain)
+                *value = condition.isError()
+                             ? condition
+                             : FormulaEvaluator::checked(m_evaluator.ifEach(
+                                   condition, call.arrayValue(1),
+                                   call.has(2) ? call.arrayValue(2) : FormulaValue::boolean(false)));
+            return std::nullopt;
+        }
+        pick = conditionHolds(condition) ? 1 : 2;
+        if (pick >= call.count()) {
+            if (value && plain)
+                *value = FormulaValue::boolean(false);
+            return std::nullopt;
+        }
+    } else if (first) {
+        for (int i = 0; i + 1 < call.count() && pick < 0; i += 2) {
+            const std::optional<FormulaValue> condition = picker(i);
+            if (!condition)
+                return std::nullopt;
+            if (conditionHolds(*condition))
+                pick = i + 1;
+        }
+    } else {
+        const std::optional<FormulaValue> subject = picker(0);
+        if (!subject)
+            return std::nullopt;
+        int k = 1;
+        for (; k + 1 < call.count() && pick < 0; k += 2) {
+            if (FormulaEvaluator::displayTextEquals(*subject, call.value(k)))
+                pick = k + 1;
+        }
+        if (pick < 0 && k < call.count())
+            pick = k;
+    }
+    if (pick < 0 || pick >= call.count())
+        return std::nullopt;
+    const std::optional<Areas> found = call.areasOf(call.node(pick));
+    // The picked reference's own error (INDEX past its range) is this call's.
+    if (call.forcedError())
+        raise(*call.forcedError());
+    else if (!found && value && branch && call.count() <= 3)
+        *value = FormulaEvaluator::checked(call.value(pick));
+    return found;
 }
 
 ArgResult<FunctionArgs::IndexBlock> FunctionArgs::indexBlock(qint64 height, qint64 width) const {
@@ -568,15 +762,25 @@ std::shared_ptr<const QList<FormulaValue>> FunctionArgs::stableValues(const Cell
 }
 
 std::optional<CellRange> FunctionArgs::listRange(int i) const {
-    if (!has(i) || pinned(i) || node(i).kind() != FormulaNode::Kind::Range)
+    if (!has(i) || pinned(i) || node(i).kind() == FormulaNode::Kind::CellRef ||
+        node(i).kind() == FormulaNode::Kind::Literal)
         return std::nullopt;
-    return readableRange(m_evaluator.range(node(i).range()), FormulaLimits::kMaxAggregateCells);
+    const std::optional<CellRange> range = reference(i);
+    if (!range)
+        return std::nullopt;
+    return readableRange(*range, FormulaLimits::kMaxAggregateCells);
 }
 
 FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
     AggregateSource source;
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
-        if (const auto range = reference(i)) {
+        const std::optional<Areas> found = areas(i);
+        source.severalSheets =
+            found && std::any_of(found->cbegin(), found->cend(), [&](const CellRange& area) {
+                return area.sheet().compare(found->front().sheet(), Qt::CaseInsensitive) != 0;
+            });
+        if (const auto range =
+                found && found->size() == 1 ? std::optional<CellRange>(found->front()) : std::nullopt) {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
             const bool whole = source.range ? source.range->columnCount() == range->columnCount()
                                             : !m_forcedError && resolver().storedRows(range->sheet());
@@ -606,6 +810,9 @@ qsizetype FunctionArgs::visitValues(const AggregateSource& source,
 std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
                                                                          std::optional<CellRange>* stable) const {
     AggregateSource source = aggregateSource(i);
+    // A lookup searches one sheet.
+    if (source.severalSheets)
+        raise(FormulaError::InvalidValue);
     if (!source.range)
         return std::make_shared<QList<FormulaValue>>(std::move(source.values));
     if (auto kept = stableValues(*source.range)) {

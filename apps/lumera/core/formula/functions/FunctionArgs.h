@@ -121,9 +121,10 @@ public:
     // argument its one evaluated value. `array` is set when the values are
     // an array result's elements.
     QList<FormulaValue> values(int i, bool* array = nullptr) const;
-    // The range a lookup searches for an argument written as a range (past the
-    // limit on array results, its stored part, as aggregateValues(i) reads it);
-    // none for any other argument.
+    // The range a lookup searches for an argument that names one (as
+    // reference() reads it, past the limit on array results its stored part,
+    // as aggregateValues(i) reads it); none for a single cell or any other
+    // argument.
     std::optional<CellRange> listRange(int i) const;
     // The same for a function that aggregates or searches them (criteria
     // functions, the lists of MATCH, XMATCH and XLOOKUP): not
@@ -141,6 +142,10 @@ public:
         // The cells of a whole column past those its sheet stores, left out of
         // `range`: blanks, at the positions after its own.
         qint64 blanksPast = 0;
+        // The argument names cells of several sheets ("Jan:Mar!B5"), read one
+        // sheet after another into `values`: criteria and lookups, which
+        // search one sheet, answer #VALUE! for it (aggregateValues() does).
+        bool severalSheets = false;
     };
     AggregateSource aggregateSource(int i) const;
     // Hands the source's values to `visit` in order, each as a view valid
@@ -178,15 +183,24 @@ public:
     FormulaValue overElements(FunctionBody body, int first = 0, int step = 1, quint32 only = kEveryArgument);
     // The cells the argument names: a range, a reference, a defined name (of
     // a range, or of a formula naming cells), a call of INDIRECT or of INDEX
-    // on a reference, or the range between two of these (the smallest range
-    // holding both, on one sheet). None for anything else and for a union;
+    // on a reference, the reference CHOOSE, IF, IFS or SWITCH picks, an
+    // intersection of one area, or the range between two of these (the
+    // smallest range holding both, on one sheet). None for anything else and
+    // for a union or cells across several sheets;
     // a reference that cannot be made (INDEX past its range) also makes its
     // error the call's answer.
     std::optional<CellRange> reference(int i) const;
-    // The areas of a union argument ("(A1:A3,C1:C3)", or a name of one); the
-    // one area of any other argument reference() reads.
+    // The areas of a union argument ("(A1:A3,C1:C3)", or a name of one), of
+    // a reference across a range of sheets (one per sheet, in the workbook's
+    // order) and of an intersection ("A1:B3 B2:C4"; none and #NULL! when the
+    // operands do not meet); the one area of any other argument reference()
+    // reads. CHOOSE, IF, IFS and SWITCH give the areas of the argument they
+    // pick, when what picks is a single value.
     using Areas = QVarLengthArray<CellRange, 1>;
     std::optional<Areas> areas(int i) const;
+    // IF's test: a logical value when the value has one, else whether its
+    // number is not zero; errors, arrays, blanks and other texts are false.
+    static bool conditionHolds(const FormulaValue& v);
     // The block INDEX picks from something `height` by `width` by its
     // arguments 1 and 2: a 1-based row and column, 0 for every row or column
     // (INDEX(t,0,2) is the second column); a single row or column takes the
@@ -220,6 +234,8 @@ private:
         std::shared_ptr<const QList<double>> sorted;
         std::optional<FormulaError> sortedError;
         std::shared_ptr<const ExactKeyIndex> exact[2]; // by case sensitivity
+        std::optional<std::optional<Areas>> picked; // what areas() found
+        std::optional<FormulaError> pickedError;
     };
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
                  QList<Kept>& kept);
@@ -230,6 +246,13 @@ private:
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
     bool noteDeletedReference(const FormulaNode& n) const;
     std::optional<Areas> areasOf(const FormulaNode& n) const;
+    // The areas of the argument CHOOSE, IF, IFS or SWITCH picks; for IF, when
+    // it picks no cells, its value in `value` where that was read on the way.
+    std::optional<Areas> pickedAreas(const FormulaNode& n,
+                                     std::optional<FormulaValue>* value = nullptr) const;
+    static bool isPicker(const FormulaNode& n);
+    // Whether the node may name cells as areasOf() reads it.
+    static bool mayNameCells(const FormulaNode& n);
 
     const FormulaEvaluator& m_evaluator;
     QStringView m_name;
@@ -239,6 +262,13 @@ private:
     const QList<bool>* m_pinnedArgs = nullptr;
     QList<Kept>* m_kept = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
+    // What areas() found for a picking argument, and its value when read.
+    struct Picked {
+        int arg = -1;
+        std::optional<Areas> areas;
+        std::optional<FormulaValue> value;
+    };
+    mutable Picked m_picked;
 };
 
 // A table row's body for a function of single values: {u"LEN", 1, 1, overElements<fnLen>};

@@ -8,25 +8,24 @@
 
 namespace {
 
-// IF, IFS and XOR: a logical value when the value has one, else whether its
-// number is not zero; errors, arrays, blanks and other texts are false.
+// IF, IFS and XOR test as FunctionArgs::conditionHolds does.
 bool conditionHolds(const FormulaValue& v) {
-    if (const auto b = v.asBool())
-        return *b;
-    if (v.isEmpty())
-        return false;
-    const auto n = v.asNumber();
-    return n && *n != 0;
+    return FunctionArgs::conditionHolds(v);
 }
 
 bool isPlainNotAvailable(const FormulaValue& v) {
     return v.isError() && v.errorValue().kind() == FormulaError::NotAvailable;
 }
 
+// An array of conditions picks element by element, the other arguments read
+// as arrays (IF({1,0},B1:B9,A1:A9) puts two columns side by side).
 FormulaValue fnIf(FunctionArgs& a) {
     const FormulaValue condition = a.value(0);
     if (condition.isError())
         return condition;
+    if (condition.isArray())
+        return a.evaluator().ifEach(condition, a.has(1) ? a.arrayValue(1) : FormulaValue::boolean(true),
+                                    a.has(2) ? a.arrayValue(2) : FormulaValue::boolean(false));
     // Without a then-value (as OpenDocument files allow) the condition's truth.
     if (conditionHolds(condition))
         return a.has(1) ? a.value(1) : FormulaValue::boolean(true);

@@ -186,7 +186,9 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
         return c < grid.rowLength(r) ? grid.at(r, c) : FormulaValue(FormulaError::NotAvailable);
     };
     QList<FormulaValue> keys;
-    const qsizetype steps = Vertical ? grid.rowCount() : grid.columnCount();
+    // The rows of a tail (a whole column's past the stored ones) read alike:
+    // the first of them stands for all, so the search reads what is held.
+    const qsizetype steps = Vertical ? std::min(grid.rowCount(), grid.heldRows() + 1) : grid.columnCount();
     keys.reserve(steps);
     for (qsizetype step = 0; step < steps; ++step)
         keys.append(cellAt(step, 0));
@@ -319,9 +321,9 @@ FormulaValue fnXMatch(FunctionArgs& a) {
 
 // One cell of the range by 1-based row and column, or with 0 for the row
 // (column) every row (column); nothing outside it. INDEX of a reference reads
-// its cells (several only in an array formula: elsewhere a range is
-// #VALUE!); of an array result, its elements. A single row or column takes
-// the one position given as its index.
+// its cells (several only in an array formula: elsewhere, where one value is
+// asked, the one in the formula's row or column); of an array result, its
+// elements. A single row or column takes the one position given as its index.
 FormulaValue fnIndex(FunctionArgs& a) {
     const std::optional<CellRange> range =
         a.node(0).kind() == FormulaNode::Kind::Literal ? std::nullopt : a.reference(0);
@@ -333,10 +335,11 @@ FormulaValue fnIndex(FunctionArgs& a) {
         const CellRef first{range->left() + int(block.left), range->top() + int(block.top), range->sheet()};
         if (block.isSingle())
             return a.resolver().cellValue(first);
+        const CellRange cells{first, CellRef{first.col + int(block.columns - 1),
+                                             first.row + int(block.rows - 1), range->sheet()}};
         if (!a.evaluator().elementWise())
-            return FormulaError::InvalidValue;
-        return a.evaluator().rangeArray(CellRange{
-            first, CellRef{first.col + int(block.columns - 1), first.row + int(block.rows - 1), range->sheet()}});
+            return a.evaluator().atFormulaCell(cells);
+        return a.evaluator().rangeArray(cells);
     }
     const FormulaValue v = a.value(0);
     if (v.isError())
@@ -388,6 +391,18 @@ FormulaValue fnChooseEach(FunctionArgs& a) {
     return v;
 }
 
+// Where the first argument lies, for the functions that measure a reference:
+// a reference, or of cells across several sheets those of the first sheet.
+std::optional<CellRange> placeOf(const FunctionArgs& a) {
+    if (const std::optional<CellRange> range = a.reference(0))
+        return range;
+    const std::optional<FunctionArgs::Areas> areas = a.areas(0);
+    if (!areas || areas->size() < 2 ||
+        areas->front().sheet().compare(areas->back().sheet(), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return areas->front();
+}
+
 // ROW and COLUMN: of the reference as written (in an array formula, one
 // number per row or column of a range), or of the formula's own cell.
 template <bool Row> FormulaValue position(FunctionArgs& a) {
@@ -395,7 +410,7 @@ template <bool Row> FormulaValue position(FunctionArgs& a) {
         const std::optional<CellRef> self = a.evaluator().formulaCell();
         return self ? (Row ? self->row : self->col) + 1 : 1;
     }
-    const std::optional<CellRange> range = a.reference(0);
+    const std::optional<CellRange> range = placeOf(a);
     if (!range)
         return FormulaError::InvalidValue;
     const int first = Row ? range->top() : range->left();
@@ -412,18 +427,16 @@ template <bool Row> FormulaValue position(FunctionArgs& a) {
 }
 
 // INDIRECT: the cells its text names: one cell's value; a range as a range
-// reads where it stands (element by element in an array formula, #VALUE!
-// alone). Any other text gives #REF!.
+// reads where it stands (element by element in an array formula, alone its
+// cell in the formula's row or column). Any other text gives #REF!.
 FormulaValue fnIndirect(FunctionArgs& a) {
     const std::optional<CellRange> range = a.referenceNamedBy(0);
     if (!range)
         return FormulaError::InvalidReference;
     a.resolver().noteComputedReference(*range);
-    if (range->isSingleCell())
-        return a.resolver().cellValue(range->start);
-    if (a.evaluator().elementWise())
+    if (a.evaluator().elementWise() && !range->isSingleCell())
         return a.evaluator().rangeArray(*range);
-    return FormulaError::InvalidValue;
+    return a.evaluator().atFormulaCell(*range);
 }
 
 // ROWS and COLUMNS: the size of a reference as written, or of an array result;
@@ -432,7 +445,7 @@ template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     if (!a.has(0))
         return 1;
     if (a.node(0).kind() != FormulaNode::Kind::Literal) {
-        if (const std::optional<CellRange> range = a.reference(0))
+        if (const std::optional<CellRange> range = placeOf(a))
             return Rows ? range->rowCount() : range->columnCount();
     }
     const FormulaValue v = a.value(0);

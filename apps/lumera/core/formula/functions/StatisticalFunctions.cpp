@@ -130,8 +130,9 @@ FormulaValue fnRank(FunctionArgs& a) {
         const auto xs = a.sortedNumbers(1);
         const auto order = a.number(2);
         const bool descending = !order || *order == 0;
+        // A number not in the list takes the place it would have, as below.
         const auto [low, high] = std::equal_range(xs->begin(), xs->end(), *x);
-        if (std::isnan(*x) || low == high)
+        if (std::isnan(*x) || xs->isEmpty())
             return FormulaError::NotAvailable;
         return qint64(descending ? xs->end() - high : low - xs->begin()) + 1;
     }

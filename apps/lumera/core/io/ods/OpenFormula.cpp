@@ -1,5 +1,6 @@
 #include "io/ods/OpenFormula.h"
 
+#include "formatkit/NumberText.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/functions/FunctionLibrary.h"
@@ -63,18 +64,6 @@ qsizetype errorLiteralLength(QStringView t, qsizetype i) {
     if (end < t.size() && (t[end] == u'!' || t[end] == u'?'))
         ++end;
     return end - i;
-}
-
-// Whether two tokens with only blanks between them are two operands side by
-// side, which the engine's text intersects: a reference, a name or a closing
-// parenthesis, then a reference, a name or an opening parenthesis (a name
-// before one is a function's).
-bool intersects(const Token& before, const Token& after) {
-    const bool ends = before.isReference() || before.kind == Token::Kind::RParen ||
-                      before.kind == Token::Kind::RefError || before.kind == Token::Kind::FunctionName;
-    const bool starts = after.isReference() || after.kind == Token::Kind::FunctionName ||
-                        (after.kind == Token::Kind::LParen && before.kind != Token::Kind::FunctionName);
-    return ends && starts;
 }
 
 // The cell part of a bracketed reference: a cell, a whole column ("A", "$A") or
@@ -240,6 +229,14 @@ std::optional<QString> bracketToEngine(QStringView inner) {
     const auto second = parseBracketPart(inner.mid(colon + 1));
     if (!second)
         return std::nullopt;
+    // Two sheets: the same cells of every sheet from the first to the second.
+    if (first->sheet && second->sheet && first->sheet->compare(*second->sheet, Qt::CaseInsensitive) != 0) {
+        out = FormulaAdjuster::quotedSheetSpan(*first->sheet, *second->sheet) + u'!' + first->cell;
+        // One cell is written once; whole columns and rows ("B:B") twice.
+        if (first->cell.compare(second->cell, Qt::CaseInsensitive) != 0 || !FormulaTokenizer::parseCellRef(first->cell))
+            out += u':' + second->cell;
+        return out;
+    }
     out += u':';
     if (second->sheet && second->sheet != first->sheet)
         out += engineSheetName(*second->sheet) + u'!';
@@ -805,12 +802,6 @@ QString fromEngine(QStringView formula) {
         default:
             break;
         }
-        // Blanks between two operands intersect them: "!" in the file form.
-        if (last && intersects(*last, token) && token.begin > pos &&
-            t.mid(pos, token.begin - pos).trimmed().isEmpty()) {
-            out += u'!';
-            pos = token.begin;
-        }
         copyUntil(token.begin);
         qsizetype end = token.end;
         switch (token.kind) {
@@ -820,14 +811,26 @@ QString fromEngine(QStringView formula) {
             const bool range = i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
                                tokens[i + 1].begin == token.end && tokens[i + 2].isReference() &&
                                tokens[i + 2].begin == tokens[i + 1].end;
-            if (range) {
+            if (!token.lastSheet.isEmpty()) {
+                // A range of sheets: its first corner on the first sheet, its
+                // last on the last ("[$Jan.B5:$Mar.C6]").
+                Token last = range ? tokens[i + 2] : token;
+                last.kind = Token::Kind::SheetCellRef;
+                last.text = token.lastSheet;
+                out += u':' + fileRefPart(last, std::nullopt);
+            } else if (range) {
                 out += u':' + fileRefPart(tokens[i + 2], sheetOf(token));
+            }
+            if (range) {
                 end = tokens[i + 2].end;
                 i += 2;
             }
             out += u']';
             break;
         }
+        case Token::Kind::Intersect: // blanks between two operands
+            out += u'!';
+            break;
         case Token::Kind::Comma:
             out += opened.empty() || opened.back() == Opened::Group ? u'~' : u';';
             break;

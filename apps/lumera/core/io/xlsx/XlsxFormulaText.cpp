@@ -290,11 +290,12 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
         if (united != formula)
             return toFile(united, names);
     }
-    // Without calls or sheet qualifiers nothing changes. IF with a condition
-    // alone (as OpenDocument files hold it) takes TRUE as its then-value,
-    // which the format's programs require and compute alike.
-    if (!formula.contains(u'(') && !formula.contains(u'.') &&
-        ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
+    // Without calls or sheet qualifiers nothing changes; a range of sheets
+    // with a quoted name is written in this format's form. IF with a
+    // condition alone (as OpenDocument files hold it) takes TRUE as its
+    // then-value, which the format's programs require and compute alike.
+    if (!formula.contains(u'(') && !formula.contains(u'.') && !formula.contains(u"':") &&
+        !formula.contains(u":'") && ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
         return formula.toString();
     // Only function names and sheet qualifiers change; everything between
     // them is copied as written.
@@ -346,6 +347,13 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
                     break;
                 }
             }
+        } else if (t.kind == Token::Kind::SheetCellRef && !t.lastSheet.isEmpty()) {
+            // A range of sheets, quoted whole when either name needs it ('Jan 1:Mar 1'!B5).
+            const qsizetype bang = formula.mid(t.begin, t.end - t.begin).lastIndexOf(u'!');
+            out += formula.mid(copied, t.begin - copied);
+            out += XlsxSheetNames::quotedSpan(names.renamed(t.text).value_or(t.text),
+                                              names.renamed(t.lastSheet).value_or(t.lastSheet));
+            copied = t.begin + bang;
         } else if (t.kind == Token::Kind::SheetCellRef) {
             // A renamed sheet is written by its new name; a name that starts
             // with digits (2020Q1!A1) is written quoted.
@@ -360,6 +368,48 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
             }
         }
     }
+    out += formula.mid(copied);
+    return out;
+}
+
+QString sheetSpansFromFile(QStringView formula) {
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < formula.size(); ++i) {
+        if (formula[i] == u'"') {
+            // A string literal, doubled quotes inside.
+            for (++i; i < formula.size(); ++i) {
+                if (formula[i] == u'"' && (i + 1 >= formula.size() || formula[i + 1] != u'"'))
+                    break;
+                if (formula[i] == u'"')
+                    ++i;
+            }
+            continue;
+        }
+        if (formula[i] != u'\'')
+            continue;
+        const qsizetype open = i;
+        qsizetype colon = -1;
+        for (++i; i < formula.size(); ++i) {
+            if (formula[i] == u'\'') {
+                if (i + 1 < formula.size() && formula[i + 1] == u'\'') {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            if (formula[i] == u':' && colon < 0)
+                colon = i;
+        }
+        if (colon < 0 || colon == open + 1 || colon + 1 >= i || i + 1 >= formula.size() ||
+            formula[i + 1] != u'!')
+            continue;
+        out += formula.mid(copied, colon - copied);
+        out += QStringLiteral("':'");
+        copied = colon + 1;
+    }
+    if (copied == 0)
+        return {};
     out += formula.mid(copied);
     return out;
 }

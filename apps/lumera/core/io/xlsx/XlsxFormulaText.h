@@ -18,6 +18,12 @@ QString toFile(QStringView formula, const XlsxSheetNames& names);
 // string literals.
 QString withoutPrefixes(QString formula);
 
+// The formula with each range of sheets this format quotes whole
+// ('Jan 1:Mar 1'!B5; a sheet's name here holds no ":") in the engine's form,
+// each name quoted on its own ('Jan 1':'Mar 1'!B5); a null text when it
+// holds none.
+QString sheetSpansFromFile(QStringView formula);
+
 // The union of references written "A1:A2~B1", as the OpenDocument form
 // writes it, in the form this format and the engine read: the areas in
 // parentheses, separated by commas ("(A1:A2,B1)"). The text is returned

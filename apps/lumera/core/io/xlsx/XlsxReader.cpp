@@ -7,15 +7,16 @@
 #include "io/NotKept.h"
 #include "io/xlsx/XlsxChartReader.h"
 #include "io/xlsx/XlsxExternalLinks.h"
+#include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxProtection.h"
 #include "io/xlsx/XlsxRepair.h"
 #include "io/xlsx/XlsxSharedStringsReader.h"
 #include "io/xlsx/XlsxSheetReader.h"
 #include "io/xlsx/XlsxStyles.h"
-#include "model/SheetGeometry.h"
 #include "io/xlsx/XlsxTables.h"
 #include "io/xlsx/XlsxXml.h"
 #include "model/RowFilter.h"
+#include "model/SheetGeometry.h"
 #include "platform/ParallelFor.h"
 
 #include <algorithm>
@@ -213,7 +214,9 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     // cell using the name; the name keeps them from the nearest cell where
     // they need not wrap around the sheet's edges ("XFC1" from A1 is "A1"
     // from C1).
-    const QString formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+    QString formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+    if (QString spans = XlsxFormulaText::sheetSpansFromFile(formula); !spans.isNull())
+        formula = std::move(spans);
     if (const FormulaAdjuster adjuster(formula); adjuster.hasRelativeParts()) {
         auto [base, text] = adjuster.unwrappedBase(NameBase{});
         range.formula = std::move(text);
@@ -230,6 +233,11 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     }
     const Token& first = tokens[0];
     const Token& last = tokens.last();
+    // Cells across a range of sheets: only a formula says that.
+    if (!first.lastSheet.isEmpty()) {
+        range.formula = formula;
+        return range;
+    }
     if (first.kind == Token::Kind::SheetCellRef) {
         if (range.sheetName && range.sheetName->compare(first.text, Qt::CaseInsensitive) != 0) {
             // Scoped to one sheet, naming cells of another: only a formula says that.

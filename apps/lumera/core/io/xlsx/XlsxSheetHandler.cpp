@@ -586,9 +586,17 @@ inline XlsxSheetHandler::FormulaSet XlsxSheetHandler::setFormula(Cell& cell) {
     XlsxXml::textInto(m_formula, m_formulaText);
     const QString& decoded = m_formulaText;
     // Undecoded bytes without "_x" are the text itself, free of prefixes.
-    const bool prefixed = m_formula.find("_x") != std::string::npos && decoded.contains(QLatin1String("_xl"));
+    bool prefixed = m_formula.find("_x") != std::string::npos && decoded.contains(QLatin1String("_xl"));
     // Not copied: the decoded text's room serves the next formula.
-    const QString unprefixed = prefixed ? XlsxFormulaText::withoutPrefixes(decoded) : QString();
+    QString unprefixed = prefixed ? XlsxFormulaText::withoutPrefixes(decoded) : QString();
+    // A range of sheets quoted whole ('Jan 1:Mar 1'!B5) in the engine's form.
+    if (decoded.contains(u'\'')) {
+        if (QString spans = XlsxFormulaText::sheetSpansFromFile(prefixed ? unprefixed : decoded);
+            !spans.isNull()) {
+            unprefixed = std::move(spans);
+            prefixed = true;
+        }
+    }
     const QString& formula = prefixed ? unprefixed : decoded;
     if (formula.isEmpty())
         return FormulaSet::None;

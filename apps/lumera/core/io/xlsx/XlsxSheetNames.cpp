@@ -134,3 +134,12 @@ std::optional<QString> XlsxSheetNames::renamed(const QString& name) const {
 QString XlsxSheetNames::quoted(const QString& name) {
     return FormulaAdjuster::quotedSheetName(name);
 }
+
+QString XlsxSheetNames::quotedSpan(const QString& first, const QString& last) {
+    const QString a = quoted(first), b = quoted(last);
+    if (!a.startsWith(u'\'') && !b.startsWith(u'\''))
+        return a + u':' + b;
+    QString both = first + u':' + last;
+    both.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + both + u'\'';
+}

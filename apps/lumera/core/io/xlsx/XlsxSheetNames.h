@@ -34,6 +34,9 @@ public:
     // The name as a formula writes it before "!": quoted with inner quotes
     // doubled unless it is a plain identifier that reads as nothing else.
     static QString quoted(const QString& name);
+    // A range of sheets as this format writes it before "!": "Jan:Mar", or
+    // quoted whole when either name needs quotes ('Jan 1:Mar 1').
+    static QString quotedSpan(const QString& first, const QString& last);
 
 private:
     QStringList m_names;

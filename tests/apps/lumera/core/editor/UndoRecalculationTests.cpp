@@ -262,6 +262,7 @@ TEST(UndoRecalculation, SortUndoneBringsOtherSheetsBack) {
 // Four sheets in a chain: Chain reads Report, Report reads Data, Watch reads
 // the cells that moves take from Data and put on Data and Other. Chain also
 // reads a sheet "Sheet 6" that is not there yet (the name a new sheet takes).
+// Watch also sums ranges of sheets (Data:Chain, Report:Other).
 struct SheetChain : ClipboardEditor {
     SheetChain() : ClipboardEditor(nullptr, 12, 6) {
         binding.modify([](LumeraDocument& d) {
@@ -292,6 +293,10 @@ struct SheetChain : ClipboardEditor {
             {"Watch", "A5", "=Other!B1+Other!B2"},
             {"Watch", "A6", "=SUM(Other!D1:D5)+Other!D1"},
             {"Watch", "A7", "=Chain!A1*2"},
+            // Ranges of sheets: sheets deleted, added, moved or renamed at
+            // their ends or between them change what they read.
+            {"Watch", "A8", "=SUM(Data:Chain!A1)"},
+            {"Watch", "A9", "=SUM(Report:Other!A1:B3)+COUNT(Chain:Data!A:A)"},
         };
         for (const auto& c : cells) {
             on(c[0]);
@@ -352,6 +357,32 @@ template <typename F> void expectSheetCommandsComputed() {
          [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Report"), QStringLiteral("Sums"))); }},
         {"duplicate Report", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Report"))); }},
         {"move Data last", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Data"), 4)); }},
+        {"move Chain first", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Chain"), 0)); }},
+        {"move Watch between Data and Chain",
+         [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Watch"), 1)); }},
+        {"drag Other before Report",
+         [](SheetChain& f) {
+             EXPECT_TRUE(f.editor.sheetTabs().beginDrag(f.id("Other")));
+             EXPECT_TRUE(f.editor.sheetTabs().dragEnter(f.id("Chain")));
+             EXPECT_TRUE(f.editor.sheetTabs().endDrag(f.id("Report")));
+         }},
+        {"delete Chain", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Chain"))); }},
+        {"rename Chain", [](SheetChain& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Chain"), QStringLiteral("Links"))); }},
+        // A row of one sheet of a range of sheets moves that sheet's cells
+        // only: the range keeps reading A1 of each.
+        {"insert a row on Report",
+         [](SheetChain& f) {
+             f.on("Report");
+             f.select("A1");
+             f.editor.rowsAndColumns().insertRowAbove();
+             EXPECT_EQ(f.sheet(f.indexOf("Watch")).cellAt(7, 0).formula(), u"SUM(Data:Chain!A1)");
+             f.set("A1", "7");
+         }},
+        {"delete a row on Data",
+         [](SheetChain& f) {
+             f.select("A1");
+             f.editor.rowsAndColumns().deleteSelectedRow();
+         }},
         {"cut one cell, paste on its sheet", [](SheetChain& f) { f.move("C1", nullptr, "Data", "E2"); }},
         {"cut one cell, paste over a filled one", [](SheetChain& f) { f.move("C1", nullptr, "Data", "E1"); }},
         {"cut a range, paste on its sheet", [](SheetChain& f) { f.move("C1", "C3", "Data", "E2"); }},
@@ -396,6 +427,7 @@ template <typename F> void expectSheetCommandsComputed() {
             f.set("A2", "40");
             ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
         }
+
     }
 }
 

@@ -95,3 +95,40 @@ TEST(FormulaAdjuster, DeletedSheetCleanup) {
         EXPECT_EQ(sheets[0].cellAt(0, c).computedValue(), changed[c] ? "#REF!" : "old");
     }
 }
+
+// A range of sheets follows its ends: a rename renames either end (written
+// anew in one form), a deleted end moves to its neighbour inside the range
+// (one sheet left is a plain reference), a sheet deleted between its ends
+// changes nothing, and moves of cells keep its cells ("A1:B2" of one of its
+// sheets is not its own).
+TEST(FormulaAdjuster, RangesOfSheetsFollowTheirEnds) {
+    const struct {
+        const char* formula;
+        const char* renamed; // Mar to "Mar 1"
+        const char* deleted; // Mar deleted from Jan, Feb, Mar, Apr
+    } cases[] = {
+        {"SUM(Jan:Mar!B5)", "SUM(Jan:'Mar 1'!B5)", "SUM(Jan:Feb!B5)"},
+        {"SUM(Mar:Jan!B5:C6)", "SUM('Mar 1':Jan!B5:C6)", "SUM(Feb:Jan!B5:C6)"},
+        {"SUM('Mar':Apr!B:B)", "SUM('Mar 1':Apr!B:B)", "SUM(Apr!B:B)"},
+        {"SUM(Feb!B5:Mar!$C$6)", "SUM(Feb:'Mar 1'!B5:$C$6)", "SUM(Feb!B5:$C$6)"},
+        {"SUM(Jan:Apr!B5)+Mar!A1", "SUM(Jan:Apr!B5)+'Mar 1'!A1", "SUM(Jan:Apr!B5)+#REF!A1"},
+    };
+    QList<Sheet> before;
+    for (const char* name : {"Jan", "Feb", "Mar", "Apr"})
+        before.append(Sheet(QString::fromUtf8(name), 1, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const QString formula = QString::fromUtf8(c.formula);
+        EXPECT_EQ(FormulaAdjuster(formula).withSheetRenamed("MAR", "Mar 1"), QString::fromUtf8(c.renamed));
+        QList<Sheet> sheets{Sheet(QStringLiteral("Sum"), 1, 1)};
+        sheets[0].cellPtr(0, 0)->setFormula(formula);
+        FormulaAdjuster::cleanupReferencesToDeletedSheet(QStringLiteral("Mar"), sheets, before);
+        EXPECT_EQ(sheets[0].cellAt(0, 0).formula(), QString::fromUtf8(c.deleted));
+    }
+    // Without the order the sheets stood in, a deleted end is #REF!.
+    EXPECT_EQ(FormulaAdjuster(QStringLiteral("Jan:Mar!B5")).withoutSheet("Mar"), "#REF!B5");
+    // Filled down, a range of sheets moves its cells as any reference does.
+    EXPECT_EQ(FormulaAdjuster(QStringLiteral("='Jan 1':Mar!B5+Jan!B5:Feb!B6")).shifted(1, 1),
+              "='Jan 1':Mar!C6+Jan:Feb!C6:C7");
+    EXPECT_TRUE(FormulaAdjuster(QStringLiteral("=Jan!B5:Feb!B6")).shiftedEquals(1, 0, u"=Jan:Feb!B6:B7"));
+}

@@ -50,7 +50,7 @@ TEST(FormulaEvaluator, Operators) {
                          {"=(-8)^(1/3)", "#NUM!"},
                          {"=10^400", "#NUM!"},
                          {"=1E999", "#NUM!"},
-                         {"=A1:A3", "#VALUE!"},
+                         {"=A1:A3", "#VALUE!"}, // no formula cell for one of its cells
                          {"=A1:", "#REF!"},
                          {"=SUM(1", "#ERROR: Unexpected token"},
                          {"=#REF!+1", "#REF!"},
@@ -138,7 +138,8 @@ TEST(FormulaEvaluator, FunctionFrame) {
                          {"=LOG10(8,2)", "3"},
                          {"=One()", "10"},
                          {"=One()+1", "11"},
-                         {"=Pair()", "3"},
+                         // Where one value is asked a name of several cells needs a formula's row.
+                         {"=Pair()", "#VALUE!"},
                          {"=SUM(Pair())", "3"},
                          {"=SUM(Sheet2!C3, sheet2!C3:D4)", "14"},
                          {"=Nowhere!A1", "#REF!"},
@@ -348,5 +349,153 @@ TEST(FormulaEvaluator, LongRunsOfOneOperator) {
                          {"=1=1=TRUE", "TRUE"},
                          {"=SUMPRODUCT({1,2}+{10,20}+1)", "35"},
                          {"=SUMPRODUCT({1;2}*{1,2}*2)", "18"},
+                     });
+}
+
+namespace {
+
+// Keys in A1:A5, numbers in B1:B5 and C1:C5, a selector in E1; the names
+// Qty (B1:B5) and Price (C1:C5).
+FakeCellResolver pickTable() {
+    FakeCellResolver cells;
+    const char* keys[] = {"one", "two", "three", "four", "five"};
+    for (int r = 1; r <= 5; ++r) {
+        const QString row = QString::number(r);
+        cells.set("A" + row, QString::fromUtf8(keys[r - 1]));
+        cells.set("B" + row, QString::number(r * 10));
+        cells.set("C" + row, QString::number(r * 2.5));
+    }
+    cells.set("E1", "2");
+    cells.defineName("Qty", "B1:B5").defineName("Price", "C1:C5");
+    return cells;
+}
+
+} // namespace
+
+// CHOOSE, IF, IFS and SWITCH hand on the range they pick: every function
+// that takes a range takes it, criteria and lookups included, at any depth.
+// What picks is read as the function reads it; an array there picks values.
+TEST(FormulaEvaluator, PickedRangesAreRanges) {
+    expectAll(pickTable(), {
+                               {"=SUM(CHOOSE($E$1,A1:A5,B1:B5))", "150"},
+                               {"=AVERAGE(CHOOSE(E1,A1:A5,C1:C5))", "7.5"},
+                               {"=COUNT(CHOOSE(2,A1:A5,C1:C5))", "5"},
+                               {"=COUNTIF(CHOOSE(2,A1:A5,B1:B5),\">20\")", "3"},
+                               {"=SUMIF(CHOOSE(1,A1:A5,B1:B5),\"two\",C1:C5)", "5"},
+                               {"=MATCH(30,CHOOSE(2,A1:A5,B1:B5),0)", "3"},
+                               {"=INDEX(CHOOSE(2,B1:B5,C1:C5),3)", "7.5"},
+                               {"=VLOOKUP(\"three\",CHOOSE(1,A1:C5,A1:B5),3,FALSE)", "7.5"},
+                               {"=ROWS(CHOOSE(1,A1:A5,B1:B3))+COLUMNS(IF(FALSE,A1,A1:C1))", "8"},
+                               {"=SUM(IF(B1>0,B1:B5))+SUM(IF(B1<0,B1:B5))", "150"},
+                               {"=SUM(IF(E1=2,Qty,Price))", "150"},
+                               {"=SUM(IFS(FALSE,A1:A5,B1>0,C1:C5))", "37.5"},
+                               {"=SUM(SWITCH(E1,1,A1:A5,2,C1:C5))+SUM(SWITCH(9,1,A1:A5,B1:B2))", "67.5"},
+                               {"=SUM(CHOOSE(1,IF(TRUE,INDEX(B1:C5,0,2)),B1:B5))", "37.5"},
+                               {"=SUM(CHOOSE(1,B1:B5):C5)", "187.5"},
+                               // Errors: a choice past the list, a failing test, a
+                               // reference that cannot be made.
+                               {"=SUM(CHOOSE(3,B1:B5,C1:C5))", "#VALUE!"},
+                               {"=SUM(IF(1/0,B1:B5))", "#DIV/0!"},
+                               {"=SUM(CHOOSE(1,INDEX(B1:B5,9)))", "#REF!"},
+                               {"=COUNT(IFS(FALSE,B1:B5))", "0"},
+                               // An array picks element by element: values, not a range.
+                               {"=SUM(CHOOSE({1,2},B1:B5,C1:C5))", "187.5"},
+                               {"=SUM(IF({1,0},B1:B5,0))", "150"},
+                               {"=VLOOKUP(7.5,IF({1,0},C1:C5,A1:A5),2,FALSE)", "three"},
+                               {"=VLOOKUP(7.5,CHOOSE({1,2},C1:C5,A1:A5),2,FALSE)", "three"},
+                               {"=ROWS(IF({1;1;1},B1:B5))", "5"},
+                           });
+}
+
+// An array of conditions makes IF pick element by element in any formula
+// (a single value shows the array's first element); functions of single
+// values take each element of an array constant.
+TEST(FormulaEvaluator, ArraysOfConditions) {
+    expectAll(pickTable(), {
+                               {"=IF({1},\"a\",\"b\")", "a"},
+                               {"=IF({0,1},\"a\",\"b\")", "b"},
+                               {"=SUM(--IF({1,0,1},TRUE))", "2"},
+                               {"=SUM(--NOT({1,0,0}))", "2"},
+                               {"=SUM(--ISTEXT({1,\"a\",\"b\"}))", "2"},
+                               {"=SUM(ROUND(1.25,{0,1}))", "2.3"},
+                               {"=IF({1,0},1/0,2)", "#DIV/0!"},
+                               {"=SUM(IF({1,\"x\"},1,2))", "#VALUE!"},
+                           });
+}
+
+// Where one value is asked, a range (a name of one, what INDEX, INDIRECT or a
+// picking function gives) is its cell in the formula's row, for a column, in
+// its column, for a row, or that cell of a block; #VALUE! outside it.
+TEST(FormulaEvaluator, OneValueOfARangeIsInTheFormulasRowOrColumn) {
+    FakeCellResolver cells = pickTable();
+    cells.set("Other!H3", "77").set("G1", "a").set("H1", "bb").set("I1", "ccc");
+    cells.setFormulaCell("H3");
+    expectAll(cells, {
+                         {"=B1:B5", "30"},
+                         {"=B1:B5*2+Qty", "90"},
+                         {"=Price*Qty", "225"},
+                         {"=LEN(A1:A5)", "5"},
+                         {"=B:B", "30"},
+                         {"=LEN(G1:I1)+LEN(1:1)", "4"},
+                         {"=Other!A1:Z9", "77"},
+                         {"=INDEX(B1:C5,0,2)", "7.5"},
+                         {"=INDIRECT(\"B1:B5\")", "30"},
+                         {"=CHOOSE(2,A1:A5,B1:B5)&IF(TRUE,A1:A5)", "30three"},
+                         {"=B1:B2", "#VALUE!"},
+                         {"=A3:C3", "#VALUE!"},
+                         {"=B1:C5", "#VALUE!"},
+                         {"=SUM(B1:B5*2)", "60"},
+                     });
+    cells.setFormulaCell("H9");
+    expectAll(cells, {{"=Qty", "#VALUE!"}, {"=B:B", ""}, {"=B1:B5+1", "#VALUE!"}});
+}
+
+// Blanks between two references that name cells are the intersection: the
+// cells both name, #NULL! when they share none. Other blanks are blanks.
+TEST(FormulaEvaluator, IntersectionOperator) {
+    FakeCellResolver cells = pickTable();
+    cells.setFormulaCell("H3");
+    expectAll(cells, {
+                         {"=SUM(B2:B3 A2:C3)", "50"},
+                         {"=SUM(A1:C5 B3:D9 B:B)", "120"},
+                         {"=Qty A4:C4", "40"},
+                         {"=SUM(Qty Price)", "#NULL!"},
+                         {"=ERROR.TYPE(B1:B2 C1:C2)", "1"},
+                         {"=ROWS(A1:C3 B2:D4)+COLUMNS(A1:C3 B2:D4)", "4"},
+                         {"=A1:C3 B2:D4", "#VALUE!"},
+                         {"=(A1:B2 B2:C3)", "20"},
+                         {"=SUM((B1:B2,C1:C2) A2:C2)", "25"},
+                         {"=SUM( B1 , C1 )+1 + 2", "15.5"},
+                         {"=SUM(INDEX(A1:C5,0,2) A2:C3)", "50"},
+                         {"=SUM(B1:B5 Other!B1:B5)", "#NULL!"},
+                     });
+}
+
+// A range across sheets reads the same cells of every sheet from the first
+// to the last (either way round) in the workbook's order, in the functions
+// that take lists; elsewhere it is #VALUE! (criteria and lookups search one
+// sheet), and #REF! when an end names no sheet.
+TEST(FormulaEvaluator, RangesAcrossSheets) {
+    FakeCellResolver cells;
+    cells.set("Jan!B5", "1").set("Feb!B5", "2").set("Mar!B5", "3").set("Apr!B5", "100");
+    cells.set("Jan!B6", "x").set("Mar!C6", "y");
+    cells.setFormulaCell("B5");
+    expectAll(cells, {
+                         {"=SUM(Jan:Mar!B5)", "6"},
+                         {"=SUM(mar:JAN!B5)", "6"},
+                         {"=COUNT(Jan:Apr!B5:C6)+COUNTA(Jan:Mar!B5:C6)", "9"},
+                         {"=AVERAGE(Jan:Mar!B5)*MAX(Jan:Mar!B:B)+MIN(Feb:Apr!B5)", "8"},
+                         {"=PRODUCT(Jan:Mar!B5)+VAR(Jan:Mar!B5)", "7"},
+                         {"=SUM(CHOOSE(1,Jan:Mar!B5,B1))+SUM(IF(TRUE,Jan:Mar!B5))", "12"},
+                         {"=SUM(Jan:Mar!B5:C6 Jan:Mar!B5)", "6"},
+                         {"=ROWS(Jan:Mar!B5:B7)+ROW(Jan:Mar!C5)", "8"},
+                         {"=SUM(Jan:Nowhere!B5)", "#REF!"},
+                         {"=Jan:Mar!B5", "#VALUE!"},
+                         {"=Jan:Mar!B5+1", "#VALUE!"},
+                         {"=VLOOKUP(1,Jan:Mar!B5:C6,1,FALSE)", "#VALUE!"},
+                         {"=INDEX(Jan:Mar!B5:B6,1)", "#VALUE!"},
+                         {"=COUNTIF(Jan:Mar!B5,\">0\")", "#VALUE!"},
+                         {"=SUMIF(B1:B3,\">0\",Jan:Mar!B5)", "#VALUE!"},
+                         {"=MATCH(1,Jan:Mar!B5,0)", "#VALUE!"},
                      });
 }

@@ -38,7 +38,15 @@ TEST(FormulaParser, Trees) {
         {"=sum(A1:B2, 3)", "(SUM A1:B2 3)"},
         {"Data!A1:B2", "Data!A1:B2"},
         {"A1:Data!B2", "A1:B2"},
-        {"Data!A1:Other!B2", "Data!A1:B2"},
+        // Corners on two sheets span the sheets between them, as "Data:Other!A1:B2" does.
+        {"Data!A1:Other!B2", "Data:Other!A1:B2"},
+        {"SUM(Jan:Mar!B5,'Jan 1':'Mar 1'!B:B)", "(SUM Jan:Mar!B5:B5 Jan 1:Mar 1!B1:B1048576)"},
+        {"Jan:jan!B5", "Jan!B5"},
+        // The intersection binds tighter than a sign and looser than ":".
+        {"SUM(A1:B3 B2:C4)", "(SUM (_ A1:B3 B2:C4))"},
+        {"-A1:B3 B2 C2*2", "(* (- (_ (_ A1:B3 B2) C2)) 2)"},
+        {"(A1:A3,C1:C3) A2:C2", "(_ (, A1:A3 C1:C3) A2:C2)"},
+        {"Price Qty", "(_ (PRICE) (QTY))"},
         {"$A$1", "A1"},
         {"#REF!A1:A3", "#REF!"},
         {"TRUE()", "(TRUE)"},

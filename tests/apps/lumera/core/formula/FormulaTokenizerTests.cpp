@@ -7,7 +7,8 @@
 namespace {
 
 // Tokens in a compact form: numbers, "s:text", "b:TRUE", refs as A1 / $A$1 /
-// Sheet!B2, "f:NAME", operators and punctuation as written, "#REF!", "!msg".
+// Sheet!B2 (a range of sheets First:Last!B2), "f:NAME", operators and
+// punctuation as written, "_" for an intersection, "#REF!", "!msg".
 QString describe(const QString& formula) {
     QStringList out;
     for (const Token& t : FormulaTokenizer(formula).tokenize()) {
@@ -28,7 +29,8 @@ QString describe(const QString& formula) {
                               .arg(t.col)
                               .arg(t.absRow ? "$" : "")
                               .arg(t.row);
-            out << (t.kind == Token::Kind::SheetCellRef ? t.text + "!" + ref : ref);
+            const QString sheets = t.lastSheet.isEmpty() ? t.text : t.text + ":" + t.lastSheet;
+            out << (t.kind == Token::Kind::SheetCellRef ? sheets + "!" + ref : ref);
             break;
         }
         case Token::Kind::FunctionName:
@@ -60,6 +62,9 @@ QString describe(const QString& formula) {
             break;
         case Token::Kind::Semicolon:
             out << ";";
+            break;
+        case Token::Kind::Intersect:
+            out << "_";
             break;
         case Token::Kind::RefError:
             out << "#REF!";
@@ -103,15 +108,15 @@ TEST(FormulaTokenizer, Tokens) {
         {"1.2.3", "!Invalid number"},
         {"2e", "!Invalid number"},
         {"1<>2 1<=2 1>=2 1><2", "1 <> 2 1 <= 2 1 >= 2 1 > < 2"},
-        {"A0 A 12B A1B", "f:A0 f:A 12 f:B f:A1B"},
-        {"XFD1048576 XFE1 A1048577", "16383,1048575 f:XFE1 f:A1048577"},
+        {"A0 A 12B A1B", "f:A0 _ f:A 12 f:B _ f:A1B"},
+        {"XFD1048576 XFE1 A1048577", "16383,1048575 _ f:XFE1 _ f:A1048577"},
         {"LOG10(1)", "f:LOG10 ( 1 )"},
         {"{1,2;3}", "{ 1 , 2 ; 3 }"},
         {"B:B+$A:$C", "1,0 : 1,1048575 + $0,0 : $2,1048575"},
-        {"1:1 $2:$5", "0,0 : 16383,0 0,$1 : 16383,$4"},
+        {"1:1 $2:$5", "0,0 : 16383,0 _ 0,$1 : 16383,$4"},
         {"Data!B:B", "Data!1,0 : 1,1048575"},
-        {"'It''s'!A1 'It''s'!C:D", "It's!0,0 It's!2,0 : 3,1048575"},
-        {"A:A1 AB:XFE 0:1 SUM:X(", "f:A : 0,0 f:AB : f:XFE 0 : 1 f:SUM : f:X ("},
+        {"'It''s'!A1 'It''s'!C:D", "It's!0,0 _ It's!2,0 : 3,1048575"},
+        {"A:A1 AB:XFE 0:1 SUM:X(", "f:A : 0,0 _ f:AB : f:XFE 0 : 1 f:SUM : f:X ("},
         {"   ", ""},
         {"'Data", "!Unterminated sheet name"},
         {"Data!Total+'My Data'!rate", "f:Data!TOTAL + f:My Data!RATE"},
@@ -130,6 +135,24 @@ TEST(FormulaTokenizer, Tokens) {
         {"SUM([1]Sheet1!A1:A3)", "f:SUM ( [1]Sheet1!0,0 : 0,2 )"},
         {"[2]2020Q1!B:B", "[2]2020Q1!1,0 : 1,1048575"},
         {"[x]A!A1", "f:X A!0,0"},
+        // Blanks between two operands that name cells intersect them; any
+        // other blanks are only blanks.
+        {"SUM( A1 , B1 )", "f:SUM ( 0,0 , 1,0 )"},
+        {"1 + 2 & \"a b\"", "1 + 2 & s:a b"},
+        {"A1:B3 B2:C4", "0,0 : 1,2 _ 1,1 : 2,3"},
+        {"Price Qty+(A1) (B1) INDEX(A1:B2,1)", "f:PRICE _ f:QTY + ( 0,0 ) _ ( 1,0 ) _ f:INDEX ( 0,0 : 1,1 , 1 )"},
+        {"SUM (A1) 2 A1", "f:SUM ( 0,0 ) 2 0,0"},
+        {"A1\n\t B1", "0,0 _ 1,0"},
+        // Ranges of sheets, the names plain or quoted; a quoted name holding
+        // ":" is one sheet's.
+        {"Jan:Mar!B5+Jan:Mar!B:B", "Jan:Mar!1,4 + Jan:Mar!1,0 : 1,1048575"},
+        {"'Jan 1':'Mar 1'!B5:C6", "Jan 1:Mar 1!1,4 : 2,5"},
+        {"'Q1: plan'!$B$5 Jan:'It''s'!A1", "Q1: plan!$1,$4 _ Jan:It's!0,0"},
+        {"2020Q1:2020Q4!A1", "2020Q1:2020Q4!0,0"},
+        {"Jan:jan!A1", "Jan!0,0"},
+        // A cell or a name before ":" is no sheet.
+        {"A1:Sheet2!B3", "0,0 : Sheet2!1,2"},
+        {"Jan:Mar!Total", "!Invalid reference"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);

@@ -246,14 +246,18 @@ TEST(SheetCalculator, SheetsAndNames) {
     s.set("C1", "=TOTAL()").set("C2", "=Elsewhere()").set("C3", "=sheet2!A1+1").set("C4", "=Nowhere!A1");
     s.set("C5", "=SUM(Nowhere!A1:B2)").set("C6", "='Sheet 1'!C8").set("C7", "=SUM(total())").set("C8", "=C1");
     s.set("D1", "=Twice+SUM(Total)").set("D2", "=Local").set("D3", "=Sheet2!Local");
+    s.set("E2", "=Total").set("E4", "=Total");
     s.recalculateAll();
-    EXPECT_EQ(s.shown("C1"), "30");
+    // Where one value is asked, a name of several cells is its cell in the formula's row.
+    EXPECT_EQ(s.shown("C1"), "10");
+    EXPECT_EQ(s.shown("E2"), "20");
+    EXPECT_EQ(s.shown("E4"), "#VALUE!");
     EXPECT_EQ(s.shown("C2"), "40"); // a range name on another sheet reads that sheet
     EXPECT_EQ(s.shown("C3"), "41");
     EXPECT_EQ(s.shown("C4"), "#REF!");
     EXPECT_EQ(s.shown("C5"), "#REF!");
-    EXPECT_EQ(s.shown("C8"), "30");
-    EXPECT_EQ(s.shown("C6"), "30"); // naming its own sheet reads it as recalculated
+    EXPECT_EQ(s.shown("C8"), "10");
+    EXPECT_EQ(s.shown("C6"), "10"); // naming its own sheet reads it as recalculated
     EXPECT_EQ(s.shown("C7"), "30");
     EXPECT_EQ(s.shown("D1"), "70");
     // A name scoped to another sheet needs that sheet's prefix.
@@ -261,7 +265,7 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("D3"), "40");
     // The name's cells are precedents, an expression name's too.
     s.commit("B2", "25");
-    EXPECT_EQ(s.shown("C1"), "35");
+    EXPECT_EQ(s.shown("E2"), "25");
     EXPECT_EQ(s.shown("C7"), "35");
     EXPECT_EQ(s.shown("D1"), "85");
 }

@@ -356,3 +356,48 @@ TEST(WorkbookCalculator, IndirectChainsFollowInOrder) {
     EXPECT_EQ(doc.sheets[0].cellAt(0, 1).displayValue(), QString::number(kRows + 110));
     EXPECT_EQ(doc.sheets[0].cellAt(0, 2).displayValue(), "15");
 }
+
+// A range of sheets reads every sheet between its ends, in the workbook's
+// order as it stands: a commit on any of them reaches it, rows inserted on
+// one of them leave it reading the same cells, and sheets moved or added
+// between its ends change what it reads.
+TEST(WorkbookCalculator, RangesOfSheetsReadEverySheetBetweenTheirEnds) {
+    Book b;
+    b.set(0, "A1", "1").set(1, "A1", "2").set(2, "A1", "4");
+    b.set(2, "B1", "=SUM(One:Two!A1)+SUM(two:Three!A1:A2)").set(0, "B1", "=COUNT(Three:One!A:A)");
+    b.set(1, "C5", "=SUM(One:Two!A1)");
+    b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_EQ(b.shown(2, "B1"), "9");
+    EXPECT_EQ(b.shown(0, "B1"), "3");
+
+    b.commit(1, {{"A1", "20"}});
+    EXPECT_EQ(b.shown(2, "B1"), "45");
+
+    // A row inserted on Two: the ranges still read A1 of it, now blank (the
+    // formula moved with its row keeps its text, as the editor keeps it).
+    b.m_calc.moveCells(b.m_doc, 1, GridShift{GridShift::Axis::Rows, 0, 1, true}, [](LumeraDocument& d) {
+        d.sheets[1].insertRows(0, 1, [](int, int, Cell& cell) { cell.setFormula(cell.formula()); });
+    });
+    EXPECT_EQ(b.shown(2, "B1"), "25");
+    EXPECT_EQ(b.shown(1, "C6"), "1");
+    b.commit(1, {{"A1", "100"}});
+    EXPECT_EQ(b.shown(2, "B1"), "225");
+    EXPECT_EQ(b.shown(1, "C6"), "101");
+    EXPECT_EQ(b.shown(0, "B1"), "4");
+
+    // Three moved first: Two:Three now spans every sheet, Three:One two.
+    b.m_doc.sheets.move(2, 0);
+    b.m_calc.sheetsReordered(b.m_doc);
+    EXPECT_EQ(b.shown(0, "B1"), "226");
+    EXPECT_EQ(b.shown(1, "B1"), "2");
+
+    // A sheet added between One and Two.
+    Sheet four = LumeraDocument::newSheet(QStringLiteral("Four"), 6, 4);
+    four.cellPtr(0, 0)->setValue(QStringLiteral("1000"));
+    b.m_doc.sheets.insert(2, four);
+    b.m_calc.recalculate(b.m_doc, 2, {});
+    b.m_calc.sheetsReordered(b.m_doc);
+    EXPECT_EQ(b.shown(0, "B1"), "2226");
+    b.commit(2, {{"A1", "0"}});
+    EXPECT_EQ(b.shown(0, "B1"), "226");
+}

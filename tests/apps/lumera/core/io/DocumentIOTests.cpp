@@ -211,7 +211,7 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
     ASSERT_EQ(s.cellAt(3, 0).displayValue(), "#SPILL!");
     // An array as another program calculated it, beyond what this one gives:
     // kept as read.
-    s.cellPtr(0, 5)->setFormula("B1:B2*2");
+    s.cellPtr(0, 5)->setFormula("B2:B3*2");
     s.cellPtr(0, 5)->setResult(CellValue::number(2));
     s.cellPtr(1, 5)->setResult(CellValue::number(4));
     s.cellPtr(1, 5)->setSpillResult(true);
@@ -227,7 +227,7 @@ TEST(DocumentIO, TouchingSpillsKeepTheirOwnRanges) {
          {"B1 B1:B3", "F1 F1:F2", "A2 A2:A3", "C2 C2:D2"}},
         {DocumentType::Ods, "content.xml",
          QRegularExpression(R"~(of:=([^"]*)" table:number-matrix-columns-spanned="(\d+)" table:number-matrix-rows-spanned="(\d+)")~"),
-         {"SEQUENCE(3) 1 3", "[.B1:.B2]*2 1 2", "SEQUENCE(2) 1 2", "SEQUENCE(1;2) 2 1"}},
+         {"SEQUENCE(3) 1 3", "[.B2:.B3]*2 1 2", "SEQUENCE(2) 1 2", "SEQUENCE(1;2) 2 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));

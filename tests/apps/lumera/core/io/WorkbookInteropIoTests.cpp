@@ -497,6 +497,61 @@ TEST(WorkbookInterop, DynamicRangesAndUnionsRoundTrip) {
     EXPECT_TRUE(content.contains("of:=SUM(([.A1:.A3]~[.C1:.C3]))")) << content.toStdString();
 }
 
+// Ranges of sheets and intersections, as the XLSX format writes them
+// ('Jan 1:Mar 1'!B2 quoted whole, a blank between two references) and as
+// other programs write them into it ('Jan 1'!B2:'Mar 1'!B2): computed, and
+// written back in each format's form ("[$'Jan 1'.B2:$'Mar 1'.B2]" and "!"
+// in ODS).
+TEST(WorkbookInterop, RangesOfSheetsAndIntersectionsRoundTrip) {
+    XlsxFixture f;
+    QString cells;
+    for (int r = 1; r <= 3; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        cells += QStringLiteral("<row r=\"%1\">%2</row>")
+                     .arg(r)
+                     .arg(c(("A" + n).constData(), nullptr, n.constData()) +
+                          c(("B" + n).constData(), nullptr, QByteArray::number(10 * r).constData()));
+    }
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", "SUM('Jan 1:Mar 1'!B2)", "0") +
+                c("B1", "SUM(Feb:'Mar 1'!A1:B3)+COUNT('Jan 1:Feb'!A:A)", "0") + c("C1", "SUM(S2!A1:A3 S2!A2:C2)", "0") +
+                c("D1", "SUM('Jan 1'!B2:'Mar 1'!B2)", "0") + c("E1", "SUM(Months)", "0") +
+                c("F1", "S2!A1:B3 S2!B2:C3", "0") + "</row></sheetData>",
+            "S");
+    f.sheet("<sheetData>" + cells + "</sheetData>", "S2");
+    for (const char* month : {"Jan 1", "Feb", "Mar 1"})
+        f.sheet("<sheetData>" + cells + "</sheetData>", QString::fromUtf8(month));
+    f.definedNames = "<definedName name=\"Months\">'Jan 1:Mar 1'!$A$3</definedName>";
+    const auto expectResults = [](const LumeraDocument& doc) {
+        EXPECT_EQ(shown(doc, 0, "A1"), "60");
+        EXPECT_EQ(shown(doc, 0, "B1"), "138");
+        EXPECT_EQ(shown(doc, 0, "C1"), "2");
+        EXPECT_EQ(shown(doc, 0, "D1"), "60");
+        EXPECT_EQ(shown(doc, 0, "E1"), "9");
+        EXPECT_EQ(shown(doc, 0, "F1"), "#VALUE!");
+    };
+    LumeraDocument doc = fromXlsx(f.build());
+    EXPECT_EQ(doc.sheets[0].cellAt(0, 0).formula(), "SUM('Jan 1':'Mar 1'!B2)");
+    WorkbookRecalc::recalculateAll(doc);
+    expectResults(doc);
+    for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc)), fromXlsx(xlsxOf(fromOds(odsOf(doc))))}) {
+        WorkbookRecalc::recalculateAll(again);
+        expectResults(again);
+    }
+    const auto part = [](const QByteArray& package, const char* name) {
+        return QString::fromUtf8(OOXMLArchive::fromData(package).value()->readPart(QString::fromUtf8(name)).value());
+    };
+    const QString sheet = part(xlsxOf(doc), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<f>SUM(&apos;Jan 1:Mar 1&apos;!B2)</f>") || sheet.contains("<f>SUM('Jan 1:Mar 1'!B2)</f>"))
+        << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("SUM(S2!A1:A3 S2!A2:C2)")) << sheet.toStdString();
+    const QString content = part(odsOf(doc), "content.xml");
+    for (const char* written : {"of:=SUM([$&apos;Jan 1&apos;.B2:$&apos;Mar 1&apos;.B2])",
+                                "of:=SUM([$Feb.A1:$&apos;Mar 1&apos;.B3])+COUNT([$&apos;Jan 1&apos;.A:$Feb.A])",
+                                "of:=SUM([$S2.A1:.A3]![$S2.A2:.C2])"})
+        EXPECT_TRUE(content.contains(QString::fromUtf8(written)) || content.contains(QString::fromUtf8(written).replace("&apos;", "'")))
+            << written << "\n" << content.toStdString();
+}
+
 namespace {
 
 // Names relative to their base cells as LibreOffice writes them, each used

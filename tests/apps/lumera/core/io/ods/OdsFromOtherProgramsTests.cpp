@@ -346,10 +346,10 @@ TEST(OdsFromOtherPrograms, RowAndColumnGroupsKeepWhatTheyHide) {
     EXPECT_EQ(s.hiddenRows, QSet<int>{5});
 }
 
-// "!" between two operands is the intersection, which the engine has not: it
-// is the blank of the other format's formulas, never a sheet's name; a name
-// qualified by a sheet the workbook lacks is no name. Neither gives the
-// plain name's value, and a save writes each back as it was.
+// "!" between two operands is the intersection: the blank of the other
+// format's formulas, never a sheet's name; a name qualified by a sheet the
+// workbook lacks is no name. Neither gives the plain name's value, and a
+// save writes each back as it was.
 TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
     QByteArray rows;
     for (int r = 1; r <= 4; ++r)
@@ -372,9 +372,9 @@ TEST(OdsFromOtherPrograms, IntersectionsAndUnknownSheetsAreNoPlainName) {
     EXPECT_EQ(doc.sheets[0].cellAt(4, 1).formula(), "SUM(A1:B4 B2:B3)");
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     const Sheet& s = doc.sheets[0];
-    // Intersections do not read: those formulas keep the file's values.
-    EXPECT_EQ(s.cellAt(4, 0).computedValue(), "0");
-    EXPECT_EQ(s.cellAt(4, 1).computedValue(), "0");
+    // The cells both operands name: B2:B3.
+    EXPECT_EQ(s.cellAt(4, 0).computedValue(), "50");
+    EXPECT_EQ(s.cellAt(4, 1).computedValue(), "50");
     EXPECT_EQ(s.cellAt(4, 2).computedValue(), "#NAME?");
     EXPECT_EQ(s.cellAt(4, 3).computedValue(), "110");
     EXPECT_EQ(s.cellAt(4, 4).computedValue(), "110");

@@ -18,7 +18,10 @@ TEST(OpenFormula, FileFormToEngine) {
         {"[$'Other Sheet'.B3]*2", "'Other Sheet'!B3*2"},
         {"[$Data.$A$1:.B$2]", "Data!$A$1:B$2"},
         {"[Data.A1:Data.B2]", "Data!A1:B2"},
-        {"[$S1.A1:$S2.B2]", "S1!A1:S2!B2"},
+        // Two sheets: a range of sheets.
+        {"[$S1.A1:$S2.B2]", "'S1':'S2'!A1:B2"},
+        {"SUM([$Jan.B5:$Mar.B5])+[$'Jan 1'.A1:'Mar 1'.B2]", "SUM(Jan:Mar!B5)+'Jan 1':'Mar 1'!A1:B2"},
+        {"SUM([$Jan.B:$Mar.B];[$Jan.$2:$Mar.$2])", "SUM(Jan:Mar!B:B,Jan:Mar!$2:$2)"},
         {"[$'It''s'.A1]", "'It''s'!A1"},
         {"[$'a]b'.C4]", "'a]b'!C4"},
         {"[$'TRUE'.A1]+[$'2024'.A1]", "'TRUE'!A1+'2024'!A1"},
@@ -72,6 +75,9 @@ TEST(OpenFormula, EngineFormToFile) {
         {"'Other Sheet'!B3*2", "[$'Other Sheet'.B3]*2"},
         {"Data!$A$1:B$2+data!c3", "[$Data.$A$1:.B$2]+[$data.C3]"},
         {"S1!A1:S2!B2", "[$S1.A1:$S2.B2]"},
+        // Ranges of sheets: the first corner on the first sheet, the last on the last.
+        {"SUM(Jan:Mar!B5)+SUM('Jan 1':'Mar 1'!B5:C6)", "SUM([$Jan.B5:$Mar.B5])+SUM([$'Jan 1'.B5:$'Mar 1'.C6])"},
+        {"COUNT(Jan:Mar!B:B)*Jan:Mar!$1:$2", "COUNT([$Jan.B:$Mar.B])*[$Jan.$1:$Mar.$2]"},
         {"IF(a1>0,\"a,B1\",\"\"\"C1\")", "IF([.A1]>0;\"a,B1\";\"\"\"C1\")"},
         {"LOG10(100)+LOG10", "LOG10(100)+[.LOG10]"},
         {"SUM({1,2;3,4})", "SUM({1;2|3;4})"},

@@ -647,6 +647,9 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         {"if(SUM(A1,,2)>2)*IF(A2,,3)+IF(IF(B1),\"IF(x)\")", "if(SUM(A1,,2)>2,TRUE)*IF(A2,,3)+IF(IF(B1,TRUE),\"IF(x)\")"},
         {"IF({1,2})+IF(A1,)", "IF({1,2},TRUE)+IF(A1,)"},
         {"IF()", "IF()"},
+        // A range of sheets with a name that needs quotes is quoted whole.
+        {"Jan:'Mar 1'!B5+'Jan 1':Mar!B5+Jan:Mar!B5", "'Jan:Mar 1'!B5+'Jan 1:Mar'!B5+Jan:Mar!B5"},
+        {"SUM('Jan 1':'It''s'!B:B)", "SUM('Jan 1:It''s'!B:B)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
