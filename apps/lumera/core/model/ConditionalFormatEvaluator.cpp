@@ -68,7 +68,7 @@ void walkRange(const ConditionalFormatRule& rule, const Sheet& cells, Visit visi
 // as 0 or the empty text, values of other kinds never. An error equals
 // nothing. `n` is the number the cell is compared as (a blank's 0).
 bool equalsAsFormulasDo(const ConditionalRuleType& type, const CellValue& shown, const QString& text,
-                        std::optional<double> n) {
+                        const std::optional<double>& n) {
     if (shown.isError())
         return false;
     if (!type.byText)

@@ -515,7 +515,7 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
             return std::nullopt;
         int k = 1;
         for (; k + 1 < call.count() && pick < 0; k += 2) {
-            if (FormulaEvaluator::displayTextEquals(*subject, call.value(k)))
+            if (FormulaEvaluator::equals(*subject, call.value(k)))
                 pick = k + 1;
         }
         if (pick < 0 && k < call.count())

@@ -443,7 +443,7 @@ struct IndirectChain : SheetChain {
         const char* cells[][3] = {{"Pull", "A1", "=INDIRECT(\"Chain!A1\")*2"},
                                   {"Pull", "A2", "=SUM(INDIRECT(\"Report!A1:A3\"))+INDIRECT(\"Data!C1\")"},
                                   {"Pull", "A3", "=INDIRECT(\"A1\")+INDIRECT(\"Other!B2\")"},
-                                  {"Watch", "A8", "=SUM(Pull!A1:A3)"}};
+                                  {"Watch", "A10", "=SUM(Pull!A1:A3)"}};
         for (const auto& [sheet, ref, text] : cells) {
             on(sheet);
             set(ref, text);
@@ -456,7 +456,7 @@ TEST(UndoRecalculation, IndirectFollowsSheetCommandsAndMoves) {
     {
         IndirectChain f;
         // Chain!A1 = 20; Report!A1:A3 = 6, 14, 60; Data!C1 = 10; Other!B2 = 15.
-        EXPECT_EQ(f.sheet(f.indexOf("Watch")).cellAt(7, 0).displayValue(), u"185");
+        EXPECT_EQ(f.sheet(f.indexOf("Watch")).cellAt(9, 0).displayValue(), u"185");
     }
     expectSheetCommandsComputed<IndirectChain>();
 }

@@ -111,7 +111,7 @@ QString call(QStringView name, int count, int at, const QString& array, const QS
 // positions each of `fillers`: typed in a cell, inside SUMPRODUCT and as an
 // array formula. Each formula must show a value or an error value, never a
 // number that is not finite.
-void sweepEveryFunction(const QStringList& arguments, const QStringList& fillers, int rows = 2000,
+void sweepEveryFunction(const QStringList& arguments, const QStringList& fillers, int rows = 3000,
                         bool months = false) {
     QList<const BuiltinFunction*> functions = FunctionLibrary::all();
     std::sort(functions.begin(), functions.end(),

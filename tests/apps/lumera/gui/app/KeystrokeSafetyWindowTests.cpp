@@ -22,7 +22,7 @@ LumeraDocument heldFromAFile() {
     Sheet s(QStringLiteral("Sheet1"), 30, 10);
     s.cellPtr(0, 0)->setValue(QStringLiteral("Value"));
     s.cellPtr(1, 0)->setValue(QStringLiteral("5"));
-    s.cellPtr(0, 1)->setFormula(QStringLiteral("SUM(A2:A3 A2:B3)"));
+    s.cellPtr(0, 1)->setFormula(QStringLiteral("SUM(A2:A3,{1,,2})"));
     s.cellPtr(0, 1)->setComputedValue(QStringLiteral("5"));
     s.cellPtr(2, 1)->setFormula(QStringLiteral("A? check"));
     s.cellPtr(2, 1)->setComputedValue(QStringLiteral("7"));
@@ -97,7 +97,7 @@ TEST(KeystrokeSafety, TheNameBoxJumpsAndTypingGoesThereWhileTheOpenNoteShows) {
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.sheet().cellAt(0, 0).displayValue(), u"Value");
     EXPECT_EQ(w.sheet().cellAt(1, 0).displayValue(), u"o");
-    EXPECT_EQ(w.sheet().cellAt(0, 1).formula(), u"SUM(A2:A3 A2:B3)");
+    EXPECT_EQ(w.sheet().cellAt(0, 1).formula(), u"SUM(A2:A3,{1,,2})");
     EXPECT_EQ(w.sheet().cellAt(0, 1).displayValue(), u"5"); // the file's value stays
     EXPECT_EQ(w.current(), u"A3");
 }
@@ -163,7 +163,7 @@ TEST(KeystrokeSafety, EveryMovingKeyOverUnreadableFormulasSpillsMergesAndErrors)
             }
         }
     }
-    EXPECT_EQ(w.sheet().cellAt(0, 1).formula(), u"SUM(A2:A3 A2:B3)");
+    EXPECT_EQ(w.sheet().cellAt(0, 1).formula(), u"SUM(A2:A3,{1,,2})");
     EXPECT_EQ(w.sheet().cellAt(2, 1).displayValue(), u"7");
     w.expectComputed();
 }
