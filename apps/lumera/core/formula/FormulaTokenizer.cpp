@@ -209,10 +209,10 @@ bool isBlank(QStringView text) {
     return !text.isEmpty();
 }
 
-// A name that must be quoted to name a sheet, as it reads as something else.
-bool readsAsOther(QStringView name) {
-    return FormulaTokenizer::parseCellRef(name) || name.compare(u"TRUE", Qt::CaseInsensitive) == 0 ||
-           name.compare(u"FALSE", Qt::CaseInsensitive) == 0;
+// TRUE and FALSE before or after ":" name no sheet; a name that reads as a
+// cell does when "!" follows ("Q1:Q4!B5", as the other programs read it).
+bool isLogicalWord(QStringView name) {
+    return name.compare(u"TRUE", Qt::CaseInsensitive) == 0 || name.compare(u"FALSE", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -467,7 +467,7 @@ std::optional<QString> FormulaTokenizer::readLastSheet() {
         while (pos < m_text.size() && isIdentifierPart(m_text[pos].unicode()))
             ++pos;
         name = m_text.mid(start, pos - start).toString();
-        if (readsAsOther(name))
+        if (isLogicalWord(name))
             return std::nullopt;
     }
     if (name.isEmpty() || pos >= m_text.size() || m_text[pos] != u'!')
@@ -530,7 +530,7 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
         readQualified(tokens, sharedSheetName(id), {}, begin);
         return;
     }
-    if (current() == ':' && !readsAsOther(id)) {
+    if (current() == ':' && !isLogicalWord(id)) {
         if (const std::optional<QString> last = readLastSheet()) {
             readQualified(tokens, sharedSheetName(id), *last, begin);
             return;

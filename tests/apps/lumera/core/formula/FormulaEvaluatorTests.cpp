@@ -479,9 +479,14 @@ TEST(FormulaEvaluator, RangesAcrossSheets) {
     FakeCellResolver cells;
     cells.set("Jan!B5", "1").set("Feb!B5", "2").set("Mar!B5", "3").set("Apr!B5", "100");
     cells.set("Jan!B6", "x").set("Mar!C6", "y");
+    cells.set("Q1!B5", "10").set("Q2!B5", "20").set("Q3!B5", "30").set("Q4!B5", "40");
     cells.setFormulaCell("B5");
     expectAll(cells, {
                          {"=SUM(Jan:Mar!B5)", "6"},
+                         {"=SUM(Q1:Q3!B5)+COUNT(q2:Q4!B4:B5)", "63"},
+                         {"=STDEV(Jan:Mar!B5)+SUMSQ(Jan:Mar!B5)+MEDIAN(Jan:Mar!B5)", "17"},
+                         {"=VARP(Jan:Mar!B5)*3+STDEVP(Jan:Mar!B5)^2*3", "4"},
+                         {"=LARGE(Jan:Mar!B5,2)+SMALL(Jan:Mar!B5,1)+COUNTBLANK(Jan:Mar!B5:B6)", "5"},
                          {"=SUM(mar:JAN!B5)", "6"},
                          {"=COUNT(Jan:Apr!B5:C6)+COUNTA(Jan:Mar!B5:C6)", "9"},
                          {"=AVERAGE(Jan:Mar!B5)*MAX(Jan:Mar!B:B)+MIN(Feb:Apr!B5)", "8"},
@@ -497,5 +502,7 @@ TEST(FormulaEvaluator, RangesAcrossSheets) {
                          {"=COUNTIF(Jan:Mar!B5,\">0\")", "#VALUE!"},
                          {"=SUMIF(B1:B3,\">0\",Jan:Mar!B5)", "#VALUE!"},
                          {"=MATCH(1,Jan:Mar!B5,0)", "#VALUE!"},
+                         {"=ABS(Jan:Mar!B5)", "#VALUE!"},
+                         {"=SUMPRODUCT(Jan:Mar!B5)", "#VALUE!"},
                      });
 }

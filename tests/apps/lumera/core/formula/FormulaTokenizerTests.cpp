@@ -150,8 +150,11 @@ TEST(FormulaTokenizer, Tokens) {
         {"'Q1: plan'!$B$5 Jan:'It''s'!A1", "Q1: plan!$1,$4 _ Jan:It's!0,0"},
         {"2020Q1:2020Q4!A1", "2020Q1:2020Q4!0,0"},
         {"Jan:jan!A1", "Jan!0,0"},
-        // A cell or a name before ":" is no sheet.
-        {"A1:Sheet2!B3", "0,0 : Sheet2!1,2"},
+        // Before "!", names that read as cells are sheets all the same (the
+        // quarters Q1 to Q4); TRUE and FALSE are not.
+        {"Q1:Q4!B5+q1:Q4!A:A", "Q1:Q4!1,4 + q1:Q4!0,0 : 0,1048575"},
+        {"A1:Sheet2!B3", "A1:Sheet2!1,2"},
+        {"TRUE:Mar!B5", "b:TRUE : Mar!1,4"},
         {"Jan:Mar!Total", "!Invalid reference"},
     };
     for (const Case& c : cases) {
