@@ -475,4 +475,93 @@ TEST(UndoRecalculation, DeletingASheetReachesFormulasTwoSheetsAway) {
     EXPECT_EQ(f.sheet(chain).cellAt(0, 0).displayValue(), u"20");
 }
 
+
+// Sum adds up Jan (1), Feb (2) and Mar (4) through ranges of sheets; Apr (100)
+// stands after them. Each sheet command gives the figures LibreOffice gives
+// for the same command: a deleted end moves inward, a moved sheet counts
+// where it now stands between the ends, a sheet added between them joins,
+// renames follow. Undo brings back 7, 6, 3, 3 and redo the figures, twice.
+TEST(UndoRecalculation, RangesOfSheetsFollowSheetCommands) {
+    struct Months : SheetChain {
+        Months() {
+            binding.modify([](LumeraDocument& d) {
+                d.sheets.clear();
+                for (const char* name : {"Sum", "Jan", "Feb", "Mar", "Apr"})
+                    d.sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 8, 3));
+            });
+            const char* cells[][3] = {{"Jan", "B5", "1"},
+                                      {"Feb", "B5", "2"},
+                                      {"Mar", "B5", "4"},
+                                      {"Apr", "B5", "100"},
+                                      {"Sum", "A1", "=SUM(Jan:Mar!B5)"},
+                                      {"Sum", "A2", "=SUM(Feb:Mar!B5)"},
+                                      {"Sum", "A3", "=SUM(Jan:Feb!B5)"},
+                                      {"Sum", "A4", "=COUNT(Jan:Mar!B5)"}};
+            for (const auto& [sheet, ref, text] : cells) {
+                on(sheet);
+                set(ref, text);
+            }
+        }
+        QString sums() const {
+            QStringList out;
+            for (int row = 0; row < 4; ++row)
+                out << sheet(indexOf("Sum")).cellAt(row, 0).displayValue();
+            return out.join(u' ');
+        }
+        // A new sheet holding 1000 in B5, moved to `index`.
+        void insertAt(int index) {
+            const std::optional<QUuid> added = editor.sheetTabs().addNewSheet();
+            ASSERT_TRUE(added);
+            set("B5", "1000");
+            if (index < doc().sheets.size() - 1) {
+                ASSERT_TRUE(editor.sheetTabs().moveSheet(*added, index));
+            }
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(Months&)> run;
+        const char* sums;
+    } cases[] = {
+        {"delete Jan", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Jan"))); }, "6 6 2 2"},
+        {"delete Mar", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Mar"))); }, "3 2 3 2"},
+        {"delete Feb", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Feb"))); }, "5 4 1 2"},
+        {"move Mar before Jan", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Mar"), 1)); }, "5 7 3 2"},
+        {"move Jan last", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Jan"), 4)); }, "105 6 107 3"},
+        {"move Apr between Jan and Feb",
+         [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Apr"), 2)); }, "107 6 103 4"},
+        {"move Feb last", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Feb"), 4)); }, "5 106 107 2"},
+        {"rename Jan and Mar",
+         [](Months& f) {
+             EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Jan"), QStringLiteral("X")));
+             EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Mar"), QStringLiteral("Q1")));
+             EXPECT_EQ(f.sheet(0).cellAt(0, 0).formula(), u"SUM(X:'Q1'!B5)");
+         },
+         "7 6 3 3"},
+        {"insert before Jan", [](Months& f) { f.insertAt(1); }, "7 6 3 3"},
+        {"insert between Jan and Feb", [](Months& f) { f.insertAt(2); }, "1007 6 1003 4"},
+        {"insert after Mar", [](Months& f) { f.insertAt(4); }, "7 6 3 3"},
+        {"add a sheet last", [](Months& f) { f.insertAt(5); }, "7 6 3 3"},
+        {"duplicate Jan", [](Months& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Jan"))); }, "8 6 4 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Months f;
+        ASSERT_EQ(f.sums(), u"7 6 3 3");
+        const size_t steps = f.undo.done;
+        c.run(f);
+        EXPECT_EQ(f.sums(), QString::fromUtf8(c.sums));
+        const size_t done = f.undo.done;
+        for (int round = 0; round < 2; ++round) {
+            while (f.undo.done > steps)
+                ASSERT_TRUE(f.undo.undo());
+            EXPECT_EQ(f.sums(), u"7 6 3 3");
+            while (f.undo.done < done)
+                ASSERT_TRUE(f.undo.redo());
+            EXPECT_EQ(f.sums(), QString::fromUtf8(c.sums));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
+    }
+}
+
 } // namespace
