@@ -209,8 +209,8 @@ bool isBlank(QStringView text) {
     return !text.isEmpty();
 }
 
-// TRUE and FALSE before or after ":" name no sheet; a name that reads as a
-// cell does when "!" follows ("Q1:Q4!B5", as the other programs read it).
+// TRUE and FALSE before or after ":" name no sheet; names that read as
+// cells do when "!" follows ("Q1:Q4!B5", as the other programs read it).
 bool isLogicalWord(QStringView name) {
     return name.compare(u"TRUE", Qt::CaseInsensitive) == 0 || name.compare(u"FALSE", Qt::CaseInsensitive) == 0;
 }
@@ -531,9 +531,14 @@ void FormulaTokenizer::readIdentifierToken(QList<Token>& tokens) {
         return;
     }
     if (current() == ':' && !isLogicalWord(id)) {
+        const qsizetype colon = m_pos;
         if (const std::optional<QString> last = readLastSheet()) {
-            readQualified(tokens, sharedSheetName(id), *last, begin);
-            return;
+            // "A1:Data!B2" keeps its corners; "Q1:Q4!B5" names sheets.
+            if (!parseCellRef(id) || parseCellRef(*last)) {
+                readQualified(tokens, sharedSheetName(id), *last, begin);
+                return;
+            }
+            m_pos = colon;
         }
     }
     if (current() == '(') {

@@ -151,9 +151,10 @@ TEST(FormulaTokenizer, Tokens) {
         {"2020Q1:2020Q4!A1", "2020Q1:2020Q4!0,0"},
         {"Jan:jan!A1", "Jan!0,0"},
         // Before "!", names that read as cells are sheets all the same (the
-        // quarters Q1 to Q4); TRUE and FALSE are not.
-        {"Q1:Q4!B5+q1:Q4!A:A", "Q1:Q4!1,4 + q1:Q4!0,0 : 0,1048575"},
-        {"A1:Sheet2!B3", "A1:Sheet2!1,2"},
+        // quarters Q1 to Q4); TRUE and FALSE are not, nor a cell before a
+        // sheet of another name.
+        {"Q1:Q4!B5+q1:Q4!A:A+Jan:Q1!B5", "Q1:Q4!1,4 + q1:Q4!0,0 : 0,1048575 + Jan:Q1!1,4"},
+        {"A1:Sheet2!B3", "0,0 : Sheet2!1,2"},
         {"TRUE:Mar!B5", "b:TRUE : Mar!1,4"},
         {"Jan:Mar!Total", "!Invalid reference"},
     };
