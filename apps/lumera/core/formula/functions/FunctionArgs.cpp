@@ -71,6 +71,9 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
     const auto takes = [&](int i) {
         if (only != kEveryArgument && (i >= 32 || !(only >> i & 1u)))
             return false;
+        // An empty argument stays omitted: lifted, it would read as given.
+        if (node(i).isMissing())
+            return false;
         return !constantsOnly || (node(i).kind() == FormulaNode::Kind::Literal && node(i).value().isArray());
     };
     if (constantsOnly) {

@@ -200,6 +200,16 @@ TEST(FunctionDispatch, EmptyArgumentsReadAsOtherProgramsReadThem) {
                          {"=SUMXMY2(,A1:A6)", "#VALUE!"},
                          {"=SUM(1,2,)", "3"},
                      });
+    // As array formulas the empty positions stay omitted: the defaults hold.
+    for (const char* formula : {"ADDRESS(2,3,)", "ADDRESS(2,3,,)", "FIXED(1234.5,,TRUE)", "FIXED(1234.567,)",
+                                "NETWORKDAYS.INTL(E1,E2,,E3)", "VLOOKUP(3,A1:C6,2,)", "ROUND(2.5,)"}) {
+        SCOPED_TRACE(formula);
+        const ParseResult parsed = FormulaParser::parseFormula(QString::fromUtf8(formula));
+        ASSERT_TRUE(parsed.ok());
+        FormulaEvaluator evaluator(cells);
+        evaluator.setElementWise(true);
+        EXPECT_EQ(evaluator.evaluateFormula(*parsed.tree()).description(), cells.display(QString::fromUtf8(formula)));
+    }
 }
 
 // Every function given an empty argument in each position, one past its
