@@ -562,6 +562,18 @@ TEST(UndoRecalculation, RangesOfSheetsFollowSheetCommands) {
         }
         ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
     }
+    // Sheets named as cells, typed without quotes: the end deleted moves in.
+    Months f;
+    EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Jan"), QStringLiteral("Q1")));
+    EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Feb"), QStringLiteral("Q2")));
+    f.on("Sum");
+    f.set("A5", "=SUM(Q1:Q2!B5)");
+    EXPECT_EQ(f.sheet(0).cellAt(4, 0).displayValue(), u"3");
+    EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Q1")));
+    EXPECT_EQ(f.sheet(0).cellAt(4, 0).formula(), u"SUM('Q2'!B5)");
+    EXPECT_EQ(f.sheet(0).cellAt(4, 0).displayValue(), u"2");
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.sheet(0).cellAt(4, 0).displayValue(), u"3");
 }
 
 } // namespace
