@@ -322,7 +322,8 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
                 order.append(sheet.name);
             for (NamedRange& range : d.namedRanges) {
                 if (range.formula) {
-                    if (std::optional<QString> cut = FormulaAdjuster(*range.formula).withoutSheet(name, order))
+                    if (std::optional<QString> cut =
+                            FormulaAdjuster(*range.formula).withoutSheet(name, order))
                         range.formula = *cut;
                 } else if (range.sheetName && range.sheetName->compare(name, Qt::CaseInsensitive) == 0) {
                     range.formula = QStringLiteral("#REF!");
@@ -346,7 +347,8 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
     // Defined names of its cells: a formula using one reads the sheet too.
     QStringList viaNames;
     for (const NamedRange& n : m_context->binding.document().namedRanges) {
-        if (n.formula ? names(*n.formula) : n.sheetName && n.sheetName->compare(name, Qt::CaseInsensitive) == 0)
+        if (n.formula ? names(*n.formula)
+                      : n.sheetName && n.sheetName->compare(name, Qt::CaseInsensitive) == 0)
             viaNames.append(n.name.toUpper());
     }
     const auto readsIt = [&](const QString& formula) {

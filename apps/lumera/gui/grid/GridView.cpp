@@ -528,7 +528,8 @@ bool GridView::offerKey(const QKeyEvent& e) {
         return false;
     // A run of Tabs, over cells typed in or left empty, begins a row: Return
     // after it goes back to the column where the run began.
-    const bool plain = !(e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool plain =
+        !(e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool running = m_tabRun && m_tabRun->next == was;
     if (plain && was && m_record.selectedCell && !m_record.selectionEnd && !m_record.editingCell) {
         if (e.key() == Qt::Key_Tab) {

@@ -154,12 +154,12 @@ TEST(UndoShowsItsSheetWindow, ReturnAfterATabRunGoesBackToItsFirstColumn) {
         const char* keys;
         CellAddress after;
     } runs[] = {
-        {"d__f|", {0, 2}}, // the report's keys, from A2
-        {"g__|", {0, 2}},  // the last cell left empty
-        {"__|", {0, 2}},   // nothing typed
-        {"h_i_|", {0, 2}},
+        {"d__f|", {0, 2}},    // the report's keys, from A2
+        {"g__|", {0, 2}},     // the last cell left empty
+        {"__|", {0, 2}},      // nothing typed
+        {"h_i_|", {0, 2}},    // both typed in
         {"d__f|__|", {0, 3}}, // a second run from the first's end
-        {"_>|", {2, 2}},   // Right ends the run: Return goes down from C2
+        {"_>|", {2, 2}},      // Right ends the run: Return goes down from C2
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.keys);
