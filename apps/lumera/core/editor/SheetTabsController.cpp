@@ -8,6 +8,7 @@
 #include "editor/SheetSwitch.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaTokenizer.h"
 #include "formula/ValidationFormulas.h"
 
 #include <QCoreApplication>
@@ -314,6 +315,20 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
             const QList<Sheet> before = d.sheets;
             d.sheets.removeAt(i);
             FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets, before);
+            // Names of its cells refer to "#REF!", as a formula's references
+            // do, so a sheet added later under its name does not take them.
+            QStringList order;
+            for (const Sheet& sheet : before)
+                order.append(sheet.name);
+            for (NamedRange& range : d.namedRanges) {
+                if (range.formula) {
+                    if (std::optional<QString> cut =
+                            FormulaAdjuster(*range.formula).withoutSheet(name, order))
+                        range.formula = *cut;
+                } else if (range.sheetName && range.sheetName->compare(name, Qt::CaseInsensitive) == 0) {
+                    range.formula = QStringLiteral("#REF!");
+                }
+            }
             recalculateWorkbook(d);
         },
         activate);
@@ -329,6 +344,29 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
     const auto names = [&](const QString& formula) {
         return formula.contains(u'!') && FormulaAdjuster(formula).withoutSheet(name).has_value();
     };
+    // Defined names of its cells: a formula using one reads the sheet too.
+    QStringList viaNames;
+    for (const NamedRange& n : m_context->binding.document().namedRanges) {
+        if (n.formula ? names(*n.formula)
+                      : n.sheetName && n.sheetName->compare(name, Qt::CaseInsensitive) == 0)
+            viaNames.append(n.name.toUpper());
+    }
+    const auto readsIt = [&](const QString& formula) {
+        if (names(formula))
+            return true;
+        if (std::none_of(viaNames.cbegin(), viaNames.cend(),
+                         [&](const QString& n) { return formula.contains(n, Qt::CaseInsensitive); }))
+            return false;
+        QStringView text(formula);
+        if (text.startsWith(u'='))
+            text = text.mid(1);
+        for (const Token& t : FormulaTokenizer(text).tokenize()) {
+            if (t.kind == Token::Kind::FunctionName && viaNames.contains(t.text) &&
+                (t.end >= text.size() || text[t.end] != u'('))
+                return true;
+        }
+        return false;
+    };
     QStringList readers;
     for (qsizetype s = 0; s < sheets.size(); ++s) {
         if (s == i)
@@ -337,7 +375,7 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
         bool reads = false;
         for (const DataValidationRule& rule : sheet.dataValidations)
             for (const QString& formula : ValidationFormulas::of(rule))
-                reads = reads || names(formula);
+                reads = reads || readsIt(formula);
         // Cells that share a parsed form name the same sheets: each form is read once.
         QHash<const SharedFormula*, bool> forms;
         sheet.forEachStoredCell([&](int, int, const Cell& cell) {
@@ -345,12 +383,12 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
                 return;
             const SharedFormula* form = cell.sharedFormula();
             if (!form) {
-                reads = names(cell.formula());
+                reads = readsIt(cell.formula());
                 return;
             }
             auto known = forms.constFind(form);
             if (known == forms.cend())
-                known = forms.insert(form, names(cell.formula()));
+                known = forms.insert(form, readsIt(cell.formula()));
             reads = *known;
         });
         if (reads)

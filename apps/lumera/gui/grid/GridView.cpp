@@ -526,11 +526,22 @@ bool GridView::offerKey(const QKeyEvent& e) {
     const std::optional<CellPosition> was = m_record.selectedCell;
     if (m_host->handleKey(keyPressFromEvent(e)) != KeyResult::Handled)
         return false;
-    // Tab past a cell left empty goes on with the row typed with Tab: Return
-    // still goes back to the column where the row began.
-    if (m_tabRun && m_tabRun->next == was && e.key() == Qt::Key_Tab && !(e.modifiers() & Qt::ShiftModifier) &&
-        m_record.selectedCell)
-        m_tabRun->next = *m_record.selectedCell;
+    // A run of Tabs, over cells typed in or left empty, begins a row: Return
+    // after it goes back to the column where the run began.
+    const bool plain =
+        !(e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool running = m_tabRun && m_tabRun->next == was;
+    if (plain && was && m_record.selectedCell && !m_record.selectionEnd && !m_record.editingCell) {
+        if (e.key() == Qt::Key_Tab) {
+            m_tabRun = TabRun{running ? m_tabRun->startColumn : was->col, *m_record.selectedCell};
+        } else if ((e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) && running &&
+                   m_record.selectedCell->col == was->col && m_record.selectedCell->row != was->row) {
+            const CellPosition next{m_tabRun->startColumn, m_record.selectedCell->row};
+            m_tabRun.reset();
+            setSelection(next, std::nullopt);
+            syncFormulaBar(next);
+        }
+    }
     // Selecting the whole sheet leaves the view where it is.
     if (e.matches(QKeySequence::SelectAll))
         return true;

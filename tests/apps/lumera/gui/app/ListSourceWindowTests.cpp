@@ -134,3 +134,36 @@ TEST(ListSourceWindow, AListFollowsItsSourceSheetThroughTabsMenusAndUndo) {
     EXPECT_EQ(saved.value().sheets[0].dataValidations.value(0).validationType.listValues,
               QStringList{"Options!$A$2:$A$4"});
 }
+
+// The list reads Lists through the defined name Colours: deleting Lists from
+// its tab asks first, and the name refers to "#REF!" in the window and the
+// saved file, so no sheet given the old name later revives it;
+// Ctrl+Z gives the name its cells back.
+TEST(ListSourceWindow, AListFromADefinedNameLosesItsCellsWithTheirSheet) {
+    LumeraDocument doc = formAndLists();
+    doc.sheets[0].dataValidations[0].validationType.listValues = {QStringLiteral("=Colours")};
+    NamedRange colours;
+    colours.name = QStringLiteral("Colours");
+    colours.sheetName = QStringLiteral("Lists");
+    colours.endRow = 2;
+    colours.workbookScope = true;
+    doc.namedRanges = {colours};
+    GridWindowDriver w(doc);
+    const auto name = [&] { return w.window.document().namedRanges.value(0); };
+
+    QString question;
+    w.deleteSheetFromTab(1, &question);
+    EXPECT_EQ(question, u"Formulas on “Form” read “Lists”. Delete “Lists” all the same?");
+    EXPECT_EQ(name().formula, QStringLiteral("#REF!"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.xlsx"));
+    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
+    const Result<LumeraDocument> saved = DocumentIO::openFile(path);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_TRUE(saved.value().namedRanges.isEmpty()); // a name of deleted cells is not read back
+
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(name().formula, std::nullopt);
+    EXPECT_EQ(name().sheetName, QStringLiteral("Lists"));
+    EXPECT_EQ(w.window.document().sheets.size(), 2);
+}

@@ -146,22 +146,37 @@ TEST(UndoShowsItsSheetWindow, EachSheetIsDrawnWithItsOwnSelection) {
     EXPECT_EQ(w.grid()->record().selection().range(), narrowRange.range());
 }
 
-// d Tab Tab f Return: the next row begins under d, as in LibreOffice.
+// Return after a run of Tabs begins the next row under the run's first
+// column, whether the run's cells were typed in or left empty, as in
+// LibreOffice ("_" is a Tab, "|" Return). A move other than Tab ends the run.
 TEST(UndoShowsItsSheetWindow, ReturnAfterATabRunGoesBackToItsFirstColumn) {
-    UndoWindow w;
-    w.click(0, 1);
-    const auto typeKeys = [&](const char* text) {
-        for (const char* c = text; *c; ++c)
-            QTest::keyClicks(QApplication::focusWidget(), QString(QChar(*c)));
+    const struct {
+        const char* keys;
+        CellAddress after;
+    } runs[] = {
+        {"d__f|", {0, 2}},    // the report's keys, from A2
+        {"g__|", {0, 2}},     // the last cell left empty
+        {"__|", {0, 2}},      // nothing typed
+        {"h_i_|", {0, 2}},    // both typed in
+        {"d__f|__|", {0, 3}}, // a second run from the first's end
+        {"_>|", {2, 2}},      // Right ends the run: Return goes down from C2
     };
-    typeKeys("d");
-    w.key(Qt::Key_Tab);
-    w.key(Qt::Key_Tab);
-    typeKeys("f");
-    w.key(Qt::Key_Return);
-    EXPECT_EQ(w.shown(0, 1), u"d");
-    EXPECT_EQ(w.shown(2, 1), u"f");
-    EXPECT_EQ(w.editor().state().selection.selectedCell(), (CellAddress{0, 2}));
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.keys);
+        UndoWindow w;
+        w.click(0, 1);
+        for (const char* c = run.keys; *c; ++c) {
+            if (*c == '_')
+                w.key(Qt::Key_Tab);
+            else if (*c == '|')
+                w.key(Qt::Key_Return);
+            else if (*c == '>')
+                w.key(Qt::Key_Right);
+            else
+                QTest::keyClicks(QApplication::focusWidget(), QString(QChar(*c)));
+        }
+        EXPECT_EQ(w.editor().state().selection.selectedCell(), run.after);
+    }
 }
 
 // A double click on column A's border fits it to "M01", not to the title
