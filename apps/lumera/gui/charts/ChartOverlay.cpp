@@ -1,5 +1,6 @@
 #include "charts/ChartOverlay.h"
 
+#include "charts/ChartRenderer.h"
 #include "charts/LumeraChartView.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
@@ -21,9 +22,9 @@ void strokeRoundedRect(QPainter& painter, const QRectF& r, double radius, const 
     const double d = 2 * radius;
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(r.left() + radius, r.top() - 0.5, r.width() - d, 1), ink);
-    painter.fillRect(QRectF(r.right() - 0.5, r.top() + radius, 1, r.height() - d), ink);
+    ChartRenderer::fillStrip(painter, QRectF(r.right() - 0.5, r.top() + radius, 1, r.height() - d), ink);
     painter.fillRect(QRectF(r.left() + radius, r.bottom() - 0.5, r.width() - d, 1), ink);
-    painter.fillRect(QRectF(r.left() - 0.5, r.top() + radius, 1, r.height() - d), ink);
+    ChartRenderer::fillStrip(painter, QRectF(r.left() - 0.5, r.top() + radius, 1, r.height() - d), ink);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(ink, 1));
     painter.drawArc(QRectF(r.left(), r.top(), d, d), 90 * 16, 90 * 16);

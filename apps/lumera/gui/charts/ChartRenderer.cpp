@@ -2,8 +2,10 @@
 
 #include "charts/ChartClip.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -147,6 +149,25 @@ void drawTooltip(QPainter& p, const ChartTooltip& tip, const ChartTheme& theme, 
 
 namespace ChartRenderer {
 
+void fillStrip(QPainter& p, const QRectF& rect, const QColor& ink) {
+    constexpr double kBand = 32; // rows; under the raster engine's threshold at twice the pixel density
+    // Only the rows near the clip are filled (a row more on each side: the clip cuts them as before).
+    const QRectF r =
+        p.hasClipping() ? rect.intersected(QRectF(p.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1))) : rect;
+    if (r.isEmpty())
+        return;
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) {
+        p.fillRect(r, ink); // a printed page holds the strip as one rectangle
+        return;
+    }
+    // Cut at whole rows, so that the bands cover the rows the whole fill would.
+    for (double y = r.top(); y < r.bottom();) {
+        const double next = std::min(r.bottom(), (std::floor(y / kBand) + 1) * kBand);
+        p.fillRect(QRectF(r.left(), y, r.width(), next - y), ink);
+        y = next;
+    }
+}
+
 bool coversPlainly(const ChartCardLayout& l, const QRectF& window) {
     const QRectF& card = l.card;
     if (window.isEmpty() || !card.contains(window))
@@ -266,8 +287,8 @@ void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, c
         const QRectF& c = l.card;
         p.fillRect(QRectF(c.left(), c.top(), c.width(), width), ink);
         p.fillRect(QRectF(c.left(), c.bottom() - width, c.width(), width), ink);
-        p.fillRect(QRectF(c.left(), c.top() + width, width, c.height() - 2 * width), ink);
-        p.fillRect(QRectF(c.right() - width, c.top() + width, width, c.height() - 2 * width), ink);
+        fillStrip(p, QRectF(c.left(), c.top() + width, width, c.height() - 2 * width), ink);
+        fillStrip(p, QRectF(c.right() - width, c.top() + width, width, c.height() - 2 * width), ink);
     } else {
         const double inset = width / 2;
         p.drawRoundedRect(l.card.adjusted(inset, inset, -inset, -inset), l.cornerRadius - inset,

@@ -38,6 +38,12 @@ ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, co
 // is opaque, and paintCard fills and outlines it as a rectangle.
 bool coversPlainly(const ChartCardLayout& layout, const QRectF& window);
 
+// Fills `rect` with `ink` as the painter clips it. A tall thin strip (a side
+// of a card's outline or of its shadow) is filled on screen in bands of a few
+// dozen rows: the raster engine hands a translucent fill of more rows to its thread
+// pool, whose wake-ups cost far more than the strip's pixels at every frame.
+void fillStrip(QPainter& painter, const QRectF& rect, const QColor& ink);
+
 // The card of a layout: background, shadow, title, divider, chart, legend,
 // tooltip and border. The edit and delete buttons are the widget's own.
 void paintCard(QPainter& painter, const ChartCardLayout& layout, const ChartTheme& theme,

@@ -261,3 +261,26 @@ TEST(ChartRenderer, AWindowOfATallCardDrawsWhatTheWholeCardDrawsThere) {
         }
     }
 }
+
+TEST(ChartRenderer, AStripFilledInBandsCoversTheRowsOfOneFill) {
+    // Translucent strips of a card's outline and shadow, under clips and
+    // offsets that fall between pixels as the window's do.
+    for (const QRectF strip : {QRectF(10.5, 3.25, 1, 900.6), QRectF(20, -50, 2, 5000), QRectF(4.5, 100.5, 1, 31)})
+        for (const QRectF clip : {QRectF(0, 0, 40, 700), QRectF(0.5, 64.7, 40, 300.6)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(strip.top()).arg(clip.top()).toStdString());
+            const auto paint = [&](bool inBands) {
+                QImage image(40, 720, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.translate(0, 7.5);
+                p.setClipRect(clip);
+                const QColor ink(0, 0, 0, 40);
+                if (inBands)
+                    ChartRenderer::fillStrip(p, strip, ink);
+                else
+                    p.fillRect(strip, ink);
+                return image;
+            };
+            EXPECT_EQ(paint(true), paint(false));
+        }
+}
