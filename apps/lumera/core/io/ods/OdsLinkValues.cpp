@@ -129,6 +129,11 @@ std::optional<QString> OdsLinkValues::withKeptValues(QStringView t, Ranges range
             end = tokens[i + 2];
             last = i + 2;
         }
+        // Kept values are constants, which intersect with nothing: a formula
+        // intersecting another workbook's cells is saved as its value.
+        if ((i > 0 && tokens[i - 1].kind == Token::Kind::Intersect) ||
+            (last + 1 < tokens.size() && tokens[last + 1].kind == Token::Kind::Intersect))
+            return std::nullopt;
         const int top = std::min(token.row, end.row), bottom = std::max(token.row, end.row);
         const int left = std::min(token.col, end.col), right = std::max(token.col, end.col);
         QString constant;

@@ -200,16 +200,20 @@ QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& 
 
 // A defined name: one absolute area ("Data!$A$1:$B$3", "$C$4") becomes a range name;
 // anything else (a constant, an expression, several areas) is kept as the
-// formula it is. Built-in names and names of deleted cells are dropped.
+// formula it is. Built-in names are dropped; a name of deleted cells stays
+// the error it is, so formulas reading it say #REF! as in other programs.
 std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sheetNames) {
     const QString reference = d.reference.trimmed();
-    if (d.name.startsWith(QLatin1String("_xlnm")) || reference.isEmpty() ||
-        reference.contains(QLatin1String("#REF!")))
+    if (d.name.startsWith(QLatin1String("_xlnm")) || reference.isEmpty())
         return std::nullopt;
     NamedRange range;
     range.name = d.name;
     if (d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
         range.sheetName = sheetNames[qsizetype(*d.localSheetId)];
+    if (reference.contains(QLatin1String("#REF!"))) {
+        range.formula = QStringLiteral("#REF!");
+        return range;
+    }
     // References without "$" are written from A1 and read relative to the
     // cell using the name; the name keeps them from the nearest cell where
     // they need not wrap around the sheet's edges ("XFC1" from A1 is "A1"

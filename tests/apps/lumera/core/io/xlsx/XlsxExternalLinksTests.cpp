@@ -146,12 +146,19 @@ TEST(XlsxExternalLinks, SavesKeepWhatTheFormulasRead) {
     EXPECT_EQ(shown(back), kValues);
 
     // A range read is a name holding its values, a cell its value; so are
-    // the names of other workbooks' cells.
+    // the names of other workbooks' cells. Constants intersect with nothing:
+    // a formula intersecting kept cells is saved as its value.
+    doc.sheets[0].ensureSize(12, 26);
+    doc.sheets[0].setCell(11, 0, formulaCell(QStringLiteral("SUM([1]Sheet1!A1:B3 [1]Sheet1!A2:C2)")));
+    WorkbookCalculator().recalculateAll(doc);
+    ASSERT_EQ(doc.sheets[0].cellAt(11, 0).displayValue(), "20.5");
     const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
     LumeraDocument fromOds = opened(ods, "saved.ods");
     EXPECT_EQ(fromOds.sheets[0].cellAt(0, 0).formula(), "10");
     EXPECT_EQ(fromOds.sheets[0].cellAt(2, 0).formula(), "SUM(Link1_Sheet1_A1_A3)");
     EXPECT_FALSE(fromOds.sheets[0].cellAt(5, 0).hasFormula()); // nothing kept to read: its value
+    EXPECT_FALSE(fromOds.sheets[0].cellAt(11, 0).hasFormula());
+    EXPECT_EQ(fromOds.sheets[0].cellAt(11, 0).displayValue(), "20.5");
     QStringList names;
     for (const NamedRange& n : fromOds.namedRanges)
         names << n.name + u'=' + n.formula.value_or(QString());

@@ -466,6 +466,7 @@ TEST(XlsxReader, DefinedNames) {
         {"Const", nullptr, 0, 0, 0, 0, "0.07"},
         {"Twice", nullptr, 0, 0, 0, 0, "Sheet1!$A$1*2"},
         {"Elsewhere", "Sheet1", 0, 0, 0, 0, "'My Sheet'!$A$1"},
+        {"Gone", nullptr, 0, 0, 0, 0, "#REF!"}, // formulas reading it say #REF!, not #NAME?
     };
     ASSERT_EQ(doc.namedRanges.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
