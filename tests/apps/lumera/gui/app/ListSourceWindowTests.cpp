@@ -160,7 +160,9 @@ TEST(ListSourceWindow, AListFromADefinedNameLosesItsCellsWithTheirSheet) {
     ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
     const Result<LumeraDocument> saved = DocumentIO::openFile(path);
     ASSERT_TRUE(saved.ok());
-    EXPECT_TRUE(saved.value().namedRanges.isEmpty()); // a name of deleted cells is not read back
+    // A name of deleted cells is read back as one, never as cells of a sheet.
+    ASSERT_EQ(saved.value().namedRanges.size(), 1);
+    EXPECT_EQ(saved.value().namedRanges[0].formula, QStringLiteral("#REF!"));
 
     w.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(name().formula, std::nullopt);
