@@ -10,6 +10,8 @@ namespace {
 
 // Functions newer than the file format's first edition: other programs read
 // them only under the "_xlfn." prefix (FILTER and SORT under "_xlfn._xlws.").
+// The hyperbolic and other complex functions of IM and the .INTL working-day
+// functions are not among them: written so, other programs show #NAME?.
 const QSet<QString>& newerFunctions() {
     static const QSet<QString> names = [] {
         const char* list[] = {
@@ -81,14 +83,6 @@ const QSet<QString>& newerFunctions() {
             "HYPGEOM.DIST",
             "IFNA",
             "IFS",
-            "IMCOSH",
-            "IMCOT",
-            "IMCSC",
-            "IMCSCH",
-            "IMSEC",
-            "IMSECH",
-            "IMSINH",
-            "IMTAN",
             "ISFORMULA",
             "ISOMITTED",
             "ISOWEEKNUM",
@@ -104,7 +98,6 @@ const QSet<QString>& newerFunctions() {
             "MODE.SNGL",
             "MUNIT",
             "NEGBINOM.DIST",
-            "NETWORKDAYS.INTL",
             "NORM.DIST",
             "NORM.INV",
             "NORM.S.DIST",
@@ -158,7 +151,6 @@ const QSet<QString>& newerFunctions() {
             "VAR.S",
             "VSTACK",
             "WEIBULL.DIST",
-            "WORKDAY.INTL",
             "WRAPCOLS",
             "WRAPROWS",
             "XLOOKUP",

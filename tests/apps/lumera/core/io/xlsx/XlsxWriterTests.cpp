@@ -635,6 +635,8 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         {"SUM(FILTER(A1:A9,A1:A9>0))+SORT(B1:B3)",
          "SUM(_xlfn._xlws.FILTER(A1:A9,A1:A9>0))+_xlfn._xlws.SORT(B1:B3)"},
         {"_xlfn.CONCAT(A1)&STDEV.S(A1:A3)", "_xlfn.CONCAT(A1)&_xlfn.STDEV.S(A1:A3)"},
+        // Written with the prefix, other programs do not know these.
+        {"NETWORKDAYS.INTL(A1,A2,1)+IMTAN(1)", "NETWORKDAYS.INTL(A1,A2,1)+IMTAN(1)"},
         {"SWITCH+UNIQUE", "SWITCH+UNIQUE"},
         {"Data!A1+'Data'!B2+#REF!", "Data!A1+'Data'!B2+#REF!"},
         // A sheet name that starts with digits is written quoted; other workbooks' sheets stay.
