@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -110,6 +112,33 @@ struct RowsPiece {
     bool failed = false;
 };
 
+// The buffers a piece of rows is trimmed into before its parse, handed
+// from piece to piece: one pair for each thread reading at once.
+struct Scratch {
+    QByteArray trimmed;
+    QByteArray shownDropped;
+};
+
+class Scratches {
+public:
+    std::unique_ptr<Scratch> take() {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return std::make_unique<Scratch>();
+        std::unique_ptr<Scratch> scratch = std::move(m_spare.back());
+        m_spare.pop_back();
+        return scratch;
+    }
+    void give(std::unique_ptr<Scratch> scratch) {
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(scratch));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Scratch>> m_spare;
+};
+
 // Reads the content with its runs of rows cut into pieces that `threads`
 // helper threads parse, placed by `handler` in order. False when the content
 // does not suit this or anything failed: the caller then reads it whole.
@@ -124,6 +153,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
     // Cell elements read as of the last piece placed, for the size check on
     // this thread while pieces are out.
     std::atomic<qint64> cellElements{0};
+    Scratches scratches;
     const auto readPiece = [&](const QByteArray& bytes, qsizetype index) {
         RowsPiece piece;
         if (XmlTagSearch::hidesMarkup(std::string_view(bytes.constData(), size_t(bytes.size())))) {
@@ -135,8 +165,12 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         // The piece is wrapped in an element, one level below the rows' parent.
         XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
         rows.reader = &reader;
-        // What the reader never reads is dropped before the parse.
-        QByteArray trimmed, shownDropped;
+        // What the reader never reads is dropped before the parse, into
+        // buffers kept from piece to piece: fresh ones for every piece cost
+        // their pages' zeroing anew.
+        std::unique_ptr<Scratch> scratch = scratches.take();
+        QByteArray& trimmed = scratch->trimmed;
+        QByteArray& shownDropped = scratch->shownDropped;
         const QByteArray* parsed = &bytes;
         const auto view = [](const QByteArray* b) {
             return std::string_view(b->constData(), size_t(b->size()));
@@ -147,6 +181,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
             parsed = &shownDropped;
         piece.failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
                        !reader.finish() || !rows.failure.isEmpty();
+        scratches.give(std::move(scratch));
         // Its formulas are shared here when the pieces before told where it begins.
         const std::optional<qint64> start = places.parsed(
             index, piece.failed ? std::nullopt : std::optional(OdsContentHandler::rowsSpanned(piece.rows)));

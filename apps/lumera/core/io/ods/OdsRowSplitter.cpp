@@ -49,21 +49,31 @@ struct Dropped {
 
 // Copies `piece` to `out` without the ranges `drop` finds, each after the one
 // before: drop(from) gives the next range at or after `from`, empty when none.
+// What stands in a range's place is never longer than the range, so the
+// copy fits in the piece's size: it is written straight into `out`, whose
+// room from a piece before is used again.
 template <typename Drop> bool dropRanges(std::string_view piece, QByteArray& out, Drop drop) {
     size_t copied = 0; // what comes before is in `out`
-    bool dropped = false;
+    char* to = nullptr;
+    const auto put = [&to](const char* from, size_t size) {
+        std::memcpy(to, from, size);
+        to += size;
+    };
     for (Dropped d = drop(size_t(0)); d.at < d.end; d = drop(d.end)) {
-        if (!std::exchange(dropped, true)) {
-            out.clear();
-            out.reserve(qsizetype(piece.size()));
+        Q_ASSERT(d.instead.size() <= d.end - d.at);
+        if (!to) {
+            out.resize(qsizetype(piece.size()));
+            to = out.data();
         }
-        out.append(piece.data() + copied, qsizetype(d.at - copied));
-        out.append(d.instead.data(), qsizetype(d.instead.size()));
+        put(piece.data() + copied, d.at - copied);
+        put(d.instead.data(), d.instead.size());
         copied = d.end;
     }
-    if (dropped)
-        out.append(piece.data() + copied, qsizetype(piece.size() - copied));
-    return dropped;
+    if (!to)
+        return false;
+    put(piece.data() + copied, piece.size() - copied);
+    out.truncate(qsizetype(to - out.constData()));
+    return true;
 }
 
 // The start tag `tag` of a cell (from its "<" to its ">", without them),

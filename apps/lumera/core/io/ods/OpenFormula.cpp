@@ -30,6 +30,15 @@ qsizetype identifierEnd(QStringView t, qsizetype i) {
     return i;
 }
 
+// The index of the first `c` in `s`, or -1: the few characters of a
+// reference are looked through without the setting up of Qt's search.
+qsizetype indexOfChar(QStringView s, char16_t c) {
+    const char16_t* const begin = s.utf16();
+    const char16_t* const end = begin + s.size();
+    const char16_t* const at = std::find(begin, end, c);
+    return at == end ? -1 : at - begin;
+}
+
 bool isBoolWord(QStringView word) {
     return word.compare(u"TRUE", Qt::CaseInsensitive) == 0 ||
            word.compare(u"FALSE", Qt::CaseInsensitive) == 0;
@@ -271,9 +280,9 @@ std::optional<QString> bracketAreasToEngine(QStringView inner) {
 // common: appends what bracketToEngine() gives for it without building its
 // parts; false (nothing appended) for any other.
 bool appendOwnSheetBracket(QStringView inner, QString& out) {
-    if (!inner.startsWith(u'.') || inner.contains(u'\''))
+    if (!inner.startsWith(u'.') || indexOfChar(inner, u'\'') >= 0)
         return false;
-    const qsizetype colon = inner.indexOf(u':');
+    const qsizetype colon = indexOfChar(inner, u':');
     const QStringView first = colon < 0 ? inner.mid(1) : inner.mid(1, colon - 1);
     if (!isBracketCell(first))
         return false;
@@ -282,7 +291,7 @@ bool appendOwnSheetBracket(QStringView inner, QString& out) {
         return true;
     }
     const QStringView second = inner.mid(colon + 1);
-    if (!second.startsWith(u'.') || second.contains(u':') || !isBracketCell(second.mid(1)))
+    if (!second.startsWith(u'.') || indexOfChar(second, u':') >= 0 || !isBracketCell(second.mid(1)))
         return false;
     out += first;
     out += u':';
@@ -416,6 +425,22 @@ std::optional<QStringView> argumentsOfCall(QStringView t, QStringView name) {
     return t.mid(name.size() + 1, shape->close - name.size() - 1);
 }
 
+// Whether `t` names FLOOR or CEILING in any case. Most formulas name
+// neither: told at a glance, in one look, as a search that ignores case
+// costs more than the rest of the conversion. (No character outside ASCII
+// folds to a letter of either.)
+bool mentionsRounding(QStringView t) {
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode() | 0x20;
+        const QLatin1StringView word = c == u'f' ? QLatin1StringView("FLOOR")
+                                       : c == u'c' ? QLatin1StringView("CEILING")
+                                                   : QLatin1StringView();
+        if (!word.isEmpty() && t.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The form the writer gives FLOOR(x;s) and CEILING(x;s) for other programs,
 // "IFERROR(COM.MICROSOFT.FLOOR(x;s);FLOOR(x;s;1))", back in the one call
 // it stands for. None when the formula holds no such form.
@@ -461,18 +486,6 @@ std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
 // of the MATH family, which round as the file form's do. None when the
 // formula calls neither with three arguments.
 std::optional<QString> roundingToEngine(QStringView t) {
-    // Most formulas name neither: told at a glance, as a search that ignores
-    // case costs more than the rest of the conversion.
-    const auto mentions = [t](QLatin1StringView word) {
-        const char16_t first = char16_t(word.front().toLatin1() | 0x20);
-        for (qsizetype i = 0; i + word.size() <= t.size(); ++i)
-            if ((t[i].unicode() | 0x20) == first &&
-                t.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    if (!mentions(QLatin1StringView("FLOOR")) && !mentions(QLatin1StringView("CEILING")))
-        return std::nullopt;
     struct Edit {
         qsizetype at;
         qsizetype removed;
@@ -510,9 +523,12 @@ std::optional<QString> roundingToEngine(QStringView t) {
 } // namespace
 
 QString toEngine(QStringView formula) {
-    const std::optional<QString> collapsed = roundingFallbacksCollapsed(formula);
+    // Both forms of rounding call FLOOR or CEILING; what is collapsed is a
+    // part of the formula.
+    const bool rounds = mentionsRounding(formula);
+    const std::optional<QString> collapsed = rounds ? roundingFallbacksCollapsed(formula) : std::nullopt;
     const QStringView plain = collapsed ? QStringView(*collapsed) : formula;
-    const std::optional<QString> rounded = roundingToEngine(plain);
+    const std::optional<QString> rounded = rounds ? roundingToEngine(plain) : std::nullopt;
     const QStringView t = rounded ? QStringView(*rounded) : plain;
     QString out;
     out.reserve(t.size());
@@ -600,7 +616,7 @@ QString toEngine(QStringView formula) {
         }
     }
     // Unions ("[.A1:.A3]~[.C1]") in the engine's form, "(A1:A3,C1)".
-    return out.contains(u'~') ? XlsxFormulaText::withUnions(out) : out;
+    return indexOfChar(out, u'~') >= 0 ? XlsxFormulaText::withUnions(out) : out;
 }
 
 namespace {

@@ -58,6 +58,7 @@ TEST(OpenFormula, FileFormToEngine) {
          "CEILING(IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A1];2;1));3;1))",
          "CEILING(FLOOR(A1,2),3)"},
         {"IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A2];2;1))", "IFERROR(FLOOR(A1,2),FLOOR(A2,2))"},
+        {"1+iFeRrOr(com.microsoft.floor([.A1];2);floor([.A1];2;1))", "1+floor(A1,2)"},
         {"ORG.GNUMERIC.FLOOR.PRECISE([.A1])+COM.MICROSOFT.CEILING.PRECISE(-7;2)",
          "FLOOR.PRECISE(A1)+CEILING.PRECISE(-7,2)"},
         {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2)"},
