@@ -56,6 +56,8 @@ template <typename Drop> bool dropRanges(std::string_view piece, QByteArray& out
     size_t copied = 0; // what comes before is in `out`
     char* to = nullptr;
     const auto put = [&to](const char* from, size_t size) {
+        if (size == 0)
+            return; // an empty stand-in has no storage to copy from
         std::memcpy(to, from, size);
         to += size;
     };
