@@ -30,15 +30,6 @@ qsizetype identifierEnd(QStringView t, qsizetype i) {
     return i;
 }
 
-// The index of the first `c` in `s`, or -1: the few characters of a
-// reference are looked through without the setting up of Qt's search.
-qsizetype indexOfChar(QStringView s, char16_t c) {
-    const char16_t* const begin = s.utf16();
-    const char16_t* const end = begin + s.size();
-    const char16_t* const at = std::find(begin, end, c);
-    return at == end ? -1 : at - begin;
-}
-
 bool isBoolWord(QStringView word) {
     return word.compare(u"TRUE", Qt::CaseInsensitive) == 0 ||
            word.compare(u"FALSE", Qt::CaseInsensitive) == 0;
@@ -280,9 +271,9 @@ std::optional<QString> bracketAreasToEngine(QStringView inner) {
 // common: appends what bracketToEngine() gives for it without building its
 // parts; false (nothing appended) for any other.
 bool appendOwnSheetBracket(QStringView inner, QString& out) {
-    if (!inner.startsWith(u'.') || indexOfChar(inner, u'\'') >= 0)
+    if (!inner.startsWith(u'.') || inner.contains(u'\''))
         return false;
-    const qsizetype colon = indexOfChar(inner, u':');
+    const qsizetype colon = inner.indexOf(u':');
     const QStringView first = colon < 0 ? inner.mid(1) : inner.mid(1, colon - 1);
     if (!isBracketCell(first))
         return false;
@@ -291,7 +282,7 @@ bool appendOwnSheetBracket(QStringView inner, QString& out) {
         return true;
     }
     const QStringView second = inner.mid(colon + 1);
-    if (!second.startsWith(u'.') || indexOfChar(second, u':') >= 0 || !isBracketCell(second.mid(1)))
+    if (!second.startsWith(u'.') || second.contains(u':') || !isBracketCell(second.mid(1)))
         return false;
     out += first;
     out += u':';
@@ -616,7 +607,7 @@ QString toEngine(QStringView formula) {
         }
     }
     // Unions ("[.A1:.A3]~[.C1]") in the engine's form, "(A1:A3,C1)".
-    return indexOfChar(out, u'~') >= 0 ? XlsxFormulaText::withUnions(out) : out;
+    return out.contains(u'~') ? XlsxFormulaText::withUnions(out) : out;
 }
 
 namespace {
