@@ -349,21 +349,23 @@ QList<Token> FormulaTokenizer::tokenize(int maxNesting) {
 }
 
 void FormulaTokenizer::markIntersections(QList<Token>& tokens) const {
+    // Whether blanks alone stand between token i and the one before, and intersect them.
+    const auto meets = [&](qsizetype i) {
+        const Token& before = tokens[i - 1];
+        return tokens[i].begin > before.end && intersects(before, tokens[i], m_text) &&
+               isBlank(m_text.mid(before.end, tokens[i].begin - before.end));
+    };
     qsizetype found = 0;
-    for (qsizetype i = 1; i < tokens.size(); ++i) {
-        if (tokens[i].begin > tokens[i - 1].end && intersects(tokens[i - 1], tokens[i], m_text) &&
-            isBlank(m_text.mid(tokens[i - 1].end, tokens[i].begin - tokens[i - 1].end)))
-            ++found;
-    }
+    for (qsizetype i = 1; i < tokens.size(); ++i)
+        found += meets(i) ? 1 : 0;
     if (found == 0)
         return;
     QList<Token> out;
     out.reserve(tokens.size() + found);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (i > 0 && tokens[i].begin > tokens[i - 1].end && intersects(tokens[i - 1], tokens[i], m_text) &&
-            isBlank(m_text.mid(tokens[i - 1].end, tokens[i].begin - tokens[i - 1].end)))
+        if (i > 0 && meets(i))
             out.append(simple(Token::Kind::Intersect, tokens[i - 1].end, tokens[i].begin));
-        out.append(std::move(tokens[i]));
+        out.append(tokens[i]);
     }
     tokens = std::move(out);
 }
