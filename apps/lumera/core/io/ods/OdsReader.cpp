@@ -10,6 +10,7 @@
 #include "io/XmlTagSearch.h"
 #include "io/ods/OdsContentHandler.h"
 #include "io/ods/OdsLinks.h"
+#include "io/ods/OdsRowScanner.h"
 #include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsSettingsHandler.h"
 #include "io/ods/OdsXml.h"
@@ -117,6 +118,7 @@ struct RowsPiece {
 struct Scratch {
     QByteArray trimmed;
     QByteArray shownDropped;
+    OdsRowScanner scanner;
 };
 
 class Scratches {
@@ -163,7 +165,8 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         }
         OdsContentHandler rows = runStart->rowsReader(&piece.rows);
         // The piece is wrapped in an element, one level below the rows' parent.
-        XmlEventReader reader(rows, XmlEventReader::kDefaultMaxDepth - runDepth + 1);
+        const int maxDepth = XmlEventReader::kDefaultMaxDepth - runDepth + 1;
+        XmlEventReader reader(rows, maxDepth);
         rows.reader = &reader;
         // What the reader never reads is dropped before the parse, into
         // buffers kept from piece to piece: fresh ones for every piece cost
@@ -175,12 +178,17 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         const auto view = [](const QByteArray* b) {
             return std::string_view(b->constData(), size_t(b->size()));
         };
-        if (OdsRowSplitter::dropUnreadValueTypes(view(parsed), trimmed))
-            parsed = &trimmed;
-        if (OdsRowSplitter::dropShownValues(view(parsed), shownDropped))
-            parsed = &shownDropped;
-        piece.failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
-                       !reader.finish() || !rows.failure.isEmpty();
+        // Rows of the plain forms are read straight; the XML reader reads the rest.
+        if (scratch->scanner.read(view(parsed), reader, rows, maxDepth)) {
+            piece.failed = reader.failed() || !rows.failure.isEmpty();
+        } else {
+            if (OdsRowSplitter::dropUnreadValueTypes(view(parsed), trimmed))
+                parsed = &trimmed;
+            if (OdsRowSplitter::dropShownValues(view(parsed), shownDropped))
+                parsed = &shownDropped;
+            piece.failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
+                           !reader.finish() || !rows.failure.isEmpty();
+        }
         scratches.give(std::move(scratch));
         // Its formulas are shared here when the pieces before told where it begins.
         const std::optional<qint64> start = places.parsed(

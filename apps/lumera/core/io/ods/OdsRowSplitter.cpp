@@ -15,7 +15,14 @@ using XmlTagSearch::hidesMarkup;
 namespace {
 
 constexpr std::string_view kRowTag = "<table:table-row";
+constexpr std::string_view kRowEnd = "</table:table-row>";
 constexpr std::string_view kTableEnd = "</table:table>";
+// A cell's shown text, a paragraph alone; longer texts are left to the
+// parser and its limits.
+constexpr std::string_view kCell = "<table:table-cell ";
+constexpr std::string_view kShown = "><text:p>";
+constexpr std::string_view kShownEnd = "</text:p></table:table-cell>";
+constexpr size_t kLongestShown = 256;
 // Bytes held back while a tag is looked for, so that a tag cut between two
 // fed pieces is still found.
 constexpr qsizetype kTagReach = 64;
@@ -92,14 +99,7 @@ struct CellTag {
     // Whether the attributes give the cell's value as the reader takes it: a
     // value type of "float", "percentage" or "currency" and a value that
     // reads as a number, or "string" and a string value.
-    bool givesValue() const {
-        if (!read)
-            return false;
-        if (type == "float" || type == "percentage" || type == "currency")
-            return value && value->find_first_of("&\t\n\r") == std::string_view::npos &&
-                   NumberText::parse(*value);
-        return type == "string" && stringValue;
-    }
+    bool givesValue() const { return read && OdsRowSplitter::valueGiven(type, value, stringValue); }
     // Whether the value type says no more than the cell's text: "string",
     // with no string value and no formula, whose result it would type.
     bool typeOnlyRepeatsText() const { return read && type == "string" && !stringValue && !formula; }
@@ -164,12 +164,25 @@ bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& ou
     });
 }
 
+bool OdsRowSplitter::valueGiven(std::optional<std::string_view> type, std::optional<std::string_view> value,
+                                std::optional<std::string_view> stringValue) {
+    if (type == "float" || type == "percentage" || type == "currency")
+        return value && value->find_first_of("&\t\n\r") == std::string_view::npos && NumberText::parse(*value);
+    return type == "string" && stringValue;
+}
+
+size_t OdsRowSplitter::shownTextEnd(std::string_view piece, size_t close) {
+    if (piece.substr(close, kShown.size() - 1) != kShown.substr(1))
+        return std::string_view::npos;
+    const size_t text = close - 1 + kShown.size();
+    const size_t textEnd = piece.find('<', text);
+    if (textEnd == std::string_view::npos || textEnd - text > kLongestShown ||
+        piece.substr(textEnd, kShownEnd.size()) != kShownEnd)
+        return std::string_view::npos;
+    return textEnd + kShownEnd.size();
+}
+
 bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
-    static constexpr std::string_view kShown = "><text:p>";
-    static constexpr std::string_view kEnd = "</text:p></table:table-cell>";
-    static constexpr std::string_view kCell = "<table:table-cell ";
-    // Longer texts are left to the parser and its limits.
-    constexpr size_t kLongest = 256;
     const char* const data = piece.data();
     return dropRanges(piece, out, [&](size_t from) -> Dropped {
         for (size_t at = piece.find(kShown, from); at != std::string_view::npos;
@@ -178,7 +191,7 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
             const size_t textEnd = piece.find('<', text);
             if (textEnd == std::string_view::npos)
                 break;
-            if (textEnd - text > kLongest || piece.substr(textEnd, kEnd.size()) != kEnd)
+            if (textEnd - text > kLongestShown || piece.substr(textEnd, kShownEnd.size()) != kShownEnd)
                 continue;
             const void* opened = memrchr(data, '<', at);
             const size_t open = opened ? size_t(static_cast<const char*>(opened) - data) : at;
@@ -188,7 +201,7 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
             const CellTag cell = readCellTag(tag.substr(1));
             // The cell left empty closes in its start tag.
             if (cell.givesValue())
-                return {at, textEnd + kEnd.size(), "/>"};
+                return {at, textEnd + kShownEnd.size(), "/>"};
             // A text cell's type is dropped (once: the search comes back to its paragraph).
             if (cell.typeOnlyRepeatsText() && open + 1 + cell.typeAt >= from)
                 return {open + 1 + cell.typeAt, open + 1 + cell.typeEnd};
@@ -294,7 +307,11 @@ bool OdsRowSplitter::step() {
                     m_stopped = true;
                 return !m_stopped;
             }
+            // What follows the last row inside the table (its names, another
+            // program's settings) is read outside, in order.
             qsizetype rows = qsizetype(end);
+            if (const size_t lastEnd = held.substr(0, end).rfind(kRowEnd); lastEnd != std::string_view::npos)
+                rows = qsizetype(lastEnd + kRowEnd.size());
             while (rows > pieceSize()) {
                 const qsizetype cut = rowStart(pieceSize());
                 if (cut <= 0 || cut >= rows)

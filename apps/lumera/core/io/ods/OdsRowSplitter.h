@@ -4,14 +4,15 @@
 
 #include <QByteArray>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 // Cuts the content of an OpenDocument spreadsheet, fed in pieces as it is
 // inflated, into what lies outside the tables' rows and pieces of whole
 // "table:table-row" elements of about the sizes `sizes` gives, so that the rows
 // can be parsed apart. A run of rows starts at a row start tag and ends
-// where its table ends ("</table:table>"); everything else passes outside,
-// in order.
+// with the last row end tag before its table ends ("</table:table>");
+// everything else passes outside, in order.
 //
 // The cut is textual. It is right only where no comment, CDATA section or
 // processing instruction hides markup: once one appears (past the XML
@@ -45,6 +46,17 @@ public:
     // A text cell's value type ("string", with neither a string value nor a
     // formula) says no more than its paragraph: it is dropped too.
     static bool dropShownValues(std::string_view piece, QByteArray& out);
+    // Whether a cell's value type, value and string value (each written once,
+    // with the prefix "office") give its value as the reader takes it: a
+    // value type of "float", "percentage" or "currency" and a value that
+    // reads as a number, or "string" and a string value.
+    static bool valueGiven(std::optional<std::string_view> type, std::optional<std::string_view> value,
+                           std::optional<std::string_view> stringValue);
+    // Where a cell's content that dropShownValues() would drop, were the
+    // cell's start tag (ending before `close`) to give its value, ends: past
+    // the cell's end tag. npos where the content is not a single short
+    // paragraph of plain text.
+    static size_t shownTextEnd(std::string_view piece, size_t close);
 
     // False once a sink stopped the split.
     bool feed(const char* data, qsizetype size);

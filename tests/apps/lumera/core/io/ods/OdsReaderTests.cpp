@@ -4,6 +4,7 @@
 #include "formula/ParsedFormula.h"
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
+#include "io/PieceSizes.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsWriter.h"
@@ -934,6 +935,40 @@ TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
     EXPECT_EQ(untouched, "untouched");
 }
 
+// A run of rows ends with the last row of its table: what follows inside the
+// table (its names, another program's settings) passes outside, in order,
+// so that the pieces hold rows alone.
+TEST(OdsRowSplitter, PassesWhatFollowsTheLastRowOutside) {
+    QByteArray rows;
+    for (int r = 0; r < 4000; ++r)
+        rows += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
+                QByteArray::number(r) + "\"/></table:table-row>";
+    const QByteArray head = "<office:spreadsheet><table:table table:name=\"A\">";
+    const QByteArray names = "\n<table:named-expressions><table:named-range table:name=\"n\" "
+                             "table:cell-range-address=\"$A.$A$1\"/></table:named-expressions>\n</table:table>";
+    const QByteArray selfClosed = "<table:table table:name=\"B\"><table:table-row/></table:table>";
+    const QByteArray tail = "</office:spreadsheet>";
+    const QByteArray xml = head + rows + names + selfClosed + tail;
+    QByteArray outside;
+    QByteArray pieces;
+    OdsRowSplitter splitter({[&](const char* data, qsizetype size) {
+                                 outside.append(data, size);
+                                 return true;
+                             },
+                             [&](QByteArray piece, bool) {
+                                 pieces += piece;
+                                 return true;
+                             }},
+                            PieceSizes(16 << 10, 2, xml.size()));
+    for (qsizetype i = 0; i < xml.size(); i += 4096)
+        ASSERT_TRUE(splitter.feed(xml.constData() + i, qMin<qsizetype>(4096, xml.size() - i)));
+    ASSERT_TRUE(splitter.finish());
+    EXPECT_EQ(pieces.toStdString(), (rows + "<table:table-row/>").toStdString())
+        << "a run without a row end runs to its table's end";
+    EXPECT_EQ(outside.toStdString(),
+              (head + names + "<table:table table:name=\"B\"></table:table>" + tail).toStdString());
+}
+
 // A large content's rows are parsed on several threads with exactly the
 // result of a read on one, whatever lies among them.
 TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
@@ -947,6 +982,19 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
                                          "<text:p>grouped</text:p></table:table-cell></table:table-row>"
                                          "</table:table-row-group>")},
         {"damaged among the rows", largeContent("<table:table-row><table:table-cell></table:table-row>")},
+        // Read straight where the rows hold only plain forms, by the XML reader elsewhere.
+        {"references, blanks and other scripts",
+         largeContent("<table:table-row>\n <table:table-cell office:value-type=\"float\" office:value=\"&#50;\">"
+                      "<text:p>2</text:p></table:table-cell><table:table-cell table:style-name = \"bold\"\t>"
+                      "<text:p>Z\xC3\xBCrich &amp; &#x6771;&lt;</text:p></table:table-cell>"
+                      "<table:table-cell table:formula=\"of:=IF([.A1]&gt;1;&quot;a\tb&quot;;0)\"/>"
+                      "</table:table-row>")},
+        {"a carriage return among the rows",
+         largeContent("<table:table-row><table:table-cell><text:p>a\r\nb</text:p></table:table-cell>"
+                      "</table:table-row>")},
+        {"an entity a document type would declare",
+         largeContent("<table:table-row><table:table-cell><text:p>&nbsp;</text:p></table:table-cell>"
+                      "</table:table-row>")},
         // Longer than the pieces a split holds: the content is read whole.
         {"a row of 17 MB", largeContent(longRow())},
         {"a CRC-32 that does not match", packagedamage::withWrongCrc(largeContent(), "content.xml")},
@@ -968,7 +1016,7 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     }
 
     // What the comparison rests on.
-    EXPECT_EQ(OdsReader(cases[5].bytes, 4).parse().error().description,
+    EXPECT_EQ(OdsReader(cases[8].bytes, 4).parse().error().description,
               "Damaged entry in archive: content.xml (CRC error)");
     const QList<Sheet> sheets = OdsReader(cases[0].bytes, 4).parse().value();
     ASSERT_EQ(sheets.size(), 3);
@@ -991,7 +1039,7 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_GT(shared, 8900);
     EXPECT_TRUE(sheets[0].cellAt(9110, 2).sharedFormula());
     EXPECT_EQ(sheets[0].cellAt(9110, 2).formula(), QStringLiteral("A8991*2"));
-    const QList<Sheet> withLongRow = OdsReader(cases[4].bytes, 4).parse().value();
+    const QList<Sheet> withLongRow = OdsReader(cases[7].bytes, 4).parse().value();
     int longAt = 0;
     while (longAt < withLongRow[0].rowCount() && withLongRow[0].cellAt(longAt, 0).value().size() != 1 << 20)
         ++longAt;

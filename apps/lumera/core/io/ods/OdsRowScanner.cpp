@@ -1,0 +1,354 @@
+#include "io/ods/OdsRowScanner.h"
+
+#include "io/ods/OdsRowSplitter.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// The wrapper the XML reader reads a piece in, written first.
+constexpr std::string_view kWrapper = "w";
+// More attributes than this in one tag are left to the XML reader, which
+// tells duplicates apart without comparing each pair.
+constexpr std::size_t kMostAttributes = 32;
+// LibreOffice writes each cell's value type twice, the second time as an
+// attribute of its own that the reader never reads: it is passed over.
+constexpr std::string_view kUnreadType = "calcext:value-type";
+constexpr std::string_view kCell = "table:table-cell";
+
+// The bytes that may start an ASCII name, and those that may go on with one.
+struct NameBytes {
+    bool start[256] = {};
+    bool inside[256] = {};
+    constexpr NameBytes() {
+        for (int c = 0; c < 256; ++c) {
+            start[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            inside[c] = start[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        }
+    }
+};
+constexpr NameBytes kNameBytes;
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The end of the ASCII name starting at `at`; `at` itself where none starts there.
+inline std::size_t nameEnd(std::string_view s, std::size_t at) {
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (at >= s.size() || !kNameBytes.start[byte(at)])
+        return at;
+    std::size_t end = at + 1;
+    while (end < s.size() && kNameBytes.inside[byte(end)])
+        ++end;
+    return end;
+}
+
+std::size_t skipBlanks(std::string_view s, std::size_t at) {
+    while (at < s.size() && blank(s[at]))
+        ++at;
+    return at;
+}
+
+// Whether the bytes are what the XML reader takes as text: no control
+// character but tab and line feed (a carriage return would be rewritten),
+// and UTF-8 of characters XML allows. `blanks` tells whether a tab or line
+// feed is among them. Eight bytes are looked at at once: control characters
+// are rare, and only a word holding one is looked at byte by byte.
+bool plainBytes(std::string_view s, bool& blanks) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    blanks = false;
+    std::uint64_t high = 0;
+    const auto controls = [&blanks](const char* from, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto c = static_cast<unsigned char>(from[k]);
+            if (c >= 0x20)
+                continue;
+            if (c != '\t' && c != '\n')
+                return false;
+            blanks = true;
+        }
+        return true;
+    };
+    const char* const data = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        high |= word;
+        // Set for a byte below 0x20 (and maybe the bytes after it).
+        if (((word - 0x20 * kOnes) & ~word & kHighBits) && !controls(data + i, 8))
+            return false;
+    }
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    if (!controls(data + (n & ~std::size_t(7)), n & 7))
+        return false;
+    if (!(high & kHighBits))
+        return true;
+    // U+FFFE and U+FFFF are well-formed UTF-8 but no characters of XML.
+    return QByteArrayView(s.data(), qsizetype(s.size())).isValidUtf8() &&
+           s.find("\xEF\xBF\xBE") == std::string_view::npos && s.find("\xEF\xBF\xBF") == std::string_view::npos;
+}
+
+bool xmlCharacter(char32_t u) {
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+           (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// The character a numeric reference ("#38" or "#x26", between "&" and ";") stands for; 0 when none.
+char32_t numericReference(std::string_view ref) {
+    const bool hex = ref.size() > 2 && ref[1] == 'x';
+    const std::size_t from = hex ? 2 : 1;
+    if (ref.size() <= from)
+        return 0;
+    char32_t u = 0;
+    for (std::size_t i = from; i < ref.size(); ++i) {
+        const char c = ref[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            digit = (c | 0x20) - 'a' + 10;
+        else
+            return 0;
+        u = u * (hex ? 16 : 10) + char32_t(digit);
+        if (u > 0x10FFFF)
+            return 0;
+    }
+    return xmlCharacter(u) ? u : 0;
+}
+
+} // namespace
+
+bool OdsRowScanner::decode(std::string_view raw, bool attribute) {
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t amp = raw.find('&', i);
+        const std::string_view plain = raw.substr(i, amp == std::string_view::npos ? raw.size() - i : amp - i);
+        if (attribute && plain.find('<') != std::string_view::npos)
+            return false;
+        char* const from = m_out;
+        std::memcpy(m_out, plain.data(), plain.size());
+        m_out += plain.size();
+        if (attribute && m_blanks)
+            std::replace_if(from, m_out, [](char c) { return c == '\t' || c == '\n'; }, ' ');
+        if (amp == std::string_view::npos)
+            return true;
+        const std::size_t semicolon = raw.find(';', amp + 1);
+        if (semicolon == std::string_view::npos)
+            return false;
+        const std::string_view ref = raw.substr(amp + 1, semicolon - amp - 1);
+        if (ref == "amp") {
+            *m_out++ = '&';
+        } else if (ref == "lt") {
+            *m_out++ = '<';
+        } else if (ref == "gt") {
+            *m_out++ = '>';
+        } else if (ref == "quot") {
+            *m_out++ = '"';
+        } else if (ref == "apos") {
+            *m_out++ = '\'';
+        } else if (!ref.empty() && ref[0] == '#') {
+            const char32_t u = numericReference(ref);
+            if (!u)
+                return false;
+            const QByteArray utf8 = QString::fromUcs4(&u, 1).toUtf8();
+            std::memcpy(m_out, utf8.constData(), size_t(utf8.size()));
+            m_out += utf8.size();
+        } else {
+            return false; // an entity only a document type could declare
+        }
+        i = semicolon + 1;
+    }
+}
+
+bool OdsRowScanner::givesValue(std::uint32_t first) const {
+    // The value type, value and string value count only written once each with the prefix "office".
+    std::optional<std::string_view> type, value, stringValue;
+    const char* const decoded = m_decoded.get();
+    for (std::size_t p = first; p + 1 < m_pairs.size(); p += 2) {
+        const std::string_view name(decoded + m_pairs[p]);
+        const std::size_t colon = name.rfind(':');
+        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+        std::optional<std::string_view>* slot = local == "value-type"     ? &type
+                                                : local == "value"        ? &value
+                                                : local == "string-value" ? &stringValue
+                                                                          : nullptr;
+        if (!slot)
+            continue;
+        if (*slot || name.substr(0, colon) != "office")
+            return false;
+        *slot = std::string_view(decoded + m_pairs[p + 1]);
+    }
+    return OdsRowSplitter::valueGiven(type, value, stringValue);
+}
+
+std::uint32_t OdsRowScanner::put(std::string_view name) {
+    const std::uint32_t at = offset();
+    std::memcpy(m_out, name.data(), name.size());
+    m_out += name.size();
+    *m_out++ = '\0';
+    return at;
+}
+
+bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
+    m_pairs.clear();
+    m_events.clear();
+    m_open.clear();
+    if (s.size() > std::size_t(XmlEventReader::kMaxTextBytes) || maxDepth < 1 || !plainBytes(s, m_blanks))
+        return false;
+    // Every name, value and text decodes to no more bytes than it is written
+    // in, with room for its terminating NUL: the first from the "<" or the
+    // quotes around it, a text's from the tag after it, or one more at the
+    // end; and the wrapper's name.
+    const std::size_t room = s.size() + 1 + kWrapper.size() + 1;
+    if (m_capacity < room) {
+        m_capacity = room;
+        m_decoded = std::make_unique_for_overwrite<char[]>(m_capacity);
+    }
+    m_out = m_decoded.get();
+    m_events.push_back({Event::Start, put(kWrapper), kNoPair});
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (s[i] != '<') {
+            std::size_t lt = s.find('<', i);
+            if (lt == std::string_view::npos)
+                lt = n;
+            const std::string_view raw = s.substr(i, lt - i);
+            if (raw.find("]]>") != std::string_view::npos)
+                return false;
+            const std::uint32_t at = offset();
+            if (!decode(raw, false))
+                return false;
+            const std::uint32_t size = offset() - at;
+            *m_out++ = '\0';
+            m_events.push_back({Event::Text, at, size});
+            i = lt;
+            continue;
+        }
+        if (i + 1 < n && s[i + 1] == '/') {
+            const std::size_t from = i + 2;
+            const std::size_t end = nameEnd(s, from);
+            const std::size_t close = skipBlanks(s, end);
+            if (end == from || close >= n || s[close] != '>' || m_open.empty() ||
+                std::string_view(m_decoded.get() + m_open.back()) != s.substr(from, end - from))
+                return false;
+            m_events.push_back({Event::End, m_open.back(), 0});
+            m_open.pop_back();
+            i = close + 1;
+            continue;
+        }
+        // A start tag; a comment, section or instruction starts no name.
+        const std::size_t from = i + 1;
+        const std::size_t end = nameEnd(s, from);
+        if (end == from || int(m_open.size()) + 2 > maxDepth)
+            return false;
+        const std::uint32_t name = put(s.substr(from, end - from));
+        const auto first = std::uint32_t(m_pairs.size());
+        std::size_t k = end;
+        bool empty = false;
+        for (;;) {
+            const std::size_t before = k;
+            k = skipBlanks(s, k);
+            if (k >= n)
+                return false;
+            if (s[k] == '>') {
+                ++k;
+                break;
+            }
+            if (s[k] == '/') {
+                if (k + 1 >= n || s[k + 1] != '>')
+                    return false;
+                empty = true;
+                k += 2;
+                break;
+            }
+            const std::size_t attributeEnd = nameEnd(s, k);
+            if (k == before || attributeEnd == k || m_pairs.size() - first >= 2 * kMostAttributes)
+                return false;
+            const std::string_view attribute = s.substr(k, attributeEnd - k);
+            for (std::size_t p = first; p < m_pairs.size(); p += 2)
+                if (attribute == m_decoded.get() + m_pairs[p])
+                    return false; // the XML reader refuses the tag
+            k = skipBlanks(s, attributeEnd);
+            if (k >= n || s[k] != '=')
+                return false;
+            k = skipBlanks(s, k + 1);
+            if (k >= n || s[k] != '"')
+                return false;
+            const std::size_t close = s.find('"', k + 1);
+            if (close == std::string_view::npos)
+                return false;
+            const std::string_view value = s.substr(k + 1, close - k - 1);
+            k = close + 1;
+            if (attribute == kUnreadType) {
+                if (value.find_first_of("<&") != std::string_view::npos)
+                    return false;
+                continue;
+            }
+            m_pairs.push_back(put(attribute));
+            const std::uint32_t at = offset();
+            if (!decode(value, true))
+                return false;
+            *m_out++ = '\0';
+            m_pairs.push_back(at);
+        }
+        m_pairs.push_back(kNoPair);
+        m_events.push_back({Event::Start, name, first});
+        // A cell's shown text that only repeats the value its attributes give is passed over.
+        std::size_t shownEnd = std::string_view::npos;
+        if (!empty && s.substr(from, end - from) == kCell) {
+            shownEnd = OdsRowSplitter::shownTextEnd(s, k);
+            if (shownEnd != std::string_view::npos && !givesValue(first))
+                shownEnd = std::string_view::npos;
+        }
+        if (empty || shownEnd != std::string_view::npos)
+            m_events.push_back({Event::End, name, 0});
+        else
+            m_open.push_back(name);
+        i = shownEnd != std::string_view::npos ? shownEnd : k;
+    }
+    if (!m_open.empty())
+        return false;
+    m_events.push_back({Event::End, 0, 0});
+    return true;
+}
+
+bool OdsRowScanner::read(std::string_view piece, XmlEventReader& reader, XmlEventReader::Handler& handler,
+                         int maxDepth) {
+    if (!scan(piece, maxDepth))
+        return false;
+    const char* const decoded = m_decoded.get();
+    // A tag's attributes as the XML reader hands them: pointers in pairs, up to a null name.
+    std::vector<const char*> pairs;
+    for (const Event& e : m_events) {
+        if (reader.failed())
+            break;
+        switch (e.kind) {
+        case Event::Start:
+            pairs.clear();
+            if (e.sizeOrPairs != kNoPair)
+                for (std::size_t p = e.sizeOrPairs; m_pairs[p] != kNoPair; ++p)
+                    pairs.push_back(decoded + m_pairs[p]);
+            pairs.push_back(nullptr);
+            handler.startTag(decoded + e.at, XmlEventReader::Attributes(pairs.data()));
+            break;
+        case Event::End:
+            handler.endTag(decoded + e.at);
+            break;
+        case Event::Text:
+            handler.text(std::string_view(decoded + e.at, e.sizeOrPairs));
+            break;
+        }
+    }
+    return true;
+}
