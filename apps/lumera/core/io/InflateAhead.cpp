@@ -63,10 +63,8 @@ public:
         m_changed.notify_all();
     }
 
-    // Sink: each chunk in order, then handed to `after` (when given) while it
-    // is still in the cache; false when the sink stopped early.
-    bool consume(const std::function<bool(const char*, qsizetype)>& sink,
-                 const std::function<void(const char*, qsizetype)>& after) {
+    // Sink: each chunk in order; false when the sink stopped early.
+    bool consume(const std::function<bool(const char*, qsizetype)>& sink) {
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_changed.wait(lock, [&] { return m_consumed < m_produced || m_finished; });
@@ -76,8 +74,6 @@ public:
             const qsizetype size = m_sizes[slot];
             lock.unlock();
             const bool more = sink(m_slots[slot].get(), size);
-            if (more && after)
-                after(m_slots[slot].get(), size);
             lock.lock();
             ++m_consumed;
             if (!more)
@@ -118,9 +114,10 @@ private:
 };
 
 // Inflates a deflated part into the ring: the bytes go straight from the
-// inflater to the chunks the sink reads.
+// inflater to the chunks the sink reads. `crc` runs on over each chunk as it
+// is inflated, while it is in the cache.
 std::optional<FormatKitError> inflateInto(Ring& ring, const OOXMLArchive& archive, const QString& path,
-                                          qint64 maxSize) {
+                                          qint64 maxSize, uLong& crc) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return OOXMLArchive::damagedEntry(path, OOXMLArchive::Damage::BadData);
@@ -130,6 +127,7 @@ std::optional<FormatKitError> inflateInto(Ring& ring, const OOXMLArchive& archiv
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream.avail_in = uInt(n);
         while (stream.avail_in > 0) {
+            char* const at = ring.room();
             stream.next_out = reinterpret_cast<Bytef*>(ring.room());
             stream.avail_out = uInt(ring.roomSize());
             const int result = inflate(&stream, Z_NO_FLUSH);
@@ -143,6 +141,7 @@ std::optional<FormatKitError> inflateInto(Ring& ring, const OOXMLArchive& archiv
                 failure = OOXMLArchive::damagedEntry(path, OOXMLArchive::Damage::BadData);
                 return false;
             }
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(at), size_t(out));
             if (!ring.filled(out))
                 return false;
             if (result == Z_STREAM_END) {
@@ -175,24 +174,22 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
         return archive.readPart(path, sink, maxSize);
 
     // A deflated part is inflated on a helper while the sink reads; the
-    // sink's thread works out its CRC-32 on each chunk it has just read,
-    // which costs far less than a thread of its own would in wake-ups. Any
-    // other part is read (and checked) by the archive on the helper.
+    // helper works out its CRC-32 too: the sink, which cuts and parses, is
+    // the busier of the two (the helper waited on it for most of a large
+    // content's read), and a thread of its own would cost more in wake-ups.
+    // Any other part is read (and checked) by the archive on the helper.
     const std::optional<OOXMLArchive::DeflatedPart> deflated = archive.deflatedPart(path);
     if (deflated && deflated->size > maxSize)
         return FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
     Ring ring;
+    uLong crc = crc32(0, nullptr, 0);
     std::thread producer([&] {
-        ring.finish(deflated ? inflateInto(ring, archive, path, maxSize)
+        ring.finish(deflated ? inflateInto(ring, archive, path, maxSize, crc)
                              : archive.readPart(
                                    path, [&](const char* data, qsizetype n) { return ring.append(data, n); },
                                    maxSize));
     });
-    uLong crc = crc32(0, nullptr, 0);
-    const auto check = [&](const char* data, qsizetype n) {
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(n));
-    };
-    ring.consume(sink, deflated ? std::function<void(const char*, qsizetype)>(check) : nullptr);
+    ring.consume(sink);
     producer.join();
     // A sink that stopped early gets no failure from the bytes it did not want.
     if (ring.stopped())

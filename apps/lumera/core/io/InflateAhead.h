@@ -12,7 +12,7 @@ class OOXMLArchive;
 // `sink`, with the inflating done on a helper thread a few chunks ahead of the
 // sink: parsing one chunk overlaps inflating the next. A deflated part is
 // inflated straight into the chunks the sink is handed, and its CRC-32 is
-// worked out on the sink's thread as each chunk is read; damage is reported
+// worked out on the helper as each chunk is inflated; damage is reported
 // in the archive's own words. At most a few chunks are held at once, whatever the
 // part's size. The archive must not be used by anyone else until this returns.
 namespace InflateAhead {

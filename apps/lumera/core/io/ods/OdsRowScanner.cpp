@@ -170,12 +170,17 @@ bool OdsRowScanner::decode(std::string_view raw, bool attribute) {
     }
 }
 
+std::string_view OdsRowScanner::written(std::size_t p) const {
+    // Each name and value is written right after the one before it.
+    const std::uint32_t end = p + 1 < m_pairs.size() && m_pairs[p + 1] != kNoPair ? m_pairs[p + 1] : offset();
+    return std::string_view(m_decoded.get() + m_pairs[p], end - m_pairs[p] - 1);
+}
+
 bool OdsRowScanner::givesValue(std::uint32_t first) const {
     // The value type, value and string value count only written once each with the prefix "office".
     std::optional<std::string_view> type, value, stringValue;
-    const char* const decoded = m_decoded.get();
-    for (std::size_t p = first; p + 1 < m_pairs.size(); p += 2) {
-        const std::string_view name(decoded + m_pairs[p]);
+    for (std::size_t p = first; m_pairs[p] != kNoPair; p += 2) {
+        const std::string_view name = written(p);
         const std::size_t colon = name.rfind(':');
         const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
         std::optional<std::string_view>* slot = local == "value-type"     ? &type
@@ -186,7 +191,7 @@ bool OdsRowScanner::givesValue(std::uint32_t first) const {
             continue;
         if (*slot || name.substr(0, colon) != "office")
             return false;
-        *slot = std::string_view(decoded + m_pairs[p + 1]);
+        *slot = written(p + 1);
     }
     return OdsRowSplitter::valueGiven(type, value, stringValue);
 }
@@ -240,9 +245,10 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
             const std::size_t end = nameEnd(s, from);
             const std::size_t close = skipBlanks(s, end);
             if (end == from || close >= n || s[close] != '>' || m_open.empty() ||
-                std::string_view(m_decoded.get() + m_open.back()) != s.substr(from, end - from))
+                std::string_view(m_decoded.get() + m_open.back().at, m_open.back().size) !=
+                    s.substr(from, end - from))
                 return false;
-            m_events.push_back({Event::End, m_open.back(), 0});
+            m_events.push_back({Event::End, m_open.back().at, 0});
             m_open.pop_back();
             i = close + 1;
             continue;
@@ -277,7 +283,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
                 return false;
             const std::string_view attribute = s.substr(k, attributeEnd - k);
             for (std::size_t p = first; p < m_pairs.size(); p += 2)
-                if (attribute == m_decoded.get() + m_pairs[p])
+                if (attribute == written(p))
                     return false; // the XML reader refuses the tag
             k = skipBlanks(s, attributeEnd);
             if (k >= n || s[k] != '=')
@@ -314,7 +320,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
         if (empty || shownEnd != std::string_view::npos)
             m_events.push_back({Event::End, name, 0});
         else
-            m_open.push_back(name);
+            m_open.push_back({name, std::uint32_t(end - from)});
         i = shownEnd != std::string_view::npos ? shownEnd : k;
     }
     if (!m_open.empty())

@@ -50,6 +50,8 @@ private:
     // (the last pair not yet closed) give the cell's value as the reader
     // takes it, so that its shown text says nothing more.
     bool givesValue(std::uint32_t first) const;
+    // The name or value of pair entry `p` of the tag being scanned.
+    std::string_view written(std::size_t p) const;
     std::uint32_t offset() const { return std::uint32_t(m_out - m_decoded.get()); }
 
     // Names, values and texts, each NUL-terminated, written at m_out.
@@ -59,5 +61,9 @@ private:
     bool m_blanks = false; // the piece holds a tab or line feed
     std::vector<std::uint32_t> m_pairs;
     std::vector<Event> m_events;
-    std::vector<std::uint32_t> m_open; // the elements open while scanning
+    struct Open {
+        std::uint32_t at;
+        std::uint32_t size;
+    };
+    std::vector<Open> m_open; // the elements open while scanning
 };
