@@ -116,6 +116,28 @@ std::optional<double> parse(std::string_view s) {
     return value;
 }
 
+bool reads(std::string_view s) {
+    // An optional minus, digits and at most one point: far too few digits to
+    // overflow, so the number is finite.
+    constexpr size_t kPlainLongest = 32;
+    if (!s.empty() && s.size() <= kPlainLongest) {
+        size_t i = s.front() == '-' ? 1 : 0;
+        bool digit = false;
+        bool point = false;
+        for (; i < s.size(); ++i) {
+            if (s[i] >= '0' && s[i] <= '9')
+                digit = true;
+            else if (s[i] == '.' && !point)
+                point = true;
+            else
+                break;
+        }
+        if (i == s.size() && digit)
+            return true;
+    }
+    return parse(s).has_value();
+}
+
 std::optional<qint64> parseInteger(std::string_view s) {
     const bool plus = !s.empty() && s.front() == '+';
     if (plus)

@@ -14,6 +14,9 @@ namespace NumberText {
 
 std::optional<double> parse(QStringView text);
 std::optional<double> parse(std::string_view text);
+// Whether parse(text) reads a number, told without reading it for the plain
+// decimals files mostly hold.
+bool reads(std::string_view text);
 
 // A whole number: the whole text is an optional "+" or "-" and one or more
 // ASCII digits, within the signed 64-bit range. Nothing else (no blanks,

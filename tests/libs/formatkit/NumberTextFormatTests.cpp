@@ -134,3 +134,15 @@ TEST(NumberTextFormat, WritesEveryValueAsTheGeneralPath) {
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+// Whether a text reads as a number is told as parse() tells it, the plain
+// decimals without reading them included.
+TEST(NumberTextFormat, ReadsAsParseReads) {
+    const std::string cases[] = {
+        "1", "-2.5", ".5", "5.", "-.", "-", "", ".", "1e5", "1.2.3", "--1", "+1", "1e999", "0x10",
+        "00012", " 1", "1 ", "-0", std::string(32, '9'), std::string(33, '9'), std::string(400, '9'),
+        "9" + std::string(400, '0') + ".5",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(NumberText::reads(text), NumberText::parse(std::string_view(text)).has_value()) << text;
+}

@@ -181,15 +181,18 @@ bool OdsRowScanner::givesValue(std::uint32_t first) const {
     std::optional<std::string_view> type, value, stringValue;
     for (std::size_t p = first; m_pairs[p] != kNoPair; p += 2) {
         const std::string_view name = written(p);
-        const std::size_t colon = name.rfind(':');
-        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-        std::optional<std::string_view>* slot = local == "value-type"     ? &type
-                                                : local == "value"        ? &value
-                                                : local == "string-value" ? &stringValue
-                                                                          : nullptr;
-        if (!slot)
+        std::optional<std::string_view>* slot = name == "office:value-type"     ? &type
+                                                : name == "office:value"        ? &value
+                                                : name == "office:string-value" ? &stringValue
+                                                                                : nullptr;
+        if (!slot) {
+            const std::size_t colon = name.rfind(':');
+            const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+            if (local == "value-type" || local == "value" || local == "string-value")
+                return false;
             continue;
-        if (*slot || name.substr(0, colon) != "office")
+        }
+        if (*slot)
             return false;
         *slot = written(p + 1);
     }

@@ -167,7 +167,7 @@ bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& ou
 bool OdsRowSplitter::valueGiven(std::optional<std::string_view> type, std::optional<std::string_view> value,
                                 std::optional<std::string_view> stringValue) {
     if (type == "float" || type == "percentage" || type == "currency")
-        return value && value->find_first_of("&\t\n\r") == std::string_view::npos && NumberText::parse(*value);
+        return value && value->find_first_of("&\t\n\r") == std::string_view::npos && NumberText::reads(*value);
     return type == "string" && stringValue;
 }
 
