@@ -16,6 +16,12 @@ constexpr std::string_view kWrapper = "w";
 // More attributes than this in one tag are left to the XML reader, which
 // tells duplicates apart without comparing each pair.
 constexpr std::size_t kMostAttributes = 32;
+// A piece is scanned whole before its events are handed on, and they are
+// held meanwhile: a larger piece (a single row of megabytes) goes to the XML
+// reader, which hands them on as it reads, so that a row of millions of tiny
+// elements holds no more than this piece's worth at once. Pieces are cut far
+// smaller, and any text is far shorter than the reader's longest.
+constexpr std::size_t kLargestPiece = std::size_t(2) << 20;
 // LibreOffice writes each cell's value type twice, the second time as an
 // attribute of its own that the reader never reads: it is passed over.
 constexpr std::string_view kUnreadType = "calcext:value-type";
@@ -211,7 +217,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
     m_pairs.clear();
     m_events.clear();
     m_open.clear();
-    if (s.size() > std::size_t(XmlEventReader::kMaxTextBytes) || maxDepth < 1 || !plainBytes(s, m_blanks))
+    if (s.size() > kLargestPiece || maxDepth < 1 || !plainBytes(s, m_blanks))
         return false;
     // Every name, value and text decodes to no more bytes than it is written
     // in, with room for its terminating NUL: the first from the "<" or the

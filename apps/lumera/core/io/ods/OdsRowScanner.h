@@ -19,7 +19,8 @@
 // The handler meets the same events in the same order as from the XML
 // reader: names and values decoded and NUL-terminated, whitespace in
 // attribute values normalised, each text whole before the next tag.
-// Rows read this way cost a fraction of the general parse.
+// Rows read this way cost a fraction of the general parse. A piece of more
+// than a few megabytes (a row of that size) is left to the XML reader.
 class OdsRowScanner {
 public:
     // Hands the piece's events to `handler`, stopping once `reader` (the

@@ -117,6 +117,13 @@ TEST(OdsRowScanner, LeavesEverythingElseToTheXmlReader) {
         {"U+FFFF in UTF-8", "<text:p>\xEF\xBF\xBF</text:p>", false},
         {"a NUL", std::string("<text:p>a\0b</text:p>", 20), false},
         {"nested deeper than allowed", "<a><b/></a>", false, 2},
+        {"a row of megabytes", [] {
+             std::string row = "<table:table-row><table:table-cell><text:p>";
+             for (int i = 0; i < 800000; ++i)
+                 row += "<text:s/>";
+             return row + "</text:p></table:table-cell></table:table-row>";
+         }(),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
