@@ -168,9 +168,8 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         const int maxDepth = XmlEventReader::kDefaultMaxDepth - runDepth + 1;
         XmlEventReader reader(rows, maxDepth);
         rows.reader = &reader;
-        // What the reader never reads is dropped before the parse, into
-        // buffers kept from piece to piece: fresh ones for every piece cost
-        // their pages' zeroing anew.
+        // The scanner's and the trimming's buffers are kept from piece to
+        // piece: fresh ones for every piece cost their pages' zeroing anew.
         std::unique_ptr<Scratch> scratch = scratches.take();
         QByteArray& trimmed = scratch->trimmed;
         QByteArray& shownDropped = scratch->shownDropped;
@@ -178,7 +177,8 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         const auto view = [](const QByteArray* b) {
             return std::string_view(b->constData(), size_t(b->size()));
         };
-        // Rows of the plain forms are read straight; the XML reader reads the rest.
+        // Rows of the plain forms are read straight; the XML reader reads the
+        // rest, with what it never reads dropped before the parse.
         if (scratch->scanner.read(view(parsed), reader, rows, maxDepth)) {
             piece.failed = reader.failed() || !rows.failure.isEmpty();
         } else {

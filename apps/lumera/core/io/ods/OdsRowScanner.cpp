@@ -332,6 +332,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
             m_open.push_back({name, std::uint32_t(end - from)});
         i = shownEnd != std::string_view::npos ? shownEnd : k;
     }
+    Q_ASSERT(offset() <= m_capacity);
     if (!m_open.empty())
         return false;
     m_events.push_back({Event::End, 0, 0});
