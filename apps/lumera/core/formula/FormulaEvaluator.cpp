@@ -266,18 +266,23 @@ FormulaValue FormulaEvaluator::ifEach(const FormulaValue& condition, const Formu
 }
 
 FormulaValue FormulaEvaluator::atFormulaCell(const CellRange& r) const {
+    const std::optional<CellRef> cell = cellAtFormula(r);
+    return cell ? m_resolver.cellValue(*cell) : FormulaValue(FormulaError::InvalidValue);
+}
+
+std::optional<CellRef> FormulaEvaluator::cellAtFormula(const CellRange& r) const {
     if (r.isSingleCell())
-        return m_resolver.cellValue(r.start);
+        return r.start;
     const std::optional<CellRef> cell = formulaCell();
     if (!cell)
-        return FormulaError::InvalidValue;
+        return std::nullopt;
     const bool inRows = cell->row >= r.top() && cell->row <= r.bottom();
     const bool inColumns = cell->col >= r.left() && cell->col <= r.right();
     // A column meets the formula's row, a row its column, a block its cell.
     const bool column = r.columnCount() == 1, row = r.rowCount() == 1;
     if (column ? !inRows : row ? !inColumns : !(inRows && inColumns))
-        return FormulaError::InvalidValue;
-    return m_resolver.cellValue(CellRef{column ? r.left() : cell->col, row ? r.top() : cell->row, r.sheet()});
+        return std::nullopt;
+    return CellRef{column ? r.left() : cell->col, row ? r.top() : cell->row, r.sheet()};
 }
 
 std::optional<CellRef> FormulaEvaluator::formulaCell() const {
@@ -497,7 +502,7 @@ FormulaValue FormulaEvaluator::callBuiltin(const BuiltinFunction& f, QStringView
                                                     qint64(args.size()));
         return f.belowMinimum;
     }
-    FunctionArgs a(*this, name, args, depth);
+    FunctionArgs a(*this, name, args, depth, &f);
     FormulaValue result = f.body(a);
     if (a.forcedError())
         return *a.forcedError();

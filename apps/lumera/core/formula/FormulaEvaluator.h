@@ -63,6 +63,8 @@ public:
     // (a column), column (a row) or both (a block); #VALUE! outside, or with
     // no formula cell. A single cell is itself.
     FormulaValue atFormulaCell(const CellRange& range) const;
+    // The cell atFormulaCell() reads; none outside.
+    std::optional<CellRef> cellAtFormula(const CellRange& range) const;
     // IF on each element of an array of conditions, picking from `yes` and
     // `no` element by element (a single value everywhere, a single row or
     // column stretched).

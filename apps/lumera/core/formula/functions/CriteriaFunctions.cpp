@@ -1,6 +1,7 @@
 #include "formatkit/NumberText.h"
 #include "formula/CellResolver.h"
 #include "formula/EvaluationBudget.h"
+#include "formula/FormulaEvaluator.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/DisplayTextMatcher.h"
 #include "formula/functions/ExactKeyIndex.h"
@@ -123,6 +124,12 @@ private:
 // A blank criterion cell stands for 0.
 Criteria criteriaOf(const FunctionArgs& a, int i) {
     const FormulaValue v = a.value(i);
+    // A range of criteria in a formula of one cell, outside its rows, meets
+    // no criterion: the call is #VALUE!, as in other programs.
+    if (v.isError() && !a.evaluator().elementWise()) {
+        if (const std::optional<CellRange> range = a.reference(i); range && !a.evaluator().cellAtFormula(*range))
+            a.raise(FormulaError::InvalidValue);
+    }
     return Criteria(v.isEmpty() ? QStringLiteral("0") : v.description());
 }
 
@@ -482,14 +489,14 @@ constexpr int kAny = BuiltinFunction::kAnyCount;
 // The criteria are single values: in an array formula an array of them is
 // taken element by element.
 constexpr BuiltinFunction kCriteriaFunctions[] = {
-    {u"COUNTIF", 2, 2, overCriteria<fnCountIf, 1, 2>},
-    {u"SUMIF", 2, 3, overCriteria<fnSumIf, 1, 3>},
-    {u"AVERAGEIF", 2, 3, overCriteria<fnAverageIf, 1, 3>},
-    {u"COUNTIFS", 2, kAny, overCriteria<fnCountIfs, 1, 2>},
-    {u"SUMIFS", 3, kAny, overCriteria<fnSumIfs, 2, 2>},
-    {u"AVERAGEIFS", 3, kAny, overCriteria<fnAverageIfs, 2, 2>},
-    {u"MAXIFS", 3, kAny, overCriteria<fnMaxIfs, 2, 2>},
-    {u"MINIFS", 3, kAny, overCriteria<fnMinIfs, 2, 2>},
+    {u"COUNTIF", 2, 2, overCriteria<fnCountIf, 1, 2>, u"rv"},
+    {u"SUMIF", 2, 3, overCriteria<fnSumIf, 1, 3>, u"rvr"},
+    {u"AVERAGEIF", 2, 3, overCriteria<fnAverageIf, 1, 3>, u"rvr"},
+    {u"COUNTIFS", 2, kAny, overCriteria<fnCountIfs, 1, 2>, u"(rv)"},
+    {u"SUMIFS", 3, kAny, overCriteria<fnSumIfs, 2, 2>, u"r(rv)"},
+    {u"AVERAGEIFS", 3, kAny, overCriteria<fnAverageIfs, 2, 2>, u"r(rv)"},
+    {u"MAXIFS", 3, kAny, overCriteria<fnMaxIfs, 2, 2>, u"r(rv)"},
+    {u"MINIFS", 3, kAny, overCriteria<fnMinIfs, 2, 2>, u"r(rv)"},
 };
 
 } // namespace

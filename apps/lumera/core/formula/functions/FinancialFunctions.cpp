@@ -157,21 +157,21 @@ FormulaValue fnNominal(FunctionArgs& a) {
 }
 
 constexpr BuiltinFunction kRows[] = {
-    {u"PV", 3, 5, overElements<fnPv>},
-    {u"FV", 3, 5, overElements<fnFv>},
-    {u"PMT", 3, 5, overElements<fnPmt>},
-    {u"RATE", 3, 6, overElements<fnRate>},
-    {u"NPER", 3, 5, overElements<fnNper>},
-    {u"NPV", 2, BuiltinFunction::kAnyCount, fnNpv},
-    {u"IRR", 1, 2, fnIrr},
-    {u"IPMT", 4, 6, overElements<paymentPart<FinanceMath::interestPart>>},
-    {u"PPMT", 4, 6, overElements<paymentPart<FinanceMath::principalPart>>},
-    {u"SLN", 3, 3, overElements<fnSln>},
-    {u"SYD", 4, 4, overElements<fnSyd>},
-    {u"DB", 4, 5, overElements<fnDb>},
-    {u"DDB", 4, 5, overElements<fnDdb>},
-    {u"EFFECT", 2, 2, overElements<fnEffect>},
-    {u"NOMINAL", 2, 2, overElements<fnNominal>},
+    {u"PV", 3, 5, overElements<fnPv>, u"v"},
+    {u"FV", 3, 5, overElements<fnFv>, u"v"},
+    {u"PMT", 3, 5, overElements<fnPmt>, u"v"},
+    {u"RATE", 3, 6, overElements<fnRate>, u"v"},
+    {u"NPER", 3, 5, overElements<fnNper>, u"v"},
+    {u"NPV", 2, BuiltinFunction::kAnyCount, fnNpv, u"vr"},
+    {u"IRR", 1, 2, fnIrr, u"rv"},
+    {u"IPMT", 4, 6, overElements<paymentPart<FinanceMath::interestPart>>, u"v"},
+    {u"PPMT", 4, 6, overElements<paymentPart<FinanceMath::principalPart>>, u"v"},
+    {u"SLN", 3, 3, overElements<fnSln>, u"v"},
+    {u"SYD", 4, 4, overElements<fnSyd>, u"v"},
+    {u"DB", 4, 5, overElements<fnDb>, u"v"},
+    {u"DDB", 4, 5, overElements<fnDdb>, u"v"},
+    {u"EFFECT", 2, 2, overElements<fnEffect>, u"v"},
+    {u"NOMINAL", 2, 2, overElements<fnNominal>, u"v"},
 };
 
 } // namespace

@@ -12,12 +12,13 @@
 #include <utility>
 
 FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
-                           std::span<const FormulaNode> args, int depth)
-    : m_evaluator(evaluator), m_name(name), m_args(args), m_depth(depth) {}
+                           std::span<const FormulaNode> args, int depth, const BuiltinFunction* function)
+    : m_evaluator(evaluator), m_name(name), m_function(function), m_args(args), m_depth(depth) {}
 
 FunctionArgs::FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned,
                            const QList<bool>& which, QList<Kept>& kept)
-    : m_evaluator(call.m_evaluator), m_name(call.m_name), m_args(call.m_args), m_depth(call.m_depth),
+    : m_evaluator(call.m_evaluator), m_name(call.m_name), m_function(call.m_function), m_args(call.m_args),
+      m_depth(call.m_depth),
       m_pinned(&pinned), m_pinnedArgs(&which), m_kept(&kept) {
     Q_ASSERT(pinned.size() == call.count() && which.size() == call.count() && kept.size() == call.count());
 }
@@ -35,14 +36,24 @@ FormulaValue FunctionArgs::value(int i) const {
         return (*m_pinned)[i];
     if (!has(i))
         return FormulaValue();
-    if (m_picked.arg == i && m_picked.value)
+    // IF's value read on the way to its areas is one value: an argument
+    // computing an array evaluates it again.
+    if (m_picked.arg == i && m_picked.value && !computesArray(i))
         return *m_picked.value;
     if (!m_kept)
-        return m_evaluator.evaluate(node(i), 0);
+        return evaluated(i);
     std::optional<FormulaValue>& kept = (*m_kept)[i].value;
     if (!kept)
-        kept = m_evaluator.evaluate(node(i), 0);
+        kept = evaluated(i);
     return *kept;
+}
+
+FormulaValue FunctionArgs::evaluated(int i) const {
+    if (!computesArray(i) || m_evaluator.elementWise())
+        return m_evaluator.evaluate(node(i), 0);
+    FormulaEvaluator arrays(m_evaluator);
+    arrays.setElementWise(true);
+    return arrays.evaluate(node(i), 0);
 }
 
 FormulaValue FunctionArgs::evaluate(int i, int depth) const {
@@ -54,7 +65,7 @@ FormulaValue FunctionArgs::evaluate(int i, int depth) const {
 FormulaValue FunctionArgs::arrayValue(int i) const {
     if (!has(i))
         return FormulaValue();
-    if (pinned(i) || m_evaluator.elementWise())
+    if (pinned(i) || m_evaluator.elementWise() || computesArray(i))
         return value(i);
     FormulaEvaluator arrays(m_evaluator);
     arrays.setElementWise(true);
@@ -240,6 +251,16 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
 }
 
 std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
+    std::optional<Areas> found = namedAreas(i);
+    // An array argument takes the cells of one sheet.
+    if (found && kind(i) == ArgumentKind::Array && spansSheets(*found)) {
+        raise(FormulaError::InvalidValue);
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::optional<FunctionArgs::Areas> FunctionArgs::namedAreas(int i) const {
     if (!has(i) || pinned(i))
         return std::nullopt;
     const FormulaNode& n = node(i);
@@ -256,7 +277,7 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
             std::optional<FormulaValue> value;
             kept.picked = pickedAreas(n, &value);
             kept.pickedError = m_forcedError;
-            if (value && !kept.value)
+            if (value && !kept.value && !computesArray(i))
                 kept.value = std::move(value);
             if (before)
                 m_forcedError = before;
@@ -270,6 +291,12 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
         m_picked.areas = pickedAreas(n, &m_picked.value);
     }
     return m_picked.areas;
+}
+
+bool FunctionArgs::spansSheets(const Areas& areas) {
+    return std::any_of(areas.cbegin(), areas.cend(), [&](const CellRange& area) {
+        return area.sheet().compare(areas.front().sheet(), Qt::CaseInsensitive) != 0;
+    });
 }
 
 bool FunctionArgs::isPicker(const FormulaNode& n) {
@@ -778,10 +805,7 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
     AggregateSource source;
     if (has(i) && node(i).kind() != FormulaNode::Kind::CellRef) {
         const std::optional<Areas> found = areas(i);
-        source.severalSheets =
-            found && std::any_of(found->cbegin(), found->cend(), [&](const CellRange& area) {
-                return area.sheet().compare(found->front().sheet(), Qt::CaseInsensitive) != 0;
-            });
+        source.severalSheets = found && spansSheets(*found);
         if (const auto range =
                 found && found->size() == 1 ? std::optional<CellRange>(found->front()) : std::nullopt) {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);

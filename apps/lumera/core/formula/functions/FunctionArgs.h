@@ -49,8 +49,9 @@ private:
 // "" (text); blank cells inside ranges add nothing to number lists.
 class FunctionArgs {
 public:
+    // `function` gives the kinds of the arguments (none: each one value).
     FunctionArgs(const FormulaEvaluator& evaluator, QStringView name, std::span<const FormulaNode> args,
-                 int depth);
+                 int depth, const BuiltinFunction* function = nullptr);
 
     int count() const { return int(m_args.size()); }
     bool has(int i) const { return i >= 0 && i < count(); }
@@ -65,6 +66,15 @@ public:
     int depth() const { return m_depth; }
     const FormulaEvaluator& evaluator() const { return m_evaluator; }
     const CellResolver& resolver() const;
+    // How the argument is read (BuiltinFunction::kinds). An array argument
+    // (and an argument of a reference or an array) that names no cells is
+    // evaluated as an array formula evaluates it, in any formula: value()
+    // and every list helper then read the array it computes.
+    ArgumentKind kind(int i) const { return m_function ? m_function->kind(i) : ArgumentKind::Value; }
+    bool computesArray(int i) const {
+        const ArgumentKind k = kind(i);
+        return k == ArgumentKind::Array || k == ArgumentKind::ReferenceOrArray;
+    }
 
     // Scalars. A missing argument is empty for value(), none for the others.
     FormulaValue value(int i) const;
@@ -240,6 +250,8 @@ private:
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
                  QList<Kept>& kept);
     bool pinned(int i) const;
+    // The areas the argument names, whatever its kind.
+    std::optional<Areas> namedAreas(int i) const;
     FormulaValue scalar(int i) const;
     // The range, or past `limit` cells its stored part; none (and #NUM!)
     // when that is still past the limit.
@@ -251,11 +263,17 @@ private:
     std::optional<Areas> pickedAreas(const FormulaNode& n,
                                      std::optional<FormulaValue>* value = nullptr) const;
     static bool isPicker(const FormulaNode& n);
+    // Whether the areas lie on more than one sheet.
+    static bool spansSheets(const Areas& areas);
     // Whether the node may name cells as areasOf() reads it.
     static bool mayNameCells(const FormulaNode& n);
 
+    // The argument evaluated as its kind asks.
+    FormulaValue evaluated(int i) const;
+
     const FormulaEvaluator& m_evaluator;
     QStringView m_name;
+    const BuiltinFunction* m_function = nullptr;
     std::span<const FormulaNode> m_args;
     int m_depth;
     const QList<FormulaValue>* m_pinned = nullptr;

@@ -494,19 +494,19 @@ FormulaValue fnAddress(FunctionArgs& a) {
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
 constexpr BuiltinFunction kLookupFunctions[] = {
-    {u"XLOOKUP", 3, 6, fnXLookup, FormulaError::WrongArgumentCount},
-    {u"VLOOKUP", 3, 4, overElementsAt<tableLookup<true>, argumentsAt({0, 2, 3})>},
-    {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>},
-    {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>},
-    {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>},
-    {u"INDEX", 2, 3, overElements<fnIndex, 1>},
-    {u"CHOOSE", 2, kAny, fnChooseEach},
-    {u"INDIRECT", 1, 2, fnIndirect, FormulaError::InvalidValue, true, true},
-    {u"ROW", 0, 1, position<true>},
-    {u"COLUMN", 0, 1, position<false>},
-    {u"ROWS", 0, 1, extent<true>},
-    {u"COLUMNS", 0, 1, extent<false>},
-    {u"ADDRESS", 2, 3, overElements<fnAddress>},
+    {u"XLOOKUP", 3, 6, fnXLookup, u"vaavvv", FormulaError::WrongArgumentCount},
+    {u"VLOOKUP", 3, 4, overElementsAt<tableLookup<true>, argumentsAt({0, 2, 3})>, u"vavv"},
+    {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>, u"vavv"},
+    {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>, u"vav"},
+    {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vavv"},
+    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"bv"},
+    {u"CHOOSE", 2, kAny, fnChooseEach, u"vr"},
+    {u"INDIRECT", 1, 2, fnIndirect, u"v", FormulaError::InvalidValue, true, true},
+    {u"ROW", 0, 1, position<true>, u"r"},
+    {u"COLUMN", 0, 1, position<false>, u"r"},
+    {u"ROWS", 0, 1, extent<true>, u"r"},
+    {u"COLUMNS", 0, 1, extent<false>, u"r"},
+    {u"ADDRESS", 2, 3, overElements<fnAddress>, u"v"},
 };
 
 } // namespace

@@ -450,6 +450,62 @@ TEST(FormulaEvaluator, OneValueOfARangeIsInTheFormulasRowOrColumn) {
     expectAll(cells, {{"=Qty", "#VALUE!"}, {"=B:B", ""}, {"=B1:B5+1", "#VALUE!"}});
 }
 
+// An argument that takes an array (MATCH's list, a lookup's table, the lists
+// of CORREL and the SUMX family, FREQUENCY's data) computes an expression over
+// ranges as an array in any cell, inside the rows of its ranges or not; only
+// arguments of one value intersect. A range of sheets there is #VALUE! (but
+// for FREQUENCY, which reads its cells), and a range of criteria on a row
+// outside it makes the call #VALUE!.
+TEST(FormulaEvaluator, ArrayArgumentsComputeTheirArrayInAnyCell) {
+    FakeCellResolver cells;
+    const char* names[] = {"north", "east", "south", "west"};
+    for (int r = 1; r <= 4; ++r) {
+        const QString row = QString::number(r);
+        cells.set("D!A" + row, QString::number(r * 10)).set("D!B" + row, row);
+        cells.set("D!C" + row, QString::fromLatin1(names[r - 1]));
+        int shift = 0;
+        for (const char* month : {"Jan", "Feb", "Mar"})
+            cells.set(QString::fromLatin1(month) + "!B" + row, QString::number(r + shift++));
+    }
+    cells.set("D!E1", ">15").set("D!E2", "<3").set("D!E3", "north");
+    for (const char* at : {"H2", "H3", "H9"}) {
+        SCOPED_TRACE(at);
+        cells.setFormulaCell(QString::fromLatin1(at));
+        expectAll(cells, {
+                             {"=INDEX(D!C1:C4,MATCH(1,(D!A1:A4=30)*(D!B1:B4=3),0))", "south"},
+                             {"=MATCH(TRUE,D!A1:A4>15,0)", "2"},
+                             {"=MATCH(6,D!B1:B4*2,0)", "3"},
+                             {"=VLOOKUP(4,D!B1:B4*2,1,FALSE)", "4"},
+                             {"=HLOOKUP(4,TRANSPOSE(D!B1:B4*2),1,FALSE)", "4"},
+                             {"=CORREL(D!A1:A4*2,D!B1:B4)", "1"},
+                             {"=SLOPE(D!A1:A4*2,D!B1:B4)+INTERCEPT(D!A1:A4,D!B1:B4-1)", "30"},
+                             {"=FORECAST(5,D!A1:A4+0,D!B1:B4*1)", "50"},
+                             {"=SUMX2MY2(D!B1:B4*2,D!B1:B4)", "90"},
+                             {"=SUMX2PY2(D!B1:B4*2,D!B1:B4)+SUMXMY2(D!B1:B4*2,D!B1:B4)", "180"},
+                             {"=FREQUENCY(D!B1:B4*2,5)", "2"},
+                             {"=ISNA(MATCH(1,(D!A1:A4=30)*(D!B1:B4=3),0))", "FALSE"},
+                             {"=INDEX(D!B1:B4*2,3)", "6"},
+                             {"=FREQUENCY(Jan:Mar!B2,2)", "1"},
+                             {"=CORREL(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
+                             {"=SLOPE(D!B1:B3,Jan:Mar!B2)", "#VALUE!"},
+                             {"=INTERCEPT(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
+                             {"=FORECAST(1,Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
+                             {"=SUMX2MY2(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
+                             {"=SUMXMY2(D!B1:B3,Jan:Mar!B2)", "#VALUE!"},
+                             {"=SUMX2PY2(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
+                             {"=MATCH(2,Jan:Mar!B2,0)", "#VALUE!"},
+                             // Arguments of one value and of references still intersect.
+                             {"=SUM(D!B1:B4*2)", at == QStringLiteral("H9") ? "#VALUE!" : at == QStringLiteral("H2") ? "4" : "6"},
+                         });
+    }
+    cells.setFormulaCell("H1");
+    expectAll(cells, {{"=COUNTIF(D!A1:A4,D!E1:E3)", "3"}});
+    cells.setFormulaCell("H5");
+    expectAll(cells, {{"=COUNTIF(D!A1:A6,D!E1:E3)", "#VALUE!"},
+                      {"=SUMIF(D!A1:A4,D!E1:E3,D!B1:B4)", "#VALUE!"},
+                      {"=SUMPRODUCT(COUNTIF(D!A1:A4,D!E1:E3))", "3"}});
+}
+
 // Blanks between two references that name cells are the intersection: the
 // cells both name, #NULL! when they share none. Other blanks are blanks.
 TEST(FormulaEvaluator, IntersectionOperator) {
