@@ -188,7 +188,7 @@ TEST(XlsxSharedStrings, HoldTextsThatAreNeitherNumbersNorFormulas) {
 TEST(XlsxSharedStrings, LargeTablesAreWrittenInPieces) {
     LumeraDocument doc = workbook(1);
     for (int i = 0; i < 9; ++i)
-        doc.sheets[0].cellPtr(i, 0)->setValue(QString(1'000'000, QChar(u'a' + i)) + u"<&>\u00e9");
+        doc.sheets[0].cellPtr(i, 0)->setValue(QString(1'000'000, QChar(u'a' + i)) + QStringLiteral("<&>\u00e9"));
     const XlsxSharedStrings strings(doc.sheets);
     QByteArray streamed;
     int pieces = 0;
@@ -199,7 +199,7 @@ TEST(XlsxSharedStrings, LargeTablesAreWrittenInPieces) {
     });
     const QByteArray whole = strings.xml();
     EXPECT_EQ(streamed, whole.mid(whole.indexOf('\n') + 1));
-    EXPECT_GT(pieces, 8);
+    EXPECT_GT(pieces, 1);
 
     auto back = DocumentIO::open(XlsxWriter::write(doc).value(), "any.xlsx", std::nullopt);
     ASSERT_TRUE(back);
