@@ -895,6 +895,149 @@ HostileCase deepFormulasWithoutValues() {
             firstLineIs(QByteArray("#ERROR: Formula is nested too deeply,").repeated(5).chopped(1))};
 }
 
+// ---- Long texts shared by many cells
+
+// A text of ten million characters ending in "needle", held once and shared
+// by the `cells` cells of column A of a sheet Texts (each with its row's
+// number beside it), and a first sheet Results whose rows hold `perRow`
+// (row n of it reading row n of Texts: "{n}" stands for the row) or one
+// formula `once`: saved as CSV, the results alone are written.
+void writeSharedLongText(const QString& in, int cells, const QByteArray& perRow, const QByteArray& once) {
+    QByteArray results, texts;
+    for (int r = 1; r <= cells; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        if (!perRow.isEmpty())
+            results += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f>" + QByteArray(perRow).replace("{n}", n) +
+                       "</f></c></row>";
+        texts += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\"><v>" + n +
+                 "</v></c></row>";
+    }
+    if (!once.isEmpty())
+        results = "<row r=\"1\"><c r=\"A1\"><f>" + once + "</f></c></row>";
+    LedgerWorkbook::writeXlsxPackage(in, {{"Results", sheetXml(results)}, {"Texts", sheetXml(texts)}},
+                                     oneSharedString(QByteArray(9'999'994, 't') + "needle"));
+}
+
+// Comparisons of one long text that thousands of cells share: COUNTIF, "=",
+// EXACT, MATCH, VLOOKUP and SEARCH in each row, UNIQUE and SORT over the
+// column, and duplicate and unique-value rules over it printed. The cells
+// that share a text compare equal at once and a text is keyed, sorted and
+// searched once however many cells share it.
+QList<HostileCase> sharedLongTextCases() {
+    struct Shape {
+        const char* name;
+        int cells;
+        const char* perRow;
+        const char* once;
+        QByteArray first; // the first line of the CSV
+        QByteArray last;  // its last line (empty: only one)
+    };
+    const Shape shapes[] = {
+        {"Countif/2000", 2000, "COUNTIF(Texts!$A$1:$A$2000,Texts!A{n})", "", "2000", "2000"},
+        {"Countif/20000", 20000, "COUNTIF(Texts!$A$1:$A$20000,Texts!A{n})", "", "20000", "20000"},
+        {"Equals", 20000, "Texts!A{n}=Texts!$A$1", "", "TRUE", "TRUE"},
+        {"Exact", 20000, "EXACT(Texts!A{n},Texts!$A$1)", "", "TRUE", "TRUE"},
+        {"Match", 20000, "MATCH(Texts!A{n},Texts!$A$1:$A$20000,0)", "", "1", "1"},
+        {"Vlookup", 20000, "VLOOKUP(Texts!A{n},Texts!$A$1:$B$20000,2,FALSE)", "", "1", "1"},
+        {"Search", 20000, "SEARCH(\"NEEDLE\",Texts!A{n})", "", "9999995", "9999995"},
+        {"Unique", 20000, "", "ROWS(_xlfn.UNIQUE(Texts!A1:A20000))", "1", ""},
+        {"Sort", 20000, "", "ROWS(_xlfn._xlws.SORT(Texts!A1:A20000))", "20000", ""},
+    };
+    QList<HostileCase> cases;
+    for (const Shape& shape : shapes) {
+        cases.append(HostileCase{
+            QStringLiteral("SharedLongTextCompared/") + QLatin1String(shape.name), "shared.xlsx",
+            [shape](const QString& in) { writeSharedLongText(in, shape.cells, shape.perRow, shape.once); },
+            "shared.csv", Expect::Opens, true, [shape](const QString& out) {
+                const QList<QByteArray> lines = linesOf(out);
+                const qsizetype rows = shape.last.isEmpty() ? 1 : shape.cells;
+                return lines.size() == rows && lines.first() == shape.first &&
+                               (shape.last.isEmpty() || lines.last() == shape.last)
+                           ? QString()
+                           : QStringLiteral("the CSV holds %1 lines, the first \"%2\"")
+                                 .arg(lines.size())
+                                 .arg(QString::fromUtf8(lines.value(0).left(80)));
+            }});
+    }
+    // The rules over the column, printed: the texts are counted by place.
+    for (const char* rule : {"duplicateValues", "uniqueValues"})
+        cases.append(HostileCase{
+            QStringLiteral("SharedLongTextRules/") + QLatin1String(rule), "rules.xlsx",
+            [rule](const QString& in) {
+                QByteArray rows;
+                for (int r = 1; r <= 20000; ++r)
+                    rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                            "\" t=\"s\"><v>0</v></c></row>";
+                LedgerWorkbook::writeXlsxPackage(
+                    in,
+                    {{"Texts", sheetXml(rows, R"(<conditionalFormatting sqref="A1:A20000"><cfRule type=")" +
+                                                  QByteArray(rule) +
+                                                  R"(" dxfId="0" priority="1"/></conditionalFormatting>)")}},
+                    oneSharedString(QByteArray(10'000'000, 't')),
+                    {stylesPart(R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs><dxfs count="1"><dxf>)"
+                                R"(<fill><patternFill><bgColor rgb="FF00B050"/></patternFill></fill>)"
+                                R"(</dxf></dxfs>)")});
+            },
+            "printed.pdf", Expect::Opens});
+    // Saved as ODS, which has no shared texts: one text of a million
+    // characters in 10,000 cells, and a kept text of ten million characters
+    // of another workbook read by 1,000 formulas, would write it each time
+    // (ten billion characters): refused by the save's budget before it is
+    // written, no file left.
+    cases.append(HostileCase{"SharedLongTextSavedAsOds", "cells.xlsx",
+                             [](const QString& in) {
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in,
+                                     {{"Texts", repeated(worksheetHead("<sheetData>"),
+                                                         R"(<row><c t="s"><v>0</v></c></row>)", 10000,
+                                                         "</sheetData></worksheet>")}},
+                                     oneSharedString(QByteArray(1'000'000, 'm')));
+                             },
+                             "cells.ods", Expect::Refused});
+    cases.append(HostileCase{"KeptLongLinkTextSavedAsOds", "linked.xlsx",
+                             [](const QString& in) {
+                                 QByteArray rows;
+                                 for (int i = 1; i <= 1000; ++i)
+                                     rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" +
+                                             QByteArray::number(i) + "\"><f>LEN([1]Data!A1)</f><v>10000000</v></c></row>";
+                                 writeLinkedXlsx(in, StreamedPackage::text(rows),
+                                                 {StreamedPackage::text(R"(<row r="1"><cell r="A1" t="str"><v>)" +
+                                                                        QByteArray(10'000'000, 'k') +
+                                                                        "</v></cell></row>")},
+                                                 {1});
+                             },
+                             "linked.ods", Expect::Refused});
+    // A kept range of 1,600 texts of 10,000 characters (16 million) that one
+    // formula reads: charged before its array is built.
+    cases.append(HostileCase{"KeptLongTextsArraySavedAsOds", "array.xlsx",
+                             [](const QString& in) {
+                                 QByteArray kept;
+                                 for (int r = 1; r <= 1600; ++r)
+                                     kept += "<row r=\"" + QByteArray::number(r) + "\"><cell r=\"A" +
+                                             QByteArray::number(r) + R"(" t="str"><v>)" + QByteArray(10000, 'a') +
+                                             "</v></cell></row>";
+                                 writeLinkedXlsx(in,
+                                                 StreamedPackage::text(R"(<row r="1"><c r="A1"><f>COUNTA([1]Data!A1:A1600)</f>)"
+                                                                       R"(<v>1600</v></c></row>)"),
+                                                 {StreamedPackage::text(kept)}, {1});
+                             },
+                             "array.ods"});
+    return cases;
+}
+
+// The 300,000-row ticket table saved as XLSX: its shared strings are
+// written as the package is assembled, never held a second time as one part.
+HostileCase honestTicketsSavedAsXlsx() {
+    constexpr qint64 kRows = 300000;
+    return {"HonestTicketsSavedAsXlsx", "tickets.ods",
+            [](const QString& in) { LedgerWorkbook::writeDescriptionsOds(in, kRows, LedgerWorkbook::Texts::Tickets); },
+            "tickets-out.xlsx", Expect::Opens, false, [](const QString& out) {
+                Result<LumeraDocument> back = DocumentIO::openFile(out);
+                const qsizetype rows = back ? back.value().sheets.value(0).rowCount() : -1;
+                return rows >= kRows ? QString() : QStringLiteral("%1 rows came back").arg(rows);
+            }};
+}
+
 QList<HostileCase> hostileCases() {
     const QByteArray bold = R"(<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r>)";
     QList<HostileCase> cases = {
@@ -1529,6 +1672,7 @@ QList<HostileCase> hostileCases() {
     cases << textBoundCases();
     cases << criteriaPassCases();
     cases << deepFormulasWithoutValues();
+    cases << sharedLongTextCases() << honestTicketsSavedAsXlsx();
     // A "contains text" rule over 10,000 cells of one text of a million
     // characters that holds the word at its end, printed: each text is
     // searched once, however many cells share it, and every page fills them.

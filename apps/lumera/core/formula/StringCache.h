@@ -12,6 +12,9 @@
 template <typename T> class StringCache {
 public:
     static constexpr qsizetype kMaxStrings = 4096;
+    // From this length a text is found by place sooner than it is read: a
+    // long text that many cells share is read once, not once per cell.
+    static constexpr qsizetype kLongText = 256;
 
     // The value kept for `text`, or null when this string was not met.
     const T* find(const QString& text) const {

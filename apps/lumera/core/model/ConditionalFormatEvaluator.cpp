@@ -205,10 +205,23 @@ ConditionalFormatEvaluator::figuresFor(qsizetype ruleIndex) const {
             }
         }
     } else if (type.kind == Kind::DuplicateValues || type.kind == Kind::UniqueValues) {
+        // A long text that many cells share is counted by place and put in
+        // canonical form once.
+        QHash<const QChar*, std::pair<QString, qsizetype>> longTexts;
         walkRange(rule, m_cells, [&](const QString& text) {
+            if (text.size() >= kLongText) {
+                auto& [kept, count] = longTexts[text.constData()];
+                if (count == 0 || kept.size() == text.size()) {
+                    kept = text;
+                    ++count;
+                    return;
+                }
+            }
             if (!text.isEmpty())
                 ++f.textCounts[TextUnits::nfc(text)];
         });
+        for (const auto& [text, count] : std::as_const(longTexts))
+            f.textCounts[TextUnits::nfc(text)] += count;
     }
     return f;
 }

@@ -64,12 +64,14 @@ QString nfc(const QString& text) {
 }
 
 bool canonicalEquals(const QString& a, const QString& b) {
-    if (a == b)
+    if (sameStorage(a, b) || a == b)
         return true;
     return nfc(a) == nfc(b);
 }
 
 bool canonicalEqualsIgnoreCase(const QString& a, const QString& b) {
+    if (sameStorage(a, b))
+        return true;
     return nfc(a).compare(nfc(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -110,6 +112,8 @@ int compareIgnoringCase(const QString& a, const QString& b) {
     // that may compose with the character before it, takes the whole way.
     // A longer text whose common part is ASCII follows the shorter one: what
     // it adds cannot fold or compose into anything below an ASCII character.
+    if (sameStorage(a, b))
+        return 0;
     const auto ascii = [](const QString& s, qsizetype i) { return i >= s.size() || s[i].unicode() < 0x80; };
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {

@@ -18,6 +18,11 @@ QStringList graphemes(QStringView text);
 qsizetype graphemeOffset(QStringView text, qsizetype index);
 
 QString nfc(const QString& text);
+// Whether the two are one stored text (copies of one string, as the cells
+// that share a text hold): equal at once, however long.
+inline bool sameStorage(const QString& a, const QString& b) {
+    return a.size() == b.size() && a.constData() == b.constData();
+}
 bool canonicalEquals(const QString& a, const QString& b);
 bool canonicalEqualsIgnoreCase(const QString& a, const QString& b);
 

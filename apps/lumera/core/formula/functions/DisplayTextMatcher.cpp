@@ -37,9 +37,13 @@ std::optional<bool> asciiEqualsIgnoreCase(QStringView a, QStringView b) {
 // (" 5 "), a date ("2023-03-15", "3/15/2023", "15-Mar-2023", "Mar 15, 2023")
 // with an optional time after a blank, or a time alone.
 std::optional<double> criterionNumber(const QString& text) {
-    if (const auto n = NumberText::parse(TextUnits::trimBlanks(text)))
+    // No date or time takes this many characters: a long text (one that many
+    // cells share, each a criterion) is not read again for one.
+    constexpr qsizetype kLongestDate = 256;
+    const QStringView trimmed = TextUnits::trimBlanks(text);
+    if (const auto n = NumberText::parse(trimmed))
         return n;
-    return SerialDate::parseDateTime(text);
+    return trimmed.size() > kLongestDate ? std::nullopt : SerialDate::parseDateTime(text);
 }
 
 } // namespace
@@ -82,7 +86,7 @@ DisplayTextMatcher DisplayTextMatcher::criterion(const QString& text, Qt::CaseSe
 void DisplayTextMatcher::setText(const QString& text) {
     m_text = text;
     m_matchTexts = true;
-    m_ascii = isAscii(text);
+    m_ascii.reset();
 }
 
 bool DisplayTextMatcher::matches(const ValueView& v) const {
@@ -101,6 +105,8 @@ bool DisplayTextMatcher::matches(const ValueView& v) const {
 }
 
 bool DisplayTextMatcher::matchesText(const QString& shown) const {
+    if (TextUnits::sameStorage(shown, m_text))
+        return true;
     if (shown.size() == m_text.size()) {
         if (m_cs == Qt::CaseSensitive) {
             if (shown == m_text)
@@ -112,7 +118,11 @@ bool DisplayTextMatcher::matchesText(const QString& shown) const {
             return true;
         }
     }
-    if (m_ascii && isAscii(shown))
+    // Read once, when the quick tests leave a text open: a long key that
+    // every cell of a range shares is never read whole.
+    if (!m_ascii)
+        m_ascii = isAscii(m_text);
+    if (*m_ascii && isAscii(shown))
         return false;
     return m_cs == Qt::CaseSensitive ? TextUnits::canonicalEquals(shown, m_text)
                                      : TextUnits::canonicalEqualsIgnoreCase(shown, m_text);

@@ -49,5 +49,5 @@ private:
     std::optional<bool> m_logical;
     bool m_matchTexts = false;
     bool m_matchBlanks = false;
-    bool m_ascii = true;
+    mutable std::optional<bool> m_ascii; // whether the text is ASCII, once asked
 };

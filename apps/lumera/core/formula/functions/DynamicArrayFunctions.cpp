@@ -1,6 +1,7 @@
 #include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
+#include "formula/StringCache.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "model/TextUnits.h"
@@ -94,28 +95,45 @@ FormulaArray pickedRows(const FormulaArray& grid, std::span<const qsizetype> ind
 // and the text "1" are one key): the first of each key, or only the keys that
 // occur once.
 FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
-    QList<QString> keys;
-    keys.reserve(rows.rowCount());
-    QHash<QString, qsizetype> counts;
-    counts.reserve(rows.rowCount());
+    // Each row's kind: rows of one text that many share (a long text as
+    // stored) are told by place, without reading the text again.
+    std::vector<qsizetype> kinds(size_t(rows.rowCount()));
+    std::vector<qsizetype> counts;
+    QHash<QString, qsizetype> kindOfKey;
+    StringCache<qsizetype> kindOfLongText;
     for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-        QString key;
         const std::span<const FormulaValue> row = rows.row(r);
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                key += u'\t';
-            key += row[i].description();
+        const bool longText = row.size() == 1 && row[0].isText() &&
+                              row[0].textValue().size() >= StringCache<qsizetype>::kLongText;
+        const qsizetype* known = longText ? kindOfLongText.find(row[0].textValue()) : nullptr;
+        qsizetype kind;
+        if (known) {
+            kind = *known;
+        } else {
+            QString key;
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i > 0)
+                    key += u'\t';
+                key += row[i].description();
+            }
+            kind = kindOfKey.value(key, qsizetype(counts.size()));
+            if (kind == qsizetype(counts.size())) {
+                kindOfKey.insert(key, kind);
+                counts.push_back(0);
+            }
+            if (longText)
+                kindOfLongText.insert(row[0].textValue(), kind);
         }
-        ++counts[key];
-        keys.append(std::move(key));
+        ++counts[size_t(kind)];
+        kinds[size_t(r)] = kind;
     }
     std::vector<qsizetype> kept;
-    QSet<QString> seen;
+    std::vector<bool> seen(counts.size());
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {
-        if (exactlyOnce ? counts.value(keys[i]) == 1 : !seen.contains(keys[i])) {
+        const size_t kind = size_t(kinds[size_t(i)]);
+        if (exactlyOnce ? counts[kind] == 1 : !seen[kind]) {
             kept.push_back(i);
-            if (!exactlyOnce)
-                seen.insert(keys[i]);
+            seen[kind] = true;
         }
     }
     return pickedRows(rows, kept);
@@ -154,15 +172,32 @@ std::vector<qsizetype> sortOrder(const QList<FormulaValue>& keys, bool ascending
     std::stable_sort(numbers.begin(), numbers.end(), [ascending](const auto& x, const auto& y) {
         return ascending ? x.first < y.first : y.first < x.first;
     });
+    // One collation key per distinct text as stored: the cells that share a
+    // long text share its key.
     std::vector<QCollatorSortKey> textKeys;
-    textKeys.reserve(texts.size());
+    std::vector<size_t> keyOfText;
+    keyOfText.reserve(texts.size());
+    StringCache<size_t> keyOfLongText;
     const QCollator& collator = textCollator();
-    for (const qsizetype i : texts)
-        textKeys.push_back(collator.sortKey(keys[i].textValue()));
+    for (const qsizetype i : texts) {
+        const QString& text = keys[i].textValue();
+        const bool longText = text.size() >= StringCache<size_t>::kLongText;
+        if (const size_t* known = longText ? keyOfLongText.find(text) : nullptr) {
+            keyOfText.push_back(*known);
+            continue;
+        }
+        keyOfText.push_back(textKeys.size());
+        if (longText)
+            keyOfLongText.insert(text, textKeys.size());
+        textKeys.push_back(collator.sortKey(text));
+    }
     std::vector<qsizetype> textOrder(texts.size());
     std::iota(textOrder.begin(), textOrder.end(), 0);
     std::stable_sort(textOrder.begin(), textOrder.end(), [&](qsizetype x, qsizetype y) {
-        const int c = textKeys[size_t(x)].compare(textKeys[size_t(y)]);
+        const size_t kx = keyOfText[size_t(x)], ky = keyOfText[size_t(y)];
+        if (kx == ky)
+            return false;
+        const int c = textKeys[kx].compare(textKeys[ky]);
         return ascending ? c < 0 : c > 0;
     });
     std::vector<qsizetype> out;

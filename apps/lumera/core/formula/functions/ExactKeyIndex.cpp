@@ -74,15 +74,26 @@ void ExactKeyIndex::build(const std::function<void(const CellResolver::ValueVisi
             break;
         }
         default: {
-            const QString key = keyOf(v.type() == FormulaValue::Type::Text ? v.textValue() : v.description());
-            auto it = m_texts.find(key);
-            if (it == m_texts.end()) {
-                it = m_texts.insert(key, quint32(sizes.size()));
-                sizes.push_back(0);
-                textBytes += 2 * key.size();
+            const QString shown = v.type() == FormulaValue::Type::Text ? v.textValue() : v.description();
+            const bool longText = shown.size() >= StringCache<quint32>::kLongText;
+            const quint32* known = longText ? m_longTexts.find(shown) : nullptr;
+            quint32 group;
+            if (known) {
+                group = *known;
+            } else {
+                const QString key = keyOf(shown);
+                auto it = m_texts.find(key);
+                if (it == m_texts.end()) {
+                    it = m_texts.insert(key, quint32(sizes.size()));
+                    sizes.push_back(0);
+                    textBytes += 2 * key.size();
+                }
+                group = *it;
+                if (longText)
+                    m_longTexts.insert(shown, group);
             }
-            others.emplace_back(*it, p);
-            ++sizes[*it];
+            others.emplace_back(group, p);
+            ++sizes[group];
             break;
         }
         }
@@ -155,7 +166,9 @@ int ExactKeyIndex::groupsOf(const DisplayTextMatcher& key, quint32 (&out)[2]) co
         return n;
     }
     if (key.matchesTexts()) {
-        if (const auto it = m_texts.constFind(keyOf(key.text())); it != m_texts.cend())
+        if (const quint32* known = m_longTexts.find(key.text()))
+            out[n++] = *known;
+        else if (const auto it = m_texts.constFind(keyOf(key.text())); it != m_texts.cend())
             out[n++] = *it;
     }
     if (key.matchesBlanks())

@@ -2,6 +2,7 @@
 
 #include "formula/CellRange.h"
 #include "formula/CellResolver.h"
+#include "formula/StringCache.h"
 
 #include <QHash>
 #include <QString>
@@ -58,6 +59,7 @@ private:
     std::vector<double> m_numbers;          // ascending, equal numbers by position
     std::vector<quint32> m_numberPositions; // beside m_numbers; empty: position i holds m_numbers[i]
     QHash<QString, quint32> m_texts;        // canonical display text -> group
+    StringCache<quint32> m_longTexts;       // a long text as stored -> its group, found without reading it
     static constexpr quint32 kBlanks = 0;   // the groups of blank values, FALSE and TRUE (may be empty)
     static constexpr quint32 kFalse = 1;
     static constexpr quint32 kTrue = 2;

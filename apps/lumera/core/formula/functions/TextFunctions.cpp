@@ -3,6 +3,7 @@
 #include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
+#include "formula/StringCache.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/ValueFilters.h"
@@ -228,26 +229,50 @@ FormulaValue fnSubstitute(FunctionArgs& a) {
     return out;
 }
 
+// What FIND or SEARCH last answered on this thread for a long text.
+struct LastSearch {
+    QString haystack;
+    QString needle;
+    qint64 start = 0;
+    FormulaValue answer;
+};
+
 // FIND and SEARCH: the 1-based position of the first occurrence at or after start.
+// A long text that many cells share is searched once for a run of cells that
+// ask the same; every other search of a long text is charged to the budget
+// as what it reads.
 template <Qt::CaseSensitivity Case> FormulaValue findText(FunctionArgs& a) {
     const QString needle = matchable(*a.text(0));
     const auto haystackText = a.text(1);
     if (!haystackText)
         return FormulaError::InvalidValue;
-    const QString haystack = matchable(*haystackText);
     const auto start = positionArg(a, 2, 1);
     if (!start)
         return start.error();
     if (needle.isEmpty())
         return FormulaError::InvalidValue;
-    const qsizetype length = TextUnits::graphemeCount(haystack);
-    if (*start >= length)
-        return FormulaError::InvalidValue;
-    const qsizetype from = TextUnits::graphemeOffset(haystack, qsizetype(*start));
-    const qsizetype at = haystack.indexOf(needle, from, Case);
-    if (at < 0)
-        return FormulaError::InvalidValue;
-    return qint64(*start) + 1 + qint64(TextUnits::graphemeCount(QStringView(haystack).mid(from, at - from)));
+    thread_local LastSearch last;
+    const bool longText = haystackText->size() >= StringCache<int>::kLongText;
+    if (longText) {
+        if (TextUnits::sameStorage(last.haystack, *haystackText) && last.start == *start && last.needle == needle)
+            return last.answer;
+        if (!EvaluationBudget::charge(haystackText->size()))
+            return a.evaluator().tooLarge();
+    }
+    const QString haystack = matchable(*haystackText);
+    const auto answer = [&]() -> FormulaValue {
+        const qsizetype length = TextUnits::graphemeCount(haystack);
+        if (*start >= length)
+            return FormulaError::InvalidValue;
+        const qsizetype from = TextUnits::graphemeOffset(haystack, qsizetype(*start));
+        const qsizetype at = haystack.indexOf(needle, from, Case);
+        if (at < 0)
+            return FormulaError::InvalidValue;
+        return qint64(*start) + 1 + qint64(TextUnits::graphemeCount(QStringView(haystack).mid(from, at - from)));
+    }();
+    if (longText)
+        last = {*haystackText, needle, qint64(*start), answer};
+    return answer;
 }
 
 template <bool Before> FormulaValue textAround(FunctionArgs& a) {

@@ -29,6 +29,13 @@ QString constantOf(const Cell& cell, bool inArray, bool fileForm) {
     return QStringLiteral("0");
 }
 
+// At least the characters constantOf() writes for a cell (its text's, its
+// quotes'): what the budget is charged before it is made.
+qint64 constantLength(const Cell& cell) {
+    const CellValue v = cell.content();
+    return v.isText() || v.isError() ? v.textValue().size() + 2 : 8;
+}
+
 // Whether the formula reads a sheet of another workbook of which nothing is kept.
 bool readsUnkeptSheet(QStringView formula, const QList<ExternalBook>& books) {
     if (!formula.contains(u'['))
@@ -69,11 +76,9 @@ bool namesMissingSheet(const NamedRange& n, const LumeraDocument& document) {
 
 } // namespace
 
-OdsLinkValues::OdsLinkValues(const LumeraDocument& document, const QString& baseTable)
+OdsLinkValues::OdsLinkValues(const LumeraDocument& document, const QString& baseTable, OdsSaveBudget& budget)
     : m_books(document.externalBooks), m_base(OdsXml::quotedTable(baseTable) + QStringLiteral(".$A$1")),
-      m_budget(document.inputBytes) {
-    // One allowance with the cells the file made, the kept values among them.
-    m_budget.charge(InputBudget::Kind::Cells, document.inputCells);
+      m_budget(budget) {
     for (const NamedRange& n : document.namedRanges)
         m_takenNames.insert(n.name.toCaseFolded());
     if (!m_books.isEmpty())
@@ -138,7 +143,11 @@ std::optional<QString> OdsLinkValues::withKeptValues(QStringView t, Ranges range
         const int left = std::min(token.col, end.col), right = std::max(token.col, end.col);
         QString constant;
         if (last == i) {
-            constant = constantOf(sheet->cellAt(top, left), false, false);
+            // Written into this formula: charged before it is made.
+            const Cell& cell = sheet->cellAt(top, left);
+            if (!m_budget.chargeWritten(constantLength(cell)))
+                return std::nullopt;
+            constant = constantOf(cell, false, false);
         } else {
             // The kept values cover some cells of the range: it is cut after
             // the last one kept (a whole column at its last kept row).
@@ -194,16 +203,21 @@ std::optional<QString> OdsLinkValues::withKeptValues(QStringView t, Ranges range
 
 std::optional<QString> OdsLinkValues::arrayOf(const Sheet& kept, int top, int left, int bottom, int right,
                                               bool fileForm) {
-    // Each element is a cell the save makes, and its text text it holds.
+    // Each element is a cell the save makes, and its text text it holds
+    // until the names are written: charged before the array is built.
     const qint64 elements = qint64(bottom - top + 1) * qint64(right - left + 1);
-    if (m_failure || !m_budget.charge(InputBudget::Kind::Cells, elements)) {
-        m_failure = QStringLiteral("the values its formulas read of other workbooks would make more cells "
-                                   "than a workbook of its size can hold.");
+    if (!m_budget.chargeCells(elements))
         return std::nullopt;
-    }
+    qint64 characters = 2 + elements;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            characters += constantLength(kept.cellAt(r, c));
+    if (!(fileForm ? m_budget.chargeHeld(characters) : m_budget.chargeWritten(characters)))
+        return std::nullopt;
     const QChar column = fileForm ? u';' : u',';
     const QChar row = fileForm ? u'|' : u';';
     QString array = QStringLiteral("{");
+    array.reserve(characters);
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             array += constantOf(kept.cellAt(r, c), true, fileForm);
@@ -214,11 +228,6 @@ std::optional<QString> OdsLinkValues::arrayOf(const Sheet& kept, int top, int le
             array += row;
     }
     array += u'}';
-    if (!m_budget.charge(InputBudget::Kind::Characters, array.size())) {
-        m_failure = QStringLiteral("the values its formulas read of other workbooks would make more text "
-                                   "than a workbook can hold.");
-        return std::nullopt;
-    }
     return array;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formatkit/InputBudget.h"
+#include "io/ods/OdsSaveBudget.h"
 #include "model/LumeraDocument.h"
 
 #include <QByteArray>
@@ -18,22 +18,22 @@
 // written as its value; a range as the name of a named expression holding
 // its values as an array, written once however many formulas read it (a
 // table five thousand lookups read is written once). What the kept values
-// make is charged to the workbook's budget, which its file's cells and the
-// kept values themselves already draw on: past it the save is refused.
+// make is charged to the save's budget before it is built: past it the save
+// is refused.
 // Formulas that read a sheet of which nothing is kept (directly or through a
 // name) can only be written as their values; names that read one are
 // written as #REF!.
 class OdsLinkValues {
 public:
     // `baseTable` is the first table as written, which the names are based on.
-    OdsLinkValues(const LumeraDocument& document, const QString& baseTable);
+    OdsLinkValues(const LumeraDocument& document, const QString& baseTable, OdsSaveBudget& budget);
 
     // Whether the workbook reads other workbooks at all.
     bool any() const { return !m_books.isEmpty(); }
 
     // The engine formula with kept values in place of other workbooks'
     // cells; none when it reads one of which nothing is kept, or the values
-    // pass the budget (see failure()).
+    // pass the budget (see OdsSaveBudget::failure()).
     std::optional<QString> formula(QStringView formula);
     // A defined name's engine formula so, its ranges written as arrays in
     // place; "#REF!" when it reads cells of which nothing is kept.
@@ -46,9 +46,6 @@ public:
     // workbook's list of names.
     void writeNames(QByteArray& out) const;
     bool hasNames() const { return !m_written.empty(); }
-
-    // Why the save cannot be written: the kept values passed the budget.
-    const std::optional<QString>& failure() const { return m_failure; }
 
     // The names of `document` that read a sheet of another workbook of which
     // nothing is kept, or name a sheet it lacks: an OpenDocument save writes
@@ -78,6 +75,5 @@ private:
     QSet<QString> m_unkeptNames;  // upper-cased: names that read what nothing is kept of
     QHash<QString, qsizetype> m_byArea; // book, sheet and area -> its name in m_written
     std::vector<Written> m_written;
-    InputBudget m_budget;
-    std::optional<QString> m_failure;
+    OdsSaveBudget& m_budget;
 };

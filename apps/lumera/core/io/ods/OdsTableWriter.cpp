@@ -356,6 +356,11 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
         if (formula.isEmpty())
             formula = shown;
     }
+    // A text is charged each time it is written, however many cells share it.
+    if (m_budget && !m_budget->chargeWritten(qint64(value.isText() ? shown.size() : 0) + formula.size())) {
+        shown.clear();
+        formula.clear();
+    }
     if (!formula.isEmpty())
         appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);
     // A spilling formula is the matrix formula of its whole result.

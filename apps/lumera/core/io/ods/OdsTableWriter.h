@@ -11,6 +11,7 @@
 
 class OdsLinkValues;
 class OdsNameWriter;
+class OdsSaveBudget;
 class OdsRowGroups;
 class OdsStyleWriter;
 
@@ -33,6 +34,9 @@ public:
     // What formulas that read other workbooks' cells write in their place
     // (a formula that reads one of which nothing is kept is written as its value).
     void setLinkValues(OdsLinkValues* links) { m_links = links; }
+    // What the texts written are charged to (none: nothing is charged); once
+    // it is passed, cells are written without their texts.
+    void setBudget(OdsSaveBudget* budget) { m_budget = budget; }
 
     // Pieces of content are handed on at about this size.
     static constexpr qsizetype kPieceSize = qsizetype(1) << 20;
@@ -63,4 +67,5 @@ private:
     const QSet<int>* m_filtered = nullptr;  // the rows its auto filter hides
     const QMap<int, double>* m_grown = nullptr; // the plan's rows grown for their text
     OdsLinkValues* m_links = nullptr;
+    OdsSaveBudget* m_budget = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "io/ods/OdsAutoFilters.h"
 #include "io/ods/OdsCalculationSettings.h"
 #include "io/ods/OdsLinkValues.h"
+#include "io/ods/OdsSaveBudget.h"
 #include "io/ods/OdsNameWriter.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsSheetPlan.h"
@@ -101,7 +102,8 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     for (const Sheet& sheet : sheets)
         sheetNames.append(sheet.name);
     OdsNameWriter nameWriter(sheetNames, tableNames, names);
-    OdsLinkValues links(document, tableNames.value(0, QStringLiteral("Sheet1")));
+    OdsSaveBudget budget(document);
+    OdsLinkValues links(document, tableNames.value(0, QStringLiteral("Sheet1")), budget);
     nameWriter.setLinkValues(&links);
 
     QByteArray out;
@@ -115,6 +117,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     OdsValidationWriter::write(out, plans, tableNames);
     OdsTableWriter tables(styles, nameWriter, flush, document.date1904);
     tables.setLinkValues(&links);
+    tables.setBudget(&budget);
     int validationBase = 0;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         tables.write(out, sheets[i], plans[i], tableNames[i], SpillAreas(sheets, i, names), validationBase);
@@ -124,7 +127,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     OdsAutoFilters::write(out, sheets, tableNames);
     out += "</office:spreadsheet></office:body></office:document-content>";
     flush(out);
-    failure = links.failure();
+    failure = budget.failure();
     return styles.numberStyles();
 }
 

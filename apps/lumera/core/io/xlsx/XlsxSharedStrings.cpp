@@ -12,6 +12,7 @@ XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
             if (it == m_index.constEnd()) {
                 m_index.insert(text, int(m_texts.size()));
                 m_texts.append(text);
+                m_characters += text.size();
             }
         });
     }
@@ -22,15 +23,31 @@ bool XlsxSharedStrings::isSharedText(const Cell& cell) {
            !cell.content().hasEmptyText();
 }
 
-QByteArray XlsxSharedStrings::xml() const {
-    XlsxXmlText x = XlsxXmlText::part(64 + m_texts.size() * 24);
+namespace {
+
+void writeTable(XlsxXmlText& x, const QStringList& texts) {
     x.raw("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"")
-        .attr("count", qint64(m_texts.size()))
-        .attr("uniqueCount", qint64(m_texts.size()))
+        .attr("count", qint64(texts.size()))
+        .attr("uniqueCount", qint64(texts.size()))
         .raw(">");
-    for (const QString& text : m_texts) {
+    for (const QString& text : texts) {
         x.raw("<si>").textElement("t", text).raw("</si>");
+        x.flushIfFull();
     }
     x.raw("</sst>");
+}
+
+} // namespace
+
+QByteArray XlsxSharedStrings::xml() const {
+    XlsxXmlText x = XlsxXmlText::part(64 + m_texts.size() * 24);
+    writeTable(x, m_texts);
     return x.take();
+}
+
+void XlsxSharedStrings::write(const std::function<void(QByteArray&)>& flush) const {
+    XlsxXmlText x(4096);
+    x.streamTo(&flush);
+    writeTable(x, m_texts);
+    x.finish();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The shared-string table of an XLSX package: every distinct text content of
 // a cell that holds no formula, in order of first use (sheets, then rows, then
@@ -22,11 +23,17 @@ public:
     int indexOf(const QString& text) const { return m_index.value(text, -1); }
     qsizetype size() const { return m_texts.size(); }
     const QStringList& texts() const { return m_texts; }
+    // The characters of all the texts.
+    qint64 characters() const { return m_characters; }
 
     // The text of "xl/sharedStrings.xml".
     QByteArray xml() const;
+    // The same text handed to `flush` in pieces of about a megabyte, so the
+    // texts are never held a second time as one part.
+    void write(const std::function<void(QByteArray&)>& flush) const;
 
 private:
     QStringList m_texts;
     QHash<QString, int> m_index;
+    qint64 m_characters = 0;
 };

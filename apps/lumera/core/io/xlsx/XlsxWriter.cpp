@@ -374,7 +374,11 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         archive.addPart(QStringLiteral("xl/externalLinks/_rels/externalLink%1.xml.rels").arg(n),
                         XlsxExternalLinks::partRels(book));
     }
-    archive.addPart(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
+    if (strings.characters() < kStreamedFrom)
+        archive.addPart(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
+    else
+        archive.addStreamedXMLPart(QStringLiteral("xl/sharedStrings.xml"),
+                                   [&strings](const OOXMLArchiveWriter::Flush& flush) { strings.write(flush); });
     archive.addPart(QStringLiteral("xl/styles.xml"), styles.xml());
     for (int n = 1; n <= sheets.size(); ++n) {
         const SheetParts& p = parts[n - 1];

@@ -48,6 +48,8 @@ TEST(ConditionalFormatEvaluator, RuleKindsMarkTheRightCells) {
         const char* expected;
     };
     const QString nbsp(QChar(0x00A0));
+    const QString longText(2000, u'x');
+    const QString longOther = QString(1999, u'x') + u'y';
     const Case cases[] = {
         {"greaterThan", ConditionalRuleType::number(Kind::GreaterThan, 10), {"5", "15", "abc"}, "010"},
         {"lessThan", ConditionalRuleType::number(Kind::LessThan, 0), {"-1", "0", "", "-abc"}, "1000"},
@@ -85,6 +87,10 @@ TEST(ConditionalFormatEvaluator, RuleKindsMarkTheRightCells) {
          {QString::fromUtf16(u"\u00e9"), QString::fromUtf16(u"e\u0301"), "5", "5.0"},
          "1100"},
         {"unique", ConditionalRuleType::plain(Kind::UniqueValues), {"a", "A", "a", ""}, "0100"},
+        // Long texts shared by cells are counted by place, with their equals held apart.
+        {"duplicates long", ConditionalRuleType::plain(Kind::DuplicateValues), {longText, longText, longOther,
+                                                                                 QString(2000, u'x')}, "1101"},
+        {"unique long", ConditionalRuleType::plain(Kind::UniqueValues), {longText, longOther, longText}, "010"},
         {"isBlank", ConditionalRuleType::plain(Kind::IsBlank), {"", "  ", "\t", "\n", "x", nbsp}, "111001"},
         {"isNotBlank", ConditionalRuleType::plain(Kind::IsNotBlank), {"", "  ", "\n", "x"}, "0011"},
         {"aboveAverage", ConditionalRuleType::plain(Kind::AboveAverage), {"1", "2", "3", "x"}, "0010"},

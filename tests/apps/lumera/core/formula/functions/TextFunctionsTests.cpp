@@ -248,3 +248,39 @@ TEST(TextFunctions, TextShowsCodesAsCellsDo) {
         EXPECT_EQ(cells.display(formula), QString::fromUtf8(c.expected));
     }
 }
+
+// Cells that share one long text compare, key, sort and search it once: the
+// answers are those of texts read whole, beside an equal text of other case
+// held apart and a text that differs only at its end.
+TEST(TextFunctions, LongTextsSharedByCells) {
+    const QString shared = QString(400, u'a');
+    FakeCellResolver cells;
+    cells.setText("A1", shared).setText("A2", shared).setText("A3", shared);
+    cells.setText("A4", QString(400, u'A')).setText("A5", QString(399, u'a') + u'b');
+    for (int r = 1; r <= 5; ++r)
+        cells.set(QStringLiteral("B%1").arg(r), QString::number(r));
+    expectAll(cells, {
+                         {"=COUNTIF(A1:A5,A2)", "4"},
+                         {"=COUNTIF(A1:A5,A5)", "1"},
+                         {"=SUMPRODUCT(COUNTIF(A1:A5,A1:A5))", "17"},
+                         {"=A1=A2", "TRUE"},
+                         {"=A1=A4", "TRUE"},
+                         {"=A1=A5", "FALSE"},
+                         {"=A1<A5", "TRUE"},
+                         {"=EXACT(A1,A3)", "TRUE"},
+                         {"=EXACT(A1,A4)", "FALSE"},
+                         {"=MATCH(A3,A1:A5,0)", "1"},
+                         {"=MATCH(A5,A1:A5,0)", "5"},
+                         {"=VLOOKUP(A5,A1:B5,2,FALSE)", "5"},
+                         {"=ROWS(UNIQUE(A1:A5))", "3"},
+                         {"=ROWS(UNIQUE(A1:A5,FALSE,TRUE))", "2"},
+                         {"=RIGHT(INDEX(SORT(A1:A5),5),1)", "b"},
+                         {"=RIGHT(INDEX(SORT(A1:A5,1,-1),1),1)", "b"},
+                         // One text searched for several needles and from several starts.
+                         {"=SEARCH(\"B\",A5)", "400"},
+                         {"=SEARCH(\"a\",A5)", "1"},
+                         {"=SEARCH(\"a\",A5,7)", "7"},
+                         {"=FIND(\"A\",A5)", "#VALUE!"},
+                         {"=SEARCH(\"b\",A1)", "#VALUE!"},
+                     });
+}

@@ -954,3 +954,22 @@ TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
     EXPECT_EQ(ruleAt(100, 1), nullptr);
     EXPECT_EQ(ruleAt(kMaxRows - 1, 201), nullptr);
 }
+
+// A save has no shared texts: each cell writes its text again, and what it
+// writes is charged before it is written. One long text in many cells passes
+// the budget and the save says so, rather than write it hundreds of times.
+TEST(OdsWriter, ALongTextInManyCellsIsRefusedBeforeItIsWritten) {
+    Sheet sheet(QStringLiteral("Texts"), 200, 1);
+    const QString text(1'000'000, u'm');
+    for (int r = 0; r < 200; ++r)
+        sheet.cellPtr(r, 0)->setValue(text);
+    const Result<QByteArray> refused = OdsWriter::write(QList<Sheet>{sheet});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().userMessage(),
+              "ODS export failed: it would write more text than a workbook of its size can hold (a long text "
+              "repeated in many cells or formulas).");
+    sheet.ensureSize(200, 1);
+    for (int r = 20; r < 200; ++r)
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("short"));
+    EXPECT_TRUE(OdsWriter::write(QList<Sheet>{sheet}).ok());
+}

@@ -229,6 +229,20 @@ TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
     EXPECT_EQ(refused.error().userMessage(),
               "ODS export failed: the values its formulas read of other workbooks would make more cells than a "
               "workbook of its size can hold.");
+
+    // A long kept text written into each formula that reads it: charged
+    // before each is built, and the save refused once they pass the budget.
+    doc.sheets[0].setCell(10, 0, formulaCell(QStringLiteral("LEN([1]Sheet1!C1)")));
+    Cell longText;
+    longText.setValue(QString(10'000'000, u'k'));
+    doc.externalBooks[0].sheets[0].setCell(0, 2, longText);
+    for (int r = 11; r < 40; ++r)
+        doc.sheets[0].setCell(r, 0, formulaCell(QStringLiteral("LEN([1]Sheet1!C1)")));
+    const Result<QByteArray> tooMuchText = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_FALSE(tooMuchText.ok());
+    EXPECT_EQ(tooMuchText.error().userMessage(),
+              "ODS export failed: it would write more text than a workbook of its size can hold (a long text "
+              "repeated in many cells or formulas).");
 }
 
 // Each kept cell is charged to the file's budget as its sheets' cells are;

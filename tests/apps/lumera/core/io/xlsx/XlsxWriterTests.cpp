@@ -1,6 +1,7 @@
 #include "../XlsxTestPackage.h"
 #include "io/DocumentIO.h"
 #include "io/xlsx/XlsxFormulaText.h"
+#include "io/xlsx/XlsxSharedStrings.h"
 #include "io/xlsx/XlsxSheetNames.h"
 #include "io/xlsx/XlsxWriter.h"
 #include "support/QtPrinters.h"
@@ -180,6 +181,30 @@ TEST(XlsxSharedStrings, HoldTextsThatAreNeitherNumbersNorFormulas) {
     const TestPackage empty = save(workbook(1));
     EXPECT_EQ(empty.xml("xl/sharedStrings.xml").attr("count"), "0");
     EXPECT_TRUE(empty.xml("xl/sharedStrings.xml").children.isEmpty());
+}
+
+// A large table is written in pieces as the package is assembled, the same
+// text as when held whole, and reads back as written.
+TEST(XlsxSharedStrings, LargeTablesAreWrittenInPieces) {
+    LumeraDocument doc = workbook(1);
+    for (int i = 0; i < 9; ++i)
+        doc.sheets[0].cellPtr(i, 0)->setValue(QString(1'000'000, QChar(u'a' + i)) + QStringLiteral("<&>\u00e9"));
+    const XlsxSharedStrings strings(doc.sheets);
+    QByteArray streamed;
+    int pieces = 0;
+    strings.write([&](QByteArray& piece) {
+        streamed += piece;
+        piece.clear();
+        ++pieces;
+    });
+    const QByteArray whole = strings.xml();
+    EXPECT_EQ(streamed, whole.mid(whole.indexOf('\n') + 1));
+    EXPECT_GT(pieces, 1);
+
+    auto back = DocumentIO::open(XlsxWriter::write(doc).value(), "any.xlsx", std::nullopt);
+    ASSERT_TRUE(back);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(back.value().sheets[0].cellAt(i, 0).text(), doc.sheets[0].cellAt(i, 0).text()) << i;
 }
 
 TEST(XlsxStyles, PlainWorkbookHasTheMinimalTables) {
