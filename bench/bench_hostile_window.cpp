@@ -392,6 +392,96 @@ void BM_TallChartsExportedFromTheWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_TallChartsExportedFromTheWindow)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Charts that overlap and reach past the window, over rows of LibreOffice's
+// default height (12.8 points) and a sheet of a few rows, as LibreOffice
+// saves them: two charts 80 rows tall (the 4.6 KB file) and twenty 5,000
+// rows tall, each a row below the one before, so that their edges fall
+// between pixels.
+Sheet overlappingCharts(int charts, int rows) {
+    Sheet sheet(QStringLiteral("Charts"), 10, 2);
+    sheet.defaultRowHeight = 12.8;
+    for (int r = 0; r < 10; ++r) {
+        sheet.cellPtr(r, 0)->setValue(QString::number(r % 7));
+        sheet.cellPtr(r, 1)->setValue(QString::number(r % 5));
+    }
+    for (int i = 0; i < charts; ++i) {
+        EmbeddedChart chart;
+        chart.chartType = ChartType::Line;
+        chart.dataStartRow = 0;
+        chart.dataEndRow = 9;
+        chart.dataEndCol = 1;
+        chart.hasHeaderRow = false;
+        chart.hasCategoryColumn = false;
+        chart.anchorCol = 2 + i % 4;
+        chart.anchorRow = i;
+        chart.widthCols = 6;
+        chart.heightRows = rows;
+        sheet.charts.append(chart);
+    }
+    return sheet;
+}
+
+// Counts the paint events of the chart cards.
+class CardPaints : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<LumeraChartView*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+// The window's first paint of them and the keys after it: the window comes
+// to rest (nothing painted again once its frame is out), every card shows,
+// and Page Down, Ctrl+End and Page Up each cost a frame's work.
+void BM_OverlappingChartsInTheWindow(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const int charts = int(state.range(0));
+    const int rows = int(state.range(1));
+    constexpr double kFrameMs = 16;
+    holdToBounds(state, [&] {
+        DocumentWindow window(nullptr, LumeraDocument({overlappingCharts(charts, rows)}), {}, std::nullopt,
+                              QStringLiteral("Charts"));
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        const QImage shown = window.grab().toImage();
+        const QList<LumeraChartView*> cards = window.findChildren<LumeraChartView*>();
+        CardPaints paints;
+        for (LumeraChartView* card : cards)
+            card->installEventFilter(&paints);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const bool rests = paints.count == 0;
+        GridView* grid = window.grid();
+        grid->setFocus();
+        double worstKeyMs = 0;
+        for (const auto& [k, modifiers] : {std::pair{Qt::Key_PageDown, Qt::NoModifier},
+                                           std::pair{Qt::Key_End, Qt::ControlModifier},
+                                           std::pair{Qt::Key_PageUp, Qt::NoModifier}}) {
+            const double start = cpuSeconds();
+            QKeyEvent press(QEvent::KeyPress, k, modifiers);
+            QApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+            QApplication::sendEvent(grid, &release);
+            grid->viewport()->repaint();
+            QApplication::processEvents();
+            worstKeyMs = std::max(worstKeyMs, (cpuSeconds() - start) * 1e3);
+        }
+        state.counters["cards"] = double(cards.size());
+        state.counters["repaints_at_rest"] = paints.count;
+        state.counters["worst_key_ms"] = worstKeyMs;
+        return !shown.isNull() && cards.size() == charts && rests && worstKeyMs <= kFrameMs;
+    });
+}
+BENCHMARK(BM_OverlappingChartsInTheWindow)
+    ->Args({2, 80})
+    ->Args({20, 5000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // A comment of 100,010 characters, in one paragraph or in lines of 100, in
 // the comment editor: it opens, Ctrl+End and a typed letter land at the end
 // of what the editor holds (the whole comment in lines; the head it says it

@@ -38,7 +38,8 @@
 //   others are plotted against it (palette colours from the first plotted);
 //   a lone series is plotted against its positions from 0 in whole steps.
 //   Ticks about 60 apart, vertical grid lines at them.
-// - Legend: only the card's own row under the chart (no second legend).
+// - Legend: only the card's own row under the chart (no second legend), also
+//   for a chart of one series.
 // - Pie: sectors clockwise from twelve o'clock, 1.5 apart; a pie whose values
 //   add to nothing draws no sectors but keeps its swatches.
 // - Charts without series draw empty axes over 0..1; the waterfall says "No data".
@@ -784,10 +785,10 @@ ChartCardLayout layoutCard(const EmbeddedChart& chart, const ChartData& data, co
     card.divider = QLineF(bounds.left(), headerBottom + 0.5, bounds.right(), headerBottom + 0.5);
 
     // A scatter chart's legend names the series plotted against its x values,
-    // in the colours their points take.
+    // in the colours their points take; a lone series is named too.
     const size_t firstNamed = scatterHasXValues(chart, data) ? 1 : 0;
     const bool legend =
-        chart.showLegend && data.series.size() >= 2 + firstNamed && chart.chartType != ChartType::Pie;
+        chart.showLegend && data.series.size() >= 1 + firstNamed && chart.chartType != ChartType::Pie;
     const double legendText = measure.lineHeight(ChartFont::Legend);
     const double legendHeight = legend ? std::max(kLegendDot, legendText) + kLegendBottom : 0;
     QRectF area(QPointF(bounds.left() + kChartPadding, headerBottom + 1 + kChartPadding),

@@ -1,5 +1,6 @@
 #include "app/DataBesidePrompt.h"
 
+#include "dialogs/WindowQuestion.h"
 #include "editor/EditorState.h"
 #include "tools/ToolInput.h"
 
@@ -19,7 +20,6 @@ QString tr(const char* text) {
 DataBesideAnswer ask(QWidget* window, const QRect& selection, const QRect& block) {
     QMessageBox box(window);
     box.setObjectName(QStringLiteral("dataBesideQuestion"));
-    box.setWindowModality(Qt::WindowModal);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(tr("Data Next to the Selection"));
     box.setText(tr("There is data next to the selected cells."));
@@ -33,9 +33,7 @@ DataBesideAnswer ask(QWidget* window, const QRect& selection, const QRect& block
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(expand);
     box.setEscapeButton(cancel);
-    box.exec();
-    if (window)
-        window->activateWindow(); // the window takes the keyboard back
+    WindowQuestion::exec(box);
     if (box.clickedButton() == expand)
         return DataBesideAnswer::Extend;
     if (box.clickedButton() == keep)

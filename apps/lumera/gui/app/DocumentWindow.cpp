@@ -4,6 +4,7 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/EditorDialogs.h"
 #include "dialogs/FindBar.h"
+#include "dialogs/WindowQuestion.h"
 #include "tools/DataToolDialogs.h"
 #include "tools/MacroEditorDialog.h"
 #include "tools/WhatIfDialogs.h"
@@ -189,9 +190,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
             }
             auto* box = new QMessageBox(QMessageBox::Information, displayName(), reason, QMessageBox::Ok, this);
             box->setObjectName(QStringLiteral("commandRefusal"));
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::WindowModal);
-            box->open();
+            WindowQuestion::open(box);
         });
     });
 
@@ -248,9 +247,7 @@ void DocumentWindow::refreshTitle() {
 
 void DocumentWindow::showError(const QString& message) {
     auto* box = new QMessageBox(QMessageBox::Warning, displayName(), message, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    WindowQuestion::open(box);
 }
 
 namespace {
@@ -281,12 +278,8 @@ void DocumentWindow::showRefusal(const QString& message) {
     auto* box = new QMessageBox(QMessageBox::Information, displayName(), message, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("protectionNotice"));
     box->setInformativeText(tr("Unprotect the sheet with Data > Protect Sheet… to make this change."));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     m_refusal = box;
-    // The window takes the keyboard back, so its menus answer at once.
-    connect(box, &QMessageBox::finished, this, [this] { activateWindow(); });
-    box->open();
+    WindowQuestion::open(box);
 }
 
 void DocumentWindow::followLockedItem() {
@@ -418,8 +411,6 @@ void DocumentWindow::refuseReadOnly(const QString& path, DocumentType type, Done
     other->setObjectName(QStringLiteral("saveElsewhere"));
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(other);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     QPointer<DocumentWindow> self(this);
     connect(box, &QMessageBox::finished, this, [self, box, other, type, done](int) {
         if (!self)
@@ -429,7 +420,7 @@ void DocumentWindow::refuseReadOnly(const QString& path, DocumentType type, Done
         else if (done)
             done(false);
     });
-    box->open();
+    WindowQuestion::open(box);
 }
 
 // The file read holds what the workbook does not keep: saving over it loses
@@ -464,8 +455,6 @@ void DocumentWindow::askSaveQuestion(const SaveQuestion& question, const QString
     other->setObjectName(question.saveAs.second);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(other);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     QPointer<DocumentWindow> self(this);
     const DocumentType proposed = question.saveAsType;
     connect(box, &QMessageBox::finished, this, [self, box, proceed, other, path, type, lossy, proposed, done](int) {
@@ -485,7 +474,7 @@ void DocumentWindow::askSaveQuestion(const SaveQuestion& question, const QString
             done(false);
         }
     });
-    box->open();
+    WindowQuestion::open(box);
 }
 
 void DocumentWindow::saveAs(Done done) {
@@ -535,6 +524,7 @@ void DocumentWindow::saveAsProposing(std::optional<DocumentType> wanted, Done do
                 self->saveChecked(path, *type, done);
         });
     });
+    WindowQuestion::returnKeyboardOnClose(dialog);
     connect(dialog, &QDialog::finished, this, [=](int) {
         if (!*finished && done)
             done(false);
@@ -600,8 +590,6 @@ void DocumentWindow::requestClose(Done done) {
     box->setObjectName(QStringLiteral("closeQuestion"));
     box->setInformativeText(tr("Your changes will be lost if you don’t save them."));
     box->setDefaultButton(QMessageBox::Save);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     QPointer<DocumentWindow> self(this);
     connect(box, &QMessageBox::finished, this, [self, box, done](int) {
         const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
@@ -625,7 +613,7 @@ void DocumentWindow::requestClose(Done done) {
             done(false);
         }
     });
-    box->open();
+    WindowQuestion::open(box);
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {

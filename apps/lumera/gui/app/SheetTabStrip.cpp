@@ -1,5 +1,6 @@
 #include "app/SheetTabStrip.h"
 
+#include "dialogs/WindowQuestion.h"
 #include "editor/EditorController.h"
 #include "grid/CellTextMeasure.h"
 #include "themes/HexStringColor.h"
@@ -517,13 +518,11 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteSheetAnyway"));
     box->setDefaultButton(box->addButton(QMessageBox::Cancel));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, id, remove](QAbstractButton* clicked) {
         if (clicked == remove && m_editor)
             m_editor->sheetTabs().deleteSheet(id);
     });
-    box->open();
+    WindowQuestion::open(box);
 }
 
 void SheetTabStrip::contextMenuEvent(QContextMenuEvent* event) {

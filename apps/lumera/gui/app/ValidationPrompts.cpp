@@ -1,6 +1,7 @@
 #include "app/ValidationPrompts.h"
 
 #include "app/FloatingNote.h"
+#include "dialogs/WindowQuestion.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 #include "grid/CellTextMeasure.h"
@@ -46,16 +47,12 @@ ValidationPrompts::ValidationPrompts(EditorController& editor, GridView* grid, Q
 }
 
 bool ValidationPrompts::answer(const QList<EntryValidation::Violation>& violations) {
-    const bool kept = ask(violations.first());
-    // The window takes the keyboard back, for the text being corrected.
-    m_window->activateWindow();
-    return kept;
+    return ask(violations.first());
 }
 
 bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
     QMessageBox box(m_window);
     box.setObjectName(QStringLiteral("validationAlert"));
-    box.setWindowModality(Qt::WindowModal);
     // The rule's texts come from the file: no more of them than the box can show.
     const QString title = CellTextMeasure::lineStart(v.title, box.font(), kWidestBox);
     const QString message = CellTextMeasure::boxStart(v.message, box.font(), kWidestBox, m_window->height());
@@ -85,7 +82,8 @@ bool ValidationPrompts::ask(const EntryValidation::Violation& v) {
     }
     // Last: the box lays itself out again as its parts are set.
     keepTitleWhole(box);
-    const int answer = box.exec();
+    // The keyboard goes back to the text being corrected.
+    const int answer = WindowQuestion::exec(box);
     return keep != QMessageBox::NoButton && answer == keep;
 }
 

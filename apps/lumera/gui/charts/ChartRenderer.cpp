@@ -216,32 +216,13 @@ void paintPlot(QPainter& p, const ChartPlotLayout& l, const ChartTheme& theme, c
     p.restore();
 }
 
-void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
+namespace {
+
+// The card of a layout as one piece (see paintCard, which cuts a long card's
+// window into bands and hands each band here, never back to itself).
+void paintCardPiece(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
     if (l.card.width() <= 0 || l.card.height() <= 0)
         return;
-    // A window over a long card's middle and one of its ends (a chart many
-    // rows tall) is painted in bands: each end as the small part it is, the
-    // middle as a plain rectangle. A rounded outline costs every row it
-    // spans, however little of it shows.
-    if (p.hasClipping()) {
-        const QRectF clip = p.clipBoundingRect();
-        const double band = l.cornerRadius + 8; // a corner and the shadow under it
-        const double top = l.card.top() + band, bottom = l.card.bottom() - band;
-        if (clip.height() > 4 * band && clip.top() < bottom && clip.bottom() > top &&
-            (clip.top() < top || clip.bottom() > bottom)) {
-            const double cuts[] = {clip.top(), std::max(clip.top(), top), std::min(clip.bottom(), bottom), clip.bottom()};
-            for (int i = 0; i < 3; ++i) {
-                if (cuts[i + 1] <= cuts[i])
-                    continue;
-                const QRectF part(clip.left(), cuts[i], clip.width(), cuts[i + 1] - cuts[i]);
-                p.save();
-                p.setClipRect(part, Qt::IntersectClip);
-                paintCard(p, ChartClip::visiblePart(l, part), theme, fonts);
-                p.restore();
-            }
-            return;
-        }
-    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -295,6 +276,39 @@ void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, c
                           l.cornerRadius - inset);
     }
     p.restore();
+}
+
+} // namespace
+
+void paintCard(QPainter& p, const ChartCardLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
+    if (l.card.width() <= 0 || l.card.height() <= 0)
+        return;
+    // A window over a long card's middle and one of its ends (a chart many
+    // rows tall) is painted in bands: each end as the small part it is, the
+    // middle as a plain rectangle. A rounded outline costs every row it
+    // spans, however little of it shows. The bands are cut once: a clip that
+    // is a region of whole pixels bounds each band a little past its cut, so
+    // a band cut again would be cut again without end.
+    if (p.hasClipping()) {
+        const QRectF clip = p.clipBoundingRect();
+        const double band = l.cornerRadius + 8; // a corner and the shadow under it
+        const double top = l.card.top() + band, bottom = l.card.bottom() - band;
+        if (clip.height() > 4 * band && clip.top() < bottom && clip.bottom() > top &&
+            (clip.top() < top || clip.bottom() > bottom)) {
+            const double cuts[] = {clip.top(), std::max(clip.top(), top), std::min(clip.bottom(), bottom), clip.bottom()};
+            for (int i = 0; i < 3; ++i) {
+                if (cuts[i + 1] <= cuts[i])
+                    continue;
+                const QRectF part(clip.left(), cuts[i], clip.width(), cuts[i + 1] - cuts[i]);
+                p.save();
+                p.setClipRect(part, Qt::IntersectClip);
+                paintCardPiece(p, ChartClip::visiblePart(l, part), theme, fonts);
+                p.restore();
+            }
+            return;
+        }
+    }
+    paintCardPiece(p, l, theme, fonts);
 }
 
 void drawCard(QPainter& painter, const QRectF& rect, const EmbeddedChart& chart, const ChartData& data,

@@ -14,7 +14,7 @@ class QToolButton;
 
 // One embedded chart drawn as a card: its title (with edit and delete
 // buttons while selected), a divider, the chart of its kind, a legend row
-// for charts of several series (not pies), and the hover tooltip of bar and
+// where the record shows one (not for pies), and the hover tooltip of bar and
 // line charts. The caller gives the record and its extracted series and
 // places the widget; the widget keeps its layout between repaints and only
 // re-applies the hover as the pointer moves, so hovering never reads cells;

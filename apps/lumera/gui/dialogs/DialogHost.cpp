@@ -1,5 +1,6 @@
 #include "dialogs/DialogHost.h"
 
+#include "dialogs/WindowQuestion.h"
 #include "editor/EditorState.h"
 
 #include <QDialog>
@@ -116,6 +117,8 @@ void DialogHost::open(PresentedSheet sheet) {
     }
 
     auto* dialog = new QDialog(m_window);
+    // Closed, it gives the keys back to where they were.
+    WindowQuestion::returnKeyboardOnClose(dialog);
     dialog->setObjectName(QStringLiteral("dialog_") + presentedSheetId(sheet));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -305,14 +305,17 @@ void FindBar::refresh() {
 
     const qsizetype matches = find.findMatches().size();
     const bool inSelection = !find.findScope().isNull();
-    // The count keeps the room of its longest text (of up to four digits), so
-    // the fields beside it stay where they are while the Find field is typed in.
+    // The count keeps the room of its longest text (of up to four digits, in
+    // the selection or not: a search in a selected range says so only once it
+    // has counted), so the fields beside it stay where they are while the
+    // Find field is typed in.
     const QFontMetrics metrics(m_count->font());
     int room = 0;
-    for (const QString& longest : {DialogText::matchCount(9998, 9999, inSelection),
-                                   DialogText::matchCount(0, 0, inSelection),
-                                   DialogText::replacedCount(9999, inSelection)})
-        room = std::max(room, metrics.horizontalAdvance(longest) + 4);
+    for (const bool selection : {false, true})
+        for (const QString& longest : {DialogText::matchCount(9998, 9999, selection),
+                                       DialogText::matchCount(0, 0, selection),
+                                       DialogText::replacedCount(9999, selection)})
+            room = std::max(room, metrics.horizontalAdvance(longest) + 4);
     m_count->setMinimumWidth(room);
     m_count->setText(find.findText().isEmpty() ? QString()
                      : m_replaced ? DialogText::replacedCount(*m_replaced, inSelection)

@@ -302,7 +302,7 @@ TEST(ChartLayout, ComboDrawsTheFirstSeriesAsBarsAndLabelsBothSides) {
     EXPECT_EQ(two.lines.size(), 1u);
 }
 
-TEST(ChartLayout, CardLegendOnlyForSeveralSeriesOutsidePies) {
+TEST(ChartLayout, CardLegendWhereShownOutsidePies) {
     struct Case {
         const char* name;
         ChartType type;
@@ -314,7 +314,8 @@ TEST(ChartLayout, CardLegendOnlyForSeveralSeriesOutsidePies) {
     const Case cases[] = {
         {"bar, two series", ChartType::Bar, true, &kTwoQuarters, true},
         {"legend off", ChartType::Bar, false, &kTwoQuarters, false},
-        {"one series", ChartType::Line, true, &one, false},
+        {"one series", ChartType::Line, true, &one, true},
+        {"one series, legend off", ChartType::Line, false, &one, false},
         {"pie", ChartType::Pie, true, &kTwoQuarters, false},
     };
     for (const Case& c : cases) {
@@ -323,7 +324,10 @@ TEST(ChartLayout, CardLegendOnlyForSeveralSeriesOutsidePies) {
         chart.showLegend = c.showLegend;
         const ChartCardLayout card = ChartLayout::layoutCard(chart, *c.data, kBounds, false, kMeasure);
         EXPECT_EQ(!card.legend.empty(), c.legend);
-        if (c.legend) {
+        if (c.legend && c.data == &one) {
+            ASSERT_EQ(card.legend.size(), 1u);
+            EXPECT_EQ(card.legend[0].label.text, "S");
+        } else if (c.legend) {
             EXPECT_EQ(card.legend[1].label.text, "South");
             EXPECT_EQ(card.legend[1].color, kTwoQuarters.series[1].color);
             EXPECT_LE(card.chart.frame.bottom(), card.legendClip.top());

@@ -97,6 +97,28 @@ TEST(FindBar, TheFieldsStayWhereTheyAreWhileFindIsTypedIn) {
     EXPECT_EQ(replace->text(), u"Race");
 }
 
+// With a range selected the first count says "in the selection": the
+// fields beside it stood where they stay from the start.
+TEST(FindBar, TheFieldsStayWhereTheyAreWhenASelectionIsCounted) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    for (int row = 0; row < 4; ++row)
+        w.set(0, row, "Race");
+    {
+        auto action = w.state().action();
+        w.state().selection.selectedCell = CellAddress{0, 0};
+        w.state().selection.selectionEnd = CellAddress{1, 3};
+    }
+    QTest::keyClick(w.window.grid(), Qt::Key_F, Qt::ControlModifier);
+    QApplication::processEvents();
+    auto* next = w.child<QToolButton>("findNext");
+    const QPoint before = next->mapTo(w.bar(), QPoint(0, 0));
+    QTest::keyClicks(w.field(), QStringLiteral("Ra"));
+    QApplication::processEvents();
+    EXPECT_EQ(w.count(), QStringLiteral("1 of 4 in the selection"));
+    EXPECT_EQ(next->mapTo(w.bar(), QPoint(0, 0)), before);
+}
+
 TEST(FindBar, SearchesPlainTextNotPatterns) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
