@@ -601,8 +601,10 @@ QList<HostileCase> budgetCases() {
 // An XLSX whose sheet Main holds what `rows` produces and whose formulas
 // read other workbooks: link part n keeps, of its sheet Data, the rows
 // `kept[n - 1]` produces; `references` name the parts, [1] first.
+// Each part lists `listed` sheets more after Data, as "S1", "S2" and on.
 void writeLinkedXlsx(const QString& path, const std::function<bool(QByteArray&)>& rows,
-                     const QList<std::function<bool(QByteArray&)>>& kept, const QList<int>& references) {
+                     const QList<std::function<bool(QByteArray&)>>& kept, const QList<int>& references,
+                     qint64 listed = 0) {
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QByteArray packageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -629,10 +631,18 @@ void writeLinkedXlsx(const QString& path, const std::function<bool(QByteArray&)>
         {"xl/worksheets/sheet1.xml", framed(worksheetHead("<sheetData>"), rows, "</sheetData></worksheet>")}};
     for (qsizetype n = 1; n <= kept.size(); ++n) {
         const QByteArray part = "xl/externalLinks/externalLink" + QByteArray::number(n) + ".xml";
-        parts.append({part, framed("<externalLink xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                                       "\"><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/>"
-                                       "</sheetNames><sheetDataSet><sheetData sheetId=\"0\">",
-                                   kept[n - 1], "</sheetData></sheetDataSet></externalBook></externalLink>")});
+        const auto names = [listed, i = qint64(0)](QByteArray& out) mutable {
+            for (int k = 0; k < 4096 && i < listed; ++k)
+                out += "<sheetName val=\"S" + QByteArray::number(++i) + "\"/>";
+            return i < listed;
+        };
+        parts.append({part, inTurn({StreamedPackage::text("<externalLink xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                                          "\"><externalBook r:id=\"rId1\"><sheetNames>"
+                                                          "<sheetName val=\"Data\"/>"),
+                                    names,
+                                    StreamedPackage::text("</sheetNames><sheetDataSet><sheetData sheetId=\"0\">"),
+                                    kept[n - 1],
+                                    StreamedPackage::text("</sheetData></sheetDataSet></externalBook></externalLink>")})});
         parts.append({"xl/externalLinks/_rels/externalLink" + QByteArray::number(n) + ".xml.rels",
                       StreamedPackage::text("<Relationships xmlns=\"" + packageRel +
                                             "\"><Relationship Id=\"rId1\" Type=\"" + rel +
@@ -746,6 +756,136 @@ QList<HostileCase> linkCases() {
                       const qsizetype tables = countInContent(out, "of:={1;2|2;4|3;6|");
                       return tables == 1 ? QString() : QStringLiteral("the kept table was written %1 times").arg(tables);
                   }});
+    // Forty and two hundred link parts each listing 10,000 sheets of some
+    // bytes each: the sheets all parts list count against the most a
+    // workbook opens, refused before they are built.
+    for (const int parts : {40, 200})
+        cases.append({QStringLiteral("LinkPartsOfManySheets/%1").arg(parts), "listed.xlsx",
+                      [parts](const QString& in) {
+                          QList<std::function<bool(QByteArray&)>> kept;
+                          for (int n = 0; n < parts; ++n)
+                              kept.append(StreamedPackage::text(R"(<row r="1"><cell r="A1"><v>1</v></cell></row>)"));
+                          QList<int> references;
+                          for (int n = 1; n <= parts; ++n)
+                              references.append(n);
+                          writeLinkedXlsx(in, StreamedPackage::text(R"(<row r="1"><c r="A1"><f>[1]Data!A1</f>)"
+                                                                    R"(<v>1</v></c></row>)"),
+                                          kept, references, 10000);
+                      },
+                      "listed-out.csv", Expect::Refused});
+    return cases;
+}
+
+// ---- The ODS reader's edges
+
+// A row of a ledger as LibreOffice writes it: a number (its value type
+// written twice), a text and a formula reading the number; `i` from 1.
+QByteArray ledgerRow(qint64 i, const char* attributes = "") {
+    const QByteArray n = QByteArray::number(i);
+    return QByteArray("<table:table-row table:style-name=\"ro1\"") + attributes +
+           R"(><table:table-cell office:value-type="float" office:value=")" + n +
+           R"(" calcext:value-type="float"><text:p>)" + n +
+           R"(</text:p></table:table-cell><table:table-cell office:value-type="string" calcext:value-type="string">)"
+           "<text:p>item " +
+           n + R"(</text:p></table:table-cell><table:table-cell table:formula="of:=[.A)" + n +
+           R"(]*2" office:value-type="float" office:value=")" + QByteArray::number(2 * i) +
+           R"(" calcext:value-type="float"><text:p>)" + QByteArray::number(2 * i) +
+           "</text:p></table:table-cell></table:table-row>";
+}
+
+// Rows `from`..`to` of the ledger, each made by `row`.
+std::function<bool(QByteArray&)> ledgerRows(qint64 from, qint64 to, std::function<QByteArray(qint64)> row) {
+    return [=, i = from](QByteArray& out) mutable {
+        for (int k = 0; k < 4096 && i <= to; ++k)
+            out += row(i++);
+        return i <= to;
+    };
+}
+
+// A check that the CSV has `count` lines and its last is `last`.
+std::function<QString(const QString&)> linesEndWith(qsizetype count, const QByteArray& last) {
+    return [=](const QString& out) {
+        const QList<QByteArray> lines = linesOf(out);
+        return lines.size() == count && lines.value(lines.size() - 1) == last
+                   ? QString()
+                   : QStringLiteral("%1 lines, the last \"%2\"").arg(lines.size()).arg(QString::fromUtf8(lines.value(lines.size() - 1)));
+    };
+}
+
+// 300,000 ledger rows below one header row repeated on each page, in groups
+// of 20 that each hold a collapsed group of 5 (outlines as LibreOffice
+// writes them): read once, in pieces; and the same ledger declared in
+// another encoding, and damaged where pieces pass text over unread, which
+// the reads on one thread and on several must read alike.
+QList<HostileCase> odsEdgeCases() {
+    constexpr qint64 kRows = 300000;
+    QList<HostileCase> cases;
+    cases.append({"OdsGroupsAndHeaderRows", "grouped.ods",
+                  [](const QString& in) {
+                      const auto group = [](qint64 g) {
+                          QByteArray rows = "<table:table-row-group>";
+                          for (qint64 i = g * 20 + 1; i <= g * 20 + 20; ++i) {
+                              if (i % 20 == 10)
+                                  rows += R"(<table:table-row-group table:display="false">)";
+                              rows += i % 20 >= 10 && i % 20 < 15 ? ledgerRow(i, R"( table:visibility="collapse")")
+                                                                  : ledgerRow(i);
+                              if (i % 20 == 14)
+                                  rows += "</table:table-row-group>";
+                          }
+                          return rows + "</table:table-row-group>";
+                      };
+                      writeOds(in, inTurn({StreamedPackage::text(
+                                               "<table:table-header-rows><table:table-row><table:table-cell>"
+                                               "<text:p>Amount</text:p></table:table-cell><table:table-cell>"
+                                               "<text:p>Item</text:p></table:table-cell></table:table-row>"
+                                               "</table:table-header-rows>"),
+                                           ledgerRows(0, kRows / 20 - 1, group)}));
+                  },
+                  "grouped.csv", Expect::Opens, false,
+                  linesEndWith(kRows + 1, "300000,item 300000,600000")});
+    const QByteArray declaration = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)";
+    cases.append({"OdsDeclaredLatin1", "latin1.ods",
+                  [declaration](const QString& in) {
+                      StreamedPackage::write(
+                          in, {{"mimetype", StreamedPackage::text("application/vnd.oasis.opendocument.spreadsheet"), true},
+                               {"content.xml",
+                                inTurn({StreamedPackage::text(declaration + "<office:document-content" + kOdsNamespaces +
+                                                              "><office:body><office:spreadsheet><table:table table:name=\"T\">"
+                                                              "<table:table-row><table:table-cell><text:p>caf\xC3\xA9</text:p>"
+                                                              "</table:table-cell></table:table-row>"),
+                                        ledgerRows(1, 100000, [](qint64 i) { return ledgerRow(i); }),
+                                        StreamedPackage::text("</table:table></office:spreadsheet></office:body>"
+                                                              "</office:document-content>")})}});
+                  },
+                  "latin1.csv", Expect::Opens, false, firstLineIs("caf\xC3\x83\xC2\xA9,,")});
+    // A number whose shown text the XML reader refuses, in the middle of the
+    // ledger (beside a carriage return, a piece the XML reader reads).
+    const struct {
+        const char* name;
+        QByteArray row;
+    } damaged[] = {
+        {"EntityInAShownNumber", "&nbsp;"},
+        {"ForbiddenCharacterInAShownNumber", "&#1;"},
+        {"SectionEndInAShownNumber", "1]]>"},
+        {"NoUtf8InAShownNumber", "\xFF"},
+        {"SecondValueTypeTwice", {}},
+    };
+    for (const auto& d : damaged)
+        cases.append({QStringLiteral("OdsDamagedUnread/") + d.name, "damaged.ods",
+                      [row = d.row](const QString& in) {
+                          const QByteArray bad =
+                              row.isNull()
+                                  ? QByteArray(R"(<table:table-row><table:table-cell office:value-type="float")"
+                                               R"( office:value="1" calcext:value-type="float" calcext:value-type="float">)"
+                                               "<text:p>1</text:p></table:table-cell></table:table-row>")
+                                  : "<table:table-row><table:table-cell><text:p>a\r</text:p></table:table-cell>"
+                                    R"(<table:table-cell office:value-type="float" office:value="1"><text:p>)" +
+                                        row + "</text:p></table:table-cell></table:table-row>";
+                          writeOds(in, inTurn({ledgerRows(1, 50000, [](qint64 i) { return ledgerRow(i); }),
+                                               StreamedPackage::text(bad),
+                                               ledgerRows(50001, 100000, [](qint64 i) { return ledgerRow(i); })}));
+                      },
+                      "damaged.csv", Expect::Refused});
     return cases;
 }
 
@@ -1668,7 +1808,7 @@ QList<HostileCase> hostileCases() {
                                                      R"(<row r="1048576"><c r="A1048576"><v>2</v></c></row>)")}});
                       },
                       "printed.pdf"});
-    cases << budgetCases() << linkCases();
+    cases << budgetCases() << linkCases() << odsEdgeCases();
     cases << textBoundCases();
     cases << criteriaPassCases();
     cases << deepFormulasWithoutValues();

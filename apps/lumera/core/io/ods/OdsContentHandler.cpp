@@ -97,9 +97,19 @@ bool OdsContentHandler::betweenRows() const {
 
 void OdsContentHandler::startElement(std::string_view name, const XmlEventReader::Attributes& raw) {
     if (m_pieceRows) {
-        // A piece holds whole rows and nothing between them.
-        if (m_pieceLevel++ == 1 && localName(name) != "table-row")
-            return fail(QStringLiteral("Not a piece of rows."));
+        // A piece holds whole rows and nothing between them but the stand-ins
+        // of the tags of row groups and header rows, placed in order with them.
+        if (m_pieceLevel++ == 1 && localName(name) != "table-row") {
+            if (name != ParsedRow::kEdgeElement)
+                return fail(QStringLiteral("Not a piece of rows."));
+            if (failure.isEmpty()) {
+                ParsedRow edge;
+                edge.repeat = 0;
+                edge.edge = true;
+                m_pieceRows->push_back(std::move(edge));
+            }
+            return;
+        }
     }
     if (!failure.isEmpty())
         return;
@@ -197,8 +207,8 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
 }
 
 void OdsContentHandler::endElement(std::string_view name) {
-    if (m_pieceRows)
-        --m_pieceLevel;
+    if (m_pieceRows && --m_pieceLevel == 1 && name == ParsedRow::kEdgeElement)
+        return;
     if (!failure.isEmpty())
         return;
     if (m_ignoreDepth > 0) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 // A row as read, before it is placed in its table: what placing it needs.
@@ -13,6 +14,12 @@
 // placed in order as if read where they stand.
 struct OdsParsedRow {
     using CellRow = QList<Cell>;
+
+    // What a piece of rows reads in place of the start or end tag of a row
+    // group or header rows among its rows (OdsRowSplitter::takeEdgeTags):
+    // a row of its own marked `edge`, spanning none.
+    static constexpr std::string_view kEdgeElement = "piece-edge";
+    static constexpr std::string_view kEdgeTag = "<piece-edge/>";
 
     // A merge or comment of the row being read, placed on every copy of the row.
     struct RowMerge {
@@ -51,4 +58,5 @@ struct OdsParsedRow {
     bool optimalHeight = false; // the height is one worked out from the content
     bool hidden = false;
     OdsDrawings::Counts drawn = {}; // objects drawn over its cells
+    bool edge = false; // no row: a tag between rows (kEdgeElement), with a repeat of 0
 };

@@ -110,12 +110,22 @@ constexpr qsizetype kPieceSize = qsizetype(512) << 10;
 
 struct RowsPiece {
     std::vector<OdsParsedRow> rows;
+    // The tags of row groups and header rows among the rows, in order: the
+    // rows marked as edges stand for them.
+    std::vector<QByteArray> edgeTags;
     bool failed = false;
 };
+
+// Row groups and header rows a piece's rows may lie in beyond those around
+// the start of their run: a piece is parsed as if that much deeper, and a
+// row placed deeper than that is read whole, so that pieces refuse no less
+// deep nesting than a read on one thread does.
+constexpr int kEdgeDepth = 16;
 
 // The buffers a piece of rows is trimmed into before its parse, handed
 // from piece to piece: one pair for each thread reading at once.
 struct Scratch {
+    QByteArray edged;
     QByteArray trimmed;
     QByteArray shownDropped;
     OdsRowScanner scanner;
@@ -165,7 +175,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         }
         OdsContentHandler rows = runStart->rowsReader(&piece.rows);
         // The piece is wrapped in an element, one level below the rows' parent.
-        const int maxDepth = XmlEventReader::kDefaultMaxDepth - runDepth + 1;
+        const int maxDepth = XmlEventReader::kDefaultMaxDepth - runDepth + 1 - kEdgeDepth;
         XmlEventReader reader(rows, maxDepth);
         rows.reader = &reader;
         // The scanner's and the trimming's buffers are kept from piece to
@@ -177,6 +187,8 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         const auto view = [](const QByteArray* b) {
             return std::string_view(b->constData(), size_t(b->size()));
         };
+        if (OdsRowSplitter::takeEdgeTags(view(parsed), scratch->edged, piece.edgeTags))
+            parsed = &scratch->edged;
         // Rows of the plain forms are read straight; the XML reader reads the
         // rest, with what it never reads dropped before the parse.
         if (scratch->scanner.read(view(parsed), reader, rows, maxDepth)) {
@@ -190,6 +202,12 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
                            !reader.finish() || !rows.failure.isEmpty();
         }
         scratches.give(std::move(scratch));
+        // Each tag taken out stands among the rows, in its place (an element
+        // of the stand-in's name in the file itself would stand there too).
+        if (!piece.failed)
+            piece.failed = size_t(std::count_if(piece.rows.cbegin(), piece.rows.cend(), [](const OdsParsedRow& r) {
+                               return r.edge;
+                           })) != piece.edgeTags.size();
         // Its formulas are shared here when the pieces before told where it begins.
         const std::optional<qint64> start = places.parsed(
             index, piece.failed ? std::nullopt : std::optional(OdsContentHandler::rowsSpanned(piece.rows)));
@@ -200,9 +218,18 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
     PieceReaders<RowsPiece> readers(threads, readPiece, [&](RowsPiece& piece) {
         if (piece.failed)
             return false;
-        for (OdsParsedRow& row : piece.rows)
-            if (!handler.acceptRow(std::move(row)))
+        // The tags of row groups and header rows are read where they stand,
+        // by the reader outside the pieces, which the placing has to itself
+        // while a run is out: it checks them as it checks the rest.
+        auto tag = piece.edgeTags.cbegin();
+        for (OdsParsedRow& row : piece.rows) {
+            if (row.edge) {
+                if (!xml.feed(*tag++) || !handler.failure.isEmpty())
+                    return false;
+            } else if (xml.depth() > runDepth + kEdgeDepth || !handler.acceptRow(std::move(row))) {
                 return false;
+            }
+        }
         cellElements.store(handler.cellElements(), std::memory_order_relaxed);
         return true;
     });

@@ -3,11 +3,11 @@
 #include "io/ods/OdsRowSplitter.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -59,49 +59,6 @@ std::size_t skipBlanks(std::string_view s, std::size_t at) {
     while (at < s.size() && blank(s[at]))
         ++at;
     return at;
-}
-
-// Whether the bytes are what the XML reader takes as text: no control
-// character but tab and line feed (a carriage return would be rewritten),
-// and UTF-8 of characters XML allows. `blanks` tells whether a tab or line
-// feed is among them. Eight bytes are looked at at once: control characters
-// are rare, and only a word holding one is looked at byte by byte.
-bool plainBytes(std::string_view s, bool& blanks) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    blanks = false;
-    std::uint64_t high = 0;
-    const auto controls = [&blanks](const char* from, std::size_t size) {
-        for (std::size_t k = 0; k < size; ++k) {
-            const auto c = static_cast<unsigned char>(from[k]);
-            if (c >= 0x20)
-                continue;
-            if (c != '\t' && c != '\n')
-                return false;
-            blanks = true;
-        }
-        return true;
-    };
-    const char* const data = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        high |= word;
-        // Set for a byte below 0x20 (and maybe the bytes after it).
-        if (((word - 0x20 * kOnes) & ~word & kHighBits) && !controls(data + i, 8))
-            return false;
-    }
-    for (; i < n; ++i)
-        high |= static_cast<unsigned char>(data[i]);
-    if (!controls(data + (n & ~std::size_t(7)), n & 7))
-        return false;
-    if (!(high & kHighBits))
-        return true;
-    // U+FFFE and U+FFFF are well-formed UTF-8 but no characters of XML.
-    return QByteArrayView(s.data(), qsizetype(s.size())).isValidUtf8() &&
-           s.find("\xEF\xBF\xBE") == std::string_view::npos && s.find("\xEF\xBF\xBF") == std::string_view::npos;
 }
 
 bool xmlCharacter(char32_t u) {
@@ -217,7 +174,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
     m_pairs.clear();
     m_events.clear();
     m_open.clear();
-    if (s.size() > kLargestPiece || maxDepth < 1 || !plainBytes(s, m_blanks))
+    if (s.size() > kLargestPiece || maxDepth < 1 || !OdsRowSplitter::plainText(s, m_blanks))
         return false;
     // Every name, value and text decodes to no more bytes than it is written
     // in, with room for its terminating NUL: the first from the "<" or the
@@ -271,6 +228,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
         const auto first = std::uint32_t(m_pairs.size());
         std::size_t k = end;
         bool empty = false;
+        bool unreadType = false; // passed over once: the XML reader refuses it twice
         for (;;) {
             const std::size_t before = k;
             k = skipBlanks(s, k);
@@ -306,7 +264,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
             const std::string_view value = s.substr(k + 1, close - k - 1);
             k = close + 1;
             if (attribute == kUnreadType) {
-                if (value.find_first_of("<&") != std::string_view::npos)
+                if (value.find_first_of("<&") != std::string_view::npos || std::exchange(unreadType, true))
                     return false;
                 continue;
             }

@@ -2,9 +2,13 @@
 
 #include "formatkit/NumberText.h"
 #include "io/XmlTagSearch.h"
+#include "io/ods/OdsParsedRow.h"
 
+#include <QByteArrayView>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -26,6 +30,36 @@ constexpr size_t kLongestShown = 256;
 // Bytes held back while a tag is looked for, so that a tag cut between two
 // fed pieces is still found.
 constexpr qsizetype kTagReach = 64;
+
+// The elements around rows whose tags a piece's rows may lie among.
+constexpr std::string_view kEdgeNames[] = {"table:table-row-group", "table:table-header-rows"};
+
+// Whether an XML declaration ("<?xml" up to its "?>") leaves the encoding
+// UTF-8: it names none, or UTF-8 in any case.
+bool declaresUtf8(std::string_view declaration) {
+    const size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return true;
+    size_t i = at + 8;
+    const auto blanks = [&] {
+        while (i < declaration.size() && std::strchr(" \t\r\n", declaration[i]) && declaration[i])
+            ++i;
+    };
+    blanks();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return false;
+    ++i;
+    blanks();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return false;
+    const size_t close = declaration.find(declaration[i], i + 1);
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view name = declaration.substr(i + 1, close - i - 1);
+    return name.size() == 5 && std::equal(name.begin(), name.end(), "utf-8", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+           });
+}
 
 } // namespace
 
@@ -146,6 +180,46 @@ CellTag readCellTag(std::string_view tag) {
 
 } // namespace
 
+// Eight bytes are looked at at once: control characters are rare, and only
+// a word holding one is looked at byte by byte.
+bool OdsRowSplitter::plainText(std::string_view s, bool& blanks) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    blanks = false;
+    std::uint64_t high = 0;
+    const auto controls = [&blanks](const char* from, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto c = static_cast<unsigned char>(from[k]);
+            if (c >= 0x20)
+                continue;
+            if (c != '\t' && c != '\n')
+                return false;
+            blanks = true;
+        }
+        return true;
+    };
+    const char* const data = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        high |= word;
+        // Set for a byte below 0x20 (and maybe the bytes after it).
+        if (((word - 0x20 * kOnes) & ~word & kHighBits) && !controls(data + i, 8))
+            return false;
+    }
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    if (!controls(data + (n & ~std::size_t(7)), n & 7))
+        return false;
+    if (!(high & kHighBits))
+        return true;
+    // U+FFFE and U+FFFF are well-formed UTF-8 but no characters of XML.
+    return QByteArrayView(s.data(), qsizetype(s.size())).isValidUtf8() &&
+           s.find("\xEF\xBF\xBE") == std::string_view::npos && s.find("\xEF\xBF\xBF") == std::string_view::npos;
+}
+
 bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& out) {
     static constexpr std::string_view kAttribute = " calcext:value-type=\"";
     const char* const data = piece.data();
@@ -158,6 +232,17 @@ bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& ou
             const size_t close = piece.find('"', at + kAttribute.size());
             if (close == std::string_view::npos)
                 break;
+            // Dropped unread only where the XML reader would read it without a
+            // fault: a plain value, and the attribute once in its tag.
+            const std::string_view value = piece.substr(at + kAttribute.size(), close - at - kAttribute.size());
+            bool blanks = false;
+            const size_t tagEnd = piece.find('>', close);
+            const size_t opened = size_t(static_cast<const char*>(open) - data);
+            if (value.find_first_of("&<") != std::string_view::npos || !plainText(value, blanks) ||
+                piece.substr(opened, at - opened).find(kAttribute) != std::string_view::npos ||
+                piece.substr(close, tagEnd == std::string_view::npos ? std::string_view::npos : tagEnd - close)
+                        .find(kAttribute) != std::string_view::npos)
+                continue;
             return {at, close + 1};
         }
         return {};
@@ -179,6 +264,11 @@ size_t OdsRowSplitter::shownTextEnd(std::string_view piece, size_t close) {
     if (textEnd == std::string_view::npos || textEnd - text > kLongestShown ||
         piece.substr(textEnd, kShownEnd.size()) != kShownEnd)
         return std::string_view::npos;
+    const std::string_view shown = piece.substr(text, textEnd - text);
+    bool blanks = false;
+    if (shown.find('&') != std::string_view::npos || shown.find("]]>") != std::string_view::npos ||
+        !plainText(shown, blanks))
+        return std::string_view::npos;
     return textEnd + kShownEnd.size();
 }
 
@@ -187,11 +277,8 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
     return dropRanges(piece, out, [&](size_t from) -> Dropped {
         for (size_t at = piece.find(kShown, from); at != std::string_view::npos;
              at = piece.find(kShown, at + 1)) {
-            const size_t text = at + kShown.size();
-            const size_t textEnd = piece.find('<', text);
-            if (textEnd == std::string_view::npos)
-                break;
-            if (textEnd - text > kLongestShown || piece.substr(textEnd, kShownEnd.size()) != kShownEnd)
+            const size_t end = shownTextEnd(piece, at + 1);
+            if (end == std::string_view::npos)
                 continue;
             const void* opened = memrchr(data, '<', at);
             const size_t open = opened ? size_t(static_cast<const char*>(opened) - data) : at;
@@ -201,13 +288,62 @@ bool OdsRowSplitter::dropShownValues(std::string_view piece, QByteArray& out) {
             const CellTag cell = readCellTag(tag.substr(1));
             // The cell left empty closes in its start tag.
             if (cell.givesValue())
-                return {at, textEnd + kShownEnd.size(), "/>"};
+                return {at, end, "/>"};
             // A text cell's type is dropped (once: the search comes back to its paragraph).
             if (cell.typeOnlyRepeatsText() && open + 1 + cell.typeAt >= from)
                 return {open + 1 + cell.typeAt, open + 1 + cell.typeEnd};
         }
         return {};
     });
+}
+
+bool OdsRowSplitter::takeEdgeTags(std::string_view piece, QByteArray& out, std::vector<QByteArray>& tags) {
+    tags.clear();
+    // Where each name comes next, found once: a piece of many groups holds few header rows.
+    size_t next[std::size(kEdgeNames)];
+    for (size_t k = 0; k < std::size(kEdgeNames); ++k)
+        next[k] = XmlTagSearch::find(piece, kEdgeNames[k], size_t(0));
+    const auto nextTag = [&](size_t from) -> Dropped {
+        for (;;) {
+            size_t k = 0;
+            for (size_t j = 0; j < std::size(kEdgeNames); ++j) {
+                if (next[j] != std::string_view::npos && next[j] < from)
+                    next[j] = XmlTagSearch::find(piece, kEdgeNames[j], from);
+                if (next[j] < next[k])
+                    k = j;
+            }
+            const size_t at = next[k];
+            if (at == std::string_view::npos)
+                return {};
+            next[k] = XmlTagSearch::find(piece, kEdgeNames[k], at + 1);
+            const size_t after = at + kEdgeNames[k].size();
+            const bool end = at >= 2 && piece[at - 1] == '/' && piece[at - 2] == '<';
+            if ((!end && (at < 1 || piece[at - 1] != '<')) || after >= piece.size() ||
+                !XmlTagSearch::isDelimiter(piece[after]))
+                continue; // another name that starts alike, or text
+            // The tag's end: the first ">" outside its values.
+            size_t close = after;
+            for (char quote = 0; close < piece.size(); ++close) {
+                const char c = piece[close];
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (close >= piece.size())
+                return {}; // cut short: the parser finds the fault
+            const size_t open = at - (end ? 2 : 1);
+            tags.emplace_back(piece.data() + open, qsizetype(close + 1 - open));
+            return {open, close + 1, OdsParsedRow::kEdgeTag};
+        }
+    };
+    if (!dropRanges(piece, out, nextTag)) {
+        tags.clear();
+        return false;
+    }
+    return true;
 }
 
 bool OdsRowSplitter::feed(const char* data, qsizetype size) {
@@ -242,8 +378,12 @@ bool OdsRowSplitter::emitOutside(qsizetype size) {
     // The declaration at the very start is the one processing instruction allowed.
     if (m_passed == 0 && text.starts_with("<?xml")) {
         const size_t end = text.find("?>");
-        if (end != std::string_view::npos)
+        if (end != std::string_view::npos) {
+            // Pieces are read as UTF-8: a content in another encoding is read whole.
+            if (!declaresUtf8(text.substr(0, end)))
+                m_state = State::Whole;
             text.remove_prefix(end + 2);
+        }
     }
     if (m_state != State::Whole &&
         (hidesMarkup(text) || (m_lastOutside == '<' && !text.empty() && (text[0] == '!' || text[0] == '?'))))

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Cuts the content of an OpenDocument spreadsheet, fed in pieces as it is
 // inflated, into what lies outside the tables' rows and pieces of whole
@@ -16,7 +17,8 @@
 //
 // The cut is textual. It is right only where no comment, CDATA section or
 // processing instruction hides markup: once one appears (past the XML
-// declaration) nothing more is cut. A caller checks that each piece parses
+// declaration) nothing more is cut; nor is a content that declares another
+// encoding than UTF-8, in which the pieces would read their bytes otherwise. A caller checks that each piece parses
 // as a sequence of whole row elements and that the parser stood between rows
 // where a run began; where either fails, it reads the content whole instead.
 class OdsRowSplitter {
@@ -55,8 +57,25 @@ public:
     // Where a cell's content that dropShownValues() would drop, were the
     // cell's start tag (ending before `close`) to give its value, ends: past
     // the cell's end tag. npos where the content is not a single short
-    // paragraph of plain text.
+    // paragraph of plain text: text the XML reader would take as written
+    // (plainText(), no reference, no "]]>"), so that what is dropped unread
+    // is what the reader would have read without a fault.
     static size_t shownTextEnd(std::string_view piece, size_t close);
+    // Whether the bytes are what the XML reader takes as text as they are:
+    // no control character but tab and line feed (a carriage return would be
+    // rewritten), and UTF-8 of characters XML allows. `blanks` tells whether
+    // a tab or line feed is among them.
+    static bool plainText(std::string_view s, bool& blanks);
+
+    // LibreOffice writes row groups (outlines) and header rows (rows repeated
+    // on each page) as elements around rows: their start and end tags lie
+    // among a run's rows, where a piece cut between rows cannot read them.
+    // `out` gets the piece with each such tag written as the empty element
+    // OdsParsedRow::kEdgeElement in its place, and `tags` each tag as
+    // written, in order, for the reader outside the pieces to read where the
+    // rows before it are placed. False, `out` untouched, where the piece holds
+    // none. The piece must hide no markup, as for dropUnreadValueTypes().
+    static bool takeEdgeTags(std::string_view piece, QByteArray& out, std::vector<QByteArray>& tags);
 
     // False once a sink stopped the split.
     bool feed(const char* data, qsizetype size);

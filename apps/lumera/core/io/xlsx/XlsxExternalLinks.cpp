@@ -19,7 +19,8 @@ const char* const kRelTypes = "http://schemas.openxmlformats.org/officeDocument/
 // sheetData@sheetId/row/cell@r@t/v); other kinds of link (DDE, OLE) hold no cells.
 class LinkHandler : public XmlEventReader::Handler {
 public:
-    explicit LinkHandler(InputBudget& budget) : m_budget(budget) {}
+    // `listed`: the sheets the parts read before listed, counted on.
+    LinkHandler(InputBudget& budget, qsizetype& listed) : m_budget(budget), m_listed(listed) {}
 
     XmlEventReader* reader = nullptr;
     ExternalBook book;
@@ -32,8 +33,15 @@ public:
             for (int i = 0; i < a.count(); ++i)
                 if (XlsxXml::localName(a.nameAt(i)) == "id" && a.nameAt(i).find(':') != std::string_view::npos)
                     bookRelationship = XlsxXml::text(a.valueAt(i));
-        } else if (name == "sheetName" && book.sheets.size() < ImportLimits::kMaxSheets) {
-            // A sheet, however empty, costs memory: charged as a part of the file.
+        } else if (name == "sheetName") {
+            // A sheet, however empty, costs what a sheet of the workbook's
+            // own costs (some kilobytes): the sheets all parts list count
+            // against the most a workbook opens, as the sheets an ODS file
+            // keeps of other documents do, and each is charged as a part of the file.
+            if (++m_listed > ImportLimits::kMaxSheets) {
+                failure = tooManyListedSheets();
+                return reader->abort(failure);
+            }
             if (!m_budget.charge(InputBudget::Kind::Elements, 1))
                 return refuse(InputBudget::Kind::Elements);
             Sheet sheet;
@@ -94,7 +102,13 @@ private:
         reader->abort(failure);
     }
 
+    static QString tooManyListedSheets() {
+        return QStringLiteral("The workbook's links to other workbooks list more than %L1 sheets.")
+            .arg(ImportLimits::kMaxSheets);
+    }
+
     InputBudget& m_budget;
+    qsizetype& m_listed;
     int m_sheet = -1;
     std::optional<CellPosition> m_at;
     std::string m_type;
@@ -109,6 +123,7 @@ Result<QList<ExternalBook>> read(const OOXMLArchive& archive, const QString& wor
                                  const QStringList& ids, InputBudget& budget, NotKept& notKept) {
     QList<ExternalBook> books;
     QHash<QString, qsizetype> readAt; // part -> the first book read from it
+    qsizetype listed = 0;             // sheets the parts read list
     const QString held = QStringLiteral("the values kept of another workbook");
     for (const QString& id : ids) {
         // Each reference is a book, however many name one part.
@@ -129,7 +144,7 @@ Result<QList<ExternalBook>> read(const OOXMLArchive& archive, const QString& wor
         }
         readAt.insert(*path, books.size() - 1);
         // Streamed: a part of millions of kept cells is never held whole.
-        LinkHandler handler(budget);
+        LinkHandler handler(budget, listed);
         XmlEventReader reader(handler);
         handler.reader = &reader;
         const auto damage = archive.readPart(*path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });

@@ -21,7 +21,8 @@ namespace XlsxExternalLinks {
 // The books of the parts the relationships `ids` name, in order ([1] first).
 // A part that is missing or damaged keeps its place as a book without values
 // and is named in `notKept`. Every kept cell and its text is charged to
-// `budget`, as the sheets' cells are; past it the open is refused. A part
+// `budget`, as the sheets' cells are; past it, or past ImportLimits::kMaxSheets
+// sheets listed by all parts together, the open is refused. A part
 // several references name is read once, and its books share its values.
 Result<QList<ExternalBook>> read(const OOXMLArchive& archive, const QString& workbookPath,
                                  const QHash<QString, OOXMLArchive::Relationship>& workbookRels,

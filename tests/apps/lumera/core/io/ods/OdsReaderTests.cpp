@@ -1,5 +1,6 @@
 #include "../XlsxTestPackage.h"
 #include "formatkit/InputBudget.h"
+#include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/ParsedFormula.h"
 #include "formula/WorkbookRecalc.h"
@@ -14,6 +15,8 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -761,6 +764,17 @@ QStringList describe(const QList<Sheet>& sheets) {
                        .arg(m.startCol)
                        .arg(m.endRow)
                        .arg(m.endCol);
+        for (const OutlineGroup& g : sheet.outlineGroups)
+            out << QStringLiteral("group %1-%2 level %3 collapsed %4 summary %5")
+                       .arg(g.startRow)
+                       .arg(g.endRow)
+                       .arg(g.level)
+                       .arg(g.isCollapsed)
+                       .arg(g.summaryRow);
+        QList<int> hidden = sheet.hiddenRows.values();
+        std::sort(hidden.begin(), hidden.end());
+        for (const int r : std::as_const(hidden))
+            out << QStringLiteral("hidden %1").arg(r);
         for (const DataValidationRule& v : sheet.dataValidations)
             out << QStringLiteral("validation %1,%2 %3,%4")
                        .arg(v.startRow)
@@ -793,11 +807,43 @@ QByteArray longRow() {
     return row + "</table:table-row>";
 }
 
-QByteArray largeContent(const QByteArray& between = {}) {
+// Row groups and header rows as LibreOffice writes them among the rows:
+// the first two rows repeated on each page, a group of 800 rows in every
+// thousand holding a collapsed one of 100 (its rows hidden), crossing pieces.
+enum class Edges { None, GroupsAndHeaders };
+
+// A row holding a number whose shown text is `shown`, as written.
+QByteArray shownNumber(const QByteArray& shown) {
+    return R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>)" + shown +
+           "</text:p></table:table-cell></table:table-row>";
+}
+
+// Rows inside `depth` groups, whose cells hold elements `nested` deep.
+QByteArray deepRows(int depth, std::initializer_list<int> nested) {
     QByteArray rows;
+    for (int d = 0; d < depth; ++d)
+        rows += "<table:table-row-group>";
+    for (int cellDepth : nested)
+        rows += "<table:table-row><table:table-cell>" + QByteArray("<text:span>").repeated(cellDepth) +
+                QByteArray("</text:span>").repeated(cellDepth) + "</table:table-cell></table:table-row>";
+    for (int d = 0; d < depth; ++d)
+        rows += "</table:table-row-group>";
+    return rows;
+}
+
+QByteArray largeContent(const QByteArray& between = {}, Edges edges = Edges::None) {
+    QByteArray rows;
+    const bool grouped = edges == Edges::GroupsAndHeaders;
     for (int r = 0; r < 9000; ++r) {
         const QByteArray n = QByteArray::number(r);
-        rows += "<table:table-row>";
+        if (grouped && r == 0)
+            rows += "<table:table-header-rows>";
+        if (grouped && r % 1000 == 100)
+            rows += "<table:table-row-group>";
+        if (grouped && r % 1000 == 300)
+            rows += R"(<table:table-row-group table:display="false">)";
+        rows += grouped && r % 1000 >= 300 && r % 1000 < 400 ? R"(<table:table-row table:visibility="collapse">)"
+                                                               : "<table:table-row>";
         // LibreOffice's second value type, which pieces drop before they are parsed.
         rows += R"(<table:table-cell office:value-type="float" office:value=")" + n +
                 R"(" calcext:value-type="float"><text:p>)" + n + "</text:p></table:table-cell>";
@@ -825,6 +871,10 @@ QByteArray largeContent(const QByteArray& between = {}) {
                 R"(<table:table-cell table:number-columns-repeated="3" office:value-type="float" office:value="5">)"
                 "<text:p>5</text:p></table:table-cell>";
         rows += "</table:table-row>";
+        if (grouped && r == 1)
+            rows += "</table:table-header-rows>";
+        if (grouped && (r % 1000 == 399 || r % 1000 == 899))
+            rows += "</table:table-row-group>";
         if (r % 4000 == 0)
             rows +=
                 R"(<table:table-row table:number-rows-repeated="40"><table:table-cell/></table:table-row>)";
@@ -843,6 +893,28 @@ QByteArray largeContent(const QByteArray& between = {}) {
                          "Second") +
                    table(rows, "Third"),
                styles);
+}
+
+// largeContent(`between`) with its content rewritten by `rewrite` (the
+// declaration line taken off first).
+QByteArray rewrittenContent(const QByteArray& between, const std::function<QByteArray(QByteArray)>& rewrite) {
+    auto archive = OOXMLArchive::fromData(largeContent(between));
+    if (!archive)
+        return {};
+    QByteArray content = archive.value()->readPart(QStringLiteral("content.xml")).value();
+    content.remove(0, content.indexOf('\n') + 1);
+    OOXMLArchiveWriter writer;
+    writer.addPart(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    writer.addPart(QStringLiteral("content.xml"), rewrite(content));
+    return writer.writeToData().take();
+}
+
+// largeContent() declared as ISO-8859-1, holding the bytes of "é" in UTF-8
+// and in that encoding: "Ã©" and "é" as declared.
+QByteArray latin1Content() {
+    return rewrittenContent(
+        "<table:table-row><table:table-cell><text:p>caf\xC3\xA9 caf\xE9</text:p></table:table-cell></table:table-row>",
+        [](const QByteArray& content) { return R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" + content; });
 }
 
 } // namespace
@@ -864,6 +936,10 @@ TEST(OdsRowSplitter, DropsOnlyTheAttributesOfTheSecondValueType) {
          R"(<c f='x' calcext:value-type="float"/><d/>)"},
         {R"(<c calcext:value-type="float)", nullptr}, // cut short: the parser finds the fault
         {R"(<c b="1"/>)", nullptr},
+        // What the parser would refuse stays for it to refuse.
+        {R"(<c calcext:value-type="float" calcext:value-type="float"/>)", nullptr},
+        {R"(<c calcext:value-type="&nbsp;"/>)", nullptr},
+        {"<c calcext:value-type=\"\xFF\"/>", nullptr},
     };
     for (const auto& c : cases) {
         QByteArray out = "untouched";
@@ -928,11 +1004,39 @@ TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
                            "</table:table-row>")
             << c.cell;
     }
+    // A shown text the parser would refuse (or rewrite) stays for it.
+    for (const char* shown : {"&nbsp;", "&#1;", "1]]>", "\xFF", "\x01", "1\r"}) {
+        const QByteArray piece = R"(<table:table-row><table:table-cell office:value-type="float" office:value="1">)"
+                                 "<text:p>" +
+                                 QByteArray(shown) + "</text:p></table:table-cell></table:table-row>";
+        QByteArray out = "untouched";
+        EXPECT_FALSE(OdsRowSplitter::dropShownValues(piece.toStdString(), out)) << shown;
+        EXPECT_EQ(OdsRowSplitter::shownTextEnd(piece.toStdString(), piece.indexOf("<text:p>")), std::string_view::npos)
+            << shown;
+    }
     QByteArray untouched = "untouched";
     EXPECT_FALSE(OdsRowSplitter::dropShownValues(R"(<table:table-row><table:table-cell><text:p>1</text:p>)"
                                                  R"(</table:table-cell></table:table-row>)",
                                                  untouched));
     EXPECT_EQ(untouched, "untouched");
+}
+
+// The tags of row groups and header rows among a piece's rows are taken
+// out whole (a ">" inside a value too), each leaving its stand-in; a name
+// that only starts alike, and text, stay.
+TEST(OdsRowSplitter, TakesTheTagsOfGroupsAndHeaderRows) {
+    const std::string piece = R"(<table:table-header-rows><r/></table:table-header-rows >)"
+                              R"(<table:table-row-group table:display="false" x='a>b'><r>table:table-row-group</r>)"
+                              R"(<table:table-row-groups/></table:table-row-group><table:table-row-group/>)";
+    QByteArray out;
+    std::vector<QByteArray> tags;
+    ASSERT_TRUE(OdsRowSplitter::takeEdgeTags(piece, out, tags));
+    EXPECT_EQ(out, "<piece-edge/><r/><piece-edge/><piece-edge/><r>table:table-row-group</r>"
+                   "<table:table-row-groups/><piece-edge/><piece-edge/>");
+    EXPECT_EQ(tags, (std::vector<QByteArray>{"<table:table-header-rows>", "</table:table-header-rows >",
+                                             R"(<table:table-row-group table:display="false" x='a>b'>)",
+                                             "</table:table-row-group>", "<table:table-row-group/>"}));
+    EXPECT_FALSE(OdsRowSplitter::takeEdgeTags("<r/>", out, tags));
 }
 
 // A run of rows ends with the last row of its table: what follows inside the
@@ -975,13 +1079,14 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     const struct {
         const char* name;
         QByteArray bytes;
+        bool refused = false;
     } cases[] = {
         {"rows", largeContent()},
         {"a comment among the rows", largeContent("<!-- <table:table-row/> -->")},
         {"a group of rows", largeContent("<table:table-row-group><table:table-row><table:table-cell>"
                                          "<text:p>grouped</text:p></table:table-cell></table:table-row>"
                                          "</table:table-row-group>")},
-        {"damaged among the rows", largeContent("<table:table-row><table:table-cell></table:table-row>")},
+        {"damaged among the rows", largeContent("<table:table-row><table:table-cell></table:table-row>"), true},
         // Read straight where the rows hold only plain forms, by the XML reader elsewhere.
         {"references, blanks and other scripts",
          largeContent("<table:table-row>\n <table:table-cell office:value-type=\"float\" office:value=\"&#50;\">"
@@ -994,16 +1099,56 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
                       "</table:table-row>")},
         {"an entity a document type would declare",
          largeContent("<table:table-row><table:table-cell><text:p>&nbsp;</text:p></table:table-cell>"
-                      "</table:table-row>")},
+                      "</table:table-row>"), true},
         // Longer than the pieces a split holds: the content is read whole.
         {"a row of 17 MB", largeContent(longRow())},
-        {"a CRC-32 that does not match", packagedamage::withWrongCrc(largeContent(), "content.xml")},
+        {"a CRC-32 that does not match", packagedamage::withWrongCrc(largeContent(), "content.xml"), true},
+        {"row groups and header rows", largeContent({}, Edges::GroupsAndHeaders)},
+        {"a group that ends rows early", largeContent("</table:table-row-group>", Edges::GroupsAndHeaders), true},
+        {"header rows closed as a group",
+         largeContent("<table:table-header-rows><table:table-row/></table:table-row-group>", Edges::GroupsAndHeaders), true},
+        {"a stand-in's name among the rows", largeContent("<piece-edge/>", Edges::GroupsAndHeaders)},
+        {"rows nested deep in groups", largeContent(deepRows(230, {1, 20}), Edges::GroupsAndHeaders)},
+        {"rows nested too deep in groups", largeContent(deepRows(230, {1, 30}), Edges::GroupsAndHeaders), true},
+        {"another encoding declared", latin1Content()},
+        {"junk after the root",
+         rewrittenContent({}, [](const QByteArray& content) { return content + "<table:table-row/>"; }), true},
+        {"elements left open", rewrittenContent({}, [](const QByteArray& content) {
+             return content.left(content.lastIndexOf("</table:table-row>") + 18);
+         }), true},
+        // Damage the XML reader refuses in what pieces pass over unread: a
+        // number's shown text and LibreOffice's second value type.
+        {"an entity a document type would declare in a shown number",
+         largeContent(shownNumber("&nbsp;")), true},
+        {"a reference to a character XML forbids in a shown number", largeContent(shownNumber("&#1;")), true},
+        {"the end of a section in a shown number", largeContent(shownNumber("1]]>")), true},
+        {"bytes that are no UTF-8 in a shown number", largeContent(shownNumber("\xFF")), true},
+        {"bytes that are no UTF-8 in a shown number beside a carriage return",
+         largeContent("<table:table-row><table:table-cell><text:p>a\r</text:p></table:table-cell>" +
+                      shownNumber("\xFF").mid(17)), true},
+        {"a control character in a shown number beside single quotes",
+         largeContent("<table:table-row><table:table-cell table:style-name='bold'/>" + shownNumber("\x01").mid(17)), true},
+        {"the second value type written twice",
+         largeContent(R"(<table:table-row><table:table-cell office:value-type="float" office:value="1")"
+                      R"( calcext:value-type="float" calcext:value-type="float"><text:p>1</text:p>)"
+                      "</table:table-cell></table:table-row>"), true},
+        {"the second value type twice beside a carriage return",
+         largeContent("<table:table-row><table:table-cell><text:p>a\r</text:p></table:table-cell>"
+                      R"(<table:table-cell office:value-type="float" office:value="1")"
+                      R"( calcext:value-type="float" calcext:value-type="float"><text:p>1</text:p>)"
+                      "</table:table-cell></table:table-row>"), true},
+        {"an entity in the second value type beside a carriage return",
+         largeContent("<table:table-row><table:table-cell><text:p>a\r</text:p></table:table-cell>"
+                      R"(<table:table-cell office:value-type="float" office:value="1")"
+                      R"( calcext:value-type="&nbsp;"><text:p>1</text:p>)"
+                      "</table:table-cell></table:table-row>"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Result<QList<Sheet>> one = OdsReader(c.bytes, 1).parse();
         Result<QList<Sheet>> several = OdsReader(c.bytes, 4).parse();
         ASSERT_EQ(bool(several), bool(one));
+        EXPECT_EQ(!one, c.refused);
         if (!one) {
             EXPECT_EQ(several.error().description, one.error().description);
             continue;
@@ -1039,6 +1184,19 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_GT(shared, 8900);
     EXPECT_TRUE(sheets[0].cellAt(9110, 2).sharedFormula());
     EXPECT_EQ(sheets[0].cellAt(9110, 2).formula(), QStringLiteral("A8991*2"));
+    const QList<Sheet> grouped = OdsReader(cases[9].bytes, 4).parse().value();
+    ASSERT_EQ(grouped.size(), 3);
+    EXPECT_EQ(grouped[0].outlineGroups.size(), 18);
+    EXPECT_EQ(std::count_if(grouped[0].outlineGroups.cbegin(), grouped[0].outlineGroups.cend(),
+                            [](const OutlineGroup& g) { return g.isCollapsed; }),
+              9);
+    const QList<Sheet> latin1 = OdsReader(cases[15].bytes, 4).parse().value();
+    ASSERT_EQ(latin1.size(), 3);
+    bool declared = false;
+    latin1[0].forEachStoredCell([&](int, int, const Cell& cell) {
+        declared = declared || cell.value() == QStringLiteral("caf\u00C3\u00A9 caf\u00E9");
+    });
+    EXPECT_TRUE(declared) << "the bytes read in the encoding declared";
     const QList<Sheet> withLongRow = OdsReader(cases[7].bytes, 4).parse().value();
     int longAt = 0;
     while (longAt < withLongRow[0].rowCount() && withLongRow[0].cellAt(longAt, 0).value().size() != 1 << 20)

@@ -1,4 +1,5 @@
 #include "../XlsxFixture.h"
+#include "formatkit/InputBudget.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/WorkbookCalculator.h"
@@ -281,6 +282,36 @@ TEST(XlsxExternalLinks, LinkPartsShareTheBudget) {
     EXPECT_EQ(QString::fromUtf8(saved.value()->readPart("xl/_rels/workbook.xml.rels").value())
                   .count("externalLinks/externalLink1.xml"),
               2);
+}
+
+// A listed sheet, however empty, costs what a sheet costs: the sheets link
+// parts list count against the most a workbook opens (a part several
+// references name, once); past it the open is refused.
+TEST(XlsxExternalLinks, ListedSheetsCountAgainstTheSheetLimit) {
+    const auto listing = [](int sheets) {
+        QString names;
+        for (int i = 0; i < sheets; ++i)
+            names += QStringLiteral("<sheetName val=\"S%1\"/>").arg(i);
+        return "<sheetNames>" + names + "</sheetNames>";
+    };
+    const QByteArray bytes = linkedWorkbook(listing(6000));
+    auto archive = OOXMLArchive::fromData(bytes);
+    ASSERT_TRUE(archive.ok());
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    InputBudget budget(bytes.size());
+    NotKept notKept;
+    const Result<QList<ExternalBook>> books =
+        XlsxExternalLinks::read(*archive.value(), workbook, archive.value()->readRelationships(workbook).value(),
+                                {"rId2", "rId2"}, budget, notKept);
+    ASSERT_TRUE(books.ok());
+    EXPECT_EQ(books.value()[1].sheets.size(), 6000);
+
+    const Result<LumeraDocument> refused =
+        DocumentIO::open(linkedWorkbook(listing(10001)), QStringLiteral("listed.xlsx"), std::nullopt);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().description.endsWith(
+        u"The workbook's links to other workbooks list more than 10,000 sheets."))
+        << refused.error().description.toStdString();
 }
 
 // A link part that is missing leaves [1] without kept values: the note says
