@@ -63,6 +63,7 @@ CellLook CellLook::of(const Cell& cell, const QString& text, const std::optional
     look.underline = format.isUnderline;
     look.strikeOut = format.isStrikethrough;
     look.wrap = format.wrapText && look.content == Content::Text;
+    look.lineBreaks = !look.wrap && look.content == Content::Text && look.text.contains(u'\n');
     look.textColor = colourOf(format.fontColor);
     if (const std::optional<quint32> c = colourOf(sectionColour))
         look.textColor = c;

@@ -38,6 +38,11 @@ struct CellLook {
     bool underline = false;
     bool strikeOut = false;
     bool wrap = false; // words wrap onto more lines (texts only)
+    // A text of several lines that does not wrap: each line break starts a
+    // line, and no word moves to the next.
+    bool lineBreaks = false;
+    // Drawn as lines, wrapped or broken at its line breaks, rather than as one.
+    bool inLines() const { return wrap || lineBreaks; }
     std::optional<quint32> textColor; // the conditional format's, else the cell's; else the default text colour
 
     std::optional<quint32> fill;            // the cell's own

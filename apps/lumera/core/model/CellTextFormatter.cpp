@@ -89,6 +89,7 @@ struct CellTextFormatter::Section {
 
     Form form = Form::Literals;
     bool isEmpty = true;
+    bool quotedNothing = false; // holds "" alone: shows nothing
     bool isText = false; // holds "@": the section for texts
     std::optional<NumberFormatTokens::Condition> condition;
     std::optional<QString> colour; // six hexadecimal digits
@@ -360,6 +361,7 @@ bool readFraction(Section& s, const NumberFormatTokens::Section& read) {
 Section readSection(const NumberFormatTokens::Section& read) {
     Section s;
     s.isEmpty = read.empty;
+    s.quotedNothing = read.quotedNothing;
     s.condition = read.condition;
     if (!read.colour.isEmpty())
         s.colour = NumberFormatTokens::colourDigits(read.colour);
@@ -854,6 +856,9 @@ const CellTextFormatter::Code& CellTextFormatter::codeFor(const QString& code) c
         for (const NumberFormatTokens::Section& section : std::as_const(sections)) {
             parsed->hasConditions = parsed->hasConditions || section.condition.has_value();
             parsed->sections.append(readSection(section));
+            // A code cut short may have lost what followed its empty text.
+            if (code.size() > key.size())
+                parsed->sections.last().quotedNothing = false;
         }
         if (parsed->sections.isEmpty())
             parsed->sections.append(Section());
@@ -989,10 +994,11 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
         break;
     }
     case Form::Literals: {
-        // A section of literals alone ("-" for zero) shows them, without a sign.
+        // A section of literals alone ("-" for zero) shows them, without a
+        // sign; one of an empty text ("" to hide negatives) shows nothing.
         QString literals;
         appendPlain(literals, s, 0, s.tokens.size(), marks);
-        return literals.isEmpty() ? generalText(value) : literals;
+        return literals.isEmpty() && !s.quotedNothing ? generalText(value) : literals;
     }
     }
     if (!shown)

@@ -257,6 +257,8 @@ QList<NumberFormatTokens::Section> NumberFormatTokens::read(QStringView whole,
             }
             if (close > i + 1)
                 add(Kind::Literal, code.mid(i + 1, close - i - 1).toString());
+            else
+                section.quotedNothing = true;
             i = close;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
             if (i + 1 >= code.size()) {

@@ -70,6 +70,7 @@ struct NumberFormatTokens {
         std::optional<Condition> condition;
         QString colour;     // the colour's name as written ("Red"), or empty
         bool empty = true;  // nothing at all was written for the section
+        bool quotedNothing = false; // holds an empty quoted text (""): it shows nothing
         // A "," between integer placeholders groups the digits; each "," after
         // the last placeholder, or just before the point, divides by a thousand.
         bool grouping = false;

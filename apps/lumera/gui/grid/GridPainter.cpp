@@ -479,7 +479,7 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
         return;
     p.setFont(font.font);
     p.setPen(color);
-    if (!look.wrap) {
+    if (!look.inLines()) {
         // One line, laid out once per text and font and placed by hand. What
         // fits is measured as the printed page measures it, so both show the
         // same text; a number that fits is drawn whole, a text cut to the room
@@ -514,20 +514,27 @@ void GridPainter::paintText(QPainter& p, const Frame& f, const Cell& cell, const
         p.drawStaticText(QPointF(x, top), *line);
         return;
     }
-    const int flags = int(align | Qt::AlignTop | Qt::TextWordWrap);
+    // Without wrapping, lines end at the text's line breaks alone.
+    const int flags = int(align | Qt::AlignTop | (look.wrap ? Qt::TextWordWrap : 0));
     const auto height = [&](const QString& t) {
         return font.metrics.boundingRect(QRectF(0, 0, textRect.width(), 1e9), flags, t).height();
     };
     // Laid out only as far as the tallest row shows it, as the page does.
-    const QString text = CellTextFit::wrappedPart(
-        CellTextFit::wrappable(look.text, textRect.width(), cellPixels(cell.format(), m_defaultFontSize, z)),
-        RowAutoHeight::kMaxHeight * z, height);
+    const double pixels = cellPixels(cell.format(), m_defaultFontSize, z);
+    const QString text =
+        look.wrap ? CellTextFit::wrappedPart(CellTextFit::wrappable(look.text, textRect.width(), pixels),
+                                             RowAutoHeight::kMaxHeight * z, height)
+                  : CellTextFit::boxStart(look.text, textRect.width(), rect.height(), pixels);
     const double th = height(text);
     p.save();
-    p.setClipRect(QRectF(rect.left(), rect.top(), rect.width(), std::max(rect.height(), th + 8)),
+    p.setClipRect(QRectF(rect.left(), rect.top(), rect.width(), look.wrap ? std::max(rect.height(), th + 8) : rect.height()),
                   Qt::IntersectClip);
     if (th > rect.height() - 4) {
         p.drawText(QRectF(textRect.left(), rect.top() + 2, textRect.width(), th + 6), flags, text);
+        if (!look.wrap) {
+            p.restore();
+            return; // the row keeps its height, as the page keeps it
+        }
         const double current = f.record.rowHeights.value(row, f.record.defaultRowHeight);
         if (const std::optional<double> needed = wrapGrowth(th, z, current)) {
             const auto asked = m_requestedGrowth.constFind(row);

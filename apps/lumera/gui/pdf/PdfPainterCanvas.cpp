@@ -184,14 +184,15 @@ double PdfPainterCanvas::wrappedHeight(const QString& text, double width, const 
 }
 
 void PdfPainterCanvas::wrappedText(const QRectF& box, const QRectF& cell, const QString& text,
-                                   const PdfTextStyle& style, Qt::Alignment align) {
+                                   const PdfTextStyle& style, Qt::Alignment align, bool wrapWords) {
     if (text.isEmpty() || box.width() <= 0)
         return;
     Font& font = fontFor(style);
     const QRectF r = flipped(box);
     const QRectF area = flipped(cell);
-    const int flags = int(align & Qt::AlignHorizontal_Mask) | kWrapFlags;
-    const double height = wrappedHeight(text, r.width(), style);
+    // Without wrapping, lines end at the text's line breaks alone.
+    const int flags = int(align & Qt::AlignHorizontal_Mask) | (wrapWords ? kWrapFlags : int(Qt::AlignTop));
+    const double height = font.metrics.boundingRect(QRectF(0, 0, r.width(), 1e9), flags, text).height();
     // As on the grid: centred in the cell, or from 2 below its top when taller.
     const double top = height > area.height() - 4 ? area.top() + 2
                                                    : area.top() + std::max(0.0, (area.height() - height) / 2);

@@ -36,7 +36,7 @@ public:
     void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
               bool elide) override;
     void wrappedText(const QRectF& box, const QRectF& cell, const QString& text, const PdfTextStyle& style,
-                     Qt::Alignment align) override;
+                     Qt::Alignment align, bool wrapWords) override;
     double textWidth(const QString& text, const PdfTextStyle& style) override;
     double fitWidth(const QString& text, const PdfTextStyle& style) override;
     // The height of `text` broken into lines at word boundaries to `width`.

@@ -3,6 +3,7 @@
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaError.h"
 #include "formula/FormulaRuns.h"
 #include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
@@ -811,7 +812,8 @@ inline void OdsContentHandler::appendText(std::string_view utf8) {
     if (units + added > XmlEventReader::kMaxTextBytes)
         return fail(QStringLiteral("A text in the file is longer than %1 MB.")
                         .arg(XmlEventReader::kMaxTextBytes >> 20));
-    if (m_inAnnotation || !(m_typedValue || m_stringValue))
+    // An empty string value may stand for the error its paragraph shows.
+    if (m_inAnnotation || !(m_typedValue || (m_stringValue && !m_stringValue->empty())))
         to += utf8;
     units += added;
 }
@@ -834,6 +836,19 @@ inline void OdsContentHandler::endCell() {
     // A string is a text whatever it looks like; its value, where the file
     // gives one apart, is that value rather than the text shown.
     // The text shown for a typed value is neither kept nor counted.
+    // LibreOffice writes an error, a formula's result or a cell's own value,
+    // as a string of an empty value whose paragraph shows the error.
+    std::optional<QString> error;
+    if (m_stringType && m_stringValue && m_stringValue->empty() && !m_text.empty()) {
+        const QString text = QString::fromUtf8(m_text);
+        error = OpenFormula::standardErrorOf(text);
+        if (!error && FormulaError::fromDisplayText(text))
+            error = text;
+    }
+    if (error) {
+        m_stringValue.reset();
+        m_typedValue = CellValue::error(*error);
+    }
     const std::string& bytes = m_stringValue ? *m_stringValue : m_text;
     const qint64 shown = m_typedValue ? 0 : &bytes == &m_text ? m_textUnits : utf16Units(bytes);
     m_rowText += m_hasAnnotation ? m_annotationUnits : 0;

@@ -390,7 +390,10 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     }
     out += '>';
     if (hasComment) {
-        out += "<office:annotation>";
+        // With the size LibreOffice gives a new note: without one, its reader
+        // lays a long note out at no width, a character a line, at length.
+        out += R"(<office:annotation xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
+               R"( svg:width="2.9cm" svg:height="1.8cm">)";
         appendParagraphs(out, *comment);
         out += "</office:annotation>";
     }

@@ -95,35 +95,40 @@ bool isLegacyInFile(QStringView upperName) {
     return std::find(std::begin(legacy), std::end(legacy), upperName) != std::end(legacy);
 }
 
-// Functions newer than the file form's standard that other programs name in
-// the COM.MICROSOFT namespace; the standard's own are written as they are.
+// Functions newer than the file form's standard that LibreOffice writes and
+// reads only in the COM.MICROSOFT namespace (without it it shows #NAME?).
+// This format's own table: the XLSX writer's prefixes are another list. The
+// standard's own functions (ACOT, DAYS, XOR ...) and the dynamic-array
+// generation (SEQUENCE, XLOOKUP, LET ...) are written as they are.
 bool isNamespacedInFile(QStringView upperName) {
-    static const QSet<QString> standard = [] {
+    static const QSet<QString> names = [] {
         QSet<QString> set;
         for (const char* n :
-             {"ACOT",        "ACOTH",     "ARABIC",       "BASE",    "BITAND", "BITLSHIFT", "BITOR",
-              "BITRSHIFT",   "BITXOR",    "COMBINA",      "COT",     "COTH",   "CSC",       "CSCH",
-              "DAYS",        "DECIMAL",   "GAMMA",        "GAUSS",   "IFNA",   "ISFORMULA", "ISOWEEKNUM",
-              "NUMBERVALUE", "PDURATION", "PERMUTATIONA", "PHI",     "RRI",    "SEC",       "SECH",
-              "SHEET",       "SHEETS",    "UNICHAR",      "UNICODE", "XOR",    "IMCOSH",    "IMCOT",
-              "IMCSC",       "IMCSCH",    "IMSEC",        "IMSECH",  "IMSINH", "IMTAN"})
+             {"AGGREGATE",        "BETA.DIST",        "BETA.INV",        "BINOM.DIST",
+              "BINOM.DIST.RANGE", "BINOM.INV",        "CEILING.MATH",    "CEILING.PRECISE",
+              "CHISQ.DIST",       "CHISQ.DIST.RT",    "CHISQ.INV",       "CHISQ.INV.RT",
+              "CHISQ.TEST",       "CONCAT",           "CONFIDENCE.NORM", "CONFIDENCE.T",
+              "COVARIANCE.P",     "COVARIANCE.S",     "ERF.PRECISE",     "ERFC.PRECISE",
+              "EXPON.DIST",       "F.DIST",           "F.DIST.RT",       "F.INV",
+              "F.INV.RT",         "F.TEST",           "FILTERXML",       "FLOOR.MATH",
+              "FLOOR.PRECISE",    "FORECAST.ETS",     "FORECAST.ETS.CONFINT",
+              "FORECAST.ETS.SEASONALITY",             "FORECAST.ETS.STAT",
+              "FORECAST.LINEAR",  "FORMULATEXT",      "GAMMA.DIST",      "GAMMA.INV",
+              "GAMMALN.PRECISE",  "HYPGEOM.DIST",     "IFS",             "LOGNORM.DIST",
+              "LOGNORM.INV",      "MAXIFS",           "MINIFS",          "MODE.MULT",
+              "MODE.SNGL",        "MUNIT",            "NEGBINOM.DIST",   "NETWORKDAYS.INTL",
+              "NORM.DIST",        "NORM.INV",         "NORM.S.DIST",     "NORM.S.INV",
+              "PERCENTILE.EXC",   "PERCENTILE.INC",   "PERCENTRANK.EXC", "PERCENTRANK.INC",
+              "POISSON.DIST",     "QUARTILE.EXC",     "QUARTILE.INC",    "RANK.AVG",
+              "RANK.EQ",          "SKEW.P",           "STDEV.P",         "STDEV.S",
+              "SWITCH",           "T.DIST",           "T.DIST.2T",       "T.DIST.RT",
+              "T.INV",            "T.INV.2T",         "T.TEST",          "TEXTJOIN",
+              "VAR.P",            "VAR.S",            "WEIBULL.DIST",    "WORKDAY.INTL",
+              "Z.TEST"})
             set.insert(QString::fromLatin1(n));
         return set;
     }();
-    // The dynamic-array generation (SEQUENCE, XLOOKUP, LET ...) is written as it is.
-    static const QSet<QString> plain = [] {
-        QSet<QString> set;
-        for (const char* n :
-             {"ARRAYTOTEXT", "BYCOL",       "BYROW",     "CHOOSECOLS", "CHOOSEROWS", "DROP",    "EXPAND",
-              "FIELDVALUE",  "FILTER",      "HSTACK",    "ISOMITTED",  "LAMBDA",     "LET",     "MAKEARRAY",
-              "MAP",         "RANDARRAY",   "REDUCE",    "SCAN",       "SEQUENCE",   "SINGLE",  "SORT",
-              "SORTBY",      "TAKE",        "TEXTAFTER", "TEXTBEFORE", "TEXTSPLIT",  "TOCOL",   "TOROW",
-              "UNIQUE",      "VALUETOTEXT", "VSTACK",    "WRAPCOLS",   "WRAPROWS",   "XLOOKUP", "XMATCH"})
-            set.insert(QString::fromLatin1(n));
-        return set;
-    }();
-    const QString name = upperName.toString();
-    return XlsxFormulaText::prefixFor(upperName) && !standard.contains(name) && !plain.contains(name);
+    return names.contains(upperName.toString());
 }
 
 // ---- File form to engine form ----
@@ -432,14 +437,17 @@ bool mentionsRounding(QStringView t) {
     return false;
 }
 
-// The form the writer gives FLOOR(x;s) and CEILING(x;s) for other programs,
-// "IFERROR(COM.MICROSOFT.FLOOR(x;s);FLOOR(x;s;1))", back in the one call
-// it stands for. None when the formula holds no such form.
+// The forms the writer gives FLOOR(x;s) and CEILING(x;s) for other programs,
+// "IFERROR(COM.MICROSOFT.FLOOR(x;s);FLOOR(x;s;1))", and FLOOR.MATH(x;s) and
+// CEILING.MATH(x;s), "IFERROR(FLOOR(x;s);COM.MICROSOFT.FLOOR.MATH(x;s))",
+// back in the one call each stands for. None when the formula holds neither.
 std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
     if (!formula.contains(u"IFERROR", Qt::CaseInsensitive))
         return std::nullopt;
     QString t = formula.toString();
     bool changed = false;
+    constexpr QStringView space = u"COM.MICROSOFT.";
+    const auto calledName = [](QStringView call) { return call.left(std::max<qsizetype>(call.indexOf(u'('), 0)); };
     for (qsizetype i = 0; i < t.size();) {
         if (!isIdentifierStart(t[i])) {
             i = skipQuoted(t, i);
@@ -455,17 +463,25 @@ std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
         const qsizetype sep = shape->separators[0];
         const QStringView first = QStringView(t).mid(i + 1, sep - i - 1).trimmed();
         const QStringView second = QStringView(t).mid(sep + 1, shape->close - sep - 1).trimmed();
-        constexpr QStringView space = u"COM.MICROSOFT.";
-        if (!first.startsWith(space, Qt::CaseInsensitive))
+        QString kept;
+        if (first.startsWith(space, Qt::CaseInsensitive)) {
+            const QStringView name = calledName(first.mid(space.size()));
+            const auto inner = argumentsOfCall(first.mid(space.size()), name);
+            const auto withMode = argumentsOfCall(second, name);
+            if (isRoundingName(name) && inner && withMode && *withMode == inner->toString() + QStringLiteral(";1"))
+                kept = first.toString();
+        } else if (second.startsWith(space, Qt::CaseInsensitive)) {
+            const QStringView name = calledName(first);
+            const QStringView mathName = calledName(second.mid(space.size()));
+            const auto inner = argumentsOfCall(first, name);
+            const auto math = argumentsOfCall(second.mid(space.size()), mathName);
+            if (isRoundingName(name) && mathName.compare(name.toString() + QStringLiteral(".MATH"), Qt::CaseInsensitive) == 0 &&
+                inner && math && *inner == *math)
+                kept = second.toString();
+        }
+        if (kept.isEmpty())
             continue;
-        const QStringView name = first.mid(space.size(), first.indexOf(u'(') - space.size());
-        if (!isRoundingName(name))
-            continue;
-        const auto inner = argumentsOfCall(first.mid(space.size()), name);
-        const auto withMode = argumentsOfCall(second, name);
-        if (!inner || !withMode || *withMode != inner->toString() + QStringLiteral(";1"))
-            continue;
-        t.replace(start, shape->close + 1 - start, first.toString());
+        t.replace(start, shape->close + 1 - start, kept);
         changed = true;
         i = start; // the arguments may hold the form again
     }
@@ -473,9 +489,10 @@ std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
 }
 
 // FLOOR and CEILING of the file form in the engine's functions: with the
-// mode 1 they are the engine's FLOOR and CEILING; with another mode those
-// of the MATH family, which round as the file form's do. None when the
-// formula calls neither with three arguments.
+// mode 1 they are the engine's FLOOR and CEILING; with another mode, or none,
+// those of the MATH family, which round as the file form's do wherever the
+// signs of number and step agree (and one argument rounds to a whole number
+// as both do). None when the formula calls neither.
 std::optional<QString> roundingToEngine(QStringView t) {
     struct Edit {
         qsizetype at;
@@ -494,10 +511,10 @@ std::optional<QString> roundingToEngine(QStringView t) {
         if (i >= t.size() || t[i] != u'(' || !isRoundingName(word))
             continue;
         const auto shape = callShape(t, i);
-        if (!shape || shape->separators.size() != 2)
+        if (!shape || shape->separators.size() > 2 || t.mid(i + 1, shape->close - i - 1).trimmed().isEmpty())
             continue;
-        const qsizetype modeAt = shape->separators[1];
-        if (t.mid(modeAt + 1, shape->close - modeAt - 1).trimmed() == u"1")
+        const qsizetype modeAt = shape->separators.size() == 2 ? shape->separators[1] : -1;
+        if (modeAt >= 0 && t.mid(modeAt + 1, shape->close - modeAt - 1).trimmed() == u"1")
             edits.push_back({modeAt, shape->close - modeAt, {}});
         else
             edits.push_back({end, 0, u".MATH"});
@@ -690,8 +707,11 @@ namespace {
 // refuse a number and a step of different signs; LibreOffice computes the
 // engine's rounding under COM.MICROSOFT.FLOOR, which Gnumeric lacks: there
 // the IFERROR falls back to the mode form, which it reads as its own FLOOR.
-// A literal negative step takes the mode form alone, exact in both. None
-// when the formula calls neither with two arguments.
+// A literal negative step takes the mode form alone, exact in both.
+// FLOOR.MATH(x) is the file form's FLOOR(x) exactly; with a step (and a
+// mode) it is the file form's FLOOR wherever that gives a number (the signs
+// agree), and LibreOffice's COM.MICROSOFT.FLOOR.MATH where it refuses; the
+// same holds for CEILING. None when the formula holds none of these calls.
 std::optional<QString> roundingForFile(QStringView t) {
     if (!t.contains(u"FLOOR", Qt::CaseInsensitive) && !t.contains(u"CEILING", Qt::CaseInsensitive))
         return std::nullopt;
@@ -700,8 +720,10 @@ std::optional<QString> roundingForFile(QStringView t) {
     qsizetype copied = 0;
     for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
         const Token& name = tokens[i];
-        if (name.kind != Token::Kind::FunctionName || (name.text != u"FLOOR" && name.text != u"CEILING") ||
-            tokens[i + 1].kind != Token::Kind::LParen || tokens[i + 1].begin != name.end)
+        const bool plain = name.text == u"FLOOR" || name.text == u"CEILING";
+        const bool math = name.text == u"FLOOR.MATH" || name.text == u"CEILING.MATH";
+        if (name.kind != Token::Kind::FunctionName || (!plain && !math) || tokens[i + 1].kind != Token::Kind::LParen ||
+            tokens[i + 1].begin != name.end)
             continue;
         std::vector<qsizetype> commas;
         qsizetype close = -1;
@@ -715,28 +737,42 @@ std::optional<QString> roundingForFile(QStringView t) {
             else if (k == Token::Kind::Comma && depth == 1)
                 commas.push_back(j);
         }
-        if (close < 0 || commas.size() != 1)
+        if (close < 0 || (plain && commas.size() != 1) || (math && commas.size() > 2))
             continue;
-        const Token& comma = tokens[commas[0]];
-        const QStringView numberText = t.mid(tokens[i + 1].end, comma.begin - tokens[i + 1].end);
-        const QStringView stepText = t.mid(comma.end, tokens[close].begin - comma.end);
-        const QString number = roundingForFile(numberText).value_or(numberText.toString());
-        const QString step = roundingForFile(stepText).value_or(stepText.toString());
+        // The arguments, each in this form itself, joined again.
+        QStringList arguments;
+        qsizetype from = tokens[i + 1].end;
+        commas.push_back(close);
+        for (const qsizetype comma : commas) {
+            const QStringView argument = t.mid(from, tokens[comma].begin - from);
+            arguments.append(roundingForFile(argument).value_or(argument.toString()));
+            from = tokens[comma].end;
+        }
+        const QString joined = arguments.join(u',');
         const QString called = t.mid(name.begin, name.end - name.begin).toString();
-        const QString withMode = called + u'(' + number + u',' + step + QStringLiteral(",1)");
-        const QList<Token> stepTokens = FormulaTokenizer(stepText).tokenize();
+        out += t.mid(copied, name.begin - copied);
+        copied = tokens[close].end;
+        i = close;
+        if (math) {
+            const QString fileName = called.chopped(5); // without ".MATH"
+            if (arguments.size() == 1)
+                out += fileName + u'(' + joined + u')';
+            else
+                out += QStringLiteral("IFERROR(") + fileName + u'(' + joined + QStringLiteral("),") + called + u'(' +
+                       joined + QStringLiteral("))");
+            continue;
+        }
+        const QString withMode = called + u'(' + joined + QStringLiteral(",1)");
+        const QList<Token> stepTokens = FormulaTokenizer(arguments[1]).tokenize();
         const bool negativeLiteral =
             (stepTokens.size() == 1 && stepTokens[0].kind == Token::Kind::Number && stepTokens[0].number < 0) ||
             (stepTokens.size() == 2 && stepTokens[0].kind == Token::Kind::Op && stepTokens[0].text == u"-" &&
              stepTokens[1].kind == Token::Kind::Number && stepTokens[1].number > 0);
-        out += t.mid(copied, name.begin - copied);
         if (negativeLiteral)
             out += withMode;
         else
-            out += QStringLiteral("IFERROR(COM.MICROSOFT.") + called + u'(' + number + u',' + step + QStringLiteral("),") +
-                   withMode + u')';
-        copied = tokens[close].end;
-        i = close;
+            out += QStringLiteral("IFERROR(COM.MICROSOFT.") + called + u'(' + joined + QStringLiteral("),") + withMode +
+                   u')';
     }
     if (copied == 0)
         return std::nullopt;

@@ -45,11 +45,12 @@ public:
     // by 2 above and below (a cell's edges, for a cell's text box).
     virtual void text(const QRectF& box, const QString& text, const PdfTextStyle& style, Qt::Alignment align,
                       bool elide) = 0;
-    // `text` broken into lines at word boundaries to the width of `box`,
-    // placed as the grid places wrapped text in a cell of `cell` (centred
-    // vertically, or from 2 below its top when taller), clipped to `cell`.
+    // `text` broken into lines at its line breaks and, with `wrapWords`, at
+    // word boundaries to the width of `box`, placed as the grid places wrapped
+    // text in a cell of `cell` (centred vertically, or from 2 below its top
+    // when taller), clipped to `cell`.
     virtual void wrappedText(const QRectF& box, const QRectF& cell, const QString& text,
-                             const PdfTextStyle& style, Qt::Alignment align) = 0;
+                             const PdfTextStyle& style, Qt::Alignment align, bool wrapWords) = 0;
     // The width of `text` as one line in `style`.
     virtual double textWidth(const QString& text, const PdfTextStyle& style) = 0;
     // The height of `text` broken into lines to `width`; 0 where the canvas

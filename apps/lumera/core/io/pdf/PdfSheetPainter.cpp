@@ -372,7 +372,13 @@ void PdfSheetPainter::drawCell(PdfCanvas& canvas, int row, int col, const QRectF
         const QString part = CellTextFit::wrappedPart(
             CellTextFit::wrappable(look.text, box.width(), textStyle.size), rect.height(),
             [&](const QString& p) { return canvas.wrappedHeight(p, box.width(), textStyle); });
-        canvas.wrappedText(box, rect, part, textStyle, look.alignment);
+        canvas.wrappedText(box, rect, part, textStyle, look.alignment, true);
+        return;
+    }
+    if (look.lineBreaks) {
+        // Only as many lines, and as much of each, as the cell can show.
+        canvas.wrappedText(box, rect, CellTextFit::boxStart(look.text, box.width(), rect.height(), textStyle.size),
+                           textStyle, look.alignment, false);
         return;
     }
     // Fitted by the grid's measure: a number that fits, and a text the grid

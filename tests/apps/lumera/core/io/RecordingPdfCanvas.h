@@ -23,6 +23,7 @@ struct RecordingPdfCanvas final : PdfCanvas {
         Qt::Alignment align;
         bool elide = false;
         bool wrap = false; // wrappedText: `clip` is the cell
+        bool wrapWords = false; // wrappedText: words wrap, not only line breaks
         QRectF clip;
         EmbeddedChart chart;
         ChartData data;
@@ -50,12 +51,13 @@ struct RecordingPdfCanvas final : PdfCanvas {
         ops.push_back(o);
     }
     void wrappedText(const QRectF& box, const QRectF& cell, const QString& text, const PdfTextStyle& style,
-                     Qt::Alignment align) override {
+                     Qt::Alignment align, bool wrapWords) override {
         Op o = op(Kind::Text, box, style.color);
         o.text = text;
         o.style = style;
         o.align = align;
         o.wrap = true;
+        o.wrapWords = wrapWords;
         o.clip = cell;
         ops.push_back(o);
     }

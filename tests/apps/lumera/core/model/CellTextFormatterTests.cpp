@@ -296,6 +296,12 @@ TEST(CellTextFormatter, SectionsShowAsTheCodeSays) {
                        {u"1234.5", 0, u"\"EUR \"$#,##0.0", u"EUR $1,234.5"},
                        {u"2.5", 0, u"# ?/?\" in\"", u"2 1/2 in"},
                        {u"12345", 0, u"0.0E+0\" m\"", u"1.2E+4 m"},
+                       // A section of an empty text shows nothing, under a
+                       // condition too ("hide negatives and rounding noise").
+                       {u"-1E-08", 0, u"[<0]\"\";0%", u""},
+                       {u"0.25", 0, u"[<0]\"\";0%", u"25%"},
+                       {u"-3", 0, u"0;\"\"", u""},
+                       {u"0", 0, u"0;-0;\"\"", u""},
                    });
     // Texts show through the text section; booleans and errors do not.
     EXPECT_EQ(f.formatText(u"abc"_qs, u"0;-0;0;\"x\"@"_qs), "xabc");

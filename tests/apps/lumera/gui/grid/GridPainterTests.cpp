@@ -872,3 +872,41 @@ TEST(GridPainter, ColumnsCountTheDigitOfTheWorkbooksDefaultFont) {
     }
     SheetGeometry::setDigitMeasure(nullptr);
 }
+
+// A text of several lines that does not wrap shows a line for each, as other
+// programs show it, not one glued word; its row keeps its height.
+TEST(GridPainter, LineBreaksWithoutWrappingShowAsLines) {
+    const auto inkOf = [](const QString& text) {
+        Picture pic;
+        pic.record.rowHeights.insert(1, 60);
+        pic.cell(1, 1).setValue(text);
+        const QImage image = pic.render();
+        const QColor paper = pic.palette().sheetBackground;
+        const QRect cell(153, 51, 94, 54);
+        int top = -1, bottom = -1;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (!near(image.pixelColor(x, y), paper, 40)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        const auto [left, right] = inkSpan(image, cell, paper);
+        return std::pair(right - left, bottom - top);
+    };
+    const auto [glued, oneLine] = inkOf(QStringLiteral("abcDef"));
+    const auto [widest, twoLines] = inkOf(QStringLiteral("abc\nDef"));
+    EXPECT_LT(widest, glued * 3 / 4);
+    EXPECT_GT(twoLines, oneLine * 3 / 2);
+
+    Picture pic;
+    pic.cell(1, 1).setValue(QStringLiteral("abc\nDef"));
+    const GridGeometry geometry(pic.record, pic.sheet);
+    const GridPalette pal = pic.palette();
+    GridPainter painter;
+    QImage image(pic.size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    painter.paint(p, GridPainter::Frame{pic.record, pic.sheet, geometry, pal, {}, {}, QSizeF(pic.size)});
+    EXPECT_TRUE(painter.takeRowGrowth().empty());
+}

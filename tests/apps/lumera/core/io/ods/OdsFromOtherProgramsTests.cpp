@@ -954,3 +954,80 @@ TEST(OdsFromOtherPrograms, CriteriaReadAsPatternsAreNamed) {
     const LumeraDocument doc = open(book(regex, formulaCell("of:=COUNTIF([.A1:.B1];&quot;Widget (blue)&quot;)")));
     EXPECT_TRUE(open(OdsWriter::write(doc).value()).notKept.isEmpty());
 }
+
+// FLOOR and CEILING as LibreOffice writes them (no mode, or one argument)
+// compute as LibreOffice and Gnumeric compute them, for amounts and steps of
+// both signs, and keep their values through both saves.
+TEST(OdsFromOtherPrograms, FloorAndCeilingOfEverySignAsTheWriterMeantThem) {
+    struct Case {
+        const char* formula;
+        const char* value; // over -12.37 in A1 and 12.37 in A2
+    };
+    const Case cases[] = {
+        {"FLOOR([.A1];-0.05)", "-12.4"},   {"CEILING([.A1];-0.05)", "-12.35"}, {"FLOOR([.A1])", "-13"},
+        {"CEILING([.A1])", "-12"},         {"FLOOR([.A1];-0.05;1)", "-12.35"}, {"CEILING([.A1];-0.05;1)", "-12.4"},
+        {"FLOOR([.A2];0.05)", "12.35"},    {"CEILING([.A2];0.05)", "12.4"},    {"FLOOR([.A2])", "12"},
+        {"CEILING([.A2])", "13"},          {"FLOOR([.A2];0.05;1)", "12.35"},   {"FLOOR(-0.15;-0.1)", "-0.2"},
+        {"CEILING(-3.05;-1)", "-3"},       {"FLOOR(0;-1)", "0"},
+    };
+    QByteArray row = "<table:table-row>";
+    for (const Case& c : cases)
+        row += R"(<table:table-cell table:formula="of:=)" + QByteArray(c.formula) + R"("/>)";
+    LumeraDocument doc = open(odsPackage({}, R"(<table:table table:name="T"><table:table-row>)" + floatCell(-12.37) +
+                                                 "</table:table-row><table:table-row>" + floatCell(12.37) +
+                                                 "</table:table-row>" + row + "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const auto expectValues = [&](const LumeraDocument& d) {
+        for (int c = 0; c < int(std::size(cases)); ++c)
+            EXPECT_EQ(d.sheets[0].cellAt(2, c).displayValue(), cases[c].value) << cases[c].formula;
+    };
+    ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
+    expectValues(doc);
+    for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
+        SCOPED_TRACE(type == DocumentType::Ods ? "ODS" : "XLSX");
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved);
+        LumeraDocument back = open(saved.value(), type == DocumentType::Ods ? u"back.ods"_qs : u"back.xlsx"_qs);
+        ASSERT_TRUE(WorkbookRecalc::recalculateAll(back));
+        expectValues(back);
+        if (type == DocumentType::Ods) {
+            // LibreOffice's own forms are written back as they were read.
+            const QByteArray content =
+                OOXMLArchive::fromData(saved.value()).value()->readPart(u"content.xml"_qs).value();
+            EXPECT_TRUE(content.contains("of:=FLOOR([.A1])")) << content.toStdString();
+            EXPECT_TRUE(content.contains("of:=IFERROR(FLOOR([.A1];-0.05);COM.MICROSOFT.FLOOR.MATH([.A1];-0.05))"));
+        }
+    }
+}
+
+// An error LibreOffice writes as a cell's own value or as a formula's cached
+// result (a string of an empty value whose paragraph shows the error) reads
+// as that error, and a save without recalculation keeps it.
+TEST(OdsFromOtherPrograms, ErrorValuesOfCellsAndCachedResultsAreKept) {
+    const auto errorCell = [](const QByteArray& formula, const QByteArray& shown) {
+        return "<table:table-cell" + (formula.isEmpty() ? QByteArray() : R"( table:formula="of:=)" + formula + '"') +
+               R"( office:value-type="string" office:string-value="" calcext:value-type="error"><text:p>)" + shown +
+               "</text:p></table:table-cell>";
+    };
+    LumeraDocument doc = open(odsPackage(
+        {}, R"(<table:table table:name="T" xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"><table:table-row>)" +
+                errorCell({}, "#N/A") + errorCell("1/0", "#DIV/0!") + errorCell("SQRT(-1)", "Err:502") +
+                R"(<table:table-cell table:formula="of:=&quot;&quot;" office:value-type="string" office:string-value=""><text:p/></table:table-cell>)" +
+                textCell("#N/A") +
+                "</table:table-row></table:table>"));
+    ASSERT_EQ(doc.sheets.size(), 1);
+    const Sheet& s = doc.sheets[0];
+    EXPECT_TRUE(s.cellAt(0, 0).content().isError());
+    EXPECT_TRUE(s.cellAt(0, 1).result().isError());
+    EXPECT_EQ(s.cellAt(0, 0).displayValue(), "#N/A");
+    EXPECT_EQ(s.cellAt(0, 1).displayValue(), "#DIV/0!");
+    EXPECT_EQ(s.cellAt(0, 2).displayValue(), "#NUM!");
+    EXPECT_EQ(s.cellAt(0, 3).displayValue(), "");
+    EXPECT_TRUE(s.cellAt(0, 4).content().isText()); // a text of the same look stays a text
+    const Result<QByteArray> saved = DocumentIO::save(doc, DocumentType::Xlsx);
+    ASSERT_TRUE(saved);
+    LumeraDocument back = open(saved.value(), u"back.xlsx"_qs);
+    EXPECT_EQ(back.sheets[0].cellAt(0, 0).displayValue(), "#N/A");
+    EXPECT_EQ(back.sheets[0].cellAt(0, 1).displayValue(), "#DIV/0!");
+    EXPECT_EQ(back.sheets[0].cellAt(0, 1).formula(), "1/0");
+}

@@ -973,3 +973,17 @@ TEST(OdsWriter, ALongTextInManyCellsIsRefusedBeforeItIsWritten) {
         sheet.cellPtr(r, 0)->setValue(QStringLiteral("short"));
     EXPECT_TRUE(OdsWriter::write(QList<Sheet>{sheet}).ok());
 }
+
+// A note is written with the size LibreOffice gives a new one: without a
+// size, LibreOffice lays a long note out at no width and takes minutes and
+// twice the memory to open the file. Its lines stay paragraphs.
+TEST(OdsWriter, NotesHaveASizeAndAParagraphPerLine) {
+    Sheet s = sheetWith({{0, 0, "a"}});
+    s.cellComments.insert(Sheet::commentKey(0, 0), QString(12000, u'x') + QStringLiteral("\nsecond"));
+    const QString written = content({s});
+    EXPECT_TRUE(written.contains(QStringLiteral(R"(svg:width="2.9cm" svg:height="1.8cm">)")));
+    EXPECT_TRUE(written.contains(QStringLiteral("</text:p><text:p>second</text:p></office:annotation>")));
+    const Result<QList<Sheet>> read = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.value()[0].cellComments.value(Sheet::commentKey(0, 0)), s.cellComments.value(Sheet::commentKey(0, 0)));
+}

@@ -46,10 +46,11 @@ TEST(OpenFormula, FileFormToEngine) {
         {"COL3(1)+TRUE()", "COL3(1)+TRUE"},
         {"SUM(INDEX([.G1:.G9];2):INDEX([.G1:.G9];4))", "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))"},
         // FLOOR and CEILING of the mode 1 round as the engine's; of another
-        // mode as those of the MATH family. Two arguments stay as they are.
+        // mode, or none (one argument too), as those of the MATH family.
         {"FLOOR([.A1];-2;1)+ceiling(-7; 2 ; 1 )", "FLOOR(A1,-2)+ceiling(-7, 2 )"},
         {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR.MATH(A1,-2,0)+CEILING.MATH(-7,2,B1)"},
-        {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\"),2)+FLOOR(A1,2)"},
+        {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\"),2)+FLOOR.MATH(A1,2)"},
+        {"FLOOR([.A1])+CEILING([.A1];-0.05)+FLOOR()", "FLOOR.MATH(A1)+CEILING.MATH(A1,-0.05)+FLOOR()"},
         {"COM.MICROSOFT.FLOOR(-7;-2)+FLOORS(1;2;1)", "FLOOR(-7,-2)+FLOORS(1,2,1)"},
         // The form the writer gives them for other programs is the one call again,
         // nested too; an IFERROR of other arguments stays.
@@ -59,6 +60,9 @@ TEST(OpenFormula, FileFormToEngine) {
          "CEILING(FLOOR(A1,2),3)"},
         {"IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A2];2;1))", "IFERROR(FLOOR(A1,2),FLOOR(A2,2))"},
         {"1+iFeRrOr(com.microsoft.floor([.A1];2);floor([.A1];2;1))", "1+floor(A1,2)"},
+        {"IFERROR(FLOOR([.A1];-0.05);COM.MICROSOFT.FLOOR.MATH([.A1];-0.05))", "FLOOR.MATH(A1,-0.05)"},
+        {"IFERROR(CEILING([.A1];2;1);COM.MICROSOFT.CEILING.MATH([.A1];2;1))", "CEILING.MATH(A1,2,1)"},
+        {"IFERROR(FLOOR([.A1];2);COM.MICROSOFT.FLOOR.MATH([.A1];3))", "IFERROR(FLOOR.MATH(A1,2),FLOOR.MATH(A1,3))"},
         {"ORG.GNUMERIC.FLOOR.PRECISE([.A1])+COM.MICROSOFT.CEILING.PRECISE(-7;2)",
          "FLOOR.PRECISE(A1)+CEILING.PRECISE(-7,2)"},
         {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2)"},
@@ -103,8 +107,12 @@ TEST(OpenFormula, EngineFormToFile) {
         {"FLOOR(-7,-2)+CEILING(A1, MAX(1,2) )",
          "FLOOR(-7;-2;1)+IFERROR(COM.MICROSOFT.CEILING([.A1]; MAX(1;2) );CEILING([.A1]; MAX(1;2) ;1))"},
         {"FLOOR(FLOOR(A1,-2),B1)", "IFERROR(COM.MICROSOFT.FLOOR(FLOOR([.A1];-2;1);[.B1]);FLOOR(FLOOR([.A1];-2;1);[.B1];1))"},
+        // FLOOR.MATH(x) is the file form's FLOOR(x); with a step, its FLOOR
+        // where that gives a number (the signs agree), for Gnumeric too.
         {"FLOOR(A1)+FLOOR.MATH(A1,2)+FLOOR.PRECISE(A1,2)",
-         "FLOOR([.A1])+COM.MICROSOFT.FLOOR.MATH([.A1];2)+COM.MICROSOFT.FLOOR.PRECISE([.A1];2)"},
+         "FLOOR([.A1])+IFERROR(FLOOR([.A1];2);COM.MICROSOFT.FLOOR.MATH([.A1];2))+COM.MICROSOFT.FLOOR.PRECISE([.A1];2)"},
+        {"ceiling.math(A1)*CEILING.MATH(FLOOR.MATH(A1),-1,1)",
+         "ceiling([.A1])*IFERROR(CEILING(FLOOR([.A1]);-1;1);COM.MICROSOFT.CEILING.MATH(FLOOR([.A1]);-1;1))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -124,6 +132,7 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         "SUMIF(S1!X:AA,\"a\",S1!$B:$E)+SUM(2:3)",
         "FLOOR(-7,-2)+CEILING(A1,FLOOR(B1,2))",
         "FLOOR(A1, 0.05)*CEILING(-A1,0.05)+FLOOR.PRECISE(A1)",
+        "FLOOR.MATH(A1)+CEILING.MATH(A1,-0.05)*FLOOR.MATH(A1,B1,1)+CEILING.MATH(FLOOR.MATH(A1,2))",
     };
     for (const char* f : formulas) {
         SCOPED_TRACE(f);

@@ -798,6 +798,7 @@ TEST(PdfSheetPainter, RowsMergesWrapBordersAndConditionalFormatsPrintAsOnTheGrid
     const auto* wrapped = canvas.findText(0, QStringLiteral("a long text that wraps"));
     ASSERT_NE(wrapped, nullptr);
     EXPECT_TRUE(wrapped->wrap);
+    EXPECT_TRUE(wrapped->wrapWords);
     EXPECT_EQ(wrapped->clip, QRectF(66, 692 - 48, 80, 48)); // the row's own 48 points
     const auto* seven = canvas.findText(0, QStringLiteral("7"));
     ASSERT_NE(seven, nullptr);
@@ -1091,4 +1092,23 @@ TEST(PdfSheetPainter, HiddenRowsAndColumnsPrintNothingAndTakeNoRoom) {
         return -1.0;
     };
     EXPECT_DOUBLE_EQ(textY(QStringLiteral("r1c0")) - textY(QStringLiteral("r3c0")), layout.defaultRowHeight);
+}
+
+// A text of several lines that does not wrap prints a line for each, as both
+// other programs print it, not as one glued word; a one-line text stays one.
+TEST(PdfSheetPainter, LineBreaksWithoutWrappingPrintAsLines) {
+    Sheet sheet = sheetOf(3, 2);
+    sheet.rowHeights.insert(0, 40);
+    put(sheet, 0, 0, QStringLiteral("abc\nDef"), [](CellFormat& f) { f.alignment = CellAlignment::Right; });
+    put(sheet, 1, 0, QStringLiteral("one line"));
+    const RecordingPdfCanvas canvas = paintAll(sheet, PdfSheetLayout::paginate(sheet, letter()));
+    const auto* lines = canvas.findText(0, QStringLiteral("abc\nDef"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->wrap);
+    EXPECT_FALSE(lines->wrapWords);
+    EXPECT_EQ(lines->align & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(lines->clip.height(), 40); // the row's own height
+    const auto* one = canvas.findText(0, QStringLiteral("one line"));
+    ASSERT_NE(one, nullptr);
+    EXPECT_FALSE(one->wrap);
 }
