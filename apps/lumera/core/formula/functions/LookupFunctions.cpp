@@ -499,7 +499,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>, u"vav"},
     {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vavv"},
-    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"bv"},
+    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"rv"},
     {u"CHOOSE", 2, kAny, fnChooseEach, u"vr"},
     {u"INDIRECT", 1, 2, fnIndirect, u"v", FormulaError::InvalidValue, true, true},
     {u"ROW", 0, 1, position<true>, u"r"},

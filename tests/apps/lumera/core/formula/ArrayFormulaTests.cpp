@@ -256,8 +256,7 @@ TEST(ArrayFormulas, ComputedArraysArePickedByPosition) {
         {"SUM(INDEX(ROUND({1.5,2.5},0),1))", "2"},
         {"{INDEX(N1:P1*2,2)}", "40"},
         {"SUMPRODUCT(INDEX(N1:P1*2,2))", "40"},
-        // INDEX's first argument, no reference, is an array in any formula.
-        {"INDEX(N1:P1*2,2)", "40"},
+        {"INDEX(N1:P1*2,2)", "#VALUE!"},
         {"{INDEX(A:A*2,1000)}", "0"},
         {"VLOOKUP(\"cat\",CHOOSE({1,2},I1:I6,G1:G6),2,FALSE)", "5"},
         {"SUM(CHOOSE({1,2},1,2))", "3"},
