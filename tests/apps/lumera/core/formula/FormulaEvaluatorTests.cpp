@@ -493,6 +493,8 @@ TEST(FormulaEvaluator, ArrayArgumentsComputeTheirArrayInAnyCell) {
                              {"=SUMXMY2(D!B1:B3,Jan:Mar!B2)", "#VALUE!"},
                              {"=SUMX2PY2(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
                              {"=MATCH(2,Jan:Mar!B2,0)", "#VALUE!"},
+                             {"=MATCH(5,D!B1:B4*2,2)", "2"},
+                             {"=SUMIFS(D!A1:A4,D!A1:A4,Jan:Mar!B2)&COUNTIF(D!A1:A4,Jan:Mar!B2)", "#VALUE!"},
                              // Arguments of one value and of references still intersect.
                              {"=SUM(D!B1:B4*2)", at == QStringLiteral("H9") ? "#VALUE!" : at == QStringLiteral("H2") ? "4" : "6"},
                          });
