@@ -258,9 +258,9 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(p), offset);
 }
 
-// Type 0: the first equal display text; 1: the last value not above the
-// lookup value in a list sorted ascending; any other: the last not below it
-// in a list sorted descending (values of other kinds stepped over).
+// Type 0: the first equal display text; 1 (or above): the last value not
+// above the lookup value in a list sorted ascending; below 0: the last not
+// below it in a list sorted descending (values of other kinds stepped over).
 FormulaValue fnMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
@@ -272,7 +272,8 @@ FormulaValue fnMatch(FunctionArgs& a) {
     }
     if (lookup.isError())
         return lookup;
-    const bool descending = type != 1;
+    // Any positive type reads the list as ascending, as other programs do.
+    const bool descending = type < 0;
     qsizetype found = -1;
     if (const auto range = a.listRange(1)) {
         found = approximateFind(a, *range, lookup, descending);
@@ -499,7 +500,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>, u"vav"},
     {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vavv"},
-    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"bv"},
+    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"rv"},
     {u"CHOOSE", 2, kAny, fnChooseEach, u"vr"},
     {u"INDIRECT", 1, 2, fnIndirect, u"v", FormulaError::InvalidValue, true, true},
     {u"ROW", 0, 1, position<true>, u"r"},

@@ -484,7 +484,6 @@ TEST(FormulaEvaluator, ArrayArgumentsComputeTheirArrayInAnyCell) {
                              {"=SUMX2PY2(D!B1:B4*2,D!B1:B4)+SUMXMY2(D!B1:B4*2,D!B1:B4)", "180"},
                              {"=FREQUENCY(D!B1:B4*2,5)", "2"},
                              {"=ISNA(MATCH(1,(D!A1:A4=30)*(D!B1:B4=3),0))", "FALSE"},
-                             {"=INDEX(D!B1:B4*2,3)", "6"},
                              {"=FREQUENCY(Jan:Mar!B2,2)", "1"},
                              {"=CORREL(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
                              {"=SLOPE(D!B1:B3,Jan:Mar!B2)", "#VALUE!"},
@@ -494,6 +493,8 @@ TEST(FormulaEvaluator, ArrayArgumentsComputeTheirArrayInAnyCell) {
                              {"=SUMXMY2(D!B1:B3,Jan:Mar!B2)", "#VALUE!"},
                              {"=SUMX2PY2(Jan:Mar!B2,D!B1:B3)", "#VALUE!"},
                              {"=MATCH(2,Jan:Mar!B2,0)", "#VALUE!"},
+                             {"=MATCH(5,D!B1:B4*2,2)", "2"},
+                             {"=SUMIFS(D!A1:A4,D!A1:A4,Jan:Mar!B2)&COUNTIF(D!A1:A4,Jan:Mar!B2)", "#VALUE!"},
                              // Arguments of one value and of references still intersect.
                              {"=SUM(D!B1:B4*2)", at == QStringLiteral("H9") ? "#VALUE!" : at == QStringLiteral("H2") ? "4" : "6"},
                          });

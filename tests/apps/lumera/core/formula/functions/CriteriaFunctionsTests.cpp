@@ -37,7 +37,8 @@ TEST(CriteriaFunctions, CriteriaTexts) {
                          {"=COUNTIF(B1:B10,\"\")", "1"},
                          {"=COUNTIF(B1:B10,C1)", "0"},
                          {"=COUNTIF(B1:B10,\"=>5\")", "0"},
-                         {"=COUNTIF(B1:B10,B1:B2)", "0"},
+                         // A range of criteria where the formula stands on no row of it.
+                         {"=COUNTIF(B1:B10,B1:B2)", "#VALUE!"},
                          {"=COUNTIF(B1:B10)", "#VALUE!"},
                      });
 }
