@@ -173,34 +173,42 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
             places.parsed(index, std::nullopt);
             return piece;
         }
-        OdsContentHandler rows = runStart->rowsReader(&piece.rows);
         // The piece is wrapped in an element, one level below the rows' parent.
         const int maxDepth = XmlEventReader::kDefaultMaxDepth - runDepth + 1 - kEdgeDepth;
-        XmlEventReader reader(rows, maxDepth);
-        rows.reader = &reader;
         // The scanner's and the trimming's buffers are kept from piece to
         // piece: fresh ones for every piece cost their pages' zeroing anew.
         std::unique_ptr<Scratch> scratch = scratches.take();
-        QByteArray& trimmed = scratch->trimmed;
-        QByteArray& shownDropped = scratch->shownDropped;
-        const QByteArray* parsed = &bytes;
         const auto view = [](const QByteArray* b) {
             return std::string_view(b->constData(), size_t(b->size()));
         };
-        if (OdsRowSplitter::takeEdgeTags(view(parsed), scratch->edged, piece.edgeTags))
-            parsed = &scratch->edged;
-        // Rows of the plain forms are read straight; the XML reader reads the
-        // rest, with what it never reads dropped before the parse.
-        if (scratch->scanner.read(view(parsed), reader, rows, maxDepth)) {
-            piece.failed = reader.failed() || !rows.failure.isEmpty();
-        } else {
-            if (OdsRowSplitter::dropUnreadValueTypes(view(parsed), trimmed))
-                parsed = &trimmed;
-            if (OdsRowSplitter::dropShownValues(view(parsed), shownDropped))
-                parsed = &shownDropped;
-            piece.failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
-                           !reader.finish() || !rows.failure.isEmpty();
-        }
+        std::optional<OdsContentHandler> rows;
+        // Parses `parsed` into the piece's rows afresh; true when it failed.
+        const auto parse = [&](const QByteArray* parsed) {
+            piece.rows.clear();
+            rows.emplace(runStart->rowsReader(&piece.rows));
+            XmlEventReader reader(*rows, maxDepth);
+            rows->reader = &reader;
+            bool failed;
+            // Rows of the plain forms are read straight; the XML reader reads the
+            // rest, with what it never reads dropped before the parse.
+            if (scratch->scanner.read(view(parsed), reader, *rows, maxDepth)) {
+                failed = reader.failed() || !rows->failure.isEmpty();
+            } else {
+                if (OdsRowSplitter::dropUnreadValueTypes(view(parsed), scratch->trimmed))
+                    parsed = &scratch->trimmed;
+                if (OdsRowSplitter::dropShownValues(view(parsed), scratch->shownDropped))
+                    parsed = &scratch->shownDropped;
+                failed = !reader.feed("<w>", 3) || !reader.feed(*parsed) || !reader.feed("</w>", 4) ||
+                         !reader.finish() || !rows->failure.isEmpty();
+            }
+            rows->reader = nullptr;
+            return failed;
+        };
+        piece.failed = parse(&bytes);
+        // The tags of row groups and header rows fail a piece of rows: taken
+        // out, it is parsed again (honest pieces are never searched for them).
+        if (piece.failed && OdsRowSplitter::takeEdgeTags(view(&bytes), scratch->edged, piece.edgeTags))
+            piece.failed = parse(&scratch->edged);
         scratches.give(std::move(scratch));
         // Each tag taken out stands among the rows, in its place (an element
         // of the stand-in's name in the file itself would stand there too).
@@ -212,7 +220,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         const std::optional<qint64> start = places.parsed(
             index, piece.failed ? std::nullopt : std::optional(OdsContentHandler::rowsSpanned(piece.rows)));
         if (start && !piece.failed)
-            rows.shareFormulas(piece.rows, *start);
+            rows->shareFormulas(piece.rows, *start);
         return piece;
     };
     PieceReaders<RowsPiece> readers(threads, readPiece, [&](RowsPiece& piece) {

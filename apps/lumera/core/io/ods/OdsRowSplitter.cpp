@@ -264,10 +264,18 @@ size_t OdsRowSplitter::shownTextEnd(std::string_view piece, size_t close) {
     if (textEnd == std::string_view::npos || textEnd - text > kLongestShown ||
         piece.substr(textEnd, kShownEnd.size()) != kShownEnd)
         return std::string_view::npos;
+    // One look at each byte of the short text; its rare bytes are looked at again.
     const std::string_view shown = piece.substr(text, textEnd - text);
+    bool high = false, bracket = false;
+    for (const char ch : shown) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == '&')
+            return std::string_view::npos;
+        high = high || c >= 0x80;
+        bracket = bracket || c == ']';
+    }
     bool blanks = false;
-    if (shown.find('&') != std::string_view::npos || shown.find("]]>") != std::string_view::npos ||
-        !plainText(shown, blanks))
+    if ((bracket && shown.find("]]>") != std::string_view::npos) || (high && !plainText(shown, blanks)))
         return std::string_view::npos;
     return textEnd + kShownEnd.size();
 }
