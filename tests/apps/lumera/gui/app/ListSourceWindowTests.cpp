@@ -38,7 +38,10 @@ struct ListWindow : GridWindowDriver {
     // opens it: its entries, a disabled one marked "(off)".
     QStringList dropdown(int row = 1) {
         clickTab(0);
-        const QRectF b2 = grid()->viewportRect(row, 1, grid()->geometry().cellRect(row, 1));
+        // The arrow shows on the current cell.
+        if (row != 1)
+            click(1, row);
+        const QRectF b2 = grid()->viewportRect(1, row, grid()->geometry().cellRect(1, row));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, (b2.topRight() + QPointF(-5, 5)).toPoint());
         QMenu* menu = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
@@ -66,7 +69,7 @@ struct ListWindow : GridWindowDriver {
             }
         });
         answer.start();
-        type(row, 1, text);
+        type(1, row, text);
         answer.stop();
         if (editor().state().editing.editingCell())
             key(Qt::Key_Escape);
@@ -188,7 +191,7 @@ TEST(ListSourceWindow, ADependentListOffersWhatItsFormulaGivesInEachRow) {
     EXPECT_EQ(w.dropdown(2), (QStringList{"Small", "Large"}));
     EXPECT_EQ(w.typeIntoB2(QStringLiteral("Red"), 2), QStringLiteral("Invalid Entry|Enter one of: Small, Large."));
     EXPECT_EQ(w.typeIntoB2(QStringLiteral("Large"), 2), QString());
-    EXPECT_EQ(w.shown(2, 1), u"Large");
+    EXPECT_EQ(w.shown(1, 2), u"Large");
     EXPECT_EQ(w.typeIntoB2(QStringLiteral("Red"), 1), QString());
     EXPECT_EQ(w.shown(1, 1), u"Red");
 }
