@@ -1,5 +1,8 @@
 #include "formatkit/XmlText.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace XmlText {
 
 namespace {
@@ -137,6 +140,41 @@ QString escape(QStringView text) {
 
 QString escapeAttribute(QStringView text) {
     return escapeImpl(text, true, false);
+}
+
+QString unescape(QStringView text) {
+    static const std::pair<QStringView, char16_t> entities[] = {
+        {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out += text[i];
+            continue;
+        }
+        const QStringView rest = text.mid(i);
+        const auto entity = std::find_if(std::begin(entities), std::end(entities),
+                                         [&](const auto& e) { return rest.startsWith(e.first); });
+        if (entity != std::end(entities)) {
+            out += QChar(entity->second);
+            i += entity->first.size() - 1;
+            continue;
+        }
+        // "&#NN;" or "&#xHH;"
+        const qsizetype semicolon = rest.indexOf(u';');
+        if (rest.startsWith(u"&#") && semicolon > 2 && semicolon <= 10) {
+            const bool hex = rest[2] == u'x' || rest[2] == u'X';
+            bool ok = false;
+            const uint code = rest.mid(hex ? 3 : 2, semicolon - (hex ? 3 : 2)).toUInt(&ok, hex ? 16 : 10);
+            if (ok && isAllowed(char32_t(code))) {
+                out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                i += semicolon;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 void appendEscaped(QByteArray& out, QStringView text) {

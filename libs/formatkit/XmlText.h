@@ -16,6 +16,10 @@ QString escape(QStringView text);
 // For attribute values: tab and line feed are written as character
 // references too, since a parser turns them into spaces in attributes.
 QString escapeAttribute(QStringView text);
+// The text escape() or escapeAttribute() wrote, read back: the five entity
+// references and decimal or hexadecimal character references become their
+// characters; any other "&" is kept as it stands.
+QString unescape(QStringView text);
 
 // The same, appended as UTF-8 to `out` (for writers that build bytes).
 void appendEscaped(QByteArray& out, QStringView text);

@@ -13,6 +13,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
+#include "editor/SheetSnapshotStep.h"
 #include "editor/StepGroup.h"
 #include "editor/ValueCommands.h"
 
@@ -309,12 +310,26 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
             changes[s].append({{col, row}, cell, std::move(after)});
         });
     }
+    // Rules and names read cells as formulas do: they follow the moved cells too.
+    QList<Sheet> ruled = doc.sheets;
+    QList<NamedRange> names = doc.namedRanges;
+    const RecordFormulas::Result records = move.rewrittenRecords(ruled, names);
+    const QList<Sheet> sheetsBefore = doc.sheets;
+    const QList<NamedRange> namesBefore = doc.namedRanges;
     ctx.binding.modify(
         [&](LumeraDocument& d) {
             d.ensureGridSize(to, rect.bottom() + 1, rect.right() + 1);
+            for (int s : records.sheets) {
+                d.sheets[s].conditionalFormats = ruled[s].conditionalFormats;
+                d.sheets[s].dataValidations = ruled[s].dataValidations;
+            }
+            if (records.namesChanged)
+                d.namedRanges = names;
             for (int s = 0; s < changes.size(); ++s)
                 if (!changes[s].isEmpty())
                     CellWriter::write(ctx, d, s, CellFields::contentAndFormat(), changes[s], CellWriter::Side::After);
+            if (records.namesChanged)
+                ctx.calculators.recalculateAll(d); // formulas may read the names' cells
             ++d.changeCount;
         },
         DocumentChange::workbook());
@@ -324,6 +339,20 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
             if (!changes[s].isEmpty())
                 steps.push_back(std::make_unique<CellEditStep>(m_context, doc.sheets[s].id, QStringLiteral("Paste"),
                                                                CellFields::contentAndFormat(), std::move(changes[s])));
+        // The rules and names, as they stood on each side; taken back first.
+        if (!records.sheets.isEmpty() || records.namesChanged) {
+            SheetsSnapshot before{{}, {}, {}}, after{{}, {}, {}};
+            for (int s : records.sheets) {
+                before.sheets.append(sheetsBefore[s]);
+                after.sheets.append(ctx.binding.document().sheets[s]);
+            }
+            if (records.namesChanged) {
+                before.namedRanges = namesBefore;
+                after.namedRanges = ctx.binding.document().namedRanges;
+            }
+            steps.push_back(std::make_unique<SheetSnapshotStep>(m_context, QStringLiteral("Paste"), std::move(before),
+                                                                std::move(after)));
+        }
         ctx.undo->push(std::make_unique<StepGroup>(QStringLiteral("Paste"), std::move(steps)));
     }
     return true;

@@ -1,5 +1,7 @@
 #include "editor/CutMove.h"
 
+#include "model/LumeraDocument.h"
+
 #include <algorithm>
 
 namespace {
@@ -44,4 +46,35 @@ std::optional<QString> CutMove::rewritten(const QString& formula, const QString&
     if (!changed)
         return std::nullopt;
     return out;
+}
+
+RecordFormulas::Result CutMove::rewrittenRecords(QList<Sheet>& sheets, QList<NamedRange>& names) const {
+    RecordFormulas::Result result =
+        RecordFormulas::rewriteAll(sheets, names, [&](const QString& formula, const RecordFormulas::Site& site) {
+            const QString stands = site.sheet >= 0 ? sheets[site.sheet].name : QString();
+            return rewritten(formula, stands, stands);
+        });
+    for (NamedRange& n : names) {
+        const QRect cells = QRect(QPoint(n.startCol, n.startRow), QPoint(n.endCol, n.endRow)).normalized();
+        if (n.formula || !n.sheetName || !sameName(*n.sheetName, fromSheet) || !from.contains(cells))
+            continue;
+        n.startCol += colDelta;
+        n.endCol += colDelta;
+        n.startRow += rowDelta;
+        n.endRow += rowDelta;
+        result.namesChanged = true;
+        if (sameName(fromSheet, toSheet))
+            continue;
+        if (n.workbookScope) {
+            n.sheetName = toSheet;
+            continue;
+        }
+        // A name of this sheet stays its own: it names the cells on the other sheet.
+        const auto corner = [](int col, int row) {
+            return u'$' + LumeraDocument::columnLetter(col) + u'$' + QString::number(row + 1);
+        };
+        n.formula = FormulaAdjuster::quotedSheetName(toSheet) + u'!' + corner(n.startCol, n.startRow) + u':' +
+                    corner(n.endCol, n.endRow);
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/FormulaAdjuster.h"
+#include "formula/RecordFormulas.h"
 
 #include <QRect>
 #include <QString>
@@ -22,4 +23,7 @@ struct CutMove {
     // `formula` standing on `before` and, after the move, on `after` (the
     // same sheet for a formula that stays); none when nothing changes.
     std::optional<QString> rewritten(const QString& formula, const QString& before, const QString& after) const;
+    // The same over the formulas of every sheet's rules and every name; a
+    // name of cells wholly inside the cut block names them where they went.
+    RecordFormulas::Result rewrittenRecords(QList<Sheet>& sheets, QList<NamedRange>& names) const;
 };

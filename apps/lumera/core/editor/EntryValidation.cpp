@@ -2,6 +2,8 @@
 
 #include "editor/TypedText.h"
 #include "editor/ValidationChoices.h"
+#include "formula/FormulaAdjuster.h"
+#include "formula/ValidationFormulas.h"
 #include "formatkit/NumberText.h"
 #include "formula/functions/SerialDate.h"
 #include "model/LumeraDocument.h"
@@ -213,22 +215,26 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
                                                          const QList<std::pair<CellAddress, QString>>& texts,
                                                          const QLocale& locale) {
     QList<Violation> violations;
-    QHash<const DataValidationRule*, PreparedRule> prepared;
+    // A list computed at each cell (a formula source reading cells relative
+    // to it) is prepared per cell; any other rule once.
+    QHash<std::pair<const DataValidationRule*, CellAddress>, PreparedRule> prepared;
     for (const auto& [cell, typed] : texts) {
         const DataValidationRule* rule = ruleAt(document, sheetIndex, cell);
         if (!rule)
             continue;
-        auto it = prepared.find(rule);
+        const std::optional<QString> source = ValidationFormulas::listSource(rule->validationType);
+        const bool perCell = source && FormulaAdjuster(*source).hasRelativeParts();
+        const auto key = std::make_pair(rule, perCell ? cell : CellAddress{-1, -1});
+        auto it = prepared.find(key);
         if (it == prepared.end()) {
             PreparedRule p;
             if (rule->validationType.kind == ValidationType::Kind::List) {
-                ValidationChoices::Choices read =
-                    ValidationChoices::read(document, sheetIndex, rule->validationType.listValues);
+                ValidationChoices::Choices read = ValidationChoices::read(document, sheetIndex, *rule, cell);
                 p.choices = std::move(read.values);
                 p.problem = std::move(read.problem);
                 p.keys = choiceKeys(p.choices);
             }
-            it = prepared.insert(rule, std::move(p));
+            it = prepared.insert(key, std::move(p));
         }
         const QStringList& choices = it->choices;
         if (allowsPrepared(rule->validationType, typed, *it, locale))

@@ -1,7 +1,6 @@
 #include "editor/RowColumnShift.h"
 
 #include "formula/ParsedFormula.h"
-#include "formula/ValidationFormulas.h"
 
 #include <algorithm>
 #include <limits>
@@ -278,6 +277,14 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
     result.sheets.append(sheetIndex);
     const QString name = doc.sheets[sheetIndex].name;
 
+    // The formulas of rules and names, read where their records stand before
+    // the edit moves them.
+    const RecordFormulas::Result records = RecordFormulas::rewriteAll(
+        doc.sheets, doc.namedRanges, [&](const QString& text, const RecordFormulas::Site& site) {
+            return recordFormula(text, site, sheetIndex, name);
+        });
+    result.namesChanged = records.namesChanged;
+
     // Formulas are read where they stand before the cells move.
     for (int s = 0; s < doc.sheets.size(); ++s) {
         Sheet& sheet = doc.sheets[s];
@@ -310,8 +317,7 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
             else
                 rows ? sheet.removeRows(at, count, follow) : sheet.removeColumns(at, count, follow);
             applyToRecords(sheet);
-        } else if (const bool rulesMoved = moveRuleFormulas(sheet, name, false);
-                   rewrites.isEmpty() && plan.regroups.isEmpty() && !rulesMoved) {
+        } else if (rewrites.isEmpty() && plan.regroups.isEmpty() && !records.sheets.contains(s)) {
             continue;
         } else {
             result.sheets.append(s);
@@ -332,17 +338,10 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
         }
     }
 
-    // Names of ranges on the sheet, and references to it in names' formulas.
+    // Names of ranges on the sheet (their formulas moved above).
     for (NamedRange& n : doc.namedRanges) {
         const bool onSheet = n.sheetName && sameName(*n.sheetName, name);
-        if (n.formula) {
-            if (auto moved = formula(*n.formula, name, onSheet, n.base.has_value())) {
-                n.formula = *moved;
-                result.namesChanged = true;
-            }
-            continue;
-        }
-        if (!onSheet)
+        if (n.formula || !onSheet)
             continue;
         NamedRange before = n;
         if (!moveRect(*this, n.startCol, n.startRow, n.endCol, n.endRow)) {
@@ -356,16 +355,21 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
     return result;
 }
 
-bool RowColumnShift::moveRuleFormulas(Sheet& sheet, const QString& sheetName, bool onSheet) const {
-    bool changed = false;
-    for (qsizetype i = 0; i < sheet.dataValidations.size(); ++i) {
-        DataValidationRule rule = sheet.dataValidations.at(i);
-        if (ValidationFormulas::rewrite(rule, [&](const QString& f) { return formula(f, sheetName, onSheet); })) {
-            sheet.dataValidations[i] = std::move(rule);
-            changed = true;
-        }
-    }
-    return changed;
+std::optional<QString> RowColumnShift::recordFormula(const QString& text, const RecordFormulas::Site& site,
+                                                     int sheetIndex, const QString& sheetName) const {
+    const bool onSheet = site.sheet == sheetIndex;
+    if (site.readFromUser)
+        return formula(text, sheetName, onSheet, true);
+    // A rule whose first rows (columns) go is written from its first cell
+    // that stays: its formula is read from there first.
+    const bool rows = axis == Axis::Rows;
+    const int first = rows ? site.row : site.col;
+    const int last = rows ? site.lastRow : site.lastCol;
+    if (!onSheet || insert || index(first) || last < at + count)
+        return formula(text, sheetName, onSheet);
+    const int distance = at + count - first;
+    const QString read = FormulaAdjuster(text).shifted(rows ? distance : 0, rows ? 0 : distance);
+    return formula(read, sheetName, onSheet).value_or(read);
 }
 
 void RowColumnShift::applyToRecords(Sheet& sheet) const {
@@ -377,22 +381,13 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
                (m.startCol != m.endCol || m.startRow != m.endRow);
     });
 
-    const QString name = sheet.name;
     moveRecords(sheet.conditionalFormats, [&](ConditionalFormatRule& rule) {
-        if (!moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow))
-            return false;
-        // Bounds that read cells follow them.
-        for (QString* bound : {&rule.ruleType.formula1, &rule.ruleType.formula2})
-            if (!bound->isEmpty())
-                if (auto moved = formula(*bound, name, true))
-                    *bound = *moved;
-        return true;
+        return moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow);
     });
 
     moveRecords(sheet.dataValidations, [&](DataValidationRule& rule) {
         return moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow);
     });
-    moveRuleFormulas(sheet, sheet.name, true);
 
     moveRecords(sheet.charts, [&](EmbeddedChart& chart) {
         if (!moveRect(*this, chart.dataStartCol, chart.dataStartRow, chart.dataEndCol, chart.dataEndRow))

@@ -2,6 +2,7 @@
 
 #include "formula/FormulaAdjuster.h"
 #include "formula/GridShift.h"
+#include "formula/RecordFormulas.h"
 #include "model/LumeraDocument.h"
 
 #include <QList>
@@ -41,8 +42,8 @@ struct RowColumnShift : GridShift {
 
     // Makes the edit on sheet `sheetIndex`: its cells, merges, conditional
     // formats, validations, charts, sparklines, comments, sizes, outline
-    // groups and pivot tables, the formulas of every sheet and the workbook's
-    // names. Results are left as they were; the caller recalculates.
+    // groups and pivot tables, the formulas of every sheet (in cells and
+    // rules) and the workbook's names. Results are left as they were; the caller recalculates.
     Result apply(LumeraDocument& doc, int sheetIndex) const;
 
     // Moves the keys of a map of indexes along the axis, dropping deleted ones.
@@ -65,7 +66,8 @@ struct RowColumnShift : GridShift {
 
 private:
     void applyToRecords(Sheet& sheet) const;
-    // Moves the references of the sheet's validation rules (list sources,
-    // custom formulas) into the edited sheet `sheetName`; true when one moved.
-    bool moveRuleFormulas(Sheet& sheet, const QString& sheetName, bool onSheet) const;
+    // A formula of a rule or a name (see RecordFormulas) with its references
+    // into the edited sheet moved; none when it stays.
+    std::optional<QString> recordFormula(const QString& text, const RecordFormulas::Site& site, int sheetIndex,
+                                         const QString& sheetName) const;
 };

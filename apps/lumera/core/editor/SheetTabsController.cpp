@@ -9,7 +9,7 @@
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
-#include "formula/ValidationFormulas.h"
+#include "formula/RecordFormulas.h"
 
 #include <QCoreApplication>
 
@@ -374,7 +374,10 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
         const Sheet& sheet = sheets[s];
         bool reads = false;
         for (const DataValidationRule& rule : sheet.dataValidations)
-            for (const QString& formula : ValidationFormulas::of(rule))
+            for (const QString& formula : RecordFormulas::of(rule))
+                reads = reads || readsIt(formula);
+        for (const ConditionalFormatRule& rule : sheet.conditionalFormats)
+            for (const QString& formula : RecordFormulas::of(rule))
                 reads = reads || readsIt(formula);
         // Cells that share a parsed form name the same sheets: each form is read once.
         QHash<const SharedFormula*, bool> forms;

@@ -58,8 +58,8 @@ public:
     bool unhideSheet(const QUuid& id);
     // Removes the sheet; formulas naming it show #REF! until undone.
     bool deleteSheet(const QUuid& id);
-    // The other sheets, in order, whose formulas (in cells or validation
-    // rules) name the sheet: what its deletion would turn to #REF!.
+    // The other sheets, in order, whose formulas (in cells or rules) name the
+    // sheet: what its deletion would turn to #REF!.
     QStringList readersOf(const QUuid& id) const;
     // Appends "Sheet N" (100 x 26), active.
     std::optional<QUuid> addNewSheet();

@@ -1,6 +1,11 @@
 #include "editor/ValidationChoices.h"
 
+#include "formula/FormulaAdjuster.h"
+#include "formula/FormulaArray.h"
+#include "formula/FormulaEvaluator.h"
 #include "formula/FormulaTokenizer.h"
+#include "formula/ParsedFormula.h"
+#include "formula/SheetCalculator.h"
 #include "formula/ValidationFormulas.h"
 #include "model/GridLimits.h"
 #include "model/LumeraDocument.h"
@@ -91,9 +96,62 @@ Read blockOf(const LumeraDocument& document, int sheetIndex, QStringView text, B
     return Read::NotAReference;
 }
 
+// A source that is a formula, computed at the place: the non-empty values it
+// gives, element by element.
+Choices computed(const LumeraDocument& document, int sheetIndex, const QString& source, const Place& place) {
+    // The formula as it reads from the cell entered.
+    const QString text = FormulaAdjuster(source.startsWith(u'=') ? source.mid(1) : source)
+                             .shifted(place.cell.row - place.anchor.row, place.cell.col - place.anchor.col);
+    const QString written = u'=' + text;
+    const auto problem = [&](const QString& what) {
+        return Choices{{},
+                       QCoreApplication::translate("ValidationChoices", "The list's source “%1” gives %2 here.")
+                           .arg(written, what)};
+    };
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
+        return problem(QStringLiteral("#REF!"));
+    const ParsedFormulaPtr form = ParsedFormula::parse(text, place.cell.row, place.cell.col);
+    if (!form->ok())
+        return problem(form->error().description());
+    const Sheet& sheet = document.sheets[sheetIndex];
+    SheetCalculator cells(sheet);
+    cells.setWorkbook(document.sheets, sheet.name, document.namedRanges);
+    cells.setExternalBooks(document.externalBooks);
+    cells.setDate1904(document.date1904);
+    FormulaEvaluator evaluator(cells, FormulaEvaluator::Site{CellRef{place.cell.col, place.cell.row, {}}, 0, 0});
+    evaluator.setElementWise(true);
+    const FormulaValue value = evaluator.evaluateFormula(form->tree());
+    if (value.isError())
+        return problem(value.description());
+    Choices out;
+    const auto add = [&](const FormulaValue& v) {
+        if (!v.isEmpty() && !v.isError())
+            if (QString t = v.asText(); !t.isEmpty())
+                out.values.append(std::move(t));
+    };
+    if (!value.isArray()) {
+        add(value);
+        return out;
+    }
+    // Rows past those stored are alike (blanks, mostly): their one row once.
+    const FormulaArray& array = value.arrayValue();
+    for (const FormulaValue& v : array.heldValues())
+        add(v);
+    if (array.hasTail())
+        for (const FormulaValue& v : array.row(array.heldRows()))
+            add(v);
+    return out;
+}
+
 } // namespace
 
-Choices read(const LumeraDocument& document, int sheetIndex, const QStringList& items) {
+Choices read(const LumeraDocument& document, int sheetIndex, const DataValidationRule& rule, const CellAddress& cell) {
+    return read(document, sheetIndex, rule.validationType.listValues,
+                Place{cell, CellAddress{std::min(rule.startCol, rule.endCol), std::min(rule.startRow, rule.endRow)}});
+}
+
+Choices read(const LumeraDocument& document, int sheetIndex, const QStringList& items,
+             const std::optional<Place>& place) {
     ValidationType list;
     list.listValues = items;
     const std::optional<QString> source = ValidationFormulas::listSource(list);
@@ -102,7 +160,7 @@ Choices read(const LumeraDocument& document, int sheetIndex, const QStringList& 
     Block block;
     switch (blockOf(document, sheetIndex, *source, block)) {
     case Read::NotAReference:
-        return {items, {}};
+        return computed(document, sheetIndex, *source, place.value_or(Place{}));
     case Read::NoCells: {
         const QString written = source->startsWith(u'=') ? *source : u'=' + *source;
         return {{},

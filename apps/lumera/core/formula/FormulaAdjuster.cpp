@@ -1,7 +1,7 @@
 #include "formula/FormulaAdjuster.h"
 
 #include "formula/FormulaTokenizer.h"
-#include "formula/ValidationFormulas.h"
+#include "formula/RecordFormulas.h"
 #include "model/LumeraDocument.h"
 
 #include <algorithm>
@@ -314,12 +314,11 @@ template <typename F> void FormulaAdjuster::rewriteFormulas(QList<Sheet>& sheets
         });
         for (const Rewrite& w : std::as_const(rewrites))
             rewrite.apply(*sheet.cellPtr(w.row, w.col), w.formula);
-        // Validation rules read cells as formulas do: a list's source, a custom rule.
-        for (qsizetype i = 0; i < sheet.dataValidations.size(); ++i) {
-            DataValidationRule rule = sheet.dataValidations.at(i);
-            if (ValidationFormulas::rewrite(rule, [&](const QString& f) { return rewrite(FormulaAdjuster(f)); }))
-                sheet.dataValidations[i] = std::move(rule);
-        }
+        // Rules read cells as formulas do: conditional bounds and kept rules,
+        // a list's source, a custom validation.
+        RecordFormulas::rewriteRules(sheet, -1, [&](const QString& f, const RecordFormulas::Site&) {
+            return rewrite(FormulaAdjuster(f));
+        });
     }
 }
 

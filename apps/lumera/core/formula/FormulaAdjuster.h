@@ -87,7 +87,7 @@ public:
     std::optional<QString> withoutSheet(const QString& sheetName, const QStringList& order = {}) const;
 
     // Runs withoutSheet over every formula of the remaining sheets (their
-    // cells' and their validation rules'); a cell whose formula changed shows
+    // cells' and their rules'); a cell whose formula changed shows
     // "#REF!" until it is recalculated. `before` holds the sheets as they
     // stood before the deletion.
     static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets,
@@ -97,7 +97,7 @@ public:
     // instead, quoted as needed; none when the formula names no such reference.
     std::optional<QString> withSheetRenamed(const QString& from, const QString& to) const;
     // Runs withSheetRenamed over every formula of the sheets (their cells' and
-    // their validation rules'); results stay.
+    // their rules'); results stay.
     static void renameSheetReferences(const QString& from, const QString& to, QList<Sheet>& sheets);
 
     // A sheet name as a formula writes it before "!": quoted, inner quotes

@@ -2,6 +2,7 @@
 
 #include "formula/FormulaAdjuster.h"
 #include "formula/ParsedFormula.h"
+#include "formula/RecordFormulas.h"
 
 #include <algorithm>
 
@@ -285,9 +286,13 @@ void splitColumns(QList<T>& out, const T& rule, const RowMoves& moves, S&& shift
         out.append(part(moves.rightCol + 1, r));
 }
 
-void shiftValidation(DataValidationRule& r, int down, int right) {
-    if ((down != 0 || right != 0) && r.validationType.kind == ValidationType::Kind::Custom)
-        r.validationType.formula = FormulaAdjuster::adjustReferences(r.validationType.formula, down, right);
+// A rule of each cell moved down and right with its cells: its formulas'
+// relative references move as far, as a moved cell's formula's do.
+template <typename Rule> void shiftRule(Rule& r, int down, int right) {
+    if (down != 0 || right != 0)
+        RecordFormulas::rewrite(r, [&](const QString& f) {
+            return std::optional(FormulaAdjuster::adjustReferences(f, down, right));
+        });
 }
 
 bool perCell(const ConditionalRuleType& type) {
@@ -307,6 +312,33 @@ bool perCell(const ConditionalRuleType& type) {
     default:
         return true;
     }
+}
+
+// The formulas of the moved sheet's rules, by position, before the rules
+// move. A rule of each cell goes with its cells, and its relative references
+// with them (moveRecords), so only its "$" rows move here; a rule over its
+// whole range is written from its first row that stays.
+void moveRuleFormulas(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
+    const auto moved = [&](const QString& text, bool relativeStays) {
+        return movedText(text, moves, map, RowMap::Phase::Both, sheet.name, true, relativeStays);
+    };
+    for (ConditionalFormatRule& rule : sheet.conditionalFormats) {
+        const bool whole = !perCell(rule.ruleType);
+        const int top = std::min(rule.startRow, rule.endRow), bottom = std::max(rule.startRow, rule.endRow);
+        int from = top;
+        while (whole && from <= bottom && !map.index(RowMap::Phase::Both, from))
+            ++from;
+        if (from > bottom)
+            continue; // the rule goes with its rows
+        RecordFormulas::rewrite(rule, [&](const QString& f) -> std::optional<QString> {
+            if (from == top)
+                return moved(f, !whole);
+            const QString read = FormulaAdjuster::adjustReferences(f, from - top, 0);
+            return moved(read, false).value_or(read);
+        });
+    }
+    for (DataValidationRule& rule : sheet.dataValidations)
+        RecordFormulas::rewrite(rule, [&](const QString& f) { return moved(f, true); });
 }
 
 void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
@@ -355,9 +387,9 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
 
     QList<DataValidationRule> validations;
     for (const DataValidationRule& rule : std::as_const(sheet.dataValidations)) {
-        splitColumns(validations, rule, moves, shiftValidation, [&](const DataValidationRule& part) {
+        splitColumns(validations, rule, moves, shiftRule<DataValidationRule>, [&](const DataValidationRule& part) {
             appendSplit(validations, part, map, moves,
-                        [](DataValidationRule& r, int down) { shiftValidation(r, down, 0); });
+                        [](DataValidationRule& r, int down) { shiftRule(r, down, 0); });
         });
     }
     sheet.dataValidations = validations;
@@ -366,9 +398,10 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
     QList<ConditionalFormatRule> rules;
     for (ConditionalFormatRule rule : std::as_const(sheet.conditionalFormats)) {
         if (perCell(rule.ruleType))
-            splitColumns(rules, rule, moves, [](ConditionalFormatRule&, int, int) {},
+            splitColumns(rules, rule, moves, shiftRule<ConditionalFormatRule>,
                          [&](const ConditionalFormatRule& part) {
-                             appendSplit(rules, part, map, moves, [](ConditionalFormatRule&, int) {});
+                             appendSplit(rules, part, map, moves,
+                                         [](ConditionalFormatRule& r, int down) { shiftRule(r, down, 0); });
                          });
         else if (!map.positional() || !moves.covers(rule.startCol, rule.endCol) ||
                  moveRows(map, rule.startRow, rule.endRow))
@@ -553,6 +586,21 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
         if (*to != r || moved != text)
             rewrites.append({*to, c, std::move(moved)});
     });
+    // The formulas of rules and names follow the rows they read by position,
+    // read where their records stand before they move.
+    RecordFormulas::Result records;
+    if (map.positional()) {
+        moveRuleFormulas(sheet, map, *this);
+        records = RecordFormulas::rewriteAll(
+            doc.sheets, doc.namedRanges,
+            [&](const QString& text, const RecordFormulas::Site& site) -> std::optional<QString> {
+                const bool onSheet = site.sheet == sheetIndex;
+                if (onSheet && !site.readFromUser)
+                    return std::nullopt; // the moved sheet's rules, above
+                return movedText(text, *this, map, RowMap::Phase::Both, name, onSheet, site.readFromUser);
+            });
+        result.namesChanged = records.namesChanged;
+    }
     moveCells(sheet, map, *this);
     for (const auto& [row, col] : reorderedCells) {
         const int r = first + layout[size_t(row - first)];
@@ -583,19 +631,12 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
         for (const Rewrite& w : std::as_const(others))
             if (Cell* cell = doc.sheets[s].cellPtr(w.row, w.col))
                 cell->setFormula(w.text);
-        if (!others.isEmpty())
+        if (!others.isEmpty() || records.sheets.contains(s))
             result.sheets.append(s);
     }
     for (NamedRange& n : doc.namedRanges) {
         const bool onSheet = n.sheetName && sameName(*n.sheetName, name);
-        if (n.formula) {
-            if (auto moved = movedText(*n.formula, *this, map, RowMap::Phase::Both, name, onSheet, n.base.has_value())) {
-                n.formula = *moved;
-                result.namesChanged = true;
-            }
-            continue;
-        }
-        if (!onSheet)
+        if (n.formula || !onSheet)
             continue;
         const int startRow = n.startRow, endRow = n.endRow;
         if (!moveRows(map, n.startRow, n.endRow))

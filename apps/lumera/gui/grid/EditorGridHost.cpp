@@ -5,6 +5,7 @@
 #include "grid/CellPopupMenus.h"
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
+#include "editor/EntryValidation.h"
 #include "editor/ValidationChoices.h"
 
 EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
@@ -60,8 +61,11 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         CellPopupMenus::popUp(CellPopupMenus::filterMenu(*m_editor, col, m_view));
     };
     m_callbacks.onValidationDropdown = [this](CellPosition cell, const QStringList& items) {
-        const ValidationChoices::Choices choices =
-            ValidationChoices::read(document(), m_editor->state().selection.activeSheetIndex(), items);
+        // A list computed from a formula is computed at the cell it opens on.
+        const int sheet = m_editor->state().selection.activeSheetIndex();
+        const DataValidationRule* rule = EntryValidation::ruleAt(document(), sheet, cell);
+        const ValidationChoices::Choices choices = rule ? ValidationChoices::read(document(), sheet, *rule, cell)
+                                                        : ValidationChoices::read(document(), sheet, items);
         CellPopupMenus::popUp(CellPopupMenus::validationMenu(*m_editor, cell, choices, m_view));
     };
     m_callbacks.onExpandGrid = [this](int rows, int cols) {

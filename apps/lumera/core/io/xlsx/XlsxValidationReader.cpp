@@ -1,8 +1,10 @@
 #include "io/xlsx/XlsxValidationReader.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/FormulaTokenizer.h"
 #include "formula/ValidationFormulas.h"
 #include "formula/functions/SerialDate.h"
+#include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxRange.h"
 #include "io/xlsx/XlsxXml.h"
 
@@ -19,6 +21,21 @@ QString trimmedOf(QString text, QStringView characters) {
     while (to > from && characters.contains(text[to - 1]))
         --to;
     return text.mid(from, to - from);
+}
+
+// Whether a formula holds a comma outside every call's parentheses: then
+// it is no formula but items written without quotes ("Yes,No").
+bool hasTopLevelComma(const QString& formula) {
+    int depth = 0;
+    for (const Token& t : FormulaTokenizer(formula).tokenize()) {
+        if (t.kind == Token::Kind::LParen)
+            ++depth;
+        else if (t.kind == Token::Kind::RParen)
+            --depth;
+        else if (t.kind == Token::Kind::Comma && depth <= 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -95,16 +112,21 @@ void XlsxValidationReader::end() {
         t.kind = ValidationType::Kind::Any;
     } else if (type == u"list" && v.hasList) {
         t.kind = ValidationType::Kind::List;
-        const QString source = trimmedOf(first, u"\"");
-        for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
-            t.listValues.append(trimmedOf(piece, u" \t"));
-        // Text out of quotes is a formula: a name ("Choices") is the list's
-        // source as a range is, not an item of that text.
-        if (const QString formula = trimmedOf(first, u" \t"); !formula.startsWith(u'"') &&
-                                                                 !formula.contains(u',') && !formula.isEmpty() &&
-                                                                 !NumberText::parse(formula) &&
-                                                                 !ValidationFormulas::listSource(t))
-            t.listValues = QStringList{u'=' + formula};
+        // Text out of quotes is a formula, kept whole: a range, a name
+        // ("Choices") or an expression ("INDIRECT($A2)") is the list's
+        // source, not items of its text. Items out of quotes with commas
+        // between them, which no formula holds, are items as in quotes.
+        const QString formula = trimmedOf(first, u" \t");
+        if (!formula.startsWith(u'"') && !formula.isEmpty() && !NumberText::parse(formula) &&
+            !hasTopLevelComma(formula)) {
+            t.listValues = QStringList{XlsxFormulaText::withoutPrefixes(formula)};
+            if (!ValidationFormulas::listSource(t))
+                t.listValues.front().prepend(u'=');
+        } else {
+            const QString source = trimmedOf(first, u"\"");
+            for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
+                t.listValues.append(trimmedOf(piece, u" \t"));
+        }
     } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
         t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
                  : type == u"decimal" ? ValidationType::Kind::Decimal

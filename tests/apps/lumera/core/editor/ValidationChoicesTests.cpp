@@ -32,7 +32,7 @@ TEST(ValidationChoices, ARangeSourceOffersTheShownValuesOfItsCells) {
         {{"my DATA!B2"}, {"my DATA!B2"}}, // a bare name holds no space: no range
         {{"Missing!A1:A3"}, {}},
         {{"A1 B2"}, {"A1 B2"}},
-        {{"=1+1"}, {"=1+1"}},
+        {{"=1+1"}, {"2"}}, // a formula offers what it computes, not its text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items.join(u',').toStdString());

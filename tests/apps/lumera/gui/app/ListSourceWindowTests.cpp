@@ -1,7 +1,8 @@
 // A list rule whose choices come from another sheet's cells, used through the
 // real window: the tab strip renames and deletes that sheet, the Cell menu
 // inserts a row above the choices, Ctrl+Z and Ctrl+Y take each back and do it
-// again, and the dropdown, typed entries and the saved file follow.
+// again, and the dropdown, typed entries and the saved file follow. A list
+// computed from a formula offers, in each row, what it gives there.
 #include "GridWindowDriver.h"
 
 #include "io/DocumentIO.h"
@@ -31,13 +32,16 @@ LumeraDocument formAndLists() {
 }
 
 struct ListWindow : GridWindowDriver {
-    ListWindow() : GridWindowDriver(formAndLists()) {}
+    explicit ListWindow(LumeraDocument doc = formAndLists()) : GridWindowDriver(std::move(doc)) {}
     QString source() { return window.document().sheets[0].dataValidations.value(0).validationType.listValues.join(u','); }
-    // The dropdown of Form!B2 as a click on its arrow opens it: its entries,
-    // a disabled one marked "(off)".
-    QStringList dropdown() {
+    // The dropdown of Form!B2 (or B of another row) as a click on its arrow
+    // opens it: its entries, a disabled one marked "(off)".
+    QStringList dropdown(int row = 1) {
         clickTab(0);
-        const QRectF b2 = grid()->viewportRect(1, 1, grid()->geometry().cellRect(1, 1));
+        // The arrow shows on the current cell.
+        if (row != 1)
+            click(1, row);
+        const QRectF b2 = grid()->viewportRect(1, row, grid()->geometry().cellRect(1, row));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, (b2.topRight() + QPointF(-5, 5)).toPoint());
         QMenu* menu = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
@@ -51,8 +55,9 @@ struct ListWindow : GridWindowDriver {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return entries;
     }
-    // Types `text` into Form!B2; the text of the alert that refuses it, if any.
-    QString typeIntoB2(const QString& text) {
+    // Types `text` into Form!B2 (or B of another row); the text of the alert
+    // that refuses it, if any.
+    QString typeIntoB2(const QString& text, int row = 1) {
         clickTab(0);
         QString alert;
         QTimer answer;
@@ -64,7 +69,7 @@ struct ListWindow : GridWindowDriver {
             }
         });
         answer.start();
-        type(1, 1, text);
+        type(1, row, text);
         answer.stop();
         if (editor().state().editing.editingCell())
             key(Qt::Key_Escape);
@@ -168,4 +173,25 @@ TEST(ListSourceWindow, AListFromADefinedNameLosesItsCellsWithTheirSheet) {
     EXPECT_EQ(name().formula, std::nullopt);
     EXPECT_EQ(name().sheetName, QStringLiteral("Lists"));
     EXPECT_EQ(w.window.document().sheets.size(), 2);
+}
+
+// A dependent list, as templates write it: B2 and B3 offer what INDIRECT of
+// their own row's A gives, in the dropdown and for typed entries alike.
+TEST(ListSourceWindow, ADependentListOffersWhatItsFormulaGivesInEachRow) {
+    LumeraDocument doc = formAndLists();
+    Sheet& form = doc.sheets[0];
+    form.cellPtr(1, 0)->setValue(QStringLiteral("Lists!$A$1:$A$3"));
+    form.cellPtr(2, 0)->setValue(QStringLiteral("Lists!$B$1:$B$2"));
+    form.dataValidations[0].validationType.listValues = {QStringLiteral("=INDIRECT($A2)")};
+    form.dataValidations[0].endRow = 2;
+    doc.sheets[1].cellPtr(0, 1)->setValue(QStringLiteral("Small"));
+    doc.sheets[1].cellPtr(1, 1)->setValue(QStringLiteral("Large"));
+    ListWindow w(doc);
+    EXPECT_EQ(w.dropdown(1), (QStringList{"Red", "Green", "Blue"}));
+    EXPECT_EQ(w.dropdown(2), (QStringList{"Small", "Large"}));
+    EXPECT_EQ(w.typeIntoB2(QStringLiteral("Red"), 2), QStringLiteral("Invalid Entry|Enter one of: Small, Large."));
+    EXPECT_EQ(w.typeIntoB2(QStringLiteral("Large"), 2), QString());
+    EXPECT_EQ(w.shown(1, 2), u"Large");
+    EXPECT_EQ(w.typeIntoB2(QStringLiteral("Red"), 1), QString());
+    EXPECT_EQ(w.shown(1, 1), u"Red");
 }

@@ -539,6 +539,28 @@ TEST(OdsWriter, SpillsAreMatrixFormulasAndComeBack) {
     }
 }
 
+// A list's source that is a formula comes back whole.
+TEST(OdsWriter, ListSourcesThatAreFormulasComeBackWhole) {
+    Sheet s = sheetWith({{0, 0, "1"}});
+    const QStringList sources = {"=INDIRECT($A2)", "=Lists!$A$1:INDEX(Lists!$A:$A,COUNTA(Lists!$A:$A))"};
+    for (int i = 0; i < sources.size(); ++i) {
+        DataValidationRule v;
+        v.validationType.listValues = {sources[i]};
+        v.startCol = v.endCol = 1 + i;
+        v.startRow = 1;
+        v.endRow = 4;
+        s.dataValidations.append(v);
+    }
+    Sheet lists = sheetWith({{0, 0, "a"}});
+    lists.name = "Lists";
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s, lists})).parse();
+    ASSERT_TRUE(back);
+    const QList<DataValidationRule>& read = back.value()[0].dataValidations;
+    ASSERT_EQ(read.size(), sources.size());
+    for (int i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(read[i].validationType.listValues, QStringList{sources[i]});
+}
+
 // Validations of every kind come back as they were; blank validated cells far
 // below the values are written as repeats.
 TEST(OdsWriter, ValidationsComeBack) {

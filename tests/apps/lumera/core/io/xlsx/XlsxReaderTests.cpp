@@ -344,6 +344,32 @@ TEST(XlsxReader, SharedStringIndexTheTableLacksFailsTheOpen) {
     EXPECT_EQ(openMessage(valueless.build()), "(opened)") << "a string cell without a value is empty";
 }
 
+// A list's source out of quotes is a formula, kept whole however many
+// commas its calls hold; items out of quotes with commas between them are
+// items.
+TEST(XlsxReader, ListSourcesThatAreFormulasStayWholeThroughASave) {
+    XlsxFixture f;
+    f.sheet("<sheetData/><dataValidations>"
+            "<dataValidation type=\"list\" sqref=\"B2:B5\"><formula1>INDIRECT($A2)</formula1></dataValidation>"
+            "<dataValidation type=\"list\" sqref=\"C2:C5\"><formula1>Lists!$A$1:INDEX(Lists!$A:$A,"
+            "COUNTA(Lists!$A:$A))</formula1></dataValidation>"
+            "<dataValidation type=\"list\" sqref=\"D2\"><formula1>\"Yes,No\"</formula1></dataValidation>"
+            "<dataValidation type=\"list\" sqref=\"E2\"><formula1>Yes, No</formula1></dataValidation>"
+            "</dataValidations>",
+            "Form");
+    f.sheet("<sheetData/>", "Lists");
+    const QList<QStringList> expected = {{"=INDIRECT($A2)"},
+                                         {"=Lists!$A$1:INDEX(Lists!$A:$A,COUNTA(Lists!$A:$A))"},
+                                         {"Yes", "No"},
+                                         {"Yes", "No"}};
+    const LumeraDocument doc = open(f);
+    for (const LumeraDocument& read : {doc, reopen(doc)}) {
+        ASSERT_EQ(read.sheets[0].dataValidations.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(read.sheets[0].dataValidations[i].validationType.listValues, expected[i]) << i;
+    }
+}
+
 TEST(XlsxReader, SheetLayoutAndDetails) {
     XlsxFixture f;
     f.sheet(
