@@ -270,7 +270,7 @@ TEST(DataBlockWindow, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
 }
 
 // Subtotals from one cell: the block's rows are grouped, lines without a
-// region have their own subtotal, and the blank rows and the Total stay below
+// region have their own subtotal, last, and the blank rows and the Total stay below
 // it, their formula following the Total's row.
 TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
     Window w(dataBlockScenario(DataBlockScenario::Command::Subtotals)); // B4
@@ -291,8 +291,10 @@ TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
     EXPECT_EQ(groupBy->currentText(), QStringLiteral("Region"));
     w.confirm();
     EXPECT_EQ(w.dialog(), nullptr);
-    EXPECT_EQ(w.column(0, 0, 3), (QStringList{"Region", "", " SUM", "East"}));
-    EXPECT_EQ(w.column(2, 1, 6), (QStringList{"5", "5", "10", "25", "35", "70"}));
+    EXPECT_EQ(w.column(0, 0, 4), (QStringList{"Region", "East", "East", "East", "East SUM"}));
+    EXPECT_EQ(w.column(0, 11, 12), (QStringList{"", "(empty) SUM"}));
+    EXPECT_EQ(w.column(2, 1, 4), (QStringList{"10", "25", "35", "70"}));
+    EXPECT_EQ(w.column(2, 11, 12), (QStringList{"5", "5"}));
     EXPECT_EQ(w.shown(0, 13), QStringLiteral("Grand SUM"));
     EXPECT_EQ(w.shown(2, 13), QStringLiteral("180"));
     EXPECT_EQ(w.column(0, 14, 16), (QStringList{"", "", "Total"}));
