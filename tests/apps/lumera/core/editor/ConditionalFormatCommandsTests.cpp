@@ -80,7 +80,7 @@ TEST(ConditionalFormatCommands, BuildsEachKindFromTheDialogFields) {
         {"lessThan", "= $E$1*1.1", "", cells(Kind::LessThan, "$E$1*1.1")},
         {"greaterThan", "'Sheet 1'!$E$1", "", cells(Kind::GreaterThan, "'Sheet 1'!$E$1")},
         {"equalTo", "$E$1", "", cells(Kind::EqualTo, "$E$1")},
-        {"between", "$E$1", "=$E$2+10", cells(Kind::Between, "$E$1", "$E$2+10")},
+        {"between", "$E$1", "=$E$2*10", cells(Kind::Between, "$E$1", "$E$2*10")},
         {"greaterThan", "=5", "", ConditionalRuleType::number(Kind::GreaterThan, 5)},
         {"greaterThan", "E1", "", std::nullopt},
         {"greaterThan", "=E1*2", "", std::nullopt},
