@@ -6,12 +6,16 @@
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
 #include "formatkit/HexColor.h"
+#include "formula/ConditionalBounds.h"
+#include "formula/FormulaTokenizer.h"
+#include "formula/ParsedFormula.h"
 #include "formatkit/NumberText.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 
 #include <QCoreApplication>
 #include <limits>
+#include <variant>
 
 namespace {
 
@@ -36,14 +40,68 @@ int countOf(const QString& text) {
     return fits ? int(*n) : 10;
 }
 
-// The rule kind and payload the dialog's fields describe; none for an unknown
-// key or a value that must be a number and is not.
-std::optional<ConditionalRuleType> ruleTypeOf(const QString& key, const QString& v1, const QString& v2) {
-    const auto number = [](Kind kind, const QString& text) -> std::optional<ConditionalRuleType> {
-        if (const std::optional<double> n = NumberText::parse(QStringView(text)))
-            return ConditionalRuleType::number(kind, *n);
-        return std::nullopt;
-    };
+QString tr(const char* text) {
+    return QCoreApplication::translate("ConditionalFormatCommands", text);
+}
+
+// A bound as typed: a number; a cell ("$P$5", "Rates!B2") or, after "=", a
+// formula ("=$P$5*1.1"), which the engine computes; for equal and not equal
+// also a text (in double quotes, "Overdue", the text inside them, a doubled
+// quote one quote). A formula over several cells must read fixed cells: the
+// rule computes it once, where other programs would move a relative
+// reference from cell to cell. Why not, or an empty text when nothing the
+// kind takes was typed.
+struct Bound {
+    std::optional<double> number;
+    QString formula;
+    std::optional<QString> text;
+};
+std::variant<Bound, QString> boundOf(const QString& typed, bool takesText, bool oneCell) {
+    if (const std::optional<double> n = NumberText::parse(QStringView(typed)))
+        return Bound{n, {}, {}};
+    QString formula;
+    if (typed.startsWith(u'=')) {
+        formula = typed.mid(1).trimmed();
+        if (const std::optional<double> n = NumberText::parse(QStringView(formula)))
+            return Bound{n, {}, {}};
+        if (formula.isEmpty())
+            return tr("Enter a formula after “=”, such as =$P$5.");
+        const ParsedFormulaPtr parsed = ParsedFormula::parse(formula, 0, 0);
+        if (!parsed->ok())
+            return tr("The formula cannot be read: %1").arg(parsed->error().description());
+    } else {
+        const QList<Token> tokens = FormulaTokenizer(typed).tokenize();
+        if (tokens.size() == 1 && tokens.front().isReference())
+            formula = typed;
+    }
+    if (!formula.isEmpty()) {
+        if (!oneCell && ConditionalBounds::readsRelativeCells(formula))
+            return tr("Over several cells a bound reads fixed cells: write them with “$”, such as $P$5.");
+        return Bound{std::nullopt, formula, {}};
+    }
+    if (takesText && !typed.isEmpty()) {
+        if (typed.size() >= 2 && typed.startsWith(u'"') && typed.endsWith(u'"')) {
+            QString text = typed.mid(1, typed.size() - 2);
+            text.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            return Bound{{}, {}, text};
+        }
+        return Bound{{}, {}, typed};
+    }
+    return QString(); // nothing the kind takes: the caller says what it takes
+}
+
+QString boundsWanted(Kind kind) {
+    if (kind == Kind::EqualTo || kind == Kind::NotEqualTo)
+        return tr("Enter a number, a text or a cell such as $P$5 to compare with.");
+    if (kind == Kind::Between || kind == Kind::NotBetween)
+        return tr("Enter Low and High: each a number (1, 10), a cell ($P$5) or a formula (=$P$5*1.1).");
+    return tr("Enter a number (0.8), a cell ($P$5) or a formula (=$P$5*1.1); for a text, choose “Equal to”.");
+}
+
+// The rule kind and payload the dialog's fields describe over a range of one
+// cell or more, or why the fields make none.
+std::variant<ConditionalRuleType, QString> ruleTypeOf(const QString& key, const QString& v1, const QString& v2,
+                                                      bool oneCell) {
     struct Plain {
         const char16_t* key;
         Kind kind;
@@ -59,36 +117,45 @@ std::optional<ConditionalRuleType> ruleTypeOf(const QString& key, const QString&
     for (const Plain& p : plain)
         if (key == QStringView(p.key))
             return ConditionalRuleType::plain(p.kind);
-    if (key == u"greaterThan")
-        return number(Kind::GreaterThan, v1);
-    if (key == u"lessThan")
-        return number(Kind::LessThan, v1);
-    // Equal and not equal compare with a number, or else with the text typed;
-    // a text in double quotes ("Overdue", as other programs show texts) is
-    // the text inside them, a doubled quote one quote.
-    for (const auto& [k, kind] : {std::pair{u"equalTo", Kind::EqualTo}, std::pair{u"notEqualTo", Kind::NotEqualTo}}) {
-        if (key != QStringView(k))
+    // Comparisons with one or two bounds.
+    static const Plain compared[] = {
+        {u"greaterThan", Kind::GreaterThan}, {u"greaterOrEqual", Kind::GreaterOrEqual},
+        {u"lessThan", Kind::LessThan},       {u"lessOrEqual", Kind::LessOrEqual},
+        {u"equalTo", Kind::EqualTo},         {u"notEqualTo", Kind::NotEqualTo},
+        {u"between", Kind::Between},         {u"notBetween", Kind::NotBetween},
+    };
+    for (const Plain& p : compared) {
+        if (key != QStringView(p.key))
             continue;
-        if (v1.isEmpty())
-            return std::nullopt;
-        if (v1.size() >= 2 && v1.startsWith(u'"') && v1.endsWith(u'"')) {
-            QString text = v1.mid(1, v1.size() - 2);
-            text.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-            return ConditionalRuleType::equalText(kind, text);
+        const bool equality = p.kind == Kind::EqualTo || p.kind == Kind::NotEqualTo;
+        const bool two = p.kind == Kind::Between || p.kind == Kind::NotBetween;
+        const std::variant<Bound, QString> first = boundOf(v1, equality, oneCell);
+        if (const QString* why = std::get_if<QString>(&first))
+            return why->isEmpty() ? boundsWanted(p.kind) : *why;
+        const Bound& a = std::get<Bound>(first);
+        if (a.text)
+            return ConditionalRuleType::equalText(p.kind, *a.text);
+        ConditionalRuleType t = ConditionalRuleType::plain(p.kind);
+        t.value1 = a.number.value_or(0);
+        t.formula1 = a.formula;
+        if (two) {
+            const std::variant<Bound, QString> second = boundOf(v2, false, oneCell);
+            if (const QString* why = std::get_if<QString>(&second))
+                return why->isEmpty() ? boundsWanted(p.kind) : *why;
+            t.value2 = std::get<Bound>(second).number.value_or(0);
+            t.formula2 = std::get<Bound>(second).formula;
         }
-        return number(kind, v1).value_or(ConditionalRuleType::equalText(kind, v1));
+        return t;
     }
-    if (key == u"between") {
-        const std::optional<double> a = NumberText::parse(QStringView(v1));
-        const std::optional<double> b = NumberText::parse(QStringView(v2));
-        if (!a || !b)
-            return std::nullopt;
-        return ConditionalRuleType::range(Kind::Between, *a, *b);
-    }
-    if (key == u"textContains")
-        return ConditionalRuleType::withText(Kind::TextContains, v1);
-    if (key == u"textStartsWith")
-        return ConditionalRuleType::withText(Kind::TextStartsWith, v1);
+    static const Plain texts[] = {
+        {u"textContains", Kind::TextContains},
+        {u"textNotContains", Kind::TextNotContains},
+        {u"textStartsWith", Kind::TextStartsWith},
+        {u"textEndsWith", Kind::TextEndsWith},
+    };
+    for (const Plain& p : texts)
+        if (key == QStringView(p.key))
+            return ConditionalRuleType::withText(p.kind, v1);
     if (key == u"topN")
         return ConditionalRuleType::rank(Kind::TopN, countOf(v1));
     if (key == u"bottomN")
@@ -99,7 +166,7 @@ std::optional<ConditionalRuleType> ruleTypeOf(const QString& key, const QString&
         return ConditionalRuleType::colorScale3(colorOr(v1, kLow), kMid, colorOr(v2, kHigh));
     if (key == u"dataBar")
         return ConditionalRuleType::dataBar(colorOr(v1, kBar));
-    return std::nullopt;
+    return tr("Choose a rule type.");
 }
 
 } // namespace
@@ -114,12 +181,13 @@ bool ConditionalFormatCommands::applyConditionalFormatRule() {
         return false;
     const CellAddress b = ctx.state.selection.selectionEnd().value_or(*a);
     const ConditionalFormatState& cf = ctx.state.conditionalFormat;
-    const std::optional<ConditionalRuleType> type = ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2());
-    if (!type)
+    const std::variant<ConditionalRuleType, QString> type =
+        ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2(), *a == b);
+    if (!std::holds_alternative<ConditionalRuleType>(type))
         return false;
 
     ConditionalFormatRule rule;
-    rule.ruleType = *type;
+    rule.ruleType = std::get<ConditionalRuleType>(type);
     rule.format.fillColor = colorOf(cf.cfFillColor());
     rule.format.fontColor = colorOf(cf.cfFontColor());
     if (cf.cfBold())
@@ -139,8 +207,14 @@ bool ConditionalFormatCommands::applyConditionalFormatRule() {
     }
     SheetsSnapshot before{{sheet}, {}, {}};
     auto action = ctx.state.action();
-    ctx.binding.modify([&](LumeraDocument& doc) { doc.sheets[index].conditionalFormats.append(rule); },
-                       DocumentChange::sheet(sheet.id));
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.sheets[index].conditionalFormats.append(rule);
+            // A bound read from cells gets its value now, as a file's does.
+            if (rule.ruleType.hasFormulaBound())
+                ConditionalBounds::refresh(doc);
+        },
+        DocumentChange::sheet(sheet.id));
     if (ctx.undo)
         ctx.undo->push(std::make_unique<SheetSnapshotStep>(
             m_context, QStringLiteral("Conditional Formatting"), std::move(before),
@@ -148,24 +222,30 @@ bool ConditionalFormatCommands::applyConditionalFormatRule() {
     return true;
 }
 
+void ConditionalFormatCommands::startFresh() {
+    ConditionalFormatState& cf = m_context->state.conditionalFormat;
+    const ConditionalFormatState fresh;
+    auto action = m_context->state.action();
+    cf.cfRuleType = fresh.cfRuleType();
+    cf.cfValue1 = fresh.cfValue1();
+    cf.cfValue2 = fresh.cfValue2();
+    cf.cfFillColor = fresh.cfFillColor();
+    cf.cfFontColor = fresh.cfFontColor();
+    cf.cfBold = fresh.cfBold();
+    cf.cfItalic = fresh.cfItalic();
+}
+
 std::optional<QString> ConditionalFormatCommands::applyBlocker() const {
     const EditorContext& ctx = *m_context;
     if (!ctx.state.selection.selectedCell())
         return QCoreApplication::translate("ConditionalFormatCommands", "Select cells first.");
     const ConditionalFormatState& cf = ctx.state.conditionalFormat;
-    if (!ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2())) {
-        const QString& key = cf.cfRuleType();
-        if (key == u"equalTo" || key == u"notEqualTo")
-            return QCoreApplication::translate("ConditionalFormatCommands", "Enter a number or a text to compare with.");
-        if (key == u"between")
-            return QCoreApplication::translate("ConditionalFormatCommands",
-                                               "Enter a number in Low and in High, such as 1 and 10.");
-        return QCoreApplication::translate("ConditionalFormatCommands",
-                                           "Enter a number to compare with, such as 0.8. To match a text, "
-                                           "choose “Equal to” or “Text contains”.");
-    }
     const CellAddress a = *ctx.state.selection.anchor();
     const CellAddress b = ctx.state.selection.selectionEnd().value_or(a);
+    const std::variant<ConditionalRuleType, QString> type =
+        ruleTypeOf(cf.cfRuleType(), cf.cfValue1(), cf.cfValue2(), a == b);
+    if (const QString* why = std::get_if<QString>(&type))
+        return *why;
     if (m_access.hasActiveSheet() && !mayFormat(cellSpan(a, b)))
         return QCoreApplication::translate("ConditionalFormatCommands", "The sheet is protected: its locked cells cannot be formatted.");
     return std::nullopt;

@@ -19,13 +19,17 @@ public:
 
     // Adds one rule as one undo step and returns true; returns false and adds
     // nothing without a current cell, for an unknown kind, for a value the
-    // kind cannot take (no number where it compares numbers; nothing typed
-    // for equal and not equal, which take a text too), or on a protected
+    // kind cannot take (a bound that is no number, cell or formula, a text
+    // only for equal and not equal; a formula over several cells that reads
+    // cells relative to each), or on a protected
     // sheet whose options do not allow formatting cells when the range holds
     // a locked cell. Colours that are not six hexadecimal digits fall back to
     // the kind's default (scales and bars) or to none (the rule's fill and
     // font colours).
     bool applyConditionalFormatRule();
+    // The dialog's fields as a new window has them: each opening starts a
+    // new rule rather than the last one again over other cells.
+    void startFresh();
     // Why Apply would store no rule ("Select cells first.", what the kind needs,
     // locked cells of a protected sheet), or none when it would.
     std::optional<QString> applyBlocker() const;

@@ -185,7 +185,7 @@ bool DataToolCommands::saveNamedRange() {
         NamedRangeInput::make(ctx.binding.document(), tools.nmName(), tools.nmRefersTo(), tools.nmScope(),
                               m_access.hasActiveSheet() ? m_access.activeSheet().name : QString());
     if (!made) {
-        tools.nmMessage = QStringLiteral("Enter a range of two cells, like A1:C10 or Data!A1:C10.");
+        tools.nmMessage = QStringLiteral("Enter a range of two cells or whole columns or rows, like A1:C10, Data!A1:C10 or Data!D:D.");
         return false;
     }
     if (const QString* refusal = std::get_if<QString>(&*made)) {

@@ -10,6 +10,7 @@
 #include "model/TextUnits.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -27,12 +28,14 @@ QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
         return values;
     const bool date1904 = m_context->binding.document().date1904;
     QSet<QString> seen;
+    int filled = 0;
     // The header row is never a value; rows after the data hold none. Texts
     // equal without regard to case are one value, shown as the first of them.
     sheet.forEachStoredCellIn(range->headerRow + 1, col, range->lastRow, col, [&](int row, int, const Cell& cell) {
         QString text = TextUnits::nfc(cell.displayValue());
         if (text.isEmpty())
             return;
+        ++filled;
         const QString key = RowFilter::keyOf(text);
         if (seen.contains(key))
             return;
@@ -66,7 +69,15 @@ QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
     values.clear();
     for (Keyed& k : keyed)
         values.append(std::move(k.value));
+    // Blank cells among the data rows are one more value, the empty text, last.
+    const int lastRow = std::min(range->lastRow, sheet.rowCount() - 1);
+    if (col >= range->left && col <= range->right && filled < lastRow - range->headerRow)
+        values.append(Value{QString(), emptyValueText()});
     return values;
+}
+
+QString FilterCommands::emptyValueText() {
+    return QCoreApplication::translate("FilterCommands", "(empty)");
 }
 
 QStringList FilterCommands::uniqueValuesInColumn(int col) const {

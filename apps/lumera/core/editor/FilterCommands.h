@@ -22,10 +22,12 @@ public:
         QString value;
         QString shown;
     };
-    // The distinct display texts of the column in the filter's data rows,
-    // without the empty text: numbers by value first, then texts in the
-    // sorts' collation (values equal without case in code-point order).
+    // The distinct display texts of the column in the filter's data rows:
+    // numbers by value first, then texts in the sorts' collation (values
+    // equal without case in code-point order), then, when a data row is
+    // blank in the column, the empty text, shown as "(empty)".
     QList<Value> valuesInColumn(int col) const;
+    static QString emptyValueText();
     QStringList uniqueValuesInColumn(int col) const;
     // The value is checked: the column is filtered and lets it show.
     bool isValueChecked(int col, const QString& value) const;

@@ -10,8 +10,10 @@
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/RecordFormulas.h"
+#include "formula/ValidationFormulas.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace {
 
@@ -335,7 +337,7 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
     return true;
 }
 
-QStringList SheetTabsController::readersOf(const QUuid& id) const {
+SheetTabsController::Readers SheetTabsController::whatReads(const QUuid& id) const {
     const int i = indexOf(id);
     if (i < 0)
         return {};
@@ -345,12 +347,16 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
         return formula.contains(u'!') && FormulaAdjuster(formula).withoutSheet(name).has_value();
     };
     // Defined names of its cells: a formula using one reads the sheet too.
-    QStringList viaNames;
+    QStringList viaNames, shownNames;
     for (const NamedRange& n : m_context->binding.document().namedRanges) {
         if (n.formula ? names(*n.formula)
-                      : n.sheetName && n.sheetName->compare(name, Qt::CaseInsensitive) == 0)
+                      : n.sheetName && n.sheetName->compare(name, Qt::CaseInsensitive) == 0) {
             viaNames.append(n.name.toUpper());
+            shownNames.append(n.name);
+        }
     }
+    Readers out;
+    QSet<int> namesUsed;
     const auto readsIt = [&](const QString& formula) {
         if (names(formula))
             return true;
@@ -360,43 +366,60 @@ QStringList SheetTabsController::readersOf(const QUuid& id) const {
         QStringView text(formula);
         if (text.startsWith(u'='))
             text = text.mid(1);
+        bool reads = false;
         for (const Token& t : FormulaTokenizer(text).tokenize()) {
-            if (t.kind == Token::Kind::FunctionName && viaNames.contains(t.text) &&
-                (t.end >= text.size() || text[t.end] != u'('))
-                return true;
+            if (t.kind == Token::Kind::FunctionName && (t.end >= text.size() || text[t.end] != u'(')) {
+                if (const qsizetype n = viaNames.indexOf(t.text); n >= 0) {
+                    namesUsed.insert(int(n));
+                    reads = true;
+                }
+            }
         }
-        return false;
+        return reads;
     };
-    QStringList readers;
     for (qsizetype s = 0; s < sheets.size(); ++s) {
         if (s == i)
             continue;
         const Sheet& sheet = sheets[s];
-        bool reads = false;
-        for (const DataValidationRule& rule : sheet.dataValidations)
+        Reader reader{sheet.name};
+        for (const DataValidationRule& rule : sheet.dataValidations) {
+            const bool list = ValidationFormulas::listSource(rule.validationType).has_value();
             for (const QString& formula : RecordFormulas::of(rule))
-                reads = reads || readsIt(formula);
+                if (readsIt(formula))
+                    (list ? reader.lists : reader.validations) = true;
+        }
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats)
             for (const QString& formula : RecordFormulas::of(rule))
-                reads = reads || readsIt(formula);
+                if (readsIt(formula))
+                    reader.conditionalFormats = true;
         // Cells that share a parsed form name the same sheets: each form is read once.
         QHash<const SharedFormula*, bool> forms;
         sheet.forEachStoredCell([&](int, int, const Cell& cell) {
-            if (reads || !cell.hasFormula())
+            if (reader.formulas || !cell.hasFormula())
                 return;
             const SharedFormula* form = cell.sharedFormula();
             if (!form) {
-                reads = readsIt(cell.formula());
+                reader.formulas = readsIt(cell.formula());
                 return;
             }
             auto known = forms.constFind(form);
             if (known == forms.cend())
                 known = forms.insert(form, readsIt(cell.formula()));
-            reads = *known;
+            reader.formulas = *known;
         });
-        if (reads)
-            readers.append(sheet.name);
+        if (reader.formulas || reader.lists || reader.validations || reader.conditionalFormats)
+            out.sheets.append(reader);
     }
+    for (qsizetype n = 0; n < shownNames.size(); ++n)
+        if (namesUsed.contains(int(n)))
+            out.names.append(shownNames[n]);
+    return out;
+}
+
+QStringList SheetTabsController::readersOf(const QUuid& id) const {
+    QStringList readers;
+    for (const Reader& r : whatReads(id).sheets)
+        readers.append(r.sheet);
     return readers;
 }
 

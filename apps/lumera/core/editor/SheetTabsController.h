@@ -58,8 +58,22 @@ public:
     bool unhideSheet(const QUuid& id);
     // Removes the sheet; formulas naming it show #REF! until undone.
     bool deleteSheet(const QUuid& id);
-    // The other sheets, in order, whose formulas (in cells or rules) name the
-    // sheet: what its deletion would turn to #REF!.
+    // What on another sheet reads the sheet (cells, rules kept as files wrote
+    // them included), directly or through a defined name of its cells: what its deletion would turn to #REF!.
+    struct Reader {
+        QString sheet;
+        bool formulas = false;           // formulas in cells
+        bool lists = false;              // list rules' sources
+        bool validations = false;        // formulas of other validation rules
+        bool conditionalFormats = false; // bounds of conditional formats
+    };
+    struct Readers {
+        QList<Reader> sheets; // in sheet order
+        QStringList names;    // the defined names they read it through
+        bool isEmpty() const { return sheets.isEmpty(); }
+    };
+    Readers whatReads(const QUuid& id) const;
+    // The names of the sheets in whatReads(id).
     QStringList readersOf(const QUuid& id) const;
     // Appends "Sheet N" (100 x 26), active.
     std::optional<QUuid> addNewSheet();

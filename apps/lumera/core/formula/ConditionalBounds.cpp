@@ -1,6 +1,7 @@
 #include "formula/ConditionalBounds.h"
 
 #include "formula/FormulaEvaluator.h"
+#include "formula/FormulaTokenizer.h"
 #include "formula/ParsedFormula.h"
 #include "formula/SheetCalculator.h"
 
@@ -74,6 +75,14 @@ bool refresh(LumeraDocument& document) {
         }
     }
     return changed;
+}
+
+bool readsRelativeCells(const QString& formula) {
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    return std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
+        return t.kind == Token::Kind::Invalid ||
+               (t.isReference() && ((!t.absCol && !t.wholeRow) || (!t.absRow && !t.wholeColumn)));
+    });
 }
 
 } // namespace ConditionalBounds

@@ -13,4 +13,9 @@ namespace ConditionalBounds {
 // values (ConditionalRuleType::formula1); true when any value changed.
 bool refresh(LumeraDocument& document);
 
+// Whether a bound reads a cell relative to the cell compared ("B1", "A:A"):
+// over several cells it differs from cell to cell, which a rule does not
+// hold. Text the tokenizer cannot read counts as such a bound.
+bool readsRelativeCells(const QString& formula);
+
 } // namespace ConditionalBounds

@@ -1081,6 +1081,16 @@ bool CellTextFormatter::showsDateOrTime(qint64 numberFormatId, const std::option
     return code && code->sections.front().form == Form::Date;
 }
 
+bool CellTextFormatter::showsPercent(qint64 numberFormatId, const std::optional<QString>& numberFormat) const {
+    const Code* code = codeOf(numberFormatId, numberFormat);
+    if (!code)
+        return false;
+    const Section& s = code->sections.front();
+    return s.form == Form::Number && std::any_of(s.parts.begin(), s.parts.end(), [](const Section::Part& p) {
+               return p.role == Section::Role::Percent;
+           });
+}
+
 const CellTextFormatter& CellTextFormatter::current() {
     thread_local std::unique_ptr<CellTextFormatter> formatter;
     const QLocale locale;

@@ -66,6 +66,8 @@ public:
 
     // Whether `format` shows a number under this format as a date or a time.
     bool showsDateOrTime(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
+    // Whether `format` shows a number as a percentage ("0.0%").
+    bool showsPercent(qint64 numberFormatId, const std::optional<QString>& numberFormat) const;
 
     // `format` in the user's current locale (the default QLocale), through a
     // formatter kept per thread and rebuilt when the default locale changes.

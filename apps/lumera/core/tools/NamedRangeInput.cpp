@@ -64,7 +64,9 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
         typedSheet = sheet;
         rangePart = refersTo.mid(bang + 1);
     }
-    const std::optional<QRect> cells = ToolInput::parseRange(rangePart.toUpper());
+    std::optional<QRect> cells = ToolInput::parseRange(rangePart.toUpper());
+    if (!cells)
+        cells = ToolInput::parseWholeLines(rangePart);
     if (!cells)
         return std::nullopt;
     if (!isValidName(name))
@@ -91,8 +93,12 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
         const auto corner = [](int col, int row) {
             return u'$' + LumeraDocument::columnLetter(col) + u'$' + QString::number(row + 1);
         };
-        record.formula = FormulaAdjuster::quotedSheetName(*rangeSheet) + u'!' + corner(cells->left(), cells->top()) +
-                         u':' + corner(cells->right(), cells->bottom());
+        QString range = ToolInput::wholeLinesText(*cells);
+        if (range.isNull())
+            range = corner(cells->left(), cells->top()) + u':' + corner(cells->right(), cells->bottom());
+        else
+            range = u'$' + range.replace(u':', QStringLiteral(":$"));
+        record.formula = FormulaAdjuster::quotedSheetName(*rangeSheet) + u'!' + range;
         return record;
     }
     if (!sheetName) {
@@ -112,8 +118,10 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
 QString referenceText(const NamedRange& name) {
     if (name.formula)
         return u'=' + *name.formula;
-    const QString range = LumeraDocument::cellLabel(name.startCol, name.startRow) + u':' +
-                          LumeraDocument::cellLabel(name.endCol, name.endRow);
+    QString range = ToolInput::wholeLinesText(QRect(QPoint(name.startCol, name.startRow), QPoint(name.endCol, name.endRow)));
+    if (range.isNull())
+        range = LumeraDocument::cellLabel(name.startCol, name.startRow) + u':' +
+                LumeraDocument::cellLabel(name.endCol, name.endRow);
     // A sheet's own name shows its sheet in the scope badge; a workbook name
     // says here which sheet its range lies on.
     if (name.workbookScope && name.sheetName)

@@ -8,7 +8,8 @@
 
 // What the name manager makes of its form: a new defined name, or why it
 // refuses one. The reference is two corners of the lenient reader joined by
-// ":" (normalised, "C10:A1" is A1:C10), after a sheet of the workbook and "!"
+// ":" (normalised, "C10:A1" is A1:C10), or whole columns or rows ("D:D",
+// "3:5"), after a sheet of the workbook and "!"
 // when it lies on another sheet; the name must be one a formula can
 // name (a letter, "_" or "\" first, then letters, digits, "_" and "."; not a
 // cell reference in either style, not TRUE or FALSE) and new in its scope,
@@ -31,7 +32,7 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
                                                       const QString& refersTo, const QString& scope,
                                                       const QString& activeSheet);
 
-// The text a list row shows for a name: "A1:C10" ("Data!A1:C10" for a
+// The text a list row shows for a name: "A1:C10" or "D:D" ("Data!A1:C10" for a
 // workbook name, whose range lies on a sheet), or "=" and its expression.
 QString referenceText(const NamedRange& name);
 

@@ -200,12 +200,13 @@ Request proposedFields(const Sheet& sheet, const QRect& block) {
     if (!candidates.empty())
         rowField = *std::min_element(candidates.begin(), candidates.end(),
                                      [&](int a, int b) { return distinct(a) < distinct(b); });
-    // Aggregated: the rightmost column of numbers that is no key (neither
+    // Aggregated: the rightmost column of amounts that is no key (neither
     // field, no dates or times, not whole numbers that repeat: an amount, not
     // a month's number); without one, the key of the most distinct numbers;
-    // a running total, whose sum means nothing, only when there is no other.
+    // a column whose sum means nothing (a running total, a rate, a price)
+    // only when there is no other.
     std::optional<ToolInput::NumberColumn> value;
-    const auto rank = [](const ToolInput::NumberColumn& c) { return c.running ? 0 : c.looksLikeKey() ? 1 : 2; };
+    const auto rank = [](const ToolInput::NumberColumn& c) { return c.noAmount() ? 0 : c.looksLikeKey() ? 1 : 2; };
     for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(sheet, block)) {
         const int i = c.column - block.left();
         if (i == rowField || i == columnField)

@@ -1,5 +1,7 @@
 #include "tools/Subtotals.h"
 
+#include <QCoreApplication>
+
 #include "formatkit/NumberText.h"
 #include "formula/FormulaAdjuster.h"
 #include "model/LumeraDocument.h"
@@ -65,7 +67,7 @@ struct GroupOrder {
         if (a == b)
             return 0;
         if (a.isEmpty() || b.isEmpty())
-            return a.isEmpty() ? -1 : 1;
+            return a.isEmpty() ? 1 : -1;
         const QList<QStringView> sa = segments(a);
         const QList<QStringView> sb = segments(b);
         for (qsizetype i = 0; i < std::min(sa.size(), sb.size()); ++i) {
@@ -122,7 +124,11 @@ Cell resultCell(double value) {
 } // namespace
 
 QString label(const QString& group, AggregationType function) {
-    return group + u' ' + aggregationTypeRaw.rawValue(function);
+    return (group.isEmpty() ? emptyGroupText() : group) + u' ' + aggregationTypeRaw.rawValue(function);
+}
+
+QString emptyGroupText() {
+    return QCoreApplication::translate("Subtotals", "(empty)");
 }
 
 QString grandLabel(AggregationType function) {

@@ -12,7 +12,7 @@ class Sheet;
 
 // Subtotals over a block of cells: the rows under its header row are sorted
 // by the text of one column and each run of equal texts (the empty text
-// too) is followed by a bold summary row ("East SUM") with the chosen
+// too, last) is followed by a bold summary row ("East SUM") with the chosen
 // function over the chosen columns, then one "Grand SUM" row over all data
 // rows. Only the block's cells move: cells beside it stay where they are,
 // and the cells below it in its columns move down by the summary rows
@@ -37,8 +37,11 @@ struct Request {
 std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request,
                                       RowMoves* made = nullptr);
 
-// The text of a group's summary row ("East SUM") and of the grand row ("Grand SUM").
+// The text of a group's summary row ("East SUM"; "(empty) SUM" for the rows
+// without a group text, as other programs name them) and of the grand row
+// ("Grand SUM").
 QString label(const QString& group, AggregationType function);
+QString emptyGroupText();
 QString grandLabel(AggregationType function);
 
 // Whether row `row` is a summary row this tool wrote: no formula, every cell
@@ -47,7 +50,7 @@ QString grandLabel(AggregationType function);
 // columns left..right are read.
 bool isSummaryRow(const Sheet& sheet, int row, int left = 0, int right = kMaxColumns - 1);
 
-// A stable, natural order of group texts: the empty text first, letters
+// A stable, natural order of group texts: the empty text last, letters
 // compared without case by the user's collation, runs of digits by value
 // ("2" < "9" < "10"), and only identical texts equal. Exposed for the tests.
 int compareGroupTexts(const QString& a, const QString& b);

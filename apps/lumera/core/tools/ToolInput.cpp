@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,6 +33,45 @@ std::optional<QRect> parseRange(QStringView text) {
     if (!corners)
         return std::nullopt;
     return cellSpan(corners->first, corners->second);
+}
+
+std::optional<QRect> parseWholeLines(QStringView text) {
+    const QList<QStringView> sides = text.split(u':');
+    if (sides.size() != 2)
+        return std::nullopt;
+    std::optional<bool> letters;
+    int index[2];
+    for (int i = 0; i < 2; ++i) {
+        QStringView side = sides[i].trimmed();
+        if (side.startsWith(u'$'))
+            side = side.mid(1);
+        const bool isColumn = !side.isEmpty() && side.front().isLetter();
+        if (letters && *letters != isColumn)
+            return std::nullopt;
+        letters = isColumn;
+        if (isColumn) {
+            index[i] = LumeraDocument::columnIndex(side);
+        } else {
+            const std::optional<qint64> row = NumberText::parseInteger(side);
+            index[i] = row && *row >= 1 && *row <= kMaxRows && !side.startsWith(u'+') && !side.startsWith(u'-')
+                           ? int(*row - 1)
+                           : -1;
+        }
+        if (index[i] < 0)
+            return std::nullopt;
+    }
+    const int low = std::min(index[0], index[1]), high = std::max(index[0], index[1]);
+    if (*letters)
+        return QRect(QPoint(low, 0), QPoint(high, kMaxRows - 1));
+    return QRect(QPoint(0, low), QPoint(kMaxColumns - 1, high));
+}
+
+QString wholeLinesText(const QRect& cells) {
+    if (cells.top() == 0 && cells.bottom() == kMaxRows - 1)
+        return LumeraDocument::columnLetter(cells.left()) + u':' + LumeraDocument::columnLetter(cells.right());
+    if (cells.left() == 0 && cells.right() == kMaxColumns - 1)
+        return QString::number(cells.top() + 1) + u':' + QString::number(cells.bottom() + 1);
+    return QString();
 }
 
 bool namesSheet(QStringView text) {
@@ -144,8 +184,11 @@ QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
         int others = 0;
         int dateParts = 0;
         int runnings = 0;
+        int percents = 0;
         bool whole = true;
+        bool fractions = true; // every number within -1..1
         QSet<double> values;
+        std::vector<std::optional<double>> sample; // the first data rows' numbers
     };
     FormulaKinds kinds;
     std::vector<Counts> counts(size_t(std::max(block.width(), 0)));
@@ -159,6 +202,13 @@ QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
                                       return;
                                   }
                                   ++c.numbers;
+                                  const double number = shown.numberValue();
+                                  c.fractions = c.fractions && std::abs(number) <= 1;
+                                  if (const int at = row - block.top() - 1; at < kSampledRows) {
+                                      if (c.sample.size() <= size_t(at))
+                                          c.sample.resize(size_t(at) + 1);
+                                      c.sample[size_t(at)] = number;
+                                  }
                                   if (cell.hasFormula()) {
                                       const FormulaKinds::Kind kind = kinds.of(cell, row, col);
                                       c.dateParts += kind.datePart;
@@ -166,8 +216,10 @@ QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
                                   }
                                   c.whole = c.whole && std::trunc(shown.numberValue()) == shown.numberValue();
                                   const CellFormat& format = *sheet.shownFormat(cell, col);
-                                  if (format.numberFormat || format.numberFormatId != 0)
+                                  if (format.numberFormat || format.numberFormatId != 0) {
                                       c.dated += formatter.showsDateOrTime(format.numberFormatId, format.numberFormat);
+                                      c.percents += formatter.showsPercent(format.numberFormatId, format.numberFormat);
+                                  }
                                   if (c.values.size() < kManyNumbers)
                                       c.values.insert(DecimalRounding::shown(shown.numberValue()) + 0.0);
                               });
@@ -176,7 +228,38 @@ QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block) {
         const Counts& c = counts[i];
         if (c.numbers > c.others && c.dated * 2 <= c.numbers)
             out.append({block.left() + int(i), c.numbers, int(c.values.size()), c.whole, c.dateParts * 2 > c.numbers,
-                        c.runnings * 2 > c.numbers});
+                        c.runnings * 2 > c.numbers, c.percents * 2 > c.numbers || (c.fractions && !c.whole)});
+    }
+    // Prices: a factor of another column's numbers, the other factor whole.
+    const auto sampleOf = [&](const NumberColumn& n) -> const std::vector<std::optional<double>>& {
+        return counts[size_t(n.column - block.left())].sample;
+    };
+    const auto factorOf = [&](const NumberColumn& price, const NumberColumn& count, const NumberColumn& amount) {
+        const auto& p = sampleOf(price);
+        const auto& q = sampleOf(count);
+        const auto& a = sampleOf(amount);
+        int rows = 0, products = 0;
+        for (size_t r = 0; r < std::min({p.size(), q.size(), a.size()}); ++r) {
+            if (!p[r] || !q[r] || !a[r])
+                continue;
+            ++rows;
+            // To the cent: an amount is often rounded so.
+            products += DecimalRounding::same(*p[r] * *q[r], *a[r]) || std::abs(*p[r] * *q[r] - *a[r]) < 0.005;
+        }
+        return rows > 0 && products * 2 > rows;
+    };
+    // Three columns at a time: a block of very many columns of numbers is not searched.
+    constexpr qsizetype kSearchedColumns = 32;
+    for (NumberColumn& price : out) {
+        if (out.size() > kSearchedColumns || price.whole || price.noAmount())
+            continue;
+        for (const NumberColumn& count : std::as_const(out)) {
+            if (&count == &price || !count.whole)
+                continue;
+            for (const NumberColumn& amount : std::as_const(out))
+                if (&amount != &price && &amount != &count && factorOf(price, count, amount))
+                    price.perUnit = true;
+        }
     }
     return out;
 }

@@ -24,6 +24,14 @@ std::optional<QRect> parseRange(QStringView text);
 // The same two references in the order typed, not normalised.
 std::optional<std::pair<CellPosition, CellPosition>> parseCorners(QStringView text);
 
+// Whole columns ("D:D", "$b:$c") or whole rows ("3:5") typed as two sides
+// joined by ":", each letters or each digits, with "$" and blanks around
+// them allowed: the rectangle of every row of those columns, or every column
+// of those rows, normalised. None for anything else or past the grid.
+std::optional<QRect> parseWholeLines(QStringView text);
+// The text of such a rectangle ("D:D", "3:5"); a null text for any other.
+QString wholeLinesText(const QRect& cells);
+
 // A typed reference that names a sheet ("Sheet1!A1"): the tools read cells of
 // the active sheet only, and the lenient reader would take the sheet name's
 // letters and digits for the cell's.
@@ -51,8 +59,14 @@ void setResult(Cell& cell, double value);
 // Most of a column's cells computing a part of a date (=MONTH(A2), YEAR,
 // WEEKDAY ...) make it `datePart`; most reading the cell above them in
 // their own column (=D2+C3) or summing from a fixed first row down to their
-// own (=SUM($C$2:C3)) make it `running`, a running total.
+// own (=SUM($C$2:C3)) make it `running`, a running total. A column of
+// percentages (most of its numbers shown with "%") or of fractions (every
+// number between -1 and 1, not all whole: a share, a discount, a margin) is
+// a `rate`; a column of non-whole numbers that, times a column of whole
+// numbers, give a third column of the block row by row (price x quantity =
+// amount, in most of the first kSampledRows rows) is `perUnit`, a price.
 inline constexpr int kManyNumbers = 1000;
+inline constexpr int kSampledRows = 200;
 struct NumberColumn {
     int column = 0;
     int numbers = 0;
@@ -60,11 +74,15 @@ struct NumberColumn {
     bool whole = true;
     bool datePart = false;
     bool running = false;
+    bool rate = false;
+    bool perUnit = false;
     // Whole numbers that repeat (a month's, a quantity, a code) read as keys
     // to group by rather than as amounts.
     bool looksLikeKey() const { return datePart || (whole && distinct < numbers); }
-    // Numbers that adding up means nothing: a month's, a running total's.
-    bool noAmount() const { return datePart || running; }
+    // Numbers that adding up means nothing: a month's, a running total's, a
+    // rate's or a price's. The other columns of numbers hold amounts, which
+    // Subtotals and the pivot propose to total.
+    bool noAmount() const { return datePart || running || rate || perUnit; }
 };
 QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block);
 

@@ -489,7 +489,7 @@ QMenu* SheetTabStrip::buildMenu(const std::optional<QUuid>& tab) {
 void SheetTabStrip::deleteSheet(const QUuid& id) {
     if (!m_editor)
         return;
-    const QStringList readers = m_editor->sheetTabs().readersOf(id);
+    const SheetTabsController::Readers readers = m_editor->sheetTabs().whatReads(id);
     if (readers.isEmpty()) {
         m_editor->sheetTabs().deleteSheet(id);
         return;
@@ -503,16 +503,36 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
             QFontMetrics(font()).elidedText(CellTextMeasure::lineStart(text, font(), kLongestTip), Qt::ElideRight,
                                             kLongestTip));
     };
+    // What reads it, sheet by sheet: "Formulas and lists on “Form”".
     constexpr int kNamed = 5;
     QStringList named;
-    for (const QString& reader : readers.mid(0, kNamed))
-        named.append(quoted(reader));
-    if (readers.size() > kNamed)
-        named.append(tr("%n other sheets", nullptr, int(readers.size() - kNamed)));
-    auto* box = new QMessageBox(QMessageBox::Question, tr("Delete Sheet"),
-                                tr("Formulas on %1 read %2. Delete %2 all the same?")
-                                    .arg(QLocale().createSeparatedList(named), quoted(name)),
-                                QMessageBox::NoButton, window());
+    for (const SheetTabsController::Reader& reader : readers.sheets.mid(0, kNamed)) {
+        QStringList kinds;
+        if (reader.formulas)
+            kinds.append(tr("formulas"));
+        if (reader.lists)
+            kinds.append(tr("lists"));
+        if (reader.validations)
+            kinds.append(tr("validation rules"));
+        if (reader.conditionalFormats)
+            kinds.append(tr("conditional formats"));
+        named.append(tr("%1 on %2").arg(QLocale().createSeparatedList(kinds), quoted(reader.sheet)));
+    }
+    if (readers.sheets.size() > kNamed)
+        named.append(tr("%n other sheets", nullptr, int(readers.sheets.size() - kNamed)));
+    QString readersText = QLocale().createSeparatedList(named);
+    readersText.replace(0, 1, readersText.left(1).toUpper());
+    QStringList through;
+    for (const QString& n : readers.names)
+        through.append(quoted(n));
+    const QString question =
+        through.isEmpty()
+            ? tr("%1 read %2. Delete %2 all the same?").arg(readersText, quoted(name))
+        : through.size() == 1
+            ? tr("%1 read %2 through the name %3. Delete %2 all the same?").arg(readersText, quoted(name), through[0])
+            : tr("%1 read %2 through the names %3. Delete %2 all the same?")
+                  .arg(readersText, quoted(name), QLocale().createSeparatedList(through));
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Delete Sheet"), question, QMessageBox::NoButton, window());
     box->setObjectName(QStringLiteral("deleteSheetQuestion"));
     box->setInformativeText(tr("Their references to it will show #REF!. Undo brings the sheet back."));
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);

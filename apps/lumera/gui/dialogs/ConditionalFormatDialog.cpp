@@ -28,12 +28,17 @@ struct Kind {
 // The kinds offered, in the picker's order.
 constexpr Kind kKinds[] = {
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Greater than"), "greaterThan"},
+    {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Greater than or equal to"), "greaterOrEqual"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Less than"), "lessThan"},
+    {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Less than or equal to"), "lessOrEqual"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Equal to"), "equalTo"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Not equal to"), "notEqualTo"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Between"), "between"},
+    {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Not between"), "notBetween"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Text contains"), "textContains"},
+    {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Text does not contain"), "textNotContains"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Text starts with"), "textStartsWith"},
+    {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Text ends with"), "textEndsWith"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Is blank"), "isBlank"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Is not blank"), "isNotBlank"},
     {QT_TRANSLATE_NOOP("ConditionalFormatDialog", "Duplicate values"), "duplicateValues"},
@@ -54,8 +59,20 @@ bool isOneOf(const QString& key, std::initializer_list<const char*> keys) {
     return false;
 }
 
+bool comparesOneBound(const QString& key) {
+    return isOneOf(key, {"greaterThan", "greaterOrEqual", "lessThan", "lessOrEqual", "equalTo", "notEqualTo"});
+}
+
+bool hasTwoBounds(const QString& key) {
+    return isOneOf(key, {"between", "notBetween"});
+}
+
+bool isTextKind(const QString& key) {
+    return isOneOf(key, {"textContains", "textNotContains", "textStartsWith", "textEndsWith"});
+}
+
 bool hasOneValue(const QString& key) {
-    return isOneOf(key, {"greaterThan", "lessThan", "equalTo", "notEqualTo", "textContains", "textStartsWith", "topN", "bottomN"});
+    return comparesOneBound(key) || isTextKind(key) || isOneOf(key, {"topN", "bottomN"});
 }
 
 bool isColorKind(const QString& key) {
@@ -362,8 +379,14 @@ void ConditionalFormatDialog::refreshRules() {
     if (rules == m_shownRules)
         return;
     m_shownRules = rules;
+    // The old rows go after this event: a row's own remove button may be
+    // what changed the rules.
     while (QLayoutItem* item = m_ruleRows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
         delete item;
     }
     QWidget* list = m_ruleScroll->widget();
@@ -396,6 +419,8 @@ void ConditionalFormatDialog::refreshRules() {
                 [this, id = rule.id] { m_editor.conditionalFormats().removeRule(id); });
         line->addWidget(remove);
         m_ruleRows->addWidget(row);
+        // Shown now, so that the list's height below counts it.
+        row->show();
     }
     m_ruleRows->addStretch(1);
     // At most 90 points of rows; more scroll.
@@ -412,7 +437,13 @@ void ConditionalFormatDialog::refresh() {
                              DialogText::rangeLabel(state.selection.anchor(), state.selection.selectionEnd()));
     m_kind->setCurrentIndex(m_kind->findData(key));
     m_value->setVisible(hasOneValue(key));
-    m_betweenRow->setVisible(key == QLatin1String("between"));
+    m_betweenRow->setVisible(hasTwoBounds(key));
+    // What the field takes: a bound may be a number, a cell or a formula.
+    const QString placeholder = comparesOneBound(key) ? tr("Number, cell ($P$5) or =formula")
+                                : isTextKind(key)     ? tr("Text")
+                                                      : tr("Count");
+    if (m_value->placeholderText() != placeholder)
+        m_value->setPlaceholderText(placeholder);
     for (auto [edit, text] : {std::pair{m_value, cf.cfValue1()}, std::pair{m_low, cf.cfValue1()},
                               std::pair{m_high, cf.cfValue2()}})
         if (edit->text() != text)

@@ -20,7 +20,8 @@ void registerAll(DialogHost& host, EditorController& editor) {
                          {[e](QWidget* parent) { return new CommentDialog(*e, parent); },
                           [e] { e->comments().loadSelectedComment(); }});
     host.registerContent(PresentedSheet::ConditionalFormat,
-                         {[e](QWidget* parent) { return new ConditionalFormatDialog(*e, parent); }, {}});
+                         {[e](QWidget* parent) { return new ConditionalFormatDialog(*e, parent); },
+                          [e] { e->conditionalFormats().startFresh(); }});
     host.registerContent(PresentedSheet::Sort, {[e](QWidget* parent) { return new SortDialog(*e, parent); }, {},
                                                 [e] { return e->sorting().multiSortMayOpen(); }});
     host.registerContent(PresentedSheet::ChartInsert,

@@ -47,7 +47,7 @@ NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
     refers->setSpacing(4);
     refers->addWidget(caption(tr("Refers to"), form()));
     refers->addWidget(boundField("nmRefersTo", tr("A1:C10"), tools.nmRefersTo, state, form()));
-    refers->addWidget(hint(tr("Use absolute cell references like A1:C10."), form()));
+    refers->addWidget(hint(tr("Cells like A1:C10, or whole columns or rows like D:D or 3:5."), form()));
     formSection->addLayout(refers);
 
     auto* scopeRow = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
 #include "formatkit/XmlText.h"
+#include "formula/ConditionalBounds.h"
 #include "formula/FormulaTokenizer.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxXml.h"
@@ -52,16 +53,6 @@ void appendStartTag(QString& out, std::string_view name, const XmlEventReader::A
                u'"';
     }
     out += u'>';
-}
-
-// A bound that reads a cell relative to the cell compared ("B1", "A:A"):
-// it differs from cell to cell, which the rule does not hold.
-bool readsRelativeCells(const QString& formula) {
-    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
-    return std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
-        return t.kind == Token::Kind::Invalid ||
-               (t.isReference() && ((!t.absCol && !t.wholeRow) || (!t.absRow && !t.wholeColumn)));
-    });
 }
 
 } // namespace
@@ -165,7 +156,7 @@ void XlsxConditionalFormatReader::finishRule() {
         bool evaluable = op != std::end(ops) && p.formulas.size() >= bounds;
         for (qsizetype i = 0; evaluable && i < bounds; ++i) {
             const QString formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
-            evaluable = !formula.isEmpty() && (oneCell || !readsRelativeCells(formula));
+            evaluable = !formula.isEmpty() && (oneCell || !ConditionalBounds::readsRelativeCells(formula));
         }
         if (!evaluable) {
             keepAsWritten(p);

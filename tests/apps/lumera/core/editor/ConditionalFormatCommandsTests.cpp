@@ -29,6 +29,13 @@ TEST(ConditionalFormatCommands, BuildsEachKindFromTheDialogFields) {
         std::optional<ConditionalRuleType> expected;
     };
     const auto s = [](const char* t) { return QString::fromUtf8(t); };
+    // A bound read from cells (blank here: 0).
+    const auto cells = [](Kind kind, const char* f1, const char* f2 = "") {
+        ConditionalRuleType t = ConditionalRuleType::plain(kind);
+        t.formula1 = QString::fromUtf8(f1);
+        t.formula2 = QString::fromUtf8(f2);
+        return t;
+    };
     const Case cases[] = {
         {"greaterThan", "5", "", ConditionalRuleType::number(Kind::GreaterThan, 5)},
         {"greaterThan", "5,5", "", std::nullopt},
@@ -61,7 +68,27 @@ TEST(ConditionalFormatCommands, BuildsEachKindFromTheDialogFields) {
         {"colorScale3", "red", "12345", ConditionalRuleType::colorScale3(s("F8696B"), s("FFEB84"), s("63BE7B"))},
         {"dataBar", "", "", ConditionalRuleType::dataBar(s("638EC6"))},
         {"dataBar", "zz00zz", "", ConditionalRuleType::dataBar(s("638EC6"))},
-        {"textEndsWith", "a", "", std::nullopt},
+        {"textEndsWith", "a", "", ConditionalRuleType::withText(Kind::TextEndsWith, s("a"))},
+        {"textNotContains", "x", "", ConditionalRuleType::withText(Kind::TextNotContains, s("x"))},
+        {"greaterOrEqual", "299.99", "", ConditionalRuleType::number(Kind::GreaterOrEqual, 299.99)},
+        {"lessOrEqual", "-1", "", ConditionalRuleType::number(Kind::LessOrEqual, -1)},
+        {"notBetween", "1", "9", ConditionalRuleType::range(Kind::NotBetween, 1, 9)},
+        // A fixed cell, with or without "=", or a formula after "=" (the
+        // range here is A2:C4, so relative references are refused).
+        {"greaterOrEqual", "$E$1", "", cells(Kind::GreaterOrEqual, "$E$1")},
+        {"greaterOrEqual", "=$E$1", "", cells(Kind::GreaterOrEqual, "$E$1")},
+        {"lessThan", "= $E$1*1.1", "", cells(Kind::LessThan, "$E$1*1.1")},
+        {"greaterThan", "'Sheet 1'!$E$1", "", cells(Kind::GreaterThan, "'Sheet 1'!$E$1")},
+        {"equalTo", "$E$1", "", cells(Kind::EqualTo, "$E$1")},
+        {"between", "$E$1", "=$E$2*10", cells(Kind::Between, "$E$1", "$E$2*10")},
+        {"greaterThan", "=5", "", ConditionalRuleType::number(Kind::GreaterThan, 5)},
+        {"greaterThan", "E1", "", std::nullopt},
+        {"greaterThan", "=E1*2", "", std::nullopt},
+        {"greaterThan", "$E1", "", std::nullopt},
+        {"greaterThan", "=", "", std::nullopt},
+        {"greaterThan", "=1+", "", std::nullopt},
+        {"greaterThan", "abc", "", std::nullopt},
+        {"notBetween", "$E$1", "x", std::nullopt},
         {"GreaterThan", "5", "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -149,15 +176,26 @@ TEST(ConditionalFormatCommands, ApplyBlockerNamesWhyNoRuleWouldBeStored) {
     cf.cfValue1 = QStringLiteral("abc");
     // Each comparison says what it takes; equal and not equal take a text.
     EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(),
-              QStringLiteral("Enter a number to compare with, such as 0.8. To match a text, choose "
-                             "\u201cEqual to\u201d or \u201cText contains\u201d."));
+              QStringLiteral("Enter a number (0.8), a cell ($P$5) or a formula (=$P$5*1.1); for a text, choose "
+                             "\u201cEqual to\u201d."));
     cf.cfRuleType = QStringLiteral("between");
     EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(),
-              QStringLiteral("Enter a number in Low and in High, such as 1 and 10."));
+              QStringLiteral("Enter Low and High: each a number (1, 10), a cell ($P$5) or a formula (=$P$5*1.1)."));
     cf.cfRuleType = QStringLiteral("equalTo");
     EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
     cf.cfValue1 = QString();
-    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(), QStringLiteral("Enter a number or a text to compare with."));
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(),
+              QStringLiteral("Enter a number, a text or a cell such as $P$5 to compare with."));
+    // A formula that does not read, and one that would read other cells for
+    // each cell of the range.
+    cf.cfRuleType = QStringLiteral("greaterOrEqual");
+    cf.cfValue1 = QStringLiteral("=SUM(");
+    EXPECT_TRUE(e.editor.conditionalFormats().applyBlocker()->startsWith(QStringLiteral("The formula cannot be read: ")));
+    cf.cfValue1 = QStringLiteral("P5");
+    EXPECT_EQ(e.editor.conditionalFormats().applyBlocker(),
+              QStringLiteral("Over several cells a bound reads fixed cells: write them with \u201c$\u201d, such as $P$5."));
+    e.state().selection.selectionEnd = std::nullopt; // one cell: P5 is that cell's
+    EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
     cf.cfRuleType = QStringLiteral("greaterThan");
     cf.cfValue1 = QStringLiteral("12");
     EXPECT_FALSE(e.editor.conditionalFormats().applyBlocker());
@@ -184,6 +222,37 @@ TEST(ConditionalFormatCommands, RemoveAndClearAreUndoable) {
     EXPECT_EQ(e.rules().size(), 2);
     e.undo.undo();
     EXPECT_EQ(e.rules().size(), 3);
+}
+
+// "At least the threshold in E1": the rule reads the cell when it is made
+// and after each change, and undo takes it back.
+TEST(ConditionalFormatCommands, ABoundReadFromACellFollowsIt) {
+    Editor e;
+    e.editor.values().setCellValue(addressOf("E1"), QStringLiteral("300"));
+    ASSERT_TRUE(e.add("greaterOrEqual", "$E$1"));
+    EXPECT_EQ(e.rules().front().ruleType.value1, 300);
+    e.editor.values().setCellValue(addressOf("E1"), QStringLiteral("299.99"));
+    EXPECT_EQ(e.rules().front().ruleType.value1, 299.99);
+    e.undo.undo();
+    e.undo.undo();
+    EXPECT_TRUE(e.rules().isEmpty());
+}
+
+// Each opening of the dialog starts a new rule: Return does not apply the
+// last one again over other cells.
+TEST(ConditionalFormatCommands, StartFreshForgetsTheLastRule) {
+    Editor e;
+    ConditionalFormatState& cf = e.state().conditionalFormat;
+    ASSERT_TRUE(e.add("between", "1", "9"));
+    cf.cfFillColor = QString();
+    cf.cfBold = true;
+    e.editor.conditionalFormats().startFresh();
+    EXPECT_EQ(cf.cfRuleType(), QStringLiteral("greaterThan"));
+    EXPECT_EQ(cf.cfValue1(), QString());
+    EXPECT_EQ(cf.cfValue2(), QString());
+    EXPECT_EQ(cf.cfFillColor(), QStringLiteral("FFCCCC"));
+    EXPECT_FALSE(cf.cfBold());
+    EXPECT_TRUE(e.editor.conditionalFormats().applyBlocker().has_value());
 }
 
 } // namespace

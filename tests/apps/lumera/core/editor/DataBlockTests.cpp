@@ -270,11 +270,13 @@ TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
         f.tools().stSubtotalCols = QSet<int>{2};
     }
     ASSERT_TRUE(f.editor.dataTools().performSubtotals());
-    // Four groups (no region, East, North, West), each with its summary, then the grand row.
-    EXPECT_EQ(f.column(0, 0, 14), (QStringList{"Region", "", " SUM", "East", "East", "East", "East SUM", "North",
-                                               "North", "North SUM", "West", "West", "West SUM", "Grand SUM", ""}));
-    EXPECT_EQ(f.shown("C3"), u"5");
-    EXPECT_EQ(f.shown("C7"), u"70");
+    // Four groups (East, North, West, then the line without a region, as
+    // other programs put it), each with its summary, then the grand row.
+    EXPECT_EQ(f.column(0, 0, 14), (QStringList{"Region", "East", "East", "East", "East SUM", "North", "North",
+                                               "North SUM", "West", "West", "West SUM", "", "(empty) SUM",
+                                               "Grand SUM", ""}));
+    EXPECT_EQ(f.shown("C5"), u"70");
+    EXPECT_EQ(f.shown("C13"), u"5");
     EXPECT_EQ(f.shown("C14"), u"180");
     EXPECT_EQ(f.column(0, 14, 17), (QStringList{"", "", "Total", "kept"}));
     // As a row insertion would, the Total's range takes in the summary rows
@@ -285,7 +287,7 @@ TEST(DataBlock, SubtotalsFromOneCellKeepToTheBlock) {
     ASSERT_EQ(f.sheet().outlineGroups.size(), 4);
     EXPECT_EQ(std::tuple(f.sheet().outlineGroups[0].startRow, f.sheet().outlineGroups[0].endRow,
                          f.sheet().outlineGroups[0].summaryRow),
-              std::tuple(1, 1, 2));
+              std::tuple(1, 3, 4));
 
     // Run again over the same block: the earlier summaries give way.
     f.select("B4");
@@ -314,6 +316,33 @@ TEST(DataBlock, PivotProposesTheBlockAroundTheCell) {
         keys.append(pivot.cellAt(r, 0).displayValue());
     // The line without a region comes last, as the sort puts blanks.
     EXPECT_EQ(keys, (QStringList{"East", "North", "West", "", ""}));
+}
+
+// Of a sales list, Subtotals proposes to total the amounts (the quantities
+// and the line totals), not the dates, the unit prices, the discounts or the
+// shares, and the pivot sums the line totals: one rule for both.
+TEST(DataBlock, SubtotalsAndThePivotProposeTheAmounts) {
+    Ledger f(30, 12);
+    f.rows({{"Date", "Region", "Qty", "Unit price", "Discount", "Share", "Total"},
+            {"2026-01-05", "East", "3", "19.99", "0.1", "25%", "59.97"},
+            {"2026-01-06", "West", "2", "4.5", "0", "10%", "9"},
+            {"2026-01-07", "East", "10", "19.99", "0.25", "40%", "199.9"},
+            {"2026-01-09", "West", "1", "120.75", "0.05", "25%", "120.75"}});
+    f.select("B3");
+    f.editor.dataTools().subtotalsOnAppear();
+    EXPECT_EQ(f.tools().stGroupByCol(), 1);
+    EXPECT_EQ(f.tools().stSubtotalCols(), (QSet<int>{2, 6}));
+    f.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(f.tools().ptValueField(), 6);
+
+    // A column of ratios in a list without amounts is still no amount.
+    Ledger ratios;
+    ratios.rows({{"Team", "Score", "Ratio"}, {"a", "12.5", "0.35"}, {"b", "7.25", "0.5"}, {"a", "3.5", "0.2"}});
+    ratios.select("A2");
+    ratios.editor.dataTools().subtotalsOnAppear();
+    EXPECT_EQ(ratios.tools().stSubtotalCols(), QSet<int>{1});
+    ratios.editor.dataTools().pivotTableOnAppear();
+    EXPECT_EQ(ratios.tools().ptValueField(), 1);
 }
 
 // Expanded to its block, Remove Duplicates changes only the block's cells:

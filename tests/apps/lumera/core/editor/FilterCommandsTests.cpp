@@ -26,13 +26,15 @@ TEST(FilterMenu, DistinctValuesBelowTheHeaderSortedWithoutCase) {
     Filter f({"Name", "pear", "apple", "", "pear", "Apple", "Fig", "=3+4", QString::fromUtf8("e\u0301"),
               QString::fromUtf8("\u00e9")});
     const QStringList values = f.filter().uniqueValuesInColumn(0);
-    ASSERT_EQ(values.size(), 5);
+    ASSERT_EQ(values.size(), 6);
     EXPECT_EQ(values[0], "7"); // a formula is listed by its result
     EXPECT_EQ(values[1], "apple"); // equal without case: one value, as first met
     EXPECT_EQ(values[2], QString::fromUtf8("\u00e9")); // both forms, once, collated beside e (C locale too)
     EXPECT_EQ(values[3], "Fig"); // without case, also in the C locale
     EXPECT_EQ(values[4], "pear");
-    EXPECT_TRUE(f.filter().uniqueValuesInColumn(1).isEmpty());
+    EXPECT_EQ(values[5], QString()); // the blank row, last, shown as "(empty)"
+    EXPECT_EQ(f.filter().valuesInColumn(0).back().shown, u"(empty)");
+    EXPECT_TRUE(f.filter().uniqueValuesInColumn(1).isEmpty()); // outside the filter's block
     EXPECT_TRUE(Filter({"Header"}).filter().uniqueValuesInColumn(0).isEmpty());
 }
 
@@ -60,6 +62,19 @@ TEST(FilterMenu, ChoosingValuesAndShowAll) {
     EXPECT_EQ(f.shownRows(), QList<int>({4, 5, 6, 7, 8, 9}));
     f.state().view.autoFilterEnabled = false;
     EXPECT_EQ(f.shownRows().size(), 9);
+}
+
+// A list with gaps filtered to its blanks, then without them.
+TEST(FilterMenu, BlankCellsAreAValueOfTheirOwn) {
+    Filter f({"Region", "East", "", "West", "", "East"});
+    EXPECT_EQ(f.filter().uniqueValuesInColumn(0), (QStringList{"East", "West", QString()}));
+    f.filter().toggleFilterValue(0, QString());
+    EXPECT_TRUE(f.filter().isValueChecked(0, QString()));
+    EXPECT_EQ(f.shownRows(), QList<int>({2, 4, 6, 7, 8, 9}));
+    f.filter().toggleFilterValue(0, QString());
+    f.filter().toggleFilterValue(0, QStringLiteral("East"));
+    f.filter().toggleFilterValue(0, QStringLiteral("West"));
+    EXPECT_EQ(f.shownRows(), QList<int>({1, 3, 5, 6, 7, 8, 9}));
 }
 
 } // namespace

@@ -211,6 +211,44 @@ TEST(SheetTabsController, DeleteKeepsTheActiveSheetByIdAndUndoRestoresFormulas) 
     EXPECT_EQ(f.names(), QStringLiteral("B,C,D"));
 }
 
+// What the delete question names: what on each other sheet reads the sheet,
+// directly or through a defined name of its cells.
+TEST(SheetTabsController, WhatReadsASheetIsNamedByKind) {
+    Tabs t({"Lists", "Form", "Report", "Plain"});
+    NamedRange colours;
+    colours.name = QStringLiteral("Colours");
+    colours.sheetName = QStringLiteral("Lists");
+    colours.endRow = 2;
+    colours.workbookScope = true;
+    t.binding.modify([&](LumeraDocument& d) {
+        d.namedRanges = {colours};
+        DataValidationRule list;
+        list.validationType.listValues = {QStringLiteral("=Colours")};
+        DataValidationRule custom;
+        custom.validationType.kind = ValidationType::Kind::Custom;
+        custom.validationType.formula = QStringLiteral("A1<Lists!$B$1");
+        d.sheets[1].dataValidations = {list, custom};
+        ConditionalFormatRule rule;
+        rule.ruleType = ConditionalRuleType::plain(ConditionalRuleType::Kind::GreaterOrEqual);
+        rule.ruleType.formula1 = QStringLiteral("Lists!$C$1");
+        d.sheets[2].conditionalFormats = {rule};
+        d.sheets[2].cellPtr(0, 0)->setFormula(QStringLiteral("SUM(Lists!A1:A3)"));
+        d.sheets[3].cellPtr(0, 0)->setFormula(QStringLiteral("1+1"));
+    });
+    const SheetTabsController::Readers readers = t.tabs().whatReads(t.id("Lists"));
+    ASSERT_EQ(readers.sheets.size(), 2);
+    const SheetTabsController::Reader& form = readers.sheets[0];
+    EXPECT_EQ(form.sheet, u"Form");
+    EXPECT_EQ(std::tuple(form.formulas, form.lists, form.validations, form.conditionalFormats),
+              std::tuple(false, true, true, false));
+    const SheetTabsController::Reader& report = readers.sheets[1];
+    EXPECT_EQ(report.sheet, u"Report");
+    EXPECT_EQ(std::tuple(report.formulas, report.lists, report.validations, report.conditionalFormats),
+              std::tuple(true, false, false, true));
+    EXPECT_EQ(readers.names, QStringList{"Colours"});
+    EXPECT_TRUE(t.tabs().whatReads(t.id("Plain")).isEmpty());
+}
+
 TEST(SheetTabsController, DeletingTheActiveSheetActivatesTheNextVisibleElseThePrevious) {
     Tabs next{"A", "B", "-C", "D"};
     next.state().selection.activeSheetIndex = 1;

@@ -145,6 +145,16 @@ TEST(Subtotals, EdgeCases) {
     EXPECT_EQ(rowText(checksum, 5), u"Grand SUM|5");
     EXPECT_EQ(checksum.outlineGroups.size(), 2);
 
+    // Rows without a group text are a group of their own, last, named as
+    // other programs name it.
+    Sheet gaps = sheetOf({{"Region", "Sales"}, {"", "1"}, {"East", "2"}, {"", "4"}, {"West", "8"}});
+    ASSERT_TRUE(subtotal(gaps, sumOfSales()));
+    const QStringList rows = {"Region|Sales", "East|2",  "East SUM|2",      "West|8",       "West SUM|8",
+                              "|1",           "|4",      "(empty) SUM|5",   "Grand SUM|15"};
+    for (int r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rowText(gaps, r), rows[r]) << r;
+    EXPECT_TRUE(Subtotals::isSummaryRow(gaps, 7));
+
     // Texts without numbers leave the result cell empty, not 0.
     Sheet texts = sheetOf({{"K", "V"}, {"a", "x"}, {"a", "1,5"}});
     ASSERT_TRUE(subtotal(texts, sumOfSales()));
@@ -233,7 +243,7 @@ TEST(Subtotals, NaturalStableOrder) {
     EXPECT_EQ(labels, (QStringList{"2 COUNT", "9 COUNT", "10 COUNT", "a COUNT", "b COUNT"}));
     EXPECT_EQ(sheet.cellAt(sheet.outlineGroups.back().summaryRow, 1).displayValue(), "2");
 
-    EXPECT_LT(Subtotals::compareGroupTexts(QString(), QStringLiteral("a")), 0);
+    EXPECT_GT(Subtotals::compareGroupTexts(QString(), QStringLiteral("a")), 0);
     EXPECT_LT(Subtotals::compareGroupTexts(QStringLiteral("Item 2"), QStringLiteral("Item 10")), 0);
     EXPECT_LT(Subtotals::compareGroupTexts(QStringLiteral("a"), QStringLiteral("B")), 0);
     EXPECT_NE(Subtotals::compareGroupTexts(QStringLiteral("a"), QStringLiteral("A")), 0);

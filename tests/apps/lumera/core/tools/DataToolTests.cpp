@@ -567,6 +567,11 @@ TEST(NamedRangeInput, SheetQualifiedRanges) {
         {"D2:D33", "", "Budget", true, "Budget!D2:D33"},
         {"Spending!D2:D33", "Spending", "Spending", false, "D2:D33"},
         {"Spending!D33:D2", "Budget", "Budget", false, "=Spending!$D$2:$D$33"},
+        // Whole columns and rows, as files hold them.
+        {"Spending!$D:$D", "", "Spending", true, "Spending!D:D"},
+        {"$c : b", "", "Budget", true, "Budget!B:C"},
+        {"5:3", "", "Budget", true, "Budget!3:5"},
+        {"Spending!$D:$D", "Budget", "Budget", false, "=Spending!$D:$D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refersTo);
@@ -584,6 +589,12 @@ TEST(NamedRangeInput, SheetQualifiedRanges) {
     EXPECT_EQ(std::get<QString>(*unknown), u"The workbook has no sheet named \"Spendings\".");
     EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", "Spending!D2", {}, QStringLiteral("Budget")));
     EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", "Spending!", {}, QStringLiteral("Budget")));
+    for (const char* text : {"D:5", "A:XFE", "0:3", "D:", "3:1048577", "-1:2", "D:D:E"})
+        EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", QString::fromLatin1(text), {}, QStringLiteral("Budget"))) << text;
+    const auto column = NamedRangeInput::make(doc, "Spent", "D:D", {}, QStringLiteral("Budget"));
+    ASSERT_TRUE(column);
+    const NamedRange& d = std::get<NamedRange>(*column);
+    EXPECT_EQ((QList<int>{d.startCol, d.startRow, d.endCol, d.endRow}), (QList<int>{3, 0, 3, kMaxRows - 1}));
 }
 
 } // namespace

@@ -270,7 +270,7 @@ TEST(DataBlockWindow, QuickSortFromATextCellKeepsTheHeaderAndTheTotals) {
 }
 
 // Subtotals from one cell: the block's rows are grouped, lines without a
-// region have their own subtotal, and the blank rows and the Total stay below
+// region have their own subtotal, last, and the blank rows and the Total stay below
 // it, their formula following the Total's row.
 TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
     Window w(dataBlockScenario(DataBlockScenario::Command::Subtotals)); // B4
@@ -291,8 +291,10 @@ TEST(DataBlockWindow, SubtotalsFromOneCellKeepToTheBlock) {
     EXPECT_EQ(groupBy->currentText(), QStringLiteral("Region"));
     w.confirm();
     EXPECT_EQ(w.dialog(), nullptr);
-    EXPECT_EQ(w.column(0, 0, 3), (QStringList{"Region", "", " SUM", "East"}));
-    EXPECT_EQ(w.column(2, 1, 6), (QStringList{"5", "5", "10", "25", "35", "70"}));
+    EXPECT_EQ(w.column(0, 0, 4), (QStringList{"Region", "East", "East", "East", "East SUM"}));
+    EXPECT_EQ(w.column(0, 11, 12), (QStringList{"", "(empty) SUM"}));
+    EXPECT_EQ(w.column(2, 1, 4), (QStringList{"10", "25", "35", "70"}));
+    EXPECT_EQ(w.column(2, 11, 12), (QStringList{"5", "5"}));
     EXPECT_EQ(w.shown(0, 13), QStringLiteral("Grand SUM"));
     EXPECT_EQ(w.shown(2, 13), QStringLiteral("180"));
     EXPECT_EQ(w.column(0, 14, 16), (QStringList{"", "", "Total"}));
@@ -427,7 +429,7 @@ QString looks(const Sheet& sheet, int col, int row) {
 
 // A click on the SKU header, Subtotals from the Data menu and Expand
 // Selection: the dialog proposes the SKU as the group and the columns of
-// numbers beside it (not the dates); the sums are the exact results,
+// numbers beside it (not the dates, not the shares); the sums are the exact results,
 // shown in each column's format, and a save keeps them whole.
 TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResults) {
     Window w(ratesLedger());
@@ -441,7 +443,8 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
     for (int col = 0; col < 6; ++col) {
         QCheckBox* box = w.child<QCheckBox>(QStringLiteral("stColumn%1").arg(col).toLatin1().constData());
         ASSERT_NE(box, nullptr) << col;
-        EXPECT_EQ(box->isChecked(), col >= 2) << col;
+        // The shares, shown as percentages, are no amounts.
+        EXPECT_EQ(box->isChecked(), col >= 2 && col != 4) << col;
     }
     w.confirm();
     EXPECT_EQ(w.dialog(), nullptr);
@@ -463,11 +466,8 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
     };
     const Expected expected[] = {
         {3, 4, total({1.0801, 1.0805, 1.0833}), "3.2439"},
-        {4, 4, total({0.137, 0.131, 0.2}), "46.8%"},
         {5, 4, total({0.25, 0.1, 0.2}), "0.55"},
         {3, 7, total({1.0832, 1.0799}), "2.1631"},
-        {4, 7, total({0.125, 0.131}), "25.6%"},
-        {4, 8, total({0.125, 0.137, 0.131, 0.131, 0.2}), "72.4%"},
         {5, 8, total({0.125, 0.25, 19.99, 0.1, 0.2}), "20.67"},
         {2, 8, 10.0, "10"},
     };
@@ -476,6 +476,8 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
         EXPECT_EQ(data.cellAt(e.row, e.col).number(), e.value);
         EXPECT_EQ(looks(data, e.col, e.row), QString::fromLatin1(e.shown));
     }
+    for (int row : {4, 7, 8})
+        EXPECT_TRUE(data.cellAt(row, 4).isEmpty()) << row;
     const LumeraDocument reopened = w.saved();
     for (const Expected& e : expected)
         EXPECT_EQ(reopened.sheets[0].cellAt(e.row, e.col).number(), e.value);

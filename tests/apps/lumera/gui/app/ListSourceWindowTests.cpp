@@ -120,7 +120,7 @@ TEST(ListSourceWindow, AListFollowsItsSourceSheetThroughTabsMenusAndUndo) {
     // offers nothing, and a typed colour is refused saying the same.
     QString question;
     w.deleteSheetFromTab(1, &question);
-    EXPECT_EQ(question, u"Formulas on “Form” read “Options”. Delete “Options” all the same?");
+    EXPECT_EQ(question, u"Lists on “Form” read “Options”. Delete “Options” all the same?");
     EXPECT_EQ(w.source(), u"#REF!$A$2:$A$4");
     const QString gone = QStringLiteral("The list's source “=#REF!$A$2:$A$4” names no cells of this workbook.");
     EXPECT_EQ(w.dropdown(), QStringList{gone + QStringLiteral(" (off)")});
@@ -158,7 +158,7 @@ TEST(ListSourceWindow, AListFromADefinedNameLosesItsCellsWithTheirSheet) {
 
     QString question;
     w.deleteSheetFromTab(1, &question);
-    EXPECT_EQ(question, u"Formulas on “Form” read “Lists”. Delete “Lists” all the same?");
+    EXPECT_EQ(question, u"Lists on “Form” read “Lists” through the name “Colours”. Delete “Lists” all the same?");
     EXPECT_EQ(name().formula, QStringLiteral("#REF!"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("names.xlsx"));

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -440,4 +441,91 @@ TEST(SortFilterWindow, AFilesAutoFilterOpensWithItsButtonsAndShowAllShowsItsRows
     EXPECT_TRUE(w.window.isModified());
     EXPECT_TRUE(RowFilter::hiddenRows(w.sheet()).isEmpty());
     EXPECT_TRUE(w.sheet().hiddenRows.isEmpty());
+}
+
+// A list with gaps: the pop-up lists its blank cells as "(empty)", last, so
+// the list can be filtered to its blanks or without them; XLSX and ODS keep
+// the choice.
+TEST(SortFilterWindow, TheFilterListsBlankCellsAsEmptyAndFilesKeepTheChoice) {
+    Sheet sheet(QStringLiteral("S"), 100, 26);
+    const char* rows[][2] = {{"Region", "Amount"}, {"East", "10"}, {"", "20"}, {"West", "30"}, {"", "40"}, {"East", "50"}};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 2; ++c)
+            sheet.cellPtr(r, c)->setValue(QString::fromLatin1(rows[r][c]));
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    w.click(1, 2);
+    w.key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(w.editor().state().view.autoFilterEnabled());
+
+    const auto openRegions = [&]() -> QListView* {
+        const QRectF a1 = w.grid()->viewportRect(0, 0, w.grid()->geometry().cellRect(0, 0));
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
+                          QPoint(int(a1.right()) - GridPainter::filterButtonWidth / 2, int(a1.center().y())));
+        QMenu* menu = nullptr;
+        if (!waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }))
+            return nullptr;
+        return menu->findChild<QListView*>(QStringLiteral("filterValues"));
+    };
+    const auto listed = [](QListView* list) {
+        QStringList out;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            out << list->model()->index(i, 0).data().toString();
+        return out;
+    };
+    const auto shownRows = [&](const Sheet& s) {
+        QList<int> out;
+        for (int r = 1; r <= 5; ++r)
+            if (RowFilter::rowVisible(s, r, true, s.autoFilter->choices, s.autoFilter->range))
+                out << r;
+        return out;
+    };
+    const auto closePopUp = [&] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(&w.window);
+    };
+
+    QListView* list = openRegions();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(listed(list), (QStringList{"East", "West", "(empty)"}));
+    list->model()->setData(list->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    closePopUp();
+    EXPECT_EQ(w.grid()->geometry().rowHeight(1), 0);
+    EXPECT_GT(w.grid()->geometry().rowHeight(2), 0);
+    EXPECT_EQ(w.grid()->geometry().rowHeight(3), 0);
+    EXPECT_GT(w.grid()->geometry().rowHeight(4), 0);
+    ASSERT_TRUE(w.sheet().autoFilter);
+    EXPECT_EQ(shownRows(w.sheet()), (QList<int>{2, 4}));
+
+    // Both formats keep "blanks only".
+    QTemporaryDir dir;
+    for (const auto& [file, type] : {std::pair{"blanks.xlsx", DocumentType::Xlsx}, std::pair{"blanks.ods", DocumentType::Ods}}) {
+        SCOPED_TRACE(file);
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        ASSERT_TRUE(w.window.saveTo(path, type));
+        const Result<LumeraDocument> saved = DocumentIO::openFile(path);
+        ASSERT_TRUE(saved.ok());
+        const Sheet& back = saved.value().sheets[0];
+        ASSERT_TRUE(back.autoFilter);
+        EXPECT_EQ(back.autoFilter->choices.value(0), QSet<QString>{QString()});
+        EXPECT_EQ(shownRows(back), (QList<int>{2, 4}));
+    }
+
+    // Without the blanks: every other value chosen.
+    list = openRegions();
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i) {
+        const bool on = list->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        list->model()->setData(list->model()->index(i, 0), on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    closePopUp();
+    EXPECT_EQ(shownRows(w.sheet()), (QList<int>{1, 3, 5}));
+    EXPECT_EQ(w.grid()->geometry().rowHeight(2), 0);
+    EXPECT_GT(w.grid()->geometry().rowHeight(5), 0);
+    const QString path = dir.filePath(QStringLiteral("noblanks.xlsx"));
+    ASSERT_TRUE(w.window.saveTo(path, DocumentType::Xlsx));
+    const Result<LumeraDocument> saved = DocumentIO::openFile(path);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(shownRows(saved.value().sheets[0]), (QList<int>{1, 3, 5}));
 }

@@ -127,7 +127,7 @@ TEST(ConditionalFormatDialog, ApplyStoresTheRuleOrSaysWhyItCannot) {
     w.select(CellAddress{1, 1}, CellAddress{1, 8});
     w.type("cfValue", "abc");
     EXPECT_FALSE(w.apply()->isEnabled());
-    EXPECT_TRUE(w.find<QLabel>("cfBlocker")->text().startsWith(QStringLiteral("Enter a number to compare with")));
+    EXPECT_TRUE(w.find<QLabel>("cfBlocker")->text().startsWith(QStringLiteral("Enter a number (0.8)")));
     QTest::keyClick(w.find<QLineEdit>("cfValue"), Qt::Key_Return); // Return cannot apply either
     EXPECT_FALSE(w.closed());
     QApplication::processEvents(); // the dialog fits its sections once the change is done
@@ -146,11 +146,16 @@ TEST(ConditionalFormatDialog, ApplyStoresTheRuleOrSaysWhyItCannot) {
     ASSERT_EQ(w.sheet().conditionalFormats.size(), 1);
     EXPECT_EQ(w.lastRule().ruleType.text, QStringLiteral("638EC6"));
 
-    // Reopened as left; a scale with no colour chosen stores the defaults.
+    // Reopened, it starts a new rule: Return cannot store the last one again.
     ASSERT_NE(w.open(), nullptr);
-    EXPECT_EQ(w.find<QComboBox>("cfRuleType")->currentData().toString(), QStringLiteral("dataBar"));
+    EXPECT_EQ(w.find<QComboBox>("cfRuleType")->currentData().toString(), QStringLiteral("greaterThan"));
+    EXPECT_TRUE(w.find<QLineEdit>("cfValue")->text().isEmpty());
+    EXPECT_TRUE(w.find<ColorSwatchButton>("fill:Red")->isSelected());
     EXPECT_TRUE(w.shown("cfRulesSection"));
-    w.state().conditionalFormat.cfValue1 = QString();
+    QTest::keyClick(w.d, Qt::Key_Return);
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(w.sheet().conditionalFormats.size(), 1);
+    // A scale with no colour chosen stores the defaults.
     w.choose("colorScale2");
     w.click("dialogConfirm");
     EXPECT_EQ(w.lastRule().ruleType, ConditionalRuleType::colorScale2(QStringLiteral("F8696B"), QStringLiteral("63BE7B")));
@@ -204,6 +209,14 @@ TEST(ConditionalFormatDialog, RulesAreListedRemovedAndCleared) {
     QTest::mouseClick(w.d->findChildren<QAbstractButton*>(QStringLiteral("cfRemoveRule"))[1], Qt::LeftButton);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("B2:D10: 1.0 to 10.0"), QStringLiteral("AA1:AA1: contains \"abc\"")}));
     EXPECT_EQ(w.sheet().conditionalFormats.size(), 2);
+    // The rules left are shown, not only made: the list has room for them.
+    QApplication::processEvents();
+    auto* list = w.find<QWidget>("cfRuleList");
+    for (QWidget* row : w.d->findChildren<QWidget*>(QStringLiteral("cfRuleRow"))) {
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_TRUE(list->rect().contains(row->mapTo(list, QPoint(0, row->height() - 1))));
+    }
+    EXPECT_GE(list->height(), 2 * w.d->findChildren<QWidget*>(QStringLiteral("cfRuleRow")).front()->height());
     w.click("cfClearAll");
     EXPECT_TRUE(w.sheet().conditionalFormats.isEmpty());
     EXPECT_FALSE(w.shown("cfRulesSection"));
@@ -251,5 +264,52 @@ TEST(ConditionalFormatDialog, EqualToATextTypedInQuotesMatchesIt) {
     EXPECT_NE(w.cornerOfB(2), QColor(0xCC, 0xFF, 0xCC));
 }
 
-} // namespace
+// "At least the threshold in E1": the kinds other programs offer, with a
+// bound read from a cell, fill what they say and follow the cell.
+TEST(ConditionalFormatDialog, ABoundReadFromACellFillsAndFollowsIt) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.set(4, 0, QStringLiteral("300"));
+    w.set(1, 1, QStringLiteral("299.99"));
+    w.set(1, 2, QStringLiteral("300"));
+    w.set(1, 3, QStringLiteral("301"));
+    w.select(CellAddress{1, 1}, CellAddress{1, 3});
+    ASSERT_NE(w.open(), nullptr);
+    w.choose("greaterOrEqual");
+    w.type("cfValue", "P5");
+    EXPECT_FALSE(w.apply()->isEnabled()); // a relative cell over several cells
+    EXPECT_TRUE(w.find<QLabel>("cfBlocker")->text().contains(QStringLiteral("$P$5")));
+    w.type("cfValue", "$E$1");
+    EXPECT_TRUE(w.apply()->isEnabled());
+    w.click("fill:Green");
+    QTest::keyClick(w.d, Qt::Key_Return);
+    ASSERT_TRUE(w.closed());
+    ASSERT_EQ(w.sheet().conditionalFormats.size(), 1);
+    EXPECT_EQ(w.lastRule().ruleType.kind, ConditionalRuleType::Kind::GreaterOrEqual);
+    EXPECT_EQ(w.lastRule().ruleType.formula1, QStringLiteral("$E$1"));
+    w.select(CellAddress{4, 8}, CellAddress{4, 8});
+    const QColor green(0xCC, 0xFF, 0xCC);
+    EXPECT_NE(w.cornerOfB(1), green);
+    EXPECT_EQ(w.cornerOfB(2), green);
+    EXPECT_EQ(w.cornerOfB(3), green);
+    w.set(4, 0, QStringLiteral("299.99"));
+    EXPECT_EQ(w.cornerOfB(1), green);
 
+    // The rule is listed with its cell; the next opening starts afresh on the
+    // new range, and "Less than or equal to" takes a formula.
+    w.select(CellAddress{1, 1}, CellAddress{1, 3});
+    ASSERT_NE(w.open(), nullptr);
+    const auto* text = w.d->findChild<QLabel*>(QStringLiteral("cfRuleText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toolTip(), QStringLiteral("B2:B4: \u2265 =$E$1"));
+    EXPECT_TRUE(w.find<QLineEdit>("cfValue")->text().isEmpty());
+    w.choose("lessOrEqual");
+    w.type("cfValue", "=$E$1-0.01");
+    w.click("dialogConfirm");
+    ASSERT_TRUE(w.closed());
+    EXPECT_EQ(w.lastRule().ruleType.kind, ConditionalRuleType::Kind::LessOrEqual);
+    EXPECT_EQ(w.lastRule().ruleType.formula1, QStringLiteral("$E$1-0.01"));
+    EXPECT_DOUBLE_EQ(w.lastRule().ruleType.value1, 299.98);
+}
+
+} // namespace

@@ -84,7 +84,8 @@ TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
     ASSERT_TRUE(showActive(&e.parent));
     QPointer<QMenu> menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
     EXPECT_EQ(menu->title(), QStringLiteral("Filter"));
-    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apricot", "fig", "pear", "R&D    x"}));
+    EXPECT_EQ(filterEntries(menu),
+              QStringList({"Show All", "-", "Apple", "apricot", "fig", "pear", "R&D    x", "(empty)"}));
     CellPopupMenus::popUp(menu);
     ASSERT_TRUE(waitUntil([&] { return menu && menu->isVisible(); }));
 
@@ -95,7 +96,7 @@ TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
     EXPECT_EQ(e.editor.state().view.autoFilterValues().value(0), (QSet<QString>{"pear", "r&d\tx"}));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(filterEntries(menu),
-              QStringList({"Show All", "-", "Apple", "apricot", "fig", "[x] pear", "[x] R&D    x"}));
+              QStringList({"Show All", "-", "Apple", "apricot", "fig", "[x] pear", "[x] R&D    x", "(empty)"}));
 
     // Typing narrows the list without regard to case; Space toggles the row in focus.
     QLineEdit* search = menu->findChild<QLineEdit*>(QStringLiteral("filterSearch"));
@@ -120,7 +121,8 @@ TEST(CellPopupMenus, TheFilterPopUpListsSearchesAndTogglesTheColumnsValues) {
     // Opened again, the list shows the column's filter as it now stands.
     e.editor.filters().toggleFilterValue(0, QStringLiteral("fig"));
     menu = CellPopupMenus::filterMenu(e.editor, 0, &e.parent);
-    EXPECT_EQ(filterEntries(menu), QStringList({"Show All", "-", "Apple", "apricot", "[x] fig", "pear", "R&D    x"}));
+    EXPECT_EQ(filterEntries(menu),
+              QStringList({"Show All", "-", "Apple", "apricot", "[x] fig", "pear", "R&D    x", "(empty)"}));
     delete menu;
 
     Editor header({"Only a header"});

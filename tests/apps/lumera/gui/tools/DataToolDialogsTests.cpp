@@ -95,6 +95,36 @@ TEST(DataToolDialogs, NameManagerAddsFromTheKeyboardAndListsTheName) {
     EXPECT_EQ(w.editor().document().namedRanges.size(), 1);
 }
 
+// A whole column, as files hold names: typed with its sheet, listed as
+// "S!D:D", and a formula totals the column through it.
+TEST(DataToolDialogs, NameManagerTakesAWholeColumn) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"", "", "", "Amount"}, {"", "", "", "5"}, {"", "", "", "7.5"}});
+    ASSERT_NE(w.open(PresentedSheet::NameManager), nullptr);
+    w.type("nmName", QStringLiteral("Amounts"));
+    const auto clearRefersTo = [&w] {
+        w.field("nmRefersTo")->setFocus();
+        QTest::keyClick(w.field("nmRefersTo"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.field("nmRefersTo"), Qt::Key_Delete);
+    };
+    clearRefersTo();
+    w.type("nmRefersTo", QStringLiteral("D:5"));
+    QTest::keyClick(w.field("nmRefersTo"), Qt::Key_Return);
+    EXPECT_TRUE(w.editor().document().namedRanges.isEmpty());
+    EXPECT_TRUE(w.frame()->messageLabel()->text().contains(QStringLiteral("whole columns")));
+    clearRefersTo();
+    w.type("nmRefersTo", QStringLiteral("S!$D:$D"));
+    QTest::keyClick(w.field("nmRefersTo"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.editor().document().namedRanges.size(), 1);
+    const QList<QLabel*> labels = w.d->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"S!D:D"; }));
+    QTest::keyClick(w.d, Qt::Key_Escape);
+    w.set(0, 5, QStringLiteral("=SUM(Amounts)"));
+    EXPECT_EQ(w.text(0, 5), QStringLiteral("12.5"));
+}
+
 TEST(DataToolDialogs, PivotCreatesTheSheetAndClosesOnReturn) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
