@@ -32,8 +32,8 @@ FormulaValue fnTick(FunctionArgs& a) {
     ++g_ticks;
     return a.value(0);
 }
-constexpr BuiltinFunction kTestFunctions[] = {{u"ARRAYOF", 2, BuiltinFunction::kAnyCount, fnArrayOf},
-                                              {u"TICK", 1, 1, fnTick}};
+constexpr BuiltinFunction kTestFunctions[] = {{u"ARRAYOF", 2, BuiltinFunction::kAnyCount, fnArrayOf, u"v"},
+                                              {u"TICK", 1, 1, fnTick, u"v"}};
 const bool kRegistered = (FunctionLibrary::registerFamily(kTestFunctions), true);
 
 class Script {
