@@ -292,6 +292,18 @@ void BM_TallChartsPrinted(benchmark::State& state) {
 }
 BENCHMARK(BM_TallChartsPrinted)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A key pressed and released on the grid, and the frame it paints, in CPU ms.
+double keyWithFrameMs(GridView* grid, int k, Qt::KeyboardModifiers modifiers) {
+    const double start = cpuSeconds();
+    QKeyEvent press(QEvent::KeyPress, k, modifiers);
+    QApplication::sendEvent(grid, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+    QApplication::sendEvent(grid, &release);
+    grid->viewport()->repaint();
+    QApplication::processEvents();
+    return (cpuSeconds() - start) * 1e3;
+}
+
 // Keys over the window of the tall charts, from the top and from the end of
 // the sheet: each key, with the frame it paints, stays within a frame's work
 // (16 CPU ms) wherever the charts stand. The cell each key reaches is checked
@@ -311,17 +323,7 @@ void BM_TallChartsKeys(benchmark::State& state) {
     const EditorState& s = window.editor()->state();
     const auto row = [&] { return s.selection.selectedCell() ? s.selection.selectedCell()->row : -1; };
     for (auto _ : state) {
-        // A key pressed and released, and the frame it paints, in CPU ms.
-        const auto key = [&](int k, Qt::KeyboardModifiers modifiers) {
-            const double start = cpuSeconds();
-            QKeyEvent press(QEvent::KeyPress, k, modifiers);
-            QApplication::sendEvent(grid, &press);
-            QKeyEvent release(QEvent::KeyRelease, k, modifiers);
-            QApplication::sendEvent(grid, &release);
-            grid->viewport()->repaint();
-            QApplication::processEvents();
-            return (cpuSeconds() - start) * 1e3;
-        };
+        const auto key = [&](int k, Qt::KeyboardModifiers modifiers) { return keyWithFrameMs(grid, k, modifiers); };
         const int page = grid->pageStep();
         double pageDown = 0, ctrlEnd = 0, pageUp = 0, ctrlHome = 0;
         bool right = row() == 0;
@@ -449,31 +451,29 @@ void BM_OverlappingChartsInTheWindow(benchmark::State& state) {
         QApplication::processEvents();
         const QImage shown = window.grab().toImage();
         const QList<LumeraChartView*> cards = window.findChildren<LumeraChartView*>();
+        // What the first show posts (the grid taking the keys) settles; then
+        // nothing is painted again for a while.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         CardPaints paints;
         for (LumeraChartView* card : cards)
             card->installEventFilter(&paints);
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const bool rests = paints.count == 0;
+        QElapsedTimer resting;
+        resting.start();
+        while (resting.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const int restingPaints = paints.count;
         GridView* grid = window.grid();
         grid->setFocus();
         double worstKeyMs = 0;
         for (const auto& [k, modifiers] : {std::pair{Qt::Key_PageDown, Qt::NoModifier},
                                            std::pair{Qt::Key_End, Qt::ControlModifier},
-                                           std::pair{Qt::Key_PageUp, Qt::NoModifier}}) {
-            const double start = cpuSeconds();
-            QKeyEvent press(QEvent::KeyPress, k, modifiers);
-            QApplication::sendEvent(grid, &press);
-            QKeyEvent release(QEvent::KeyRelease, k, modifiers);
-            QApplication::sendEvent(grid, &release);
-            grid->viewport()->repaint();
-            QApplication::processEvents();
-            worstKeyMs = std::max(worstKeyMs, (cpuSeconds() - start) * 1e3);
-        }
+                                           std::pair{Qt::Key_PageUp, Qt::NoModifier}})
+            worstKeyMs = std::max(worstKeyMs, keyWithFrameMs(grid, k, modifiers));
         state.counters["cards"] = double(cards.size());
-        state.counters["repaints_at_rest"] = paints.count;
+        state.counters["repaints_at_rest"] = restingPaints;
         state.counters["worst_key_ms"] = worstKeyMs;
-        return !shown.isNull() && cards.size() == charts && rests && worstKeyMs <= kFrameMs;
+        return !shown.isNull() && cards.size() == charts && restingPaints == 0 && worstKeyMs <= kFrameMs;
     });
 }
 BENCHMARK(BM_OverlappingChartsInTheWindow)

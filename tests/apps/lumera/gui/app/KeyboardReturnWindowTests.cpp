@@ -43,12 +43,14 @@ TEST(KeyboardReturn, AfterTheDeleteSheetQuestionTheKeysReachTheGrid) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, p, strip->mapToGlobal(p));
         QApplication::sendEvent(strip, &event);
         QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
         QAction* remove = menu->findChild<QAction*>(QStringLiteral("deleteSheetAction"));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
         QMessageBox* box = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            return (box = w.window.findChild<QMessageBox*>(QStringLiteral("deleteSheetQuestion"))) && box->isVisible();
+            return (box = w.window.findChild<QMessageBox*>(QStringLiteral("deleteSheetQuestion"))) &&
+                   box->isVisible();
         }));
         auto* anyway = box->findChild<QPushButton*>(QStringLiteral("deleteSheetAnyway"));
         switch (answer) {
