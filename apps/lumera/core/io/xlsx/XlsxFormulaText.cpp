@@ -292,7 +292,7 @@ QList<qsizetype> boundNames(const QList<Token>& tokens, QStringView formula) {
         const auto end = callEnd(tokens, k + 1);
         if (!end)
             continue;
-        // The names: LET's arguments in the odd positions before its last,
+        // The names: LET's first, third ... arguments before its last,
         // LAMBDA's arguments before its last, each a name alone.
         QList<std::pair<QString, qsizetype>> names; // the name, and the token where it is bound
         int depth = 0, arg = 0;
