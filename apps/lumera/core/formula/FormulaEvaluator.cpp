@@ -21,10 +21,13 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         return node.value();
     case FormulaNode::Kind::CellRef:
         return m_resolver.cellValue(reference(node.ref()));
-    case FormulaNode::Kind::Range:
+    case FormulaNode::Kind::Range: {
+        const CellRange cells = range(node.range());
         if (m_elementWise)
-            return rangeArray(range(node.range()));
-        return atFormulaCell(range(node.range()));
+            return rangeArray(cells);
+        noteIntersection(node, cells);
+        return atFormulaCell(cells);
+    }
     case FormulaNode::Kind::SheetSpan:
         // Cells of several sheets are no value, nor an array.
         return FormulaError::InvalidValue;
@@ -453,9 +456,12 @@ FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int dep
         return callBuiltin(*f, call.name(), call.args(), depth);
     if (!call.args().empty())
         return FormulaError::unknownFunction(call.name());
-    if (const FormulaValue* value = bound(call.name()))
-        return *value;
-    FormulaValue named = definedName(call.name(), depth);
+    if (const Binding* bound = binding(call.name())) {
+        if (!bound->reference)
+            return bound->value;
+        return m_elementWise ? rangeArray(*bound->reference) : atFormulaCell(*bound->reference);
+    }
+    FormulaValue named = definedName(call.name(), depth, &call);
     // An unknown name written bare is the plain name error; as a call it names
     // the function that does not exist.
     if (call.isBareName() && named.isError() && named.errorValue().kind() == FormulaError::UnknownFunction)
@@ -473,14 +479,44 @@ FormulaValue FormulaEvaluator::evaluateWith(const FormulaNode& body, std::span<c
     return inner.evaluate(body, depth);
 }
 
-const FormulaValue* FormulaEvaluator::bound(const QString& name) const {
+const FormulaEvaluator::Binding* FormulaEvaluator::binding(const QString& name) const {
+    // A later binding of a scope hides an earlier one of the same name.
     for (const Scope* scope = m_scope; scope; scope = scope->outer) {
-        for (const Binding& binding : scope->bindings) {
-            if (binding.name == name)
-                return &binding.value;
+        for (auto it = scope->bindings.rbegin(); it != scope->bindings.rend(); ++it) {
+            if (it->name == name)
+                return &*it;
         }
     }
     return nullptr;
+}
+
+FormulaValue FormulaEvaluator::evaluateLet(std::span<const FormulaNode> args, int depth) const {
+    if (args.size() < 3 || args.size() % 2 == 0)
+        return FormulaError::InvalidValue;
+    if (!EvaluationBudget::chargeCalls())
+        return tooLarge();
+    std::vector<Binding> bindings;
+    bindings.reserve(args.size() / 2);
+    Scope scope{{}, m_scope};
+    FormulaEvaluator inner(*this);
+    inner.m_scope = &scope;
+    for (size_t i = 0; i + 1 < args.size(); i += 2) {
+        const FormulaNode& name = args[i];
+        if (!name.isBareName())
+            return FormulaError::InvalidValue;
+        // A value that names cells is bound as that reference.
+        const FunctionArgs value(inner, u"LET", args.subspan(i + 1, 1), depth);
+        Binding bound{name.name(), {}};
+        if (const std::optional<FunctionArgs::Areas> areas = value.areas(0); areas && areas->size() == 1)
+            bound.reference = areas->front();
+        else if (value.forcedError())
+            bound.value = *value.forcedError();
+        else
+            bound.value = value.value(0);
+        bindings.push_back(std::move(bound));
+        scope.bindings = std::span<const Binding>(bindings);
+    }
+    return inner.evaluate(args.back(), depth);
 }
 
 FormulaValue FormulaEvaluator::evaluateFunction(QStringView upperName, std::span<const FormulaNode> args,
@@ -536,7 +572,12 @@ FormulaEvaluator FormulaEvaluator::forName() const {
     return named;
 }
 
-FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const {
+void FormulaEvaluator::noteIntersection(const FormulaNode& node, const CellRange& range) const {
+    if (m_intersected && !range.isSingleCell())
+        m_intersected->push_back({&node, range});
+}
+
+FormulaValue FormulaEvaluator::definedName(const QString& name, int depth, const FormulaNode* node) const {
     const std::optional<CellRange> range = m_resolver.resolveNamedRange(name);
     if (!range) {
         const std::optional<QString> formula = namedFormula(name);
@@ -555,5 +596,7 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth) const
     }
     if (m_elementWise)
         return rangeArray(*range);
+    if (node)
+        noteIntersection(*node, *range);
     return atFormulaCell(*range);
 }

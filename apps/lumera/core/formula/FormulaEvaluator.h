@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <vector>
 
 // Computes the value of a FormulaNode through a CellResolver. Never fails:
 // every problem is an error value. Holds nothing but the resolver and where the
@@ -31,7 +32,7 @@ public:
     // A copy evaluates as the original does and notes a passed limit in it.
     FormulaEvaluator(const FormulaEvaluator& other)
         : m_resolver(other.m_resolver), m_site(other.m_site), m_elementWise(other.m_elementWise),
-          m_scope(other.m_scope), m_root(other.root()) {}
+          m_scope(other.m_scope), m_intersected(other.m_intersected), m_root(other.root()) {}
     FormulaEvaluator& operator=(const FormulaEvaluator&) = delete;
 
     // A formula's own result: its tree evaluated, or #NUM! when an array of
@@ -86,7 +87,19 @@ public:
     // on; a shorter one #N/A past its last row.
     static qsizetype heldRows(std::span<const FormulaValue> operands, qsizetype rows);
 
+    // A range (or a name of one) of the evaluated tree read where one value
+    // is asked, at the formula's own row or column: its node and its cells.
+    // Noted in `out` while set, for a caller that writes the formula where
+    // no program intersects (an array formula) and must say so explicitly.
+    struct Intersected {
+        const FormulaNode* node = nullptr;
+        CellRange range;
+    };
+    void noteIntersections(std::vector<Intersected>* out) { m_intersected = out; }
+
     const CellResolver& resolver() const { return m_resolver; }
+    // How many defined names a name may be read through.
+    static constexpr int kMaxNameNesting = 64;
     // Counts a defined name read through another (names defined through
     // themselves end there); false when too many are open. Every true is
     // matched by leaveName().
@@ -107,15 +120,24 @@ public:
     CellRange range(const CellRange& range) const;
 
     FormulaValue evaluate(const FormulaNode& node, int depth = 0) const;
-    // A name a LAMBDA's parameter binds (upper case, as the parser keeps names).
+    // A name a LAMBDA's parameter or LET binds (upper case, as the parser
+    // keeps names): a value, or the cells a reference given for it names (a
+    // range stays a range: SUM reads its cells, one value its formula row).
     struct Binding {
         QString name;
         FormulaValue value;
+        std::optional<CellRange> reference = std::nullopt;
     };
     // The value of a LAMBDA's body with its parameters bound: inside it a
     // bare name reads the innermost binding of that name before any defined
     // name.
     FormulaValue evaluateWith(const FormulaNode& body, std::span<const Binding> bindings, int depth) const;
+    // LET(name1, value1, ..., calculation): each value computed with the
+    // names before it bound, the calculation with all of them, at `depth`.
+    // #VALUE! for an even count or a name position holding no plain name.
+    FormulaValue evaluateLet(std::span<const FormulaNode> args, int depth) const;
+    // The innermost binding of a bare name around the tree, or none.
+    const Binding* binding(const QString& name) const;
     // A function call node: its built-in body, or a defined name for a call
     // without arguments, or "#NAME? (NAME)".
     FormulaValue evaluateFunction(const FormulaNode& call, int depth) const;
@@ -145,9 +167,9 @@ public:
 private:
     FormulaValue callBuiltin(const struct BuiltinFunction& f, QStringView name,
                              std::span<const FormulaNode> args, int depth) const;
-    FormulaValue definedName(const QString& name, int depth) const;
-
-    static constexpr int kMaxNameNesting = 64;
+    // `node`, when given, is the bare name of the tree that reads it.
+    FormulaValue definedName(const QString& name, int depth, const FormulaNode* node = nullptr) const;
+    void noteIntersection(const FormulaNode& node, const CellRange& range) const;
 
     // Operators over arrays, element by element.
     static FormulaValue elementWiseUnary(const FormulaValue& v, const std::function<FormulaValue(const FormulaValue&)>& f);
@@ -162,12 +184,12 @@ private:
         std::span<const Binding> bindings;
         const Scope* outer = nullptr;
     };
-    const FormulaValue* bound(const QString& name) const;
 
     const CellResolver& m_resolver;
     std::optional<Site> m_site;
     bool m_elementWise = false;
     const Scope* m_scope = nullptr;
+    std::vector<Intersected>* m_intersected = nullptr;
     mutable int m_nameNesting = 0;
     const FormulaEvaluator* m_root = nullptr; // the evaluator this one was copied from, if any
     mutable bool m_passedLimit = false;       // the root's note

@@ -617,12 +617,26 @@ bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
         return false;
     const qsizetype begin = m_pos;
     m_pos += 5;
-    // The reference text that followed a deleted sheet's name goes with it.
-    const qsizetype save = m_pos;
-    if (!atEnd() && isIdentifierStart(current())) {
-        const QStringView id = readIdentifier();
-        if (!parseCellRef(id) || current() == '(' || current() == '!')
+    // The reference text that followed a deleted sheet's name goes with it:
+    // a cell, a range of cells ("#REF!B2:B4") or of whole lines ("#REF!I:I").
+    QList<Token> lines;
+    if (!readWholeLines(lines, QString(), m_pos)) {
+        const auto cell = [this] {
+            const qsizetype save = m_pos;
+            if (!atEnd() && isIdentifierStart(current())) {
+                const QStringView id = readIdentifier();
+                if (parseCellRef(id) && current() != '(' && current() != '!')
+                    return true;
+            }
             m_pos = save;
+            return false;
+        };
+        if (cell() && current() == ':') {
+            const qsizetype colon = m_pos;
+            advance();
+            if (!cell())
+                m_pos = colon;
+        }
     }
     tokens.append(simple(Token::Kind::RefError, begin, m_pos));
     return true;

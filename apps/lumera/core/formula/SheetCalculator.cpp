@@ -162,6 +162,23 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
                                        CellRef{written.right(), written.bottom(), sheet}});
         return;
     }
+    case FormulaNode::Kind::Intersection: {
+        // Only the cells both sides name ("Price $2:$2" reads one cell of
+        // Price, not the formula's own row); sides known only as the
+        // formula runs are followed below.
+        const auto a = reach(node.left(), rowShift, colShift);
+        const auto b = a ? reach(node.right(), rowShift, colShift) : std::nullopt;
+        if (!a || !b)
+            break;
+        const int left = std::max(a->left(), b->left()), right = std::min(a->right(), b->right());
+        const int top = std::max(a->top(), b->top()), bottom = std::min(a->bottom(), b->bottom());
+        const auto here = [this](const QString& sheet) { return sheet.isEmpty() || isThisSheet(sheet); };
+        const bool oneSheet = here(a->sheet()) ? here(b->sheet()) : a->sheet().compare(b->sheet(), Qt::CaseInsensitive) == 0;
+        const QString& sheet = a->sheet().isEmpty() ? b->sheet() : a->sheet();
+        if (left <= right && top <= bottom && oneSheet)
+            addPrecedentArea(CellRange{CellRef{left, top, sheet}, CellRef{right, bottom, sheet}});
+        return;
+    }
     case FormulaNode::Kind::RangeBetween:
         // The cells between the sides, whichever they turn out to be; the
         // sides' own arguments below.
@@ -174,8 +191,13 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
             if (const auto r = resolveNamedRange(node.name())) {
                 if (r->left() >= 0 && r->top() >= 0)
                     addPrecedentArea(*r);
-            } else if (auto formula = namedFormula(node.name()); formula && m_nameDepth < 8) {
-                // An expression name reads the cells its formula reads from this cell.
+            } else if (auto formula = namedFormula(node.name());
+                       formula && m_nameDepth < FormulaEvaluator::kMaxNameNesting &&
+                       !m_namesFollowed.contains(node.name())) {
+                // An expression name reads the cells its formula reads from
+                // this cell, through as many names as the evaluation follows;
+                // each name once per formula.
+                m_namesFollowed.insert(node.name());
                 if (const std::optional<NameBase> base = namedFormulaBase(node.name()))
                     formula = FormulaAdjuster::nameFormulaAt(*formula, *base, m_attachCol, m_attachRow);
                 const ParseResult parsed = FormulaParser::parseFormula(*formula);
@@ -279,6 +301,8 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, Shee
         break;
     case FormulaNode::Kind::RangeBetween:
         return false; // reads the cells between its sides too
+    case FormulaNode::Kind::Intersection:
+        return false; // reads only the cells its sides share
     case FormulaNode::Kind::SheetSpan:
         return false; // reads the sheets between its ends
     default:
@@ -351,6 +375,7 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
     m_precedentAreas.clear();
     m_externalCells.clear();
     m_externalAreas.clear();
+    m_namesFollowed.clear();
     const int rowShift = row - form->anchorRow(), colShift = col - form->anchorCol();
     m_attachRow = row;
     m_attachCol = col;

@@ -303,6 +303,7 @@ private:
     QString m_currentSheetName;
     QList<NamedRange> m_names;
     mutable int m_nameDepth = 0; // expression names followed while collecting precedents
+    QSet<QString> m_namesFollowed; // those of the formula being attached
     int m_attachRow = 0;         // the cell attach() collects for, where relative names read from
     int m_attachCol = 0;
     // The formula attach() collects for, or a name it reads, computes references.

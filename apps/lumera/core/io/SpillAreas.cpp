@@ -2,11 +2,15 @@
 
 #include "formula/ArrayFormulas.h"
 #include "formula/FormulaError.h"
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaEvaluator.h"
+#include "formula/FormulaTokenizer.h"
 #include "formula/ParsedFormula.h"
 #include "formula/SheetCalculator.h"
+#include "model/LumeraDocument.h"
 
 #include <algorithm>
+#include <vector>
 
 SpillAreas::SpillAreas(const QList<Sheet>& sheets, qsizetype index, const QList<NamedRange>& names)
     : m_sheets(sheets), m_index(index), m_names(names) {}
@@ -28,6 +32,94 @@ SpillAreas::Area flaggedFrom(const Sheet& sheet, int row, int col) {
     while (row + area.rows < sheet.rowCount() && isSpilled(sheet, row + area.rows, col))
         ++area.rows;
     return area;
+}
+
+// The references of a tree in the order the formula's text writes them: its
+// cells, ranges, ranges of sheets and names.
+void referenceNodes(const FormulaNode& node, std::vector<const FormulaNode*>& out) {
+    switch (node.kind()) {
+    case FormulaNode::Kind::CellRef:
+    case FormulaNode::Kind::Range:
+    case FormulaNode::Kind::SheetSpan:
+        out.push_back(&node);
+        return;
+    default:
+        break;
+    }
+    if (node.kind() == FormulaNode::Kind::FunctionCall && node.isBareName()) {
+        out.push_back(&node);
+        return;
+    }
+    for (const FormulaNode& child : node.args())
+        referenceNodes(child, out);
+}
+
+// The spans of `formula` the parser reads as those references, in order: a
+// reference, with its second corner when they make a range, or a name. A
+// deleted reference reads as an error, no reference.
+QList<std::pair<qsizetype, qsizetype>> referenceSpans(QStringView formula) {
+    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == Token::Kind::FunctionName) {
+            if (t.end >= formula.size() || formula[t.end] != u'(')
+                spans.append({t.begin, t.end});
+            continue;
+        }
+        if (!t.isReference() && t.kind != Token::Kind::RefError)
+            continue;
+        qsizetype end = t.end;
+        bool deleted = t.kind == Token::Kind::RefError;
+        if (i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
+            (tokens[i + 2].isReference() || tokens[i + 2].kind == Token::Kind::RefError)) {
+            deleted = deleted || tokens[i + 2].kind == Token::Kind::RefError;
+            end = tokens[i + 2].end;
+            i += 2;
+        }
+        if (!deleted)
+            spans.append({t.begin, end});
+    }
+    return spans;
+}
+
+// `formula` with each intersected range written as its intersection with the
+// row (a column), the column (a row) or the cell (a block) of the formula at
+// (row, col); a null text when nothing was intersected or the text does not
+// bear the tree's references out.
+QString withIntersections(const QString& formula, const FormulaNode& tree,
+                          const std::vector<FormulaEvaluator::Intersected>& intersected, int row, int col) {
+    if (intersected.empty())
+        return {};
+    std::vector<const FormulaNode*> nodes;
+    referenceNodes(tree, nodes);
+    const QList<std::pair<qsizetype, qsizetype>> spans = referenceSpans(formula);
+    if (qsizetype(nodes.size()) != spans.size())
+        return {};
+    QString out;
+    qsizetype copied = 0;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const auto found = std::find_if(intersected.cbegin(), intersected.cend(),
+                                        [&](const auto& i) { return i.node == nodes[k]; });
+        if (found == intersected.cend())
+            continue;
+        const CellRange& r = found->range;
+        const QString sheet = r.sheet().isEmpty() ? QString() : FormulaAdjuster::quotedSheetName(r.sheet()) + u'!';
+        const QString rowLine = QStringLiteral("$%1:$%1").arg(row + 1);
+        const QString columnLine = QStringLiteral("$%1:$%1").arg(LumeraDocument::columnLetter(col));
+        const QString line = r.columnCount() == 1 ? rowLine
+                             : r.rowCount() == 1  ? columnLine
+                                                  : u'$' + LumeraDocument::columnLetter(col) + u'$' +
+                                                       QString::number(row + 1);
+        const auto [begin, end] = spans[qsizetype(k)];
+        out += QStringView(formula).mid(copied, begin - copied);
+        out += u'(' + formula.mid(begin, end - begin) + u' ' + sheet + line + u')';
+        copied = end;
+    }
+    if (copied == 0)
+        return {};
+    out += QStringView(formula).mid(copied);
+    return out;
 }
 
 } // namespace
@@ -63,8 +155,10 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         form = ParsedFormula::parse(origin.formula(), row, col);
     if (!form->ok())
         return {};
-    const FormulaEvaluator evaluator(*m_resolver, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(),
-                                                                         col - form->anchorCol()});
+    FormulaEvaluator evaluator(*m_resolver, FormulaEvaluator::Site{CellRef{col, row, {}}, row - form->anchorRow(),
+                                                                   col - form->anchorCol()});
+    std::vector<FormulaEvaluator::Intersected> intersected;
+    evaluator.noteIntersections(&intersected);
     const FormulaValue result = evaluator.evaluateFormula(form->tree());
     if (!result.isArray()) {
         // A single value as the cell shows it: the flagged cells beside it are
@@ -85,5 +179,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         for (int c = 0; c < area.columns; ++c)
             if ((r || c) && !isSpilled(sheet, row + r, col + c))
                 return {};
+    if (area.spills())
+        area.formula = withIntersections(origin.formula(), form->tree(), intersected, row, col);
     return area;
 }

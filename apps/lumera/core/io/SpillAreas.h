@@ -23,6 +23,11 @@ public:
     struct Area {
         int rows = 1;
         int columns = 1;
+        // The formula to save for the array when it differs from the cell's:
+        // a range the formula reads at its own row or column (=Price*{1,2}
+        // beside the column Price) written as its intersection with that row
+        // or column, since no program intersects in an array formula.
+        QString formula;
         bool spills() const { return rows > 1 || columns > 1; }
     };
 

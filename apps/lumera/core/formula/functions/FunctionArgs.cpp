@@ -424,6 +424,9 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
         });
     case FormulaNode::Kind::FunctionCall:
         if (n.args().empty() && !n.function()) {
+            // A name LET or LAMBDA binds names the cells of its reference, if any.
+            if (const FormulaEvaluator::Binding* bound = m_evaluator.binding(n.name()))
+                return bound->reference ? one(*bound->reference) : std::nullopt;
             if (const auto range = resolver().resolveNamedRange(n.name()))
                 return one(*range);
             // A name whose formula names cells ("Data!$A$1:$A$3,Data!$C$1", "$A$1:INDEX(...)").
@@ -554,7 +557,10 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
     if (pick < 0 || pick >= call.count())
         return std::nullopt;
     const std::optional<Areas> found = call.areasOf(call.node(pick));
-    // The picked reference's own error (INDEX past its range) is this call's.
+    // The picked reference's own error (INDEX past its range, a deleted
+    // reference) is this call's; what is not picked decides nothing.
+    if (!found)
+        call.noteDeletedReference(call.node(pick));
     if (call.forcedError())
         raise(*call.forcedError());
     else if (!found && value && branch && call.count() <= 3)

@@ -113,9 +113,7 @@ FormulaValue fnIfNa(FunctionArgs& a) {
 
 // Names are not bound: only the calculation is evaluated.
 FormulaValue fnLet(FunctionArgs& a) {
-    if (a.count() % 2 == 0)
-        return FormulaError::InvalidValue;
-    return a.evaluate(a.count() - 1, a.depth() + 1);
+    return a.evaluator().evaluateLet({&a.node(0), size_t(a.count())}, a.depth() + 1);
 }
 
 FormulaValue fnTrue(FunctionArgs&) {

@@ -345,7 +345,7 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     QString shown = value.text();
     QString formula;
     if (cell.hasFormula()) {
-        formula = cell.formula();
+        formula = spill.formula.isEmpty() ? cell.formula() : spill.formula;
         if (formula.startsWith(u'='))
             formula.remove(0, 1);
         const std::optional<QString> kept = m_links ? m_links->formula(formula) : std::optional<QString>(formula);

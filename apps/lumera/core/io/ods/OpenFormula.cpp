@@ -874,6 +874,10 @@ QString fromEngine(QStringView formula) {
         case Token::Kind::Intersect: // blanks between two operands
             out += u'!';
             break;
+        case Token::Kind::RefError:
+            // A deleted reference, in the form other programs write and read.
+            out += token.end - token.begin > 5 ? QStringLiteral("[#REF!]") : QStringLiteral("#REF!");
+            break;
         case Token::Kind::Comma:
             out += opened.empty() || opened.back() == Opened::Group ? u'~' : u';';
             break;

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace XlsxFormulaText {
 
 namespace {
@@ -272,6 +274,59 @@ std::optional<std::pair<qsizetype, bool>> callEnd(const QList<Token>& tokens, qs
     return std::nullopt;
 }
 
+// The tokens that name what LET or LAMBDA binds (their names where bound and
+// where read, up to the call's end), in ascending order: this format writes
+// them under the "_xlpm." prefix.
+QList<qsizetype> boundNames(const QList<Token>& tokens, QStringView formula) {
+    const auto bare = [&](qsizetype i) {
+        const Token& t = tokens[i];
+        return t.kind == Token::Kind::FunctionName && !t.text.contains(u'!') &&
+               (t.end >= formula.size() || formula[t.end] != u'(');
+    };
+    QList<qsizetype> out;
+    for (qsizetype k = 0; k + 1 < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        const bool let = t.text == u"LET", lambda = t.text == u"LAMBDA";
+        if (t.kind != Token::Kind::FunctionName || (!let && !lambda) || tokens[k + 1].kind != Token::Kind::LParen)
+            continue;
+        const auto end = callEnd(tokens, k + 1);
+        if (!end)
+            continue;
+        // The names: LET's first, third ... arguments before its last,
+        // LAMBDA's arguments before its last, each a name alone.
+        QList<std::pair<QString, qsizetype>> names; // the name, and the token where it is bound
+        int depth = 0, arg = 0;
+        qsizetype argStart = k + 2;
+        for (qsizetype i = k + 1; i <= end->first; ++i) {
+            const Token::Kind kind = tokens[i].kind;
+            if (kind == Token::Kind::LParen || kind == Token::Kind::LBrace)
+                ++depth;
+            else if (kind == Token::Kind::RParen || kind == Token::Kind::RBrace)
+                --depth;
+            const bool closes = (kind == Token::Kind::Comma && depth == 1) || i == end->first;
+            if (!closes)
+                continue;
+            if (kind == Token::Kind::Comma && i - argStart == 1 && bare(argStart) && (lambda || arg % 2 == 0))
+                names.append({tokens[argStart].text, argStart});
+            ++arg;
+            argStart = i + 1;
+        }
+        for (qsizetype i = k + 2; i < end->first; ++i) {
+            if (!bare(i))
+                continue;
+            for (const auto& [name, at] : std::as_const(names)) {
+                if (at <= i && tokens[i].text == name) {
+                    out.append(i);
+                    break;
+                }
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 } // namespace
 
 QString toFile(QStringView formula, const XlsxSheetNames& names) {
@@ -287,6 +342,7 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     // condition alone (as OpenDocument files hold it) takes TRUE as its
     // then-value, which the format's programs require and compute alike.
     if (!formula.contains(u'(') && !formula.contains(u'.') && !formula.contains(u"':") &&
+        !formula.contains(QLatin1String("#REF!"), Qt::CaseInsensitive) &&
         !formula.contains(u":'") && ((!names.anyRenamed() && !hasDigitSheetName(formula)) || !formula.contains(u'!')))
         return formula.toString();
     // Only function names and sheet qualifiers change; everything between
@@ -296,6 +352,8 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     out.reserve(formula.size() + 8);
     qsizetype copied = 0;
     QList<qsizetype> thenValues; // where ",TRUE" goes, ascending
+    const QList<qsizetype> bound = boundNames(tokens, formula);
+    qsizetype nextBound = 0;
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const Token& t = tokens[k];
         if (t.kind == Token::Kind::FunctionName && t.text.compare(u"IF", Qt::CaseInsensitive) == 0 && k + 1 < tokens.size() &&
@@ -311,7 +369,20 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
             copied = thenValues.front();
             thenValues.removeFirst();
         }
-        if (t.kind == Token::Kind::FunctionName && t.end < formula.size() && formula[t.end] == u'(') {
+        if (nextBound < bound.size() && bound[nextBound] == k) {
+            ++nextBound;
+            out += formula.mid(copied, t.begin - copied);
+            out += QStringLiteral("_xlpm.");
+            copied = t.begin;
+            continue;
+        }
+        if (t.kind == Token::Kind::RefError) {
+            // A deleted reference keeps what it named after "#REF!" for the
+            // engine; other programs read the error alone.
+            out += formula.mid(copied, t.begin - copied);
+            out += QStringLiteral("#REF!");
+            copied = t.end;
+        } else if (t.kind == Token::Kind::FunctionName && t.end < formula.size() && formula[t.end] == u'(') {
             // A name in the OpenDocument form's namespace is written in this format's spelling.
             if (t.text.startsWith(u"COM.MICROSOFT.") && t.text.size() > 14) {
                 out += formula.mid(copied, t.begin - copied);

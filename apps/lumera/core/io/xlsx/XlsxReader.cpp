@@ -525,9 +525,15 @@ Result<LumeraDocument> read(const QByteArray& package) {
     document.isWorkbookProtected = workbook.protection.lockStructure;
     if (document.isWorkbookProtected)
         document.workbookPassword = workbook.protection.verifier;
-    for (const DefinedName& d : workbook.names)
+    const XlsxTables::ByName tablesByName = XlsxTables::byName(tables);
+    for (DefinedName d : workbook.names) {
+        // A name reads a table's parts as a cell does, from no sheet of its
+        // own ("this row" from the first row, relative to the cell using it).
+        if (std::optional<QString> cells = XlsxTables::resolve(d.reference, tablesByName, QString(), 0))
+            d.reference = std::move(*cells);
         if (auto range = namedRange(d, finalNames))
             document.namedRanges.append(*range);
+    }
     document.inputCells = InputBudget::allowance(InputBudget::Kind::Cells, budget.input.inputBytes()) -
                           budget.input.left(InputBudget::Kind::Cells);
     document.changeCount = 0;

@@ -410,7 +410,8 @@ private:
                     .raw(">");
             else
                 m_x.raw("<f>");
-            m_x.text(XlsxFormulaText::toFile(cell.formula(), m_names)).raw("</f>");
+            m_x.text(XlsxFormulaText::toFile(area.formula.isEmpty() ? cell.formula() : area.formula, m_names))
+                .raw("</f>");
         }
         switch (value.kind()) {
         case CellKind::Number:

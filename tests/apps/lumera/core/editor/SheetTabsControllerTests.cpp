@@ -249,6 +249,25 @@ TEST(SheetTabsController, WhatReadsASheetIsNamedByKind) {
     EXPECT_TRUE(t.tabs().whatReads(t.id("Plain")).isEmpty());
 }
 
+// After a sheet's deletion only the reference CHOOSE picks decides: a
+// deleted one is #REF!, a live one gives its cells whatever else was deleted.
+TEST(SheetTabsController, DeletingASheetLeavesWhatChooseStillPicks) {
+    Tabs f{"Jan", "Feb", "Mar", "Sum"};
+    f.binding.modify([](LumeraDocument& d) {
+        for (int s = 0; s < 3; ++s)
+            for (int r = 0; r < 3; ++r)
+                d.sheets[s].cellPtr(r, 1)->setValue(QString::number(10 * (s + 1) + r));
+    });
+    f.setFormula("Sum", 0, 0, QStringLiteral("=SUM(CHOOSE(2,Jan!B:B,Feb!B:B,Mar!B:B))"));
+    f.setFormula("Sum", 1, 0, QStringLiteral("=COUNTIF(CHOOSE(1,Jan!B1:B3,Feb!B1:B3),\">3\")"));
+    ASSERT_TRUE(f.tabs().deleteSheet(f.id("Mar")));
+    EXPECT_EQ(f.cell("Sum", 0, 0).formula(), QStringLiteral("=SUM(CHOOSE(2,Jan!B:B,Feb!B:B,#REF!B:B))"));
+    EXPECT_EQ(f.cell("Sum", 0, 0).computedValue(), QStringLiteral("63"));
+    ASSERT_TRUE(f.tabs().deleteSheet(f.id("Jan")));
+    EXPECT_EQ(f.cell("Sum", 0, 0).computedValue(), QStringLiteral("63"));
+    EXPECT_EQ(f.cell("Sum", 1, 0).computedValue(), QStringLiteral("#REF!"));
+}
+
 TEST(SheetTabsController, DeletingTheActiveSheetActivatesTheNextVisibleElseThePrevious) {
     Tabs next{"A", "B", "-C", "D"};
     next.state().selection.activeSheetIndex = 1;

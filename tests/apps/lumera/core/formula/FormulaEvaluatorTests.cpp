@@ -148,6 +148,23 @@ TEST(FormulaEvaluator, FunctionFrame) {
                      });
 }
 
+TEST(FormulaEvaluator, OnlyThePickedReferenceDecidesWhetherItWasDeleted) {
+    // A sheet's deletion leaves "#REF!" with the cells it named.
+    FakeCellResolver cells;
+    cells.set("Feb!I1", "20").set("Feb!I2", "22").set("Feb!B2", "4").set("Feb!B3", "8").set("Feb!P2", "200");
+    expectAll(cells, {
+                         {"=SUM(CHOOSE(2,#REF!I:I,Feb!I:I,#REF!I:I))", "42"},
+                         {"=SUM(CHOOSE(1,#REF!I:I,Feb!I:I))", "#REF!"},
+                         {"=COUNTIF(CHOOSE(1,#REF!B2:B4,Feb!B2:B4),\">3\")", "#REF!"},
+                         {"=COUNTIF(CHOOSE(2,#REF!B2:B4,Feb!B2:B4),\">3\")", "2"},
+                         {"=MATCH(8,CHOOSE(1,#REF!$B$2:$B$4,Feb!B2:B4),0)", "#REF!"},
+                         {"=MATCH(8,CHOOSE(2,#REF!$B$2:$B$4,Feb!B2:B4),0)", "2"},
+                         {"=IF(1,Feb!P2,#REF!P2)", "200"},
+                         {"=SUM(IF(0,Feb!I:I,#REF!1:3))", "#REF!"},
+                         {"=#REF!P2+1", "#REF!"},
+                     });
+}
+
 TEST(FormulaEvaluator, NamesWrittenBare) {
     FakeCellResolver cells;
     cells.set("A1", "1").set("A2", "2").set("B1", "10");

@@ -122,7 +122,9 @@ TEST(FormulaTokenizer, Tokens) {
         {"Data!Total+'My Data'!rate", "f:Data!TOTAL + f:My Data!RATE"},
         {"Data!Total(", "!Invalid reference ("},
         {"#n/a+#DIV/0!&#VALUE!,#NAME?;#NUM! #NULL! #SPILL!", "e:#N/A + e:#DIV/0! & e:#VALUE! , e:#NAME? ; e:#NUM! e:#NULL! e:#SPILL!"},
-        {"#REF!A1:A3+#ref!", "#REF! : 0,2 + #REF!"},
+        // A deleted reference is one token with the cells it named.
+        {"#REF!A1:A3+#ref!", "#REF! + #REF!"},
+        {"#REF!I:I*#REF!$P$2-#REF!1:3&#REF!A1:B", "#REF! * #REF! - #REF! & #REF! : f:B"},
         {"NORM.S.DIST(1)", "f:NORM.S.DIST ( 1 )"},
         {"é1", "f:É1"},
         // Sheet names that start with digits, read as sheet names before "!".

@@ -270,6 +270,41 @@ TEST(SheetCalculator, SheetsAndNames) {
     EXPECT_EQ(s.shown("D1"), "85");
 }
 
+// An intersection reads only the cells its sides share: the formula's own
+// row beside a named column is no cycle, and an edit of the shared cell reaches it.
+TEST(SheetCalculator, IntersectionsReadOnlyTheCellsTheirSidesShare) {
+    Script s;
+    s.m_doc.namedRanges = {NamedRange{.name = QStringLiteral("Price"), .startCol = 1, .startRow = 1, .endCol = 1, .endRow = 4}};
+    s.set("B2", "10").set("B3", "20").set("C3", "=(Price $3:$3)*2").set("D3", "=SUM(B1:B5 B3:D3)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("C3"), "40");
+    EXPECT_EQ(s.shown("D3"), "20");
+    s.commit("B3", "25");
+    EXPECT_EQ(s.shown("C3"), "50");
+    EXPECT_EQ(s.shown("D3"), "25");
+}
+
+// A name read through many others follows its cells as far as the evaluation
+// reads names; one that names another twice is followed once for each.
+TEST(SheetCalculator, NamesThroughManyNamesFollowTheirCells) {
+    Script s;
+    const auto name = [](const QString& n, const QString& formula) {
+        return NamedRange{.name = n, .formula = formula};
+    };
+    s.m_doc.namedRanges = {name("N_0", "A1*2"), name("M_0", "A1")};
+    for (int i = 1; i <= 12; ++i)
+        s.m_doc.namedRanges.append(name(QStringLiteral("N_%1").arg(i), QStringLiteral("N_%1+N_%1").arg(i - 1)));
+    for (int i = 1; i <= 40; ++i)
+        s.m_doc.namedRanges.append(name(QStringLiteral("M_%1").arg(i), QStringLiteral("M_%1+1").arg(i - 1)));
+    s.set("A1", "1").set("B1", "=N_12").set("B2", "=M_40");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("B1"), "8192");
+    EXPECT_EQ(s.shown("B2"), "41");
+    s.commit("A1", "2");
+    EXPECT_EQ(s.shown("B1"), "16384");
+    EXPECT_EQ(s.shown("B2"), "42");
+}
+
 // A name of a range is that range wherever a function takes a table, a range
 // or an array: workbook and sheet names, whole columns, another sheet's cells,
 // and INDIRECT and INDEX giving a reference.

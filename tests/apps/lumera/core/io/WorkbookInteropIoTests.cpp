@@ -552,6 +552,56 @@ TEST(WorkbookInterop, RangesOfSheetsAndIntersectionsRoundTrip) {
             << written << "\n" << content.toStdString();
 }
 
+// A formula that reads a named column at its own row and spills is saved as
+// an array formula, where no program intersects: the save says the
+// intersection, and every row reads back its own values from either format.
+TEST(WorkbookInterop, SpillsThatIntersectKeepTheirValuesThroughASave) {
+    XlsxFixture f;
+    QString rows;
+    const char* prices[] = {"12.5", "20", "33.1", "41"};
+    const char* names[] = {"Ada Byron", "Alan Turing", "Grace Hopper", "Edsger Dijkstra"};
+    for (int r = 2; r <= 5; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += QStringLiteral("<row r=\"%1\">%2</row>")
+                    .arg(r)
+                    .arg(c(("B" + n).constData(), nullptr, prices[r - 2]) + c(("C" + n).constData(), "Price*{1,2}") +
+                         QStringLiteral("<c r=\"E%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(r).arg(names[r - 2]) +
+                         c(("F" + n).constData(), "_xlfn.TEXTSPLIT(FullName,\" \")") +
+                         c(("I" + n).constData(), "SUM(Price)*{1,2}"));
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>", "Data");
+    f.definedNames = "<definedName name=\"Price\">Data!$B$2:$B$5</definedName>"
+                     "<definedName name=\"FullName\">Data!$E$2:$E$5</definedName>";
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    const auto expectResults = [&](const LumeraDocument& d) {
+        for (int r = 2; r <= 5; ++r) {
+            SCOPED_TRACE(r);
+            const QByteArray n = QByteArray::number(r);
+            EXPECT_EQ(shown(d, 0, ("C" + n).constData()), prices[r - 2]);
+            EXPECT_EQ(shown(d, 0, ("D" + n).constData()), QString::number(QString(prices[r - 2]).toDouble() * 2));
+            const QStringList parts = QString::fromUtf8(names[r - 2]).split(u' ');
+            EXPECT_EQ(shown(d, 0, ("F" + n).constData()), parts[0]);
+            EXPECT_EQ(shown(d, 0, ("G" + n).constData()), parts[1]);
+            EXPECT_EQ(shown(d, 0, ("J" + n).constData()), "213.2");
+        }
+    };
+    expectResults(doc);
+    for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc))}) {
+        WorkbookRecalc::recalculateAll(again);
+        expectResults(again);
+    }
+    const TestPackage p = TestPackage::read(xlsxOf(doc));
+    QStringList written;
+    for (const XmlNode* row : p.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").attr("t") == "array")
+                written << cell->at("f").attr("ref") + u' ' + cell->at("f").text;
+    EXPECT_TRUE(written.contains("C3:D3 (Price $3:$3)*{1,2}")) << written.join(u'\n').toStdString();
+    EXPECT_TRUE(written.contains("F5:G5 _xlfn.TEXTSPLIT((FullName $5:$5),\" \")")) << written.join(u'\n').toStdString();
+    EXPECT_TRUE(written.contains("I2:J2 SUM(Price)*{1,2}")) << written.join(u'\n').toStdString();
+}
+
 namespace {
 
 // Names relative to their base cells as LibreOffice writes them, each used

@@ -35,10 +35,33 @@ TEST(LogicalFunctions, Conditionals) {
                          {"=IFERROR(XNPV(1),\"none\")", "none"},
                          {"=IFNA(1/0,0)", "#DIV/0!"},
                          {"=IFNA(NA(),0)", "0"},
-                         {"=LET(x(),1,5)", "5"},
-                         {"=LET(x(),1)", "#VALUE!"},
-                         {"=LET(x(),1,y(),2)", "#VALUE!"},
-                         {"=LET(x(),1,x())", "#NAME? (X)"},
+                     });
+}
+
+TEST(LogicalFunctions, LetBindsEachNameForTheValuesAfterIt) {
+    FakeCellResolver cells;
+    cells.set("A1", "4").set("C1", "1").set("C2", "2").set("C3", "3").set("Data!B2", "10");
+    cells.defineName("Rate", "A1").setFormulaCell("D2");
+    expectAll(cells, {
+                         {"=LET(x,5,x+1)", "6"},
+                         {"=LET(x,A1*2,y,x+1,x*y)", "72"},
+                         // A bound name hides a defined name and an outer binding.
+                         {"=LET(rate,2,rate*Rate)", "4"},
+                         {"=LET(x,2,LET(x,3,x)+x)", "5"},
+                         // A reference stays a reference: SUM reads its cells,
+                         // one value its cell in the formula's row.
+                         {"=LET(r,C1:C3,SUM(r)+ROWS(r))", "9"},
+                         {"=LET(r,C1:C3,r*10)", "20"},
+                         {"=LET(r,Data!B2,r/2)", "5"},
+                         // A value not used decides nothing; an error bound flows on.
+                         {"=LET(x,1/0,5)", "5"},
+                         {"=LET(x,NA(),IFNA(x,\"none\"))", "none"},
+                         {"=LET(x,1,5)", "5"},
+                         {"=LET(x,1)", "#VALUE!"},
+                         {"=LET(x,1,y,2)", "#VALUE!"},
+                         // Where a name belongs, a call or a value is no name.
+                         {"=LET(x(),1,5)", "#VALUE!"},
+                         {"=LET(1,1,5)", "#VALUE!"},
                      });
 }
 

@@ -107,6 +107,8 @@ TEST(OpenFormula, EngineFormToFile) {
         {"FLOOR(-7,-2)+CEILING(A1, MAX(1,2) )",
          "FLOOR(-7;-2;1)+IFERROR(COM.MICROSOFT.CEILING([.A1]; MAX(1;2) );CEILING([.A1]; MAX(1;2) ;1))"},
         {"FLOOR(FLOOR(A1,-2),B1)", "IFERROR(COM.MICROSOFT.FLOOR(FLOOR([.A1];-2;1);[.B1]);FLOOR(FLOOR([.A1];-2;1);[.B1];1))"},
+        // A deleted reference is written as other programs write and read it.
+        {"SUM(CHOOSE(2,Jan!I:I,#REF!I:I))+#REF!$P$2*#REF!", "SUM(CHOOSE(2;[$Jan.I:.I];[#REF!]))+[#REF!]*#REF!"},
         // FLOOR.MATH(x) is the file form's FLOOR(x); with a step, its FLOOR
         // where that gives a number (the signs agree), for Gnumeric too.
         {"FLOOR(A1)+FLOOR.MATH(A1,2)+FLOOR.PRECISE(A1,2)",

@@ -1049,12 +1049,17 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
                 rowXml(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c>"
                           "<c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c>") +
                 rowXml(2, "<c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>1.5</v></c>") +
-                rowXml(3, "<c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>2.5</v></c>") +
+                rowXml(3, "<c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>2.5</v></c><c r=\"J3\"><f>RowPrice*2</f></c>") +
                 rowXml(4, "<c r=\"B4\"><v>4</v></c><c r=\"C4\"><v>3.5</v></c>") + cells + "</sheetData>",
             "Data");
     f.sheets[0].tables = {table("Table1", "A1:C4", {}, {"Item", "Qty", "Price"}),
                           table("Table2", "E1:F4", " totalsRowCount=\"1\"", {"Key", "Unit [kg]"})};
-    f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\"><f>SUM(Table1[Price])</f></c>") + "</sheetData>", "Other Sheet");
+    f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\"><f>SUM(Table1[Price])</f></c><c r=\"B1\"><f>TotalQty+1</f></c>") +
+                "</sheetData>",
+            "Other Sheet");
+    // Names read a table's parts as cells do; "this row" is the using cell's.
+    f.definedNames = "<definedName name=\"TotalQty\">SUM(Table1[Qty])</definedName>"
+                     "<definedName name=\"RowPrice\">Table1[@Price]</definedName>";
     LumeraDocument doc = open(f);
     ASSERT_EQ(doc.sheets.size(), 2);
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -1067,6 +1072,8 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     EXPECT_EQ(doc.sheets[0].cellAt(4, 7).displayValue(), "9");
     EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), "7.5");
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 1).displayValue(), "10");
+    EXPECT_EQ(doc.sheets[0].cellAt(2, 9).displayValue(), "5");
     // Saved, the formulas are plain references that read back as themselves.
     EXPECT_EQ(reopen(doc).sheets[0].cellAt(4, 7).formula(), "SUM($B$2:$B$4)");
 }

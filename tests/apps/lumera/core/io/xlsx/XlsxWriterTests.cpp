@@ -677,6 +677,13 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         // A range of sheets with a name that needs quotes is quoted whole.
         {"Jan:'Mar 1'!B5+'Jan 1':Mar!B5+Jan:Mar!B5", "'Jan:Mar 1'!B5+'Jan 1:Mar'!B5+Jan:Mar!B5"},
         {"SUM('Jan 1':'It''s'!B:B)", "SUM('Jan 1:It''s'!B:B)"},
+        // A deleted reference is the error alone, as other programs write and read it.
+        {"SUM(CHOOSE(2,Jan!I:I,#REF!I:I))+#REF!$P$2*#REF!", "SUM(CHOOSE(2,Jan!I:I,#REF!))+#REF!*#REF!"},
+        {"#REF!B2:B4", "#REF!"},
+        // The names LET and LAMBDA bind, where bound and where read.
+        {"LET(x,A1*2,y,x+1,x*y)+x", "_xlfn.LET(_xlpm.x,A1*2,_xlpm.y,_xlpm.x+1,_xlpm.x*_xlpm.y)+x"},
+        {"let(a,LET(b,1,b),a+SUM(b,\"a\"))", "_xlfn.let(_xlpm.a,_xlfn.LET(_xlpm.b,1,_xlpm.b),_xlpm.a+SUM(b,\"a\"))"},
+        {"MAKEARRAY(2,2,LAMBDA(r,c,r*c))", "_xlfn.MAKEARRAY(2,2,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r*_xlpm.c))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
