@@ -143,7 +143,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
             m_arrayFormulas->readAll(sheet);
         }
         const auto [rows, columns] = m_arrayFormulas->shapeAt(DependencyGraph::key(col, row));
-        return Area{int(rows), int(columns)};
+        return Area{int(rows), int(columns), {}};
     }
 
     if (!m_resolver) {

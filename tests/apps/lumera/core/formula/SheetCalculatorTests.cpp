@@ -274,7 +274,13 @@ TEST(SheetCalculator, SheetsAndNames) {
 // row beside a named column is no cycle, and an edit of the shared cell reaches it.
 TEST(SheetCalculator, IntersectionsReadOnlyTheCellsTheirSidesShare) {
     Script s;
-    s.m_doc.namedRanges = {NamedRange{.name = QStringLiteral("Price"), .startCol = 1, .startRow = 1, .endCol = 1, .endRow = 4}};
+    NamedRange price;
+    price.name = QStringLiteral("Price");
+    price.startCol = 1;
+    price.startRow = 1;
+    price.endCol = 1;
+    price.endRow = 4;
+    s.m_doc.namedRanges = {price};
     s.set("B2", "10").set("B3", "20").set("C3", "=(Price $3:$3)*2").set("D3", "=SUM(B1:B5 B3:D3)");
     s.recalculateAll();
     EXPECT_EQ(s.shown("C3"), "40");
@@ -289,7 +295,10 @@ TEST(SheetCalculator, IntersectionsReadOnlyTheCellsTheirSidesShare) {
 TEST(SheetCalculator, NamesThroughManyNamesFollowTheirCells) {
     Script s;
     const auto name = [](const QString& n, const QString& formula) {
-        return NamedRange{.name = n, .formula = formula};
+        NamedRange range;
+        range.name = n;
+        range.formula = formula;
+        return range;
     };
     s.m_doc.namedRanges = {name("N_0", "A1*2"), name("M_0", "A1")};
     for (int i = 1; i <= 12; ++i)
