@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "formula/FormulaAdjuster.h"
+#include "io/DocumentIO.h"
 
 #include <gtest/gtest.h>
 
@@ -332,3 +333,25 @@ TEST(SheetTabsController, DragMovesLiveAndTheActiveSheetKeepsItsId) {
 }
 
 } // namespace
+
+// Cells reading a deleted sheet show #REF! again after a save and reopen in
+// either format, and a recalculation keeps it.
+TEST(SheetTabsController, ADeletedSheetsReadersKeepTheirErrorThroughASave) {
+    Tabs f{"A", "B"};
+    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3")); });
+    f.setFormula("B", 0, 0, QStringLiteral("=A!B2*2"));
+    f.setFormula("B", 1, 0, QStringLiteral("=SUM(A!B1:B3)"));
+    ASSERT_TRUE(f.tabs().deleteSheet(f.id("A")));
+    for (const auto& [type, name] : {std::pair(DocumentType::Xlsx, "t.xlsx"), std::pair(DocumentType::Ods, "t.ods")}) {
+        const Result<QByteArray> saved = DocumentIO::save(f.doc(), type);
+        ASSERT_TRUE(saved.ok());
+        Result<LumeraDocument> back = DocumentIO::open(saved.value(), QString::fromLatin1(name), type);
+        ASSERT_TRUE(back.ok());
+        LumeraDocument doc = back.take();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int row : {0, 1})
+                EXPECT_EQ(doc.sheets[0].cellAt(row, 0).computedValue(), u"#REF!") << name << " row " << row << " pass " << pass;
+            WorkbookCalculator().recalculateAll(doc);
+        }
+    }
+}
