@@ -236,3 +236,30 @@ TEST(CellLook, OneLookOfTheCellItsFormatAndItsConditionalStyle) {
     EXPECT_EQ(formula.content, CellLook::Content::Text);
     EXPECT_EQ(formula.alignment, Qt::AlignLeft);
 }
+
+// A text with line breaks that does not wrap is drawn in lines; a long text
+// many cells share is read once, and what is kept of it never answers for
+// another text, short or long, or for the same text wrapped.
+TEST(CellTextFit, LinesOfLongAndShortTextsAreToldApart) {
+    static const CellTextFormatter formatter(QLocale::c());
+    const QString inLines = QString(5000, u'a') + u'\n' + QString(5000, u'b');
+    const QString inOneLine = QString(10001, u'a');
+    const auto lineBreaks = [](const QString& text, bool wrap = false) {
+        Cell cell;
+        cell.setText(text);
+        cell.editFormat([&](CellFormat& f) { f.wrapText = wrap; });
+        const CellLook look = CellLook::of(cell, formatter, false, std::nullopt);
+        return std::pair(look.lineBreaks, look.inLines());
+    };
+    using P = std::pair<bool, bool>;
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(lineBreaks(inLines), P(true, true));
+        EXPECT_EQ(lineBreaks(inLines), P(true, true));
+        EXPECT_EQ(lineBreaks(QString(inLines)), P(true, true));
+        EXPECT_EQ(lineBreaks(inOneLine), P(false, false));
+        EXPECT_EQ(lineBreaks(QStringLiteral("a\nb")), P(true, true));
+        EXPECT_EQ(lineBreaks(QStringLiteral("ab")), P(false, false));
+        EXPECT_EQ(lineBreaks(inLines, true), P(false, true));
+        EXPECT_EQ(lineBreaks(inLines.first(4000) + u'c'), P(false, false));
+    }
+}
