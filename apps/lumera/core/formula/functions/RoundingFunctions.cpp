@@ -95,6 +95,27 @@ template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
     return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
 }
 
+// CEILING and FLOOR with a mode, as OpenDocument files write them: the MATH
+// rounding, but a number and a step of different signs have no multiple to
+// round to, and a step of 0 gives 0.
+template <bool Ceiling> FormulaValue modeRound(FunctionArgs& a) {
+    const auto x = a.number(0);
+    const auto s = x ? a.number(1) : std::nullopt;
+    if (!s || !a.number(2))
+        return valueError();
+    if ((*x > 0 && *s < 0) || (*x < 0 && *s > 0))
+        return FormulaError::InvalidNumber;
+    return mathRound<Ceiling>(a);
+}
+
+FormulaValue ceilingOrModeRound(FunctionArgs& a) {
+    return a.count() == 3 ? modeRound<true>(a) : fnCeiling(a);
+}
+
+FormulaValue floorOrModeRound(FunctionArgs& a) {
+    return a.count() == 3 ? modeRound<false>(a) : fnFloor(a);
+}
+
 template <double (*F)(double)> FormulaValue unary(FunctionArgs& a) {
     const auto x = a.number(0);
     return x ? FormulaValue(F(*x)) : valueError();
@@ -346,8 +367,8 @@ constexpr BuiltinFunction kRows[] = {
     {u"ROUNDUP", 1, 2, overElements<decimalRound<awayFromZero>>, u"v"},
     {u"ROUNDDOWN", 1, 2, overElements<decimalRound<towardZero>>, u"v"},
     {u"MROUND", 2, 2, overElements<fnMround>, u"v"},
-    {u"CEILING", 2, 2, overElements<fnCeiling>, u"v"},
-    {u"FLOOR", 2, 2, overElements<fnFloor>, u"v"},
+    {u"CEILING", 2, 3, overElements<ceilingOrModeRound>, u"v"},
+    {u"FLOOR", 2, 3, overElements<floorOrModeRound>, u"v"},
     {u"CEILING.MATH", 1, 3, overElements<mathRound<true>>, u"v"},
     {u"FLOOR.MATH", 1, 3, overElements<mathRound<false>>, u"v"},
     {u"CEILING.PRECISE", 1, 2, overElements<mathRound<true>>, u"v"},

@@ -488,11 +488,23 @@ std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
     return changed ? std::optional<QString>(t) : std::nullopt;
 }
 
-// FLOOR and CEILING of the file form in the engine's functions: with the
-// mode 1 they are the engine's FLOOR and CEILING; with another mode, or none,
-// those of the MATH family, which round as the file form's do wherever the
-// signs of number and step agree (and one argument rounds to a whole number
-// as both do). None when the formula calls neither.
+// Whether `t` is a negative number written as such ("-0.05", " -1").
+bool isNegativeLiteral(QStringView t) {
+    t = t.trimmed();
+    if (!t.startsWith(u'-'))
+        return false;
+    bool ok = false;
+    const double v = t.mid(1).trimmed().toDouble(&ok);
+    return ok && v > 0;
+}
+
+// FLOOR and CEILING of the file form in the engine's functions. With a step
+// they are the engine's calls with a mode (none written reads as 0), which
+// round as the file form's do for every sign; the mode 1 beside a literal
+// negative step, the writer's own form of the engine's call without one,
+// is that call. With one argument they are those of the MATH family, which
+// round to a whole number as the file form's do. None when the formula calls
+// neither.
 std::optional<QString> roundingToEngine(QStringView t) {
     struct Edit {
         qsizetype at;
@@ -513,11 +525,16 @@ std::optional<QString> roundingToEngine(QStringView t) {
         const auto shape = callShape(t, i);
         if (!shape || shape->separators.size() > 2 || t.mid(i + 1, shape->close - i - 1).trimmed().isEmpty())
             continue;
-        const qsizetype modeAt = shape->separators.size() == 2 ? shape->separators[1] : -1;
-        if (modeAt >= 0 && t.mid(modeAt + 1, shape->close - modeAt - 1).trimmed() == u"1")
-            edits.push_back({modeAt, shape->close - modeAt, {}});
-        else
+        if (shape->separators.empty()) {
             edits.push_back({end, 0, u".MATH"});
+        } else if (shape->separators.size() == 1) {
+            edits.push_back({shape->close, 0, u";0"});
+        } else {
+            const qsizetype stepAt = shape->separators[0], modeAt = shape->separators[1];
+            if (t.mid(modeAt + 1, shape->close - modeAt - 1).trimmed() == u"1" &&
+                isNegativeLiteral(t.mid(stepAt + 1, modeAt - stepAt - 1)))
+                edits.push_back({modeAt, shape->close - modeAt, {}});
+        }
     }
     if (edits.empty())
         return std::nullopt;

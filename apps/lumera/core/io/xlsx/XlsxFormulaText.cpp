@@ -274,6 +274,36 @@ std::optional<std::pair<qsizetype, bool>> callEnd(const QList<Token>& tokens, qs
     return std::nullopt;
 }
 
+// The comma before the mode of FLOOR or CEILING called at `k` with three
+// arguments (the OpenDocument form), and whether that mode is the literal 1;
+// none for any other call.
+struct RoundingMode {
+    qsizetype comma;
+    bool one;
+};
+std::optional<RoundingMode> roundingMode(const QList<Token>& tokens, qsizetype k) {
+    const QString& name = tokens[k].text;
+    if (name.compare(u"FLOOR", Qt::CaseInsensitive) != 0 && name.compare(u"CEILING", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    int depth = 0;
+    QList<qsizetype> commas;
+    for (qsizetype i = k + 1; i < tokens.size(); ++i) {
+        const Token::Kind kind = tokens[i].kind;
+        if (kind == Token::Kind::LParen || kind == Token::Kind::LBrace) {
+            ++depth;
+        } else if ((kind == Token::Kind::RParen || kind == Token::Kind::RBrace) && --depth == 0) {
+            if (commas.size() != 2)
+                return std::nullopt;
+            const qsizetype c = commas[1];
+            const bool one = i == c + 2 && tokens[c + 1].kind == Token::Kind::Number && tokens[c + 1].number == 1;
+            return RoundingMode{c, one};
+        } else if (kind == Token::Kind::Comma && depth == 1) {
+            commas.append(i);
+        }
+    }
+    return std::nullopt;
+}
+
 // The tokens that name what LET or LAMBDA binds (their names where bound and
 // where read, up to the call's end), in ascending order: this format writes
 // them under the "_xlpm." prefix.
@@ -354,8 +384,16 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
     QList<qsizetype> thenValues; // where ",TRUE" goes, ascending
     const QList<qsizetype> bound = boundNames(tokens, formula);
     qsizetype nextBound = 0;
+    QList<qsizetype> droppedModes; // the commas before a mode of 1 left out, ascending
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const Token& t = tokens[k];
+        if (!droppedModes.isEmpty() && droppedModes.front() == k) {
+            out += formula.mid(copied, t.begin - copied);
+            copied = tokens[k + 1].end;
+            droppedModes.removeFirst();
+            ++k;
+            continue;
+        }
         if (t.kind == Token::Kind::FunctionName && t.text.compare(u"IF", Qt::CaseInsensitive) == 0 && k + 1 < tokens.size() &&
             tokens[k + 1].kind == Token::Kind::LParen) {
             if (const auto end = callEnd(tokens, k + 1); end && end->second)
@@ -391,6 +429,20 @@ QString toFile(QStringView formula, const XlsxSheetNames& names) {
                     out += QLatin1String(prefix);
                 out += formula.mid(t.begin + 14, t.end - t.begin - 14);
                 copied = t.end;
+            } else if (const auto mode = roundingMode(tokens, k)) {
+                // This format's FLOOR and CEILING have no mode: with the mode
+                // 1 they round alike where the signs agree, and their MATH
+                // forms take any other, as LibreOffice writes them.
+                if (mode->one) {
+                    droppedModes.insert(std::lower_bound(droppedModes.begin(), droppedModes.end(), mode->comma),
+                                        mode->comma);
+                } else {
+                    out += formula.mid(copied, t.begin - copied);
+                    out += QStringLiteral("_xlfn.");
+                    out += formula.mid(t.begin, t.end - t.begin);
+                    out += QStringLiteral(".MATH");
+                    copied = t.end;
+                }
             } else if (const char* prefix = prefixFor(t.text)) {
                 out += formula.mid(copied, t.begin - copied);
                 out += QLatin1String(prefix);

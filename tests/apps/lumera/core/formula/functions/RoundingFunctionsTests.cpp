@@ -38,6 +38,18 @@ TEST(RoundingFunctions, Rounding) {
                          {"=FLOOR.MATH(-5.5,2,1)", "-4"},
                          {"=CEILING.MATH(-5.5,2)", "-4"},
                          {"=FLOOR.MATH(-5.5,2)", "-6"},
+                         // With a mode, as OpenDocument files write them: the MATH
+                         // rounding, but different signs are an error and a step of 0 gives 0.
+                         {"=FLOOR(-5.5,-2,0)", "-6"},
+                         {"=FLOOR(-5.5,-2,1)", "-4"},
+                         {"=CEILING(-5.5,-2,0)", "-4"},
+                         {"=CEILING(-5.5,-2,1)", "-6"},
+                         {"=FLOOR(5.5,2,1)", "4"},
+                         {"=FLOOR(-5.5,2,0)", "#NUM!"},
+                         {"=CEILING(5.5,-2,0)", "#NUM!"},
+                         {"=FLOOR(5,0,0)", "0"},
+                         {"=FLOOR(0,-2,0)", "0"},
+                         {"=FLOOR(5.5,2,\"x\")", "#VALUE!"},
                          // The .PRECISE forms round to a multiple of the step's size,
                          // up or down whatever the signs; a step of 0 gives 0.
                          {"=FLOOR.PRECISE(-7.3,2)", "-8"},

@@ -957,18 +957,35 @@ TEST(OdsFromOtherPrograms, CriteriaReadAsPatternsAreNamed) {
 
 // FLOOR and CEILING as LibreOffice writes them (no mode, or one argument)
 // compute as LibreOffice and Gnumeric compute them, for amounts and steps of
-// both signs, and keep their values through both saves.
+// every sign, and keep their values through both saves; an amount and a step
+// of different signs are an error, which an XLSX save cannot keep (that
+// format's forms round them).
 TEST(OdsFromOtherPrograms, FloorAndCeilingOfEverySignAsTheWriterMeantThem) {
     struct Case {
         const char* formula;
         const char* value; // over -12.37 in A1 and 12.37 in A2
+        const char* fromXlsx = nullptr; // where the XLSX save gives another
     };
     const Case cases[] = {
-        {"FLOOR([.A1];-0.05)", "-12.4"},   {"CEILING([.A1];-0.05)", "-12.35"}, {"FLOOR([.A1])", "-13"},
-        {"CEILING([.A1])", "-12"},         {"FLOOR([.A1];-0.05;1)", "-12.35"}, {"CEILING([.A1];-0.05;1)", "-12.4"},
-        {"FLOOR([.A2];0.05)", "12.35"},    {"CEILING([.A2];0.05)", "12.4"},    {"FLOOR([.A2])", "12"},
-        {"CEILING([.A2])", "13"},          {"FLOOR([.A2];0.05;1)", "12.35"},   {"FLOOR(-0.15;-0.1)", "-0.2"},
-        {"CEILING(-3.05;-1)", "-3"},       {"FLOOR(0;-1)", "0"},
+        {"FLOOR([.A1];-0.05)", "-12.4"},
+        {"CEILING([.A1];-0.05)", "-12.35"},
+        {"FLOOR([.A1])", "-13"},
+        {"CEILING([.A1])", "-12"},
+        {"FLOOR([.A1];-0.05;1)", "-12.35"},
+        {"CEILING([.A1];-0.05;1)", "-12.4"},
+        {"FLOOR([.A2];0.05)", "12.35"},
+        {"CEILING([.A2];0.05)", "12.4"},
+        {"FLOOR([.A2])", "12"},
+        {"CEILING([.A2])", "13"},
+        {"FLOOR([.A2];0.05;1)", "12.35"},
+        {"FLOOR(-0.15;-0.1)", "-0.2"},
+        {"CEILING(-3.05;-1)", "-3"},
+        {"FLOOR(0;-1)", "0"},
+        {"FLOOR([.A2];0)", "0"},
+        {"FLOOR([.A2];-0.05)", "#NUM!", "12.35"},
+        {"CEILING([.A1];0.05)", "#NUM!", "-12.35"},
+        {"FLOOR([.A1];0.05;1)", "#NUM!", "-12.4"},
+        {"CEILING([.A2];-0.05;1)", "#NUM!"},
     };
     QByteArray row = "<table:table-row>";
     for (const Case& c : cases)
@@ -977,25 +994,35 @@ TEST(OdsFromOtherPrograms, FloorAndCeilingOfEverySignAsTheWriterMeantThem) {
                                                  "</table:table-row><table:table-row>" + floatCell(12.37) +
                                                  "</table:table-row>" + row + "</table:table-row></table:table>"));
     ASSERT_EQ(doc.sheets.size(), 1);
-    const auto expectValues = [&](const LumeraDocument& d) {
+    const auto expectValues = [&](const LumeraDocument& d, bool fromXlsx) {
         for (int c = 0; c < int(std::size(cases)); ++c)
-            EXPECT_EQ(d.sheets[0].cellAt(2, c).displayValue(), cases[c].value) << cases[c].formula;
+            EXPECT_EQ(d.sheets[0].cellAt(2, c).displayValue(),
+                      fromXlsx && cases[c].fromXlsx ? cases[c].fromXlsx : cases[c].value)
+                << cases[c].formula;
     };
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
-    expectValues(doc);
+    expectValues(doc, false);
     for (const DocumentType type : {DocumentType::Ods, DocumentType::Xlsx}) {
         SCOPED_TRACE(type == DocumentType::Ods ? "ODS" : "XLSX");
         const Result<QByteArray> saved = DocumentIO::save(doc, type);
         ASSERT_TRUE(saved);
         LumeraDocument back = open(saved.value(), type == DocumentType::Ods ? u"back.ods"_qs : u"back.xlsx"_qs);
         ASSERT_TRUE(WorkbookRecalc::recalculateAll(back));
-        expectValues(back);
+        expectValues(back, type == DocumentType::Xlsx);
         if (type == DocumentType::Ods) {
-            // LibreOffice's own forms are written back as they were read.
+            // LibreOffice's own forms are written back as they were read,
+            // the mode it leaves out written as 0.
             const QByteArray content =
                 OOXMLArchive::fromData(saved.value()).value()->readPart(u"content.xml"_qs).value();
             EXPECT_TRUE(content.contains("of:=FLOOR([.A1])")) << content.toStdString();
-            EXPECT_TRUE(content.contains("of:=IFERROR(FLOOR([.A1];-0.05);COM.MICROSOFT.FLOOR.MATH([.A1];-0.05))"));
+            EXPECT_TRUE(content.contains("of:=FLOOR([.A1];-0.05;0)"));
+            EXPECT_TRUE(content.contains("of:=FLOOR([.A1];-0.05;1)"));
+        } else {
+            const QByteArray sheet =
+                OOXMLArchive::fromData(saved.value()).value()->readPart(u"xl/worksheets/sheet1.xml"_qs).value();
+            EXPECT_TRUE(sheet.contains("<f>_xlfn.FLOOR.MATH(A1,-0.05,0)</f>")) << sheet.toStdString();
+            EXPECT_TRUE(sheet.contains("<f>FLOOR(A1,-0.05)</f>"));
+            EXPECT_TRUE(sheet.contains("<f>FLOOR(A2,0.05)</f>"));
         }
     }
 }

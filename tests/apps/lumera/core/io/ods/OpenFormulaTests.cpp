@@ -45,12 +45,13 @@ TEST(OpenFormula, FileFormToEngine) {
         {"SUM(col3)+tax1*Rate+'My Sheet'.vat2", "SUM(_col3)+_tax1*Rate+'My Sheet'!_vat2"},
         {"COL3(1)+TRUE()", "COL3(1)+TRUE"},
         {"SUM(INDEX([.G1:.G9];2):INDEX([.G1:.G9];4))", "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))"},
-        // FLOOR and CEILING of the mode 1 round as the engine's; of another
-        // mode, or none (one argument too), as those of the MATH family.
-        {"FLOOR([.A1];-2;1)+ceiling(-7; 2 ; 1 )", "FLOOR(A1,-2)+ceiling(-7, 2 )"},
-        {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR.MATH(A1,-2,0)+CEILING.MATH(-7,2,B1)"},
-        {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\"),2)+FLOOR.MATH(A1,2)"},
-        {"FLOOR([.A1])+CEILING([.A1];-0.05)+FLOOR()", "FLOOR.MATH(A1)+CEILING.MATH(A1,-0.05)+FLOOR()"},
+        // FLOOR and CEILING with a step keep their mode (0 where none is
+        // written); the mode 1 beside a literal negative step is the
+        // engine's call without one. One argument is the MATH family's.
+        {"FLOOR([.A1];-2;1)+ceiling(-7; 2 ; 1 )", "FLOOR(A1,-2)+ceiling(-7, 2 , 1 )"},
+        {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR(A1,-2,0)+CEILING(-7,2,B1)"},
+        {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\",1),2,1)+FLOOR(A1,2,0)"},
+        {"FLOOR([.A1])+CEILING([.A1];-0.05)+FLOOR()", "FLOOR.MATH(A1)+CEILING(A1,-0.05,0)+FLOOR()"},
         {"COM.MICROSOFT.FLOOR(-7;-2)+FLOORS(1;2;1)", "FLOOR(-7,-2)+FLOORS(1,2,1)"},
         // The form the writer gives them for other programs is the one call again,
         // nested too; an IFERROR of other arguments stays.
@@ -58,15 +59,15 @@ TEST(OpenFormula, FileFormToEngine) {
         {"IFERROR(COM.MICROSOFT.CEILING(IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A1];2;1));3);"
          "CEILING(IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A1];2;1));3;1))",
          "CEILING(FLOOR(A1,2),3)"},
-        {"IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A2];2;1))", "IFERROR(FLOOR(A1,2),FLOOR(A2,2))"},
+        {"IFERROR(COM.MICROSOFT.FLOOR([.A1];2);FLOOR([.A2];2;1))", "IFERROR(FLOOR(A1,2),FLOOR(A2,2,1))"},
         {"1+iFeRrOr(com.microsoft.floor([.A1];2);floor([.A1];2;1))", "1+floor(A1,2)"},
         {"IFERROR(FLOOR([.A1];-0.05);COM.MICROSOFT.FLOOR.MATH([.A1];-0.05))", "FLOOR.MATH(A1,-0.05)"},
         {"IFERROR(CEILING([.A1];2;1);COM.MICROSOFT.CEILING.MATH([.A1];2;1))", "CEILING.MATH(A1,2,1)"},
-        {"IFERROR(FLOOR([.A1];2);COM.MICROSOFT.FLOOR.MATH([.A1];3))", "IFERROR(FLOOR.MATH(A1,2),FLOOR.MATH(A1,3))"},
+        {"IFERROR(FLOOR([.A1];2);COM.MICROSOFT.FLOOR.MATH([.A1];3))", "IFERROR(FLOOR(A1,2,0),FLOOR.MATH(A1,3))"},
         {"ORG.GNUMERIC.FLOOR.PRECISE([.A1])+COM.MICROSOFT.CEILING.PRECISE(-7;2)",
          "FLOOR.PRECISE(A1)+CEILING.PRECISE(-7,2)"},
-        {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2)"},
-        {"[.A1]+Floor(1;2;0)", "A1+Floor.MATH(1,2,0)"},
+        {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2,1)"},
+        {"[.A1]+Floor(1;2;0)", "A1+Floor(1,2,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);

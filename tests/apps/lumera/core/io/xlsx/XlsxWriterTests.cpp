@@ -684,6 +684,9 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
         {"LET(x,A1*2,y,x+1,x*y)+x", "_xlfn.LET(_xlpm.x,A1*2,_xlpm.y,_xlpm.x+1,_xlpm.x*_xlpm.y)+x"},
         {"let(a,LET(b,1,b),a+SUM(b,\"a\"))", "_xlfn.let(_xlpm.a,_xlfn.LET(_xlpm.b,1,_xlpm.b),_xlpm.a+SUM(b,\"a\"))"},
         {"MAKEARRAY(2,2,LAMBDA(r,c,r*c))", "_xlfn.MAKEARRAY(2,2,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r*_xlpm.c))"},
+        // FLOOR and CEILING with a mode: the mode 1 left out, another taken by the MATH form.
+        {"FLOOR(A1,2,0)+ceiling(IF(A1,FLOOR(B1,3, 1 ),2),-1,1)", "_xlfn.FLOOR.MATH(A1,2,0)+ceiling(IF(A1,FLOOR(B1,3 ),2),-1)"},
+        {"FLOOR(A1,2,B1)+FLOOR(A1,2)+CEILING(A1,2,1+0)", "_xlfn.FLOOR.MATH(A1,2,B1)+FLOOR(A1,2)+_xlfn.CEILING.MATH(A1,2,1+0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
