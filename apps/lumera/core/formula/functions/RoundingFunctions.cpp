@@ -82,17 +82,20 @@ FormulaValue fnFloor(FunctionArgs& a) {
 // significance, whatever its sign; with a non-zero mode, negative numbers
 // round the other way: CEILING away from zero, FLOOR toward it. The
 // .PRECISE forms are these without the mode.
+template <bool Ceiling> double mathRounded(double x, double step, double mode) {
+    step = std::fabs(step);
+    if (step == 0)
+        return 0.0;
+    const bool up = (mode != 0 && x < 0) ? !Ceiling : Ceiling;
+    const double steps = stepsOf(x, step);
+    return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
+}
+
 template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    const double step = std::fabs(a.number(1).value_or(1));
-    if (step == 0)
-        return 0.0;
-    const auto mode = a.number(2);
-    const bool up = (mode && *mode != 0 && *x < 0) ? !Ceiling : Ceiling;
-    const double steps = stepsOf(*x, step);
-    return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
+    return mathRounded<Ceiling>(*x, a.number(1).value_or(1), a.number(2).value_or(0));
 }
 
 // CEILING and FLOOR with a mode, as OpenDocument files write them: the MATH
@@ -101,11 +104,12 @@ template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
 template <bool Ceiling> FormulaValue modeRound(FunctionArgs& a) {
     const auto x = a.number(0);
     const auto s = x ? a.number(1) : std::nullopt;
-    if (!s || !a.number(2))
+    const auto mode = s ? a.number(2) : std::nullopt;
+    if (!mode)
         return valueError();
     if ((*x > 0 && *s < 0) || (*x < 0 && *s > 0))
         return FormulaError::InvalidNumber;
-    return mathRound<Ceiling>(a);
+    return mathRounded<Ceiling>(*x, *s, *mode);
 }
 
 FormulaValue ceilingOrModeRound(FunctionArgs& a) {
