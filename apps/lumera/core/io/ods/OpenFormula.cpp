@@ -488,14 +488,12 @@ std::optional<QString> roundingFallbacksCollapsed(QStringView formula) {
     return changed ? std::optional<QString>(t) : std::nullopt;
 }
 
-// Whether `t` is a negative number written as such ("-0.05", " -1").
+// Whether `t` is a negative number written as such ("-0.05", "- 1").
 bool isNegativeLiteral(QStringView t) {
-    t = t.trimmed();
-    if (!t.startsWith(u'-'))
-        return false;
-    bool ok = false;
-    const double v = t.mid(1).trimmed().toDouble(&ok);
-    return ok && v > 0;
+    const QList<Token> tokens = FormulaTokenizer(t).tokenize();
+    return (tokens.size() == 1 && tokens[0].kind == Token::Kind::Number && tokens[0].number < 0) ||
+           (tokens.size() == 2 && tokens[0].kind == Token::Kind::Op && tokens[0].text == u"-" &&
+            tokens[1].kind == Token::Kind::Number && tokens[1].number > 0);
 }
 
 // FLOOR and CEILING of the file form in the engine's functions. With a step
@@ -780,12 +778,7 @@ std::optional<QString> roundingForFile(QStringView t) {
             continue;
         }
         const QString withMode = called + u'(' + joined + QStringLiteral(",1)");
-        const QList<Token> stepTokens = FormulaTokenizer(arguments[1]).tokenize();
-        const bool negativeLiteral =
-            (stepTokens.size() == 1 && stepTokens[0].kind == Token::Kind::Number && stepTokens[0].number < 0) ||
-            (stepTokens.size() == 2 && stepTokens[0].kind == Token::Kind::Op && stepTokens[0].text == u"-" &&
-             stepTokens[1].kind == Token::Kind::Number && stepTokens[1].number > 0);
-        if (negativeLiteral)
+        if (isNegativeLiteral(arguments[1]))
             out += withMode;
         else
             out += QStringLiteral("IFERROR(COM.MICROSOFT.") + called + u'(' + joined + QStringLiteral("),") + withMode +

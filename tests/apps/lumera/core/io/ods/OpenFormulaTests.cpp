@@ -49,6 +49,7 @@ TEST(OpenFormula, FileFormToEngine) {
         // written); the mode 1 beside a literal negative step is the
         // engine's call without one. One argument is the MATH family's.
         {"FLOOR([.A1];-2;1)+ceiling(-7; 2 ; 1 )", "FLOOR(A1,-2)+ceiling(-7, 2 , 1 )"},
+        {"FLOOR([.A1]; - 2 ;1)", "FLOOR(A1, - 2 )"},
         {"FLOOR([.A1];-2;0)+CEILING(-7;2;[.B1])", "FLOOR(A1,-2,0)+CEILING(-7,2,B1)"},
         {"FLOOR(FLOOR([.A1];\"x;1\";1);2;1)+FLOOR([.A1];2)", "FLOOR(FLOOR(A1,\"x;1\",1),2,1)+FLOOR(A1,2,0)"},
         {"FLOOR([.A1])+CEILING([.A1];-0.05)+FLOOR()", "FLOOR.MATH(A1)+CEILING(A1,-0.05,0)+FLOOR()"},
