@@ -182,23 +182,41 @@ std::optional<EngineName> engineRenamed(QStringView upperName) {
     return found == names.cend() ? std::nullopt : std::optional(*found);
 }
 
-// File to engine: the engine's name of a function called `word` in the file,
-// and whether it was renamed (the name then is in upper case); `word` as it is
-// for a name the table and the namespaces leave alone. A namespace written by
-// the XLSX format's readers and LibreOffice's for the XLSX format's functions
-// is dropped whether the engine has the function or not; a program's own
-// namespace (ORG.OPENOFFICE.EASTERSUNDAY) only before a function of the engine.
+// File to engine: the engine's name of a function called `word` in the file
+// (as written, but for a rename, which is in upper case), and how it was
+// renamed; `word` as it is for a name the table and the namespaces leave alone.
+// A name of the table and the XLSX format's prefixes lose their namespace
+// whether the engine has the function or not; another namespace
+// (ORG.OPENOFFICE.EASTERSUNDAY, COM.MICROSOFT.NOSUCH) only before a function
+// of the engine.
 std::pair<QString, std::optional<EngineName>> engineFunctionName(QStringView word) {
+    static const QSet<QStringView> namespaced = [] {
+        QSet<QStringView> set;
+        for (const FileName& n : kFileNames)
+            if (n.file.contains(u'.'))
+                set.insert(n.file);
+        return set;
+    }();
     const QString upper = word.toString().toUpper();
-    for (QStringView space : {QStringView(u"COM.MICROSOFT."), QStringView(u"_XLFN._XLWS."), QStringView(u"_XLFN."),
-                              QStringView(u"LEGACY.")}) {
+    if (namespaced.contains(upper)) {
+        const qsizetype dot = upper.startsWith(u"LEGACY.") ? 7 : 14; // after "LEGACY." or "COM.MICROSOFT."
+        return {word.mid(dot).toString(), std::nullopt};
+    }
+    // A newer function of the XLSX format in LibreOffice's namespace, as
+    // earlier saves wrote some (COM.MICROSOFT.FORMULATEXT).
+    constexpr QStringView microsoft = u"COM.MICROSOFT.";
+    if (upper.size() > microsoft.size() && upper.startsWith(microsoft) &&
+        XlsxFormulaText::prefixFor(QStringView(upper).mid(microsoft.size())))
+        return {word.mid(microsoft.size()).toString(), std::nullopt};
+    // A program that lacks the function writes the XLSX name in lower case.
+    for (QStringView space : {QStringView(u"_XLFN._XLWS."), QStringView(u"_XLFN.")}) {
         if (upper.size() > space.size() && upper.startsWith(space))
             return {upper.mid(space.size()), std::nullopt};
     }
     for (QStringView space : kNamespaces) {
         if (upper.size() > space.size() && upper.startsWith(space) &&
             FunctionLibrary::find(QStringView(upper).mid(space.size()).toString()))
-            return {upper.mid(space.size()), std::nullopt};
+            return {word.mid(space.size()).toString(), std::nullopt};
     }
     if (const auto renamed = engineRenamed(upper))
         return {renamed->name.toString(), renamed};

@@ -106,7 +106,7 @@ std::optional<QList<Item>> items(const QString& spec) {
     if (trimmed.isEmpty())
         return out;
     if (trimmed.startsWith(u'@')) { // this row, in the short form
-        out.append({QStringLiteral("#This Row"), {}});
+        out.append({QStringLiteral("#This Row"), {}, true});
         const QString rest = trimmed.mid(1).trimmed();
         if (rest.isEmpty())
             return out;

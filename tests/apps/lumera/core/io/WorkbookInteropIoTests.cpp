@@ -232,7 +232,7 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         // The older distributions the file form keeps apart from its own.
         {"LEGACY.NORMSDIST([.A1])+legacy.normsinv(0.5)", "NORMSDIST(A1)+normsinv(0.5)"},
         {"LEGACY.NORMDIST(1;0;1;1)", "LEGACY.NORMDIST(1,0,1,1)"}, // not one of them
-        {"LEGACY.CHIDIST(3;2)", "LEGACY.CHIDIST(3,2)"},           // one this engine lacks
+        {"LEGACY.CHIDIST(3;2)", "CHIDIST(3,2)"},                  // one this engine lacks
     };
     for (const Case& c : toEngine) {
         SCOPED_TRACE(c.file);
@@ -245,7 +245,7 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         {"Sheet2.LOCAL_B3", "Sheet2!LOCAL_B3"},
         {"LEGACY.NORMSDIST(1)+LEGACY.NORMSINV(0.5)+NORMDIST(1;0;1;TRUE())",
          "NORMSDIST(1)+NORMSINV(0.5)+NORMDIST(1,0,1,TRUE)"},
-        {"CHIDIST(3;2)", "CHIDIST(3,2)"},
+        {"LEGACY.CHIDIST(3;2)", "CHIDIST(3,2)"},
     };
     for (const Case& c : fromEngine) {
         SCOPED_TRACE(c.engine);
