@@ -25,8 +25,7 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         const CellRange cells = range(node.range());
         if (m_elementWise)
             return rangeArray(cells);
-        noteIntersection(node, cells);
-        return atFormulaCell(cells);
+        return atFormulaCell(cells, &node);
     }
     case FormulaNode::Kind::SheetSpan:
         // Cells of several sheets are no value, nor an array.
@@ -268,7 +267,8 @@ FormulaValue FormulaEvaluator::ifEach(const FormulaValue& condition, const Formu
         held);
 }
 
-FormulaValue FormulaEvaluator::atFormulaCell(const CellRange& r) const {
+FormulaValue FormulaEvaluator::atFormulaCell(const CellRange& r, const FormulaNode* node) const {
+    noteIntersection(node, r);
     const std::optional<CellRef> cell = cellAtFormula(r);
     return cell ? m_resolver.cellValue(*cell) : FormulaValue(FormulaError::InvalidValue);
 }
@@ -572,9 +572,9 @@ FormulaEvaluator FormulaEvaluator::forName() const {
     return named;
 }
 
-void FormulaEvaluator::noteIntersection(const FormulaNode& node, const CellRange& range) const {
+void FormulaEvaluator::noteIntersection(const FormulaNode* node, const CellRange& range) const {
     if (m_intersected && !range.isSingleCell())
-        m_intersected->push_back({&node, range});
+        m_intersected->push_back({node, range});
 }
 
 FormulaValue FormulaEvaluator::definedName(const QString& name, int depth, const FormulaNode* node) const {
@@ -596,7 +596,5 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth, const
     }
     if (m_elementWise)
         return rangeArray(*range);
-    if (node)
-        noteIntersection(*node, *range);
-    return atFormulaCell(*range);
+    return atFormulaCell(*range, node);
 }

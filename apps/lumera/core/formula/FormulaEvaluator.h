@@ -62,8 +62,10 @@ public:
     FormulaValue rangeArray(const CellRange& range) const;
     // Where one value is asked for a range: its cell in the formula's row
     // (a column), column (a row) or both (a block); #VALUE! outside, or with
-    // no formula cell. A single cell is itself.
-    FormulaValue atFormulaCell(const CellRange& range) const;
+    // no formula cell. A single cell is itself. Noted as intersected (see
+    // noteIntersections()), at `node` when the range is that node's of the
+    // formula's text.
+    FormulaValue atFormulaCell(const CellRange& range, const FormulaNode* node = nullptr) const;
     // The cell atFormulaCell() reads; none outside.
     std::optional<CellRef> cellAtFormula(const CellRange& range) const;
     // IF on each element of an array of conditions, picking from `yes` and
@@ -87,8 +89,10 @@ public:
     // on; a shorter one #N/A past its last row.
     static qsizetype heldRows(std::span<const FormulaValue> operands, qsizetype rows);
 
-    // A range (or a name of one) of the evaluated tree read where one value
-    // is asked, at the formula's own row or column: its node and its cells.
+    // A range read where one value is asked, at the formula's own row or
+    // column, whatever road it came by: its cells, and the node of the
+    // evaluated tree that writes it (a range, or a name of one) or none (a
+    // range a name's expression, INDIRECT, INDEX or a LET binding gave).
     // Noted in `out` while set, for a caller that writes the formula where
     // no program intersects (an array formula) and must say so explicitly.
     struct Intersected {
@@ -169,7 +173,7 @@ private:
                              std::span<const FormulaNode> args, int depth) const;
     // `node`, when given, is the bare name of the tree that reads it.
     FormulaValue definedName(const QString& name, int depth, const FormulaNode* node = nullptr) const;
-    void noteIntersection(const FormulaNode& node, const CellRange& range) const;
+    void noteIntersection(const FormulaNode* node, const CellRange& range) const;
 
     // Operators over arrays, element by element.
     static FormulaValue elementWiseUnary(const FormulaValue& v, const std::function<FormulaValue(const FormulaValue&)>& f);

@@ -85,17 +85,23 @@ QList<std::pair<qsizetype, qsizetype>> referenceSpans(QStringView formula) {
 
 // `formula` with each intersected range written as its intersection with the
 // row (a column), the column (a row) or the cell (a block) of the formula at
-// (row, col); a null text when nothing was intersected or the text does not
-// bear the tree's references out.
-QString withIntersections(const QString& formula, const FormulaNode& tree,
-                          const std::vector<FormulaEvaluator::Intersected>& intersected, int row, int col) {
+// (row, col); a null text when nothing was intersected. None when a range was
+// intersected that the text does not write (one a name's expression,
+// INDIRECT or a LET binding gave) or the text does not bear the tree's
+// references out: no text makes other programs intersect it.
+std::optional<QString> withIntersections(const QString& formula, const FormulaNode& tree,
+                                         const std::vector<FormulaEvaluator::Intersected>& intersected, int row,
+                                         int col) {
     if (intersected.empty())
-        return {};
+        return QString();
     std::vector<const FormulaNode*> nodes;
     referenceNodes(tree, nodes);
     const QList<std::pair<qsizetype, qsizetype>> spans = referenceSpans(formula);
     if (qsizetype(nodes.size()) != spans.size())
-        return {};
+        return std::nullopt;
+    for (const FormulaEvaluator::Intersected& i : intersected)
+        if (std::find(nodes.cbegin(), nodes.cend(), i.node) == nodes.cend())
+            return std::nullopt;
     QString out;
     qsizetype copied = 0;
     for (size_t k = 0; k < nodes.size(); ++k) {
@@ -116,8 +122,6 @@ QString withIntersections(const QString& formula, const FormulaNode& tree,
         out += u'(' + formula.mid(begin, end - begin) + u' ' + sheet + line + u')';
         copied = end;
     }
-    if (copied == 0)
-        return {};
     out += QStringView(formula).mid(copied);
     return out;
 }
@@ -179,7 +183,12 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         for (int c = 0; c < area.columns; ++c)
             if ((r || c) && !isSpilled(sheet, row + r, col + c))
                 return {};
-    if (area.spills())
-        area.formula = withIntersections(origin.formula(), form->tree(), intersected, row, col);
+    if (area.spills()) {
+        const std::optional<QString> written = withIntersections(origin.formula(), form->tree(), intersected, row, col);
+        if (written)
+            area.formula = *written;
+        else
+            area.valuesOnly = true;
+    }
     return area;
 }

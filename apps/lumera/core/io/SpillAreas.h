@@ -28,6 +28,10 @@ public:
         // beside the column Price) written as its intersection with that row
         // or column, since no program intersects in an array formula.
         QString formula;
+        // No formula makes other programs compute the array alike (it
+        // intersects a range a name's expression, INDIRECT or a LET binding
+        // gives): the cells are saved as the values they show.
+        bool valuesOnly = false;
         bool spills() const { return rows > 1 || columns > 1; }
     };
 

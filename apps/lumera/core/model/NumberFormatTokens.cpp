@@ -391,6 +391,9 @@ QString NumberFormatTokens::code(const QList<Section>& sections) {
                 break;
             }
         }
+        // A section that shows nothing on purpose, not one left empty.
+        if (section.quotedNothing && section.tokens.isEmpty())
+            out += QStringLiteral("\"\"");
     }
     return out;
 }

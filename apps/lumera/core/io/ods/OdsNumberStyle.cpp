@@ -611,8 +611,13 @@ std::optional<QString> formatCode(QStringView styleKind, const QList<Part>& part
             if (const std::optional<QString> name = Tokens::colourName(colour.remove(u'#')))
                 b.section.colour = *name;
         } else if (e == u"text") {
-            // In a percentage style a percent sign is the percent; elsewhere a character.
-            if (percentStyle && p.text.contains(u'%')) {
+            // In a percentage style a percent sign is the percent; elsewhere
+            // a character. An empty text is a section that shows nothing
+            // (LibreOffice's form of a code's "").
+            if (p.text.isEmpty() && !textStyle) {
+                b.section.quotedNothing = true;
+                b.section.empty = false;
+            } else if (percentStyle && p.text.contains(u'%')) {
                 const QStringList pieces = p.text.split(u'%');
                 for (qsizetype k = 0; k < pieces.size(); ++k) {
                     if (k > 0)

@@ -344,7 +344,9 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     const CellValue value = SavedValue::of(cell);
     QString shown = value.text();
     QString formula;
-    if (cell.hasFormula()) {
+    // A spilling formula no text makes other programs compute alike is saved as its values.
+    const bool hasFormula = cell.hasFormula() && !spill.valuesOnly;
+    if (hasFormula) {
         formula = spill.formula.isEmpty() ? cell.formula() : spill.formula;
         if (formula.startsWith(u'='))
             formula.remove(0, 1);
@@ -364,7 +366,7 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     if (!formula.isEmpty())
         appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);
     // A spilling formula is the matrix formula of its whole result.
-    if (cell.hasFormula() && (spill.spills() || cell.isArrayFormula()))
+    if (hasFormula && (spill.spills() || cell.isArrayFormula()))
         out += R"( table:number-matrix-columns-spanned=")" + QByteArray::number(spill.columns) +
                R"(" table:number-matrix-rows-spanned=")" + QByteArray::number(spill.rows) + '"';
     const bool hasText = !formula.isEmpty() || !shown.isEmpty();

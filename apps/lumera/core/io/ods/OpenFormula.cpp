@@ -7,6 +7,7 @@
 #include "io/xlsx/XlsxFormulaText.h"
 #include "model/LumeraDocument.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -87,48 +88,139 @@ bool isBracketCell(QStringView s) {
 constexpr QStringView kNamespaces[] = {u"COM.MICROSOFT.", u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE.", u"ORG.GNUMERIC.",
                                        u"_XLFN._XLWS.", u"_XLFN."};
 
-// Functions the file form keeps in the LEGACY namespace, beside its own ones
-// of the same name and another meaning; other programs read them only so.
-bool isLegacyInFile(QStringView upperName) {
-    constexpr QStringView legacy[] = {u"CHIDIST", u"CHIINV",    u"CHITEST",  u"FDIST",
-                                      u"FINV",    u"NORMSDIST", u"NORMSINV", u"TDIST"};
-    return std::find(std::begin(legacy), std::end(legacy), upperName) != std::end(legacy);
+// The names a function is written under in the file form where they differ
+// from the engine's (which are the XLSX format's, without its prefixes), as
+// LibreOffice writes and reads them. It holds the functions the engine lacks
+// too: a formula calling one keeps its value from the file, and another
+// program computes it only under its own name. The standard's own functions
+// (ACOT, DAYS, XOR ...) and the dynamic-array generation (SEQUENCE, XLOOKUP,
+// LET ...) are written as they are.
+struct FileName {
+    QStringView engine;
+    QStringView file;
+};
+constexpr FileName kFileNames[] = {
+    // Older distributions, beside the standard's own of the same name.
+    {u"CHIDIST", u"LEGACY.CHIDIST"}, {u"CHIINV", u"LEGACY.CHIINV"}, {u"CHITEST", u"LEGACY.CHITEST"},
+    {u"FDIST", u"LEGACY.FDIST"}, {u"FINV", u"LEGACY.FINV"}, {u"NORMSDIST", u"LEGACY.NORMSDIST"},
+    {u"NORMSINV", u"LEGACY.NORMSINV"}, {u"TDIST", u"LEGACY.TDIST"},
+    // The standard's names for what the XLSX format names otherwise.
+    {u"F.DIST", u"FDIST"}, {u"F.INV", u"FINV"}, {u"FORMULATEXT", u"FORMULA"}, {u"SKEW.P", u"SKEWP"},
+    // Functions newer than the standard, in LibreOffice's namespace.
+    {u"AGGREGATE", u"COM.MICROSOFT.AGGREGATE"}, {u"BETA.DIST", u"COM.MICROSOFT.BETA.DIST"},
+    {u"BETA.INV", u"COM.MICROSOFT.BETA.INV"}, {u"BINOM.DIST", u"COM.MICROSOFT.BINOM.DIST"},
+    {u"BINOM.INV", u"COM.MICROSOFT.BINOM.INV"}, {u"CEILING.MATH", u"COM.MICROSOFT.CEILING.MATH"},
+    {u"CEILING.PRECISE", u"COM.MICROSOFT.CEILING.PRECISE"}, {u"CHISQ.DIST", u"COM.MICROSOFT.CHISQ.DIST"},
+    {u"CHISQ.DIST.RT", u"COM.MICROSOFT.CHISQ.DIST.RT"}, {u"CHISQ.INV", u"COM.MICROSOFT.CHISQ.INV"},
+    {u"CHISQ.INV.RT", u"COM.MICROSOFT.CHISQ.INV.RT"}, {u"CHISQ.TEST", u"COM.MICROSOFT.CHISQ.TEST"},
+    {u"CONCAT", u"COM.MICROSOFT.CONCAT"}, {u"CONFIDENCE.NORM", u"COM.MICROSOFT.CONFIDENCE.NORM"},
+    {u"CONFIDENCE.T", u"COM.MICROSOFT.CONFIDENCE.T"}, {u"COVARIANCE.P", u"COM.MICROSOFT.COVARIANCE.P"},
+    {u"COVARIANCE.S", u"COM.MICROSOFT.COVARIANCE.S"}, {u"ENCODEURL", u"COM.MICROSOFT.ENCODEURL"},
+    {u"ERF.PRECISE", u"COM.MICROSOFT.ERF.PRECISE"}, {u"ERFC.PRECISE", u"COM.MICROSOFT.ERFC.PRECISE"},
+    {u"EXPON.DIST", u"COM.MICROSOFT.EXPON.DIST"}, {u"F.DIST.RT", u"COM.MICROSOFT.F.DIST.RT"},
+    {u"F.INV.RT", u"COM.MICROSOFT.F.INV.RT"}, {u"F.TEST", u"COM.MICROSOFT.F.TEST"},
+    {u"FILTERXML", u"COM.MICROSOFT.FILTERXML"}, {u"FLOOR.MATH", u"COM.MICROSOFT.FLOOR.MATH"},
+    {u"FLOOR.PRECISE", u"COM.MICROSOFT.FLOOR.PRECISE"}, {u"FORECAST.ETS", u"COM.MICROSOFT.FORECAST.ETS"},
+    {u"FORECAST.ETS.CONFINT", u"COM.MICROSOFT.FORECAST.ETS.CONFINT"},
+    {u"FORECAST.ETS.SEASONALITY", u"COM.MICROSOFT.FORECAST.ETS.SEASONALITY"},
+    {u"FORECAST.ETS.STAT", u"COM.MICROSOFT.FORECAST.ETS.STAT"}, {u"FORECAST.LINEAR", u"COM.MICROSOFT.FORECAST.LINEAR"},
+    {u"GAMMA.DIST", u"COM.MICROSOFT.GAMMA.DIST"}, {u"GAMMA.INV", u"COM.MICROSOFT.GAMMA.INV"},
+    {u"GAMMALN.PRECISE", u"COM.MICROSOFT.GAMMALN.PRECISE"}, {u"HYPGEOM.DIST", u"COM.MICROSOFT.HYPGEOM.DIST"},
+    {u"IFS", u"COM.MICROSOFT.IFS"}, {u"ISO.CEILING", u"COM.MICROSOFT.ISO.CEILING"},
+    {u"LOGNORM.DIST", u"COM.MICROSOFT.LOGNORM.DIST"}, {u"LOGNORM.INV", u"COM.MICROSOFT.LOGNORM.INV"},
+    {u"MAXIFS", u"COM.MICROSOFT.MAXIFS"}, {u"MINIFS", u"COM.MICROSOFT.MINIFS"},
+    {u"MODE.MULT", u"COM.MICROSOFT.MODE.MULT"}, {u"MODE.SNGL", u"COM.MICROSOFT.MODE.SNGL"},
+    {u"NEGBINOM.DIST", u"COM.MICROSOFT.NEGBINOM.DIST"}, {u"NETWORKDAYS.INTL", u"COM.MICROSOFT.NETWORKDAYS.INTL"},
+    {u"NORM.DIST", u"COM.MICROSOFT.NORM.DIST"}, {u"NORM.INV", u"COM.MICROSOFT.NORM.INV"},
+    {u"NORM.S.DIST", u"COM.MICROSOFT.NORM.S.DIST"}, {u"NORM.S.INV", u"COM.MICROSOFT.NORM.S.INV"},
+    {u"PERCENTILE.EXC", u"COM.MICROSOFT.PERCENTILE.EXC"}, {u"PERCENTILE.INC", u"COM.MICROSOFT.PERCENTILE.INC"},
+    {u"PERCENTRANK.EXC", u"COM.MICROSOFT.PERCENTRANK.EXC"}, {u"PERCENTRANK.INC", u"COM.MICROSOFT.PERCENTRANK.INC"},
+    {u"POISSON.DIST", u"COM.MICROSOFT.POISSON.DIST"}, {u"QUARTILE.EXC", u"COM.MICROSOFT.QUARTILE.EXC"},
+    {u"QUARTILE.INC", u"COM.MICROSOFT.QUARTILE.INC"}, {u"RANK.AVG", u"COM.MICROSOFT.RANK.AVG"},
+    {u"RANK.EQ", u"COM.MICROSOFT.RANK.EQ"}, {u"STDEV.P", u"COM.MICROSOFT.STDEV.P"},
+    {u"STDEV.S", u"COM.MICROSOFT.STDEV.S"}, {u"SWITCH", u"COM.MICROSOFT.SWITCH"},
+    {u"T.DIST", u"COM.MICROSOFT.T.DIST"}, {u"T.DIST.2T", u"COM.MICROSOFT.T.DIST.2T"},
+    {u"T.DIST.RT", u"COM.MICROSOFT.T.DIST.RT"}, {u"T.INV", u"COM.MICROSOFT.T.INV"},
+    {u"T.INV.2T", u"COM.MICROSOFT.T.INV.2T"}, {u"T.TEST", u"COM.MICROSOFT.T.TEST"},
+    {u"TEXTJOIN", u"COM.MICROSOFT.TEXTJOIN"}, {u"VAR.P", u"COM.MICROSOFT.VAR.P"},
+    {u"VAR.S", u"COM.MICROSOFT.VAR.S"}, {u"WEBSERVICE", u"COM.MICROSOFT.WEBSERVICE"},
+    {u"WEIBULL.DIST", u"COM.MICROSOFT.WEIBULL.DIST"}, {u"WORKDAY.INTL", u"COM.MICROSOFT.WORKDAY.INTL"},
+    {u"Z.TEST", u"COM.MICROSOFT.Z.TEST"},
+};
+
+// Engine to file: the file form's name of a function (upper case) where it differs.
+std::optional<QStringView> fileFunctionName(QStringView upperName) {
+    static const QHash<QStringView, QStringView> names = [] {
+        QHash<QStringView, QStringView> map;
+        for (const FileName& n : kFileNames)
+            map.insert(n.engine, n.file);
+        return map;
+    }();
+    const auto found = names.constFind(upperName);
+    return found == names.cend() ? std::nullopt : std::optional(*found);
 }
 
-// Functions newer than the file form's standard that LibreOffice writes and
-// reads only in the COM.MICROSOFT namespace (without it it shows #NAME?).
-// This format's own table: the XLSX writer's prefixes are another list. The
-// standard's own functions (ACOT, DAYS, XOR ...) and the dynamic-array
-// generation (SEQUENCE, XLOOKUP, LET ...) are written as they are.
-bool isNamespacedInFile(QStringView upperName) {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const char* n :
-             {"AGGREGATE",        "BETA.DIST",        "BETA.INV",        "BINOM.DIST",
-              "BINOM.DIST.RANGE", "BINOM.INV",        "CEILING.MATH",    "CEILING.PRECISE",
-              "CHISQ.DIST",       "CHISQ.DIST.RT",    "CHISQ.INV",       "CHISQ.INV.RT",
-              "CHISQ.TEST",       "CONCAT",           "CONFIDENCE.NORM", "CONFIDENCE.T",
-              "COVARIANCE.P",     "COVARIANCE.S",     "ERF.PRECISE",     "ERFC.PRECISE",
-              "EXPON.DIST",       "F.DIST",           "F.DIST.RT",       "F.INV",
-              "F.INV.RT",         "F.TEST",           "FILTERXML",       "FLOOR.MATH",
-              "FLOOR.PRECISE",    "FORECAST.ETS",     "FORECAST.ETS.CONFINT",
-              "FORECAST.ETS.SEASONALITY",             "FORECAST.ETS.STAT",
-              "FORECAST.LINEAR",  "FORMULATEXT",      "GAMMA.DIST",      "GAMMA.INV",
-              "GAMMALN.PRECISE",  "HYPGEOM.DIST",     "IFS",             "LOGNORM.DIST",
-              "LOGNORM.INV",      "MAXIFS",           "MINIFS",          "MODE.MULT",
-              "MODE.SNGL",        "MUNIT",            "NEGBINOM.DIST",   "NETWORKDAYS.INTL",
-              "NORM.DIST",        "NORM.INV",         "NORM.S.DIST",     "NORM.S.INV",
-              "PERCENTILE.EXC",   "PERCENTILE.INC",   "PERCENTRANK.EXC", "PERCENTRANK.INC",
-              "POISSON.DIST",     "QUARTILE.EXC",     "QUARTILE.INC",    "RANK.AVG",
-              "RANK.EQ",          "SKEW.P",           "STDEV.P",         "STDEV.S",
-              "SWITCH",           "T.DIST",           "T.DIST.2T",       "T.DIST.RT",
-              "T.INV",            "T.INV.2T",         "T.TEST",          "TEXTJOIN",
-              "VAR.P",            "VAR.S",            "WEIBULL.DIST",    "WORKDAY.INTL",
-              "Z.TEST"})
-            set.insert(QString::fromLatin1(n));
+// The standard's names read as the engine's, and the argument their default
+// needs written out where the engine's function has none (the standard's
+// FDIST and CHISQDIST are cumulative unless told otherwise).
+struct EngineName {
+    QStringView name;
+    qsizetype defaultedArguments = 0; // with this many arguments, ",TRUE" is added
+};
+std::optional<EngineName> engineRenamed(QStringView upperName) {
+    static const QHash<QStringView, EngineName> names = [] {
+        QHash<QStringView, EngineName> map;
+        for (const FileName& n : kFileNames)
+            if (!n.file.contains(u'.'))
+                map.insert(n.file, {n.engine, 0});
+        map[u"FDIST"].defaultedArguments = 3;
+        map.insert(u"CHISQDIST", {u"CHISQ.DIST", 2});
+        map.insert(u"CHISQINV", {u"CHISQ.INV", 0});
+        return map;
+    }();
+    const auto found = names.constFind(upperName);
+    return found == names.cend() ? std::nullopt : std::optional(*found);
+}
+
+// File to engine: the engine's name of a function called `word` in the file
+// (as written, but for a rename, which is in upper case), and how it was
+// renamed; `word` as it is for a name the table and the namespaces leave alone.
+// A name of the table and the XLSX format's prefixes lose their namespace
+// whether the engine has the function or not; another namespace
+// (ORG.OPENOFFICE.EASTERSUNDAY, COM.MICROSOFT.NOSUCH) only before a function
+// of the engine.
+std::pair<QString, std::optional<EngineName>> engineFunctionName(QStringView word) {
+    static const QSet<QStringView> namespaced = [] {
+        QSet<QStringView> set;
+        for (const FileName& n : kFileNames)
+            if (n.file.contains(u'.'))
+                set.insert(n.file);
         return set;
     }();
-    return names.contains(upperName.toString());
+    const QString upper = word.toString().toUpper();
+    if (namespaced.contains(upper)) {
+        const qsizetype dot = upper.startsWith(u"LEGACY.") ? 7 : 14; // after "LEGACY." or "COM.MICROSOFT."
+        return {word.mid(dot).toString(), std::nullopt};
+    }
+    // A newer function of the XLSX format in LibreOffice's namespace, as
+    // earlier saves wrote some (COM.MICROSOFT.FORMULATEXT).
+    constexpr QStringView microsoft = u"COM.MICROSOFT.";
+    if (upper.size() > microsoft.size() && upper.startsWith(microsoft) &&
+        XlsxFormulaText::prefixFor(QStringView(upper).mid(microsoft.size())))
+        return {word.mid(microsoft.size()).toString(), std::nullopt};
+    // A program that lacks the function writes the XLSX name in lower case.
+    for (QStringView space : {QStringView(u"_XLFN._XLWS."), QStringView(u"_XLFN.")}) {
+        if (upper.size() > space.size() && upper.startsWith(space))
+            return {upper.mid(space.size()), std::nullopt};
+    }
+    for (QStringView space : kNamespaces) {
+        if (upper.size() > space.size() && upper.startsWith(space) &&
+            FunctionLibrary::find(QStringView(upper).mid(space.size()).toString()))
+            return {word.mid(space.size()).toString(), std::nullopt};
+    }
+    if (const auto renamed = engineRenamed(upper))
+        return {renamed->name.toString(), renamed};
+    return {word.toString(), std::nullopt};
 }
 
 // ---- File form to engine form ----
@@ -557,8 +649,13 @@ QString toEngine(QStringView formula) {
     out.reserve(t.size());
     int braceDepth = 0;
     qsizetype i = 0;
+    std::vector<qsizetype> defaulted; // the ")" of calls whose default argument is written out, ascending
     while (i < t.size()) {
         const QChar c = t[i];
+        if (!defaulted.empty() && defaulted.front() == i) {
+            out += QStringLiteral(",TRUE");
+            defaulted.erase(defaulted.begin());
+        }
         if (c == u'"') {
             i = copyStringLiteral(t, i, out);
         } else if (c == u'[') {
@@ -597,28 +694,25 @@ QString toEngine(QStringView formula) {
             i = dot + 1;
         } else if (isIdentifierStart(c)) {
             const qsizetype end = identifierEnd(t, i);
-            const QStringView word = t.mid(i, end - i);
+            QStringView word = t.mid(i, end - i);
             i = end;
-            // A function of this engine named in a namespace is that function.
-            QStringView name = word;
+            // A name LET or LAMBDA binds, as the XLSX form marks it.
+            if (word.size() > 6 && word.startsWith(u"_xlpm.", Qt::CaseInsensitive))
+                word = word.mid(6);
+            QString name = word.toString();
             if (i < t.size() && t[i] == u'(') {
-                const auto inSpace = [&](QStringView space) {
-                    return word.size() > space.size() && word.startsWith(space, Qt::CaseInsensitive) &&
-                           FunctionLibrary::find(word.mid(space.size()).toString().toUpper());
-                };
-                for (QStringView space : kNamespaces) {
-                    if (inSpace(space)) {
-                        name = word.mid(space.size());
-                        break;
-                    }
+                const auto [engineName, renamed] = engineFunctionName(word);
+                name = engineName;
+                if (renamed && renamed->defaultedArguments > 0) {
+                    const auto shape = callShape(t, i);
+                    if (shape && qsizetype(shape->separators.size()) + 1 == renamed->defaultedArguments)
+                        defaulted.insert(std::upper_bound(defaulted.begin(), defaulted.end(), shape->close),
+                                         shape->close);
                 }
-                constexpr QStringView legacy = u"LEGACY.";
-                if (inSpace(legacy) && isLegacyInFile(word.mid(legacy.size()).toString().toUpper()))
-                    name = word.mid(legacy.size());
             }
             const bool called = i < t.size() && t[i] == u'(';
             // A bare word is a name: the file form brackets every reference.
-            out += called || isBoolWord(word) ? name.toString() : nameToEngine(name);
+            out += called || isBoolWord(word) ? name : nameToEngine(name);
             if (isBoolWord(word)) {
                 const qsizetype callEnd = emptyCallEnd(t, i);
                 if (callEnd >= 0)
@@ -895,14 +989,21 @@ QString fromEngine(QStringView formula) {
             out += u'|';
             break;
         case Token::Kind::Bool:
-            out += token.boolean ? QStringLiteral("TRUE()") : QStringLiteral("FALSE()");
+            // A constant of an inline array is written bare: LibreOffice
+            // reads a call there as #N/A.
+            if (!opened.empty() && opened.back() == Opened::Array)
+                out += token.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            else
+                out += token.boolean ? QStringLiteral("TRUE()") : QStringLiteral("FALSE()");
             break;
         case Token::Kind::FunctionName: {
+            // A function under the file form's name for it, whether the
+            // engine has it or not.
             if (token.end < t.size() && t[token.end] == u'(') {
-                if (isNamespacedInFile(token.text))
-                    out += QStringLiteral("COM.MICROSOFT.");
-                else if (isLegacyInFile(token.text) && FunctionLibrary::find(token.text))
-                    out += QStringLiteral("LEGACY.");
+                if (const auto fileName = fileFunctionName(token.text)) {
+                    out += *fileName;
+                    break;
+                }
             }
             // A sheet's name "Sheet2!NAME" is "Sheet2.NAME" in the file form.
             QString written = t.mid(token.begin, token.end - token.begin).toString();

@@ -57,6 +57,7 @@ const QSet<QString>& newerFunctions() {
             "DAYS",
             "DECIMAL",
             "DROP",
+            "ENCODEURL",
             "ERF.PRECISE",
             "ERFC.PRECISE",
             "EXPAND",
@@ -81,10 +82,12 @@ const QSet<QString>& newerFunctions() {
             "GAMMA.INV",
             "GAMMALN.PRECISE",
             "GAUSS",
+            "GROUPBY",
             "HSTACK",
             "HYPGEOM.DIST",
             "IFNA",
             "IFS",
+            "IMAGE",
             "ISFORMULA",
             "ISOMITTED",
             "ISOWEEKNUM",
@@ -108,10 +111,12 @@ const QSet<QString>& newerFunctions() {
             "PDURATION",
             "PERCENTILE.EXC",
             "PERCENTILE.INC",
+            "PERCENTOF",
             "PERCENTRANK.EXC",
             "PERCENTRANK.INC",
             "PERMUTATIONA",
             "PHI",
+            "PIVOTBY",
             "POISSON.DIST",
             "QUARTILE.EXC",
             "QUARTILE.INC",
@@ -131,6 +136,7 @@ const QSet<QString>& newerFunctions() {
             "SORTBY",
             "STDEV.P",
             "STDEV.S",
+            "STOCKHISTORY",
             "SWITCH",
             "T.DIST",
             "T.DIST.2T",
@@ -145,6 +151,7 @@ const QSet<QString>& newerFunctions() {
             "TEXTSPLIT",
             "TOCOL",
             "TOROW",
+            "TRIMRANGE",
             "UNICHAR",
             "UNICODE",
             "UNIQUE",
@@ -152,6 +159,7 @@ const QSet<QString>& newerFunctions() {
             "VAR.P",
             "VAR.S",
             "VSTACK",
+            "WEBSERVICE",
             "WEIBULL.DIST",
             "WRAPCOLS",
             "WRAPROWS",
@@ -168,12 +176,26 @@ const QSet<QString>& newerFunctions() {
     return names;
 }
 
+// LibreOffice's own functions it writes in this format under the prefix, in
+// their namespace (ORG.OPENOFFICE.EASTERSUNDAY); those of its date add-in it
+// writes and reads without one.
+bool isPrefixedOtherProgramFunction(QStringView upperName) {
+    constexpr QStringView spaces[] = {u"ORG.OPENOFFICE.", u"ORG.LIBREOFFICE."};
+    constexpr QStringView addIn[] = {u"DAYSINMONTH", u"DAYSINYEAR", u"ISLEAPYEAR", u"MONTHS",
+                                     u"ROT13",       u"WEEKS",      u"WEEKSINYEAR", u"YEARS"};
+    for (QStringView space : spaces)
+        if (upperName.size() > space.size() && upperName.startsWith(space))
+            return std::find(std::begin(addIn), std::end(addIn), upperName.mid(space.size())) == std::end(addIn);
+    return false;
+}
+
 } // namespace
 
 const char* prefixFor(QStringView upperName) {
     if (upperName == u"FILTER" || upperName == u"SORT")
         return "_xlfn._xlws.";
-    return newerFunctions().contains(upperName.toString()) ? "_xlfn." : nullptr;
+    return newerFunctions().contains(upperName.toString()) || isPrefixedOtherProgramFunction(upperName) ? "_xlfn."
+                                                                                                           : nullptr;
 }
 
 // Each run of references joined by "~" is one union.
@@ -310,7 +332,7 @@ std::optional<RoundingMode> roundingMode(const QList<Token>& tokens, qsizetype k
 QList<qsizetype> boundNames(const QList<Token>& tokens, QStringView formula) {
     const auto bare = [&](qsizetype i) {
         const Token& t = tokens[i];
-        return t.kind == Token::Kind::FunctionName && !t.text.contains(u'!') &&
+        return t.kind == Token::Kind::FunctionName && !t.text.contains(u'!') && !t.text.startsWith(u"_XLPM.") &&
                (t.end >= formula.size() || formula[t.end] != u'(');
     };
     QList<qsizetype> out;

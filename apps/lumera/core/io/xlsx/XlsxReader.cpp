@@ -275,12 +275,12 @@ void resolveTableReferences(QList<Sheet>& sheets, const QList<XlsxTables::Table>
                 auto known = formsNaming.constFind(form);
                 if (known == formsNaming.cend())
                     known = formsNaming.insert(
-                        form, XlsxTables::resolve(cell.formula(), tables, sheet.name, row).has_value());
+                        form, XlsxTables::resolve(cell.formula(), tables, sheet.name, row, col).has_value());
                 if (!*known)
                     return;
             }
             const QString formula = cell.formula();
-            if (const auto text = XlsxTables::resolve(formula, tables, sheet.name, row))
+            if (const auto text = XlsxTables::resolve(formula, tables, sheet.name, row, col))
                 resolved.append({CellPosition{col, row}, *text});
         });
         for (const auto& [at, text] : std::as_const(resolved))

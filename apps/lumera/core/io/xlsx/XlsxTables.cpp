@@ -75,7 +75,15 @@ std::optional<QString> bracketed(const QString& f, qsizetype at, qsizetype& end)
     return std::nullopt;
 }
 
-// A column name as written in a specifier, its escapes undone.
+// An item of a specifier as written, its escapes undone: a column's name
+// (blanks kept: they are part of it) or, where an unescaped "#" starts it, a
+// special item ("#This Row").
+struct Item {
+    QString first;
+    QString last; // a column range's end, else empty
+    bool special = false;
+};
+
 QString unescaped(QStringView text) {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -83,35 +91,34 @@ QString unescaped(QStringView text) {
             ++i;
         out += text[i];
     }
-    return out.trimmed();
+    return out;
+}
+
+Item itemOf(QStringView written) {
+    return Item{unescaped(written), {}, written.startsWith(u'#')};
 }
 
 // The items of a specifier: "[#All],[Qty]" -> "#All", "Qty"; "[A]:[B]" -> "A:B"
 // as one item of two names; a plain "Qty" or "#Data" -> that one item.
-struct Item {
-    QString first;
-    QString last; // a column range's end, else empty
-};
-
 std::optional<QList<Item>> items(const QString& spec) {
     QList<Item> out;
     const QString trimmed = spec.trimmed();
     if (trimmed.isEmpty())
         return out;
     if (trimmed.startsWith(u'@')) { // this row, in the short form
-        out.append({QStringLiteral("#This Row"), {}});
+        out.append({QStringLiteral("#This Row"), {}, true});
         const QString rest = trimmed.mid(1).trimmed();
         if (rest.isEmpty())
             return out;
         if (!rest.startsWith(u'['))
-            return out << Item{unescaped(rest), {}};
+            return out << itemOf(rest);
         const auto more = items(rest);
         if (!more)
             return std::nullopt;
         return out + *more;
     }
     if (!trimmed.startsWith(u'['))
-        return QList<Item>{{unescaped(trimmed), {}}};
+        return QList<Item>{itemOf(spec)};
     qsizetype i = 0;
     while (i < trimmed.size()) {
         while (i < trimmed.size() && (trimmed[i] == u',' || trimmed[i].isSpace()))
@@ -124,7 +131,7 @@ std::optional<QList<Item>> items(const QString& spec) {
         const auto first = bracketed(trimmed, i, end);
         if (!first)
             return std::nullopt;
-        Item item{unescaped(*first), {}};
+        Item item = itemOf(*first);
         i = end;
         while (i < trimmed.size() && trimmed[i].isSpace())
             ++i;
@@ -138,6 +145,7 @@ std::optional<QList<Item>> items(const QString& spec) {
             if (!last)
                 return std::nullopt;
             item.last = unescaped(*last);
+            item.special = false;
             i = end;
         }
         out.append(item);
@@ -163,7 +171,7 @@ QString cellsOf(const Table& t, const QList<Item>& list, const QString& sheetNam
         return true;
     };
     for (const Item& item : list) {
-        if (item.first.startsWith(u'#') && item.last.isEmpty()) {
+        if (item.special && item.last.isEmpty()) {
             const QString special = item.first.toLower().simplified();
             bool ok = true;
             if (special == u"#all")
@@ -182,9 +190,14 @@ QString cellsOf(const Table& t, const QList<Item>& list, const QString& sheetNam
                 return ref;
             continue;
         }
+        // A name as written, blanks and all; else one that differs from
+        // it in blanks at either end only.
         const auto index = [&](const QString& name) {
             for (qsizetype c = 0; c < t.columns.size(); ++c)
                 if (t.columns[c].compare(name, Qt::CaseInsensitive) == 0)
+                    return int(c);
+            for (qsizetype c = 0; c < t.columns.size(); ++c)
+                if (t.columns[c].trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
                     return int(c);
             return -1;
         };
@@ -257,9 +270,17 @@ ByName byName(const QList<Table>& tables) {
     return out;
 }
 
-std::optional<QString> resolve(const QString& formula, const ByName& tables, const QString& sheetName, int row) {
+std::optional<QString> resolve(const QString& formula, const ByName& tables, const QString& sheetName, int row,
+                               int col) {
     if (tables.isEmpty())
         return std::nullopt;
+    // The table the formula stands in, which a specifier without a table's
+    // name ("[Qty]", as a Totals row writes it) means.
+    const Table* own = nullptr;
+    for (const Table& t : tables)
+        if (!own && col >= 0 && t.sheetName.compare(sheetName, Qt::CaseInsensitive) == 0 && row >= t.top &&
+            row <= t.bottom && col >= t.left && col <= t.right)
+            own = &t;
     QString out;
     bool changed = false;
     qsizetype i = 0;
@@ -281,6 +302,20 @@ std::optional<QString> resolve(const QString& formula, const ByName& tables, con
             out += QStringView(formula).mid(i, end + 1 - i);
             i = end + 1;
             continue;
+        }
+        if (c == u'[' && own && (i == 0 || (!identifierPart(formula[i - 1]) && formula[i - 1] != u']'))) {
+            qsizetype after = i;
+            const auto spec = bracketed(formula, i, after);
+            // Not another workbook's sheet ("[1]Rates!A1").
+            const bool book = after < formula.size() && (identifierPart(formula[after]) || formula[after] == u'!');
+            const auto parsed = spec && !book ? items(*spec) : std::nullopt;
+            const QString cells = parsed ? cellsOf(*own, *parsed, sheetName, row) : QString();
+            if (parsed && cells != u"#REF!") {
+                out += cells;
+                changed = true;
+                i = after;
+                continue;
+            }
         }
         if (!identifierStart(c) || (i > 0 && (identifierPart(formula[i - 1]) || formula[i - 1] == u'!'))) {
             out += c;

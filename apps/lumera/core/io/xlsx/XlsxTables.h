@@ -34,10 +34,13 @@ QList<Table> read(const OOXMLArchive& archive, const QString& sheetPath, const Q
 using ByName = QHash<QString, Table>;
 ByName byName(const QList<Table>& tables);
 
-// `formula` (no "="), standing in row `row` of sheet `sheetName`, with each
-// structured reference to one of `tables` written as the cells it means;
-// none when it holds none. A reference to no part of its table (a column
-// it lacks, the totals of a table without them) becomes #REF!.
-std::optional<QString> resolve(const QString& formula, const ByName& tables, const QString& sheetName, int row);
+// `formula` (no "="), standing in row `row` and column `col` of sheet
+// `sheetName`, with each structured reference to one of `tables` written as
+// the cells it means; none when it holds none. A specifier without a table's
+// name ("[Qty]") means the table the formula stands in; a column of -1 stands
+// in none. A reference to no part of its table (a column it lacks, the totals
+// of a table without them) becomes #REF!.
+std::optional<QString> resolve(const QString& formula, const ByName& tables, const QString& sheetName, int row,
+                               int col = -1);
 
 } // namespace XlsxTables

@@ -373,7 +373,11 @@ private:
             m_x.raw("/>");
             return;
         }
-        const bool formula = cell.hasFormula();
+        // A spilling formula is the array formula of its whole result, so
+        // other programs show every value of it; one no formula makes them
+        // compute alike is saved as its values.
+        const SpillAreas::Area area = cell.hasFormula() ? m_spills->at(r, c) : SpillAreas::Area{};
+        const bool formula = cell.hasFormula() && !area.valuesOnly;
         const CellValue value = SavedValue::of(cell);
         int sharedIndex = -1;
         switch (value.kind()) {
@@ -399,9 +403,6 @@ private:
         appendStyle(xf);
         m_x.raw(">");
         if (formula) {
-            // A spilling formula is the array formula of its whole result, so
-            // other programs show every value of it.
-            const SpillAreas::Area area = m_spills->at(r, c);
             if (area.spills() || cell.isArrayFormula())
                 m_x.raw("<f t=\"array\"")
                     .attr("ref", area.spills()

@@ -232,7 +232,7 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         // The older distributions the file form keeps apart from its own.
         {"LEGACY.NORMSDIST([.A1])+legacy.normsinv(0.5)", "NORMSDIST(A1)+normsinv(0.5)"},
         {"LEGACY.NORMDIST(1;0;1;1)", "LEGACY.NORMDIST(1,0,1,1)"}, // not one of them
-        {"LEGACY.CHIDIST(3;2)", "LEGACY.CHIDIST(3,2)"},           // one this engine lacks
+        {"LEGACY.CHIDIST(3;2)", "CHIDIST(3,2)"},                  // one this engine lacks
     };
     for (const Case& c : toEngine) {
         SCOPED_TRACE(c.file);
@@ -245,7 +245,7 @@ TEST(WorkbookInterop, NamespacedFunctionNames) {
         {"Sheet2.LOCAL_B3", "Sheet2!LOCAL_B3"},
         {"LEGACY.NORMSDIST(1)+LEGACY.NORMSINV(0.5)+NORMDIST(1;0;1;TRUE())",
          "NORMSDIST(1)+NORMSINV(0.5)+NORMDIST(1,0,1,TRUE)"},
-        {"CHIDIST(3;2)", "CHIDIST(3,2)"},
+        {"LEGACY.CHIDIST(3;2)", "CHIDIST(3,2)"},
     };
     for (const Case& c : fromEngine) {
         SCOPED_TRACE(c.engine);
@@ -567,13 +567,37 @@ TEST(WorkbookInterop, SpillsThatIntersectKeepTheirValuesThroughASave) {
                     .arg(c(("B" + n).constData(), nullptr, prices[r - 2]) + c(("C" + n).constData(), "Price*{1,2}") +
                          QStringLiteral("<c r=\"E%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(r).arg(names[r - 2]) +
                          c(("F" + n).constData(), "_xlfn.TEXTSPLIT(FullName,\" \")") +
-                         c(("I" + n).constData(), "SUM(Price)*{1,2}"));
+                         c(("I" + n).constData(), "SUM(Price)*{1,2}") +
+                         // Ranges that reach the formula by other roads: a
+                         // name of an expression, INDIRECT, a LET binding.
+                         c(("K" + n).constData(), "PriceTax*{1,2}") +
+                         c(("M" + n).constData(), "INDIRECT(\"Data!B2:B5\")*{1,2}") +
+                         c(("O" + n).constData(), "_xlfn.LET(_xlpm.r,Price,_xlpm.r*{1,2})"));
     }
     f.sheet("<sheetData>" + rows + "</sheetData>", "Data");
     f.definedNames = "<definedName name=\"Price\">Data!$B$2:$B$5</definedName>"
+                     "<definedName name=\"PriceTax\">Data!$B$2:$B$5*1.1</definedName>"
                      "<definedName name=\"FullName\">Data!$E$2:$E$5</definedName>";
     LumeraDocument doc = fromXlsx(f.build());
     WorkbookRecalc::recalculateAll(doc);
+    for (int r = 2; r <= 5; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        const double price = QString(prices[r - 2]).toDouble();
+        for (const char* column : {"M", "O"}) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(shown(doc, 0, (column + n).constData()), prices[r - 2]);
+        }
+        EXPECT_EQ(shown(doc, 0, ("N" + n).constData()), QString::number(price * 2));
+        EXPECT_EQ(shown(doc, 0, ("P" + n).constData()), QString::number(price * 2));
+    }
+    // Each shows in every program what it shows here.
+    const auto expectSameAs = [&](const LumeraDocument& d) {
+        for (int r = 2; r <= 5; ++r)
+            for (const char* column : {"K", "L", "M", "N", "O", "P"}) {
+                const QByteArray at = column + QByteArray::number(r);
+                EXPECT_EQ(shown(d, 0, at.constData()), shown(doc, 0, at.constData())) << at.constData();
+            }
+    };
     const auto expectResults = [&](const LumeraDocument& d) {
         for (int r = 2; r <= 5; ++r) {
             SCOPED_TRACE(r);
@@ -590,6 +614,7 @@ TEST(WorkbookInterop, SpillsThatIntersectKeepTheirValuesThroughASave) {
     for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc))}) {
         WorkbookRecalc::recalculateAll(again);
         expectResults(again);
+        expectSameAs(again);
     }
     const TestPackage p = TestPackage::read(xlsxOf(doc));
     QStringList written;
@@ -600,6 +625,10 @@ TEST(WorkbookInterop, SpillsThatIntersectKeepTheirValuesThroughASave) {
     EXPECT_TRUE(written.contains("C3:D3 (Price $3:$3)*{1,2}")) << written.join(u'\n').toStdString();
     EXPECT_TRUE(written.contains("F5:G5 _xlfn.TEXTSPLIT((FullName $5:$5),\" \")")) << written.join(u'\n').toStdString();
     EXPECT_TRUE(written.contains("I2:J2 SUM(Price)*{1,2}")) << written.join(u'\n').toStdString();
+    // No text makes other programs intersect INDIRECT's range or a LET
+    // binding's inside an array: those cells are saved as their values.
+    for (const QString& w : std::as_const(written))
+        EXPECT_FALSE(w.contains(u"INDIRECT") || w.contains(u"LET")) << w.toStdString();
 }
 
 namespace {

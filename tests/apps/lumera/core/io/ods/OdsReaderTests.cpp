@@ -379,7 +379,8 @@ TEST(OdsReader, NumberStylesOfOtherProgramsShowAsTheirCodes) {
     const char* const mapped =
         R"(<number:number-style style:name="M0"><number:text>big</number:text></number:number-style>)"
         R"(<number:number-style style:name="M1"><number:number number:decimal-places="0" number:min-decimal-places="0")"
-        R"( number:min-integer-digits="1"/></number:number-style>)";
+        R"( number:min-integer-digits="1"/></number:number-style>)"
+        R"(<number:number-style style:name="M2" style:volatile="true"><number:text/></number:number-style>)";
     const Case cases[] = {
         {R"(<number:number number:decimal-places="0" number:min-decimal-places="0" number:min-integer-digits="1")"
          R"( number:grouping="true" number:display-factor="1000"/><number:text>K</number:text>)",
@@ -420,6 +421,13 @@ TEST(OdsReader, NumberStylesOfOtherProgramsShowAsTheirCodes) {
         {R"(<number:text>z</number:text><style:map style:condition="value()&gt;=100" style:apply-style-name="M0"/>)"
          R"(<style:map style:condition="value()&lt;0" style:apply-style-name="M1"/>)",
          "number-style", "5", "z"},
+        // LibreOffice's form of [<0]"";0%: negatives show nothing.
+        {R"(<number:number number:decimal-places="0" number:min-decimal-places="0" number:min-integer-digits="1"/>)"
+         R"(<number:text>%</number:text><style:map style:condition="value()&lt;0" style:apply-style-name="M2"/>)",
+         "percentage-style", "-0.25", ""},
+        {R"(<number:number number:decimal-places="0" number:min-decimal-places="0" number:min-integer-digits="1"/>)"
+         R"(<number:text>%</number:text><style:map style:condition="value()&lt;0" style:apply-style-name="M2"/>)",
+         "percentage-style", "0.25", "25%"},
         {R"(<number:text>-</number:text><number:fill-character> </number:fill-character>)"
          R"(<number:number number:decimal-places="0" number:min-integer-digits="0"/>)",
          "number-style", "0", "-"},

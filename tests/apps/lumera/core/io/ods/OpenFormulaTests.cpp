@@ -93,6 +93,10 @@ TEST(OpenFormula, EngineFormToFile) {
         {"SUMIF(S1!X:AA,1)+SUM($A:$C)", "SUMIF([$S1.X:.AA];1)+SUM([.$A:.$C])"},
         {"SUM(2:$3)", "SUM([.2:.$3])"},
         {"IF(A1,TRUE,false)", "IF([.A1];TRUE();FALSE())"},
+        // Inside an array constant bare, as LibreOffice reads them (a call there is #N/A).
+        {"VLOOKUP(\"bob\",IF({TRUE,FALSE},C1:C3,A1:A3),2,FALSE)",
+         "VLOOKUP(\"bob\";IF({TRUE;FALSE};[.C1:.C3];[.A1:.A3]);2;FALSE())"},
+        {"AND({TRUE;false},{1,2}>1,TRUE)", "AND({TRUE|FALSE};{1;2}>1;TRUE())"},
         {"1E3+2.5e-3*A1", "1E3+2.5e-3*[.A1]"},
         {"XFE1+A1048577+A0+myName", "XFE1+A1048577+A0+myName"},
         {"'unclosed", "'unclosed"},

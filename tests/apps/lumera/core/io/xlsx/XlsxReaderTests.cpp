@@ -1038,6 +1038,11 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
         {"\"Table1[Qty]\"&Table1x", ""}, // a text, and another name, stay
         {"SUM(Table1[#Totals])", "SUM(#REF!)"},
         {"SUM(Table1[Nope])", "SUM(#REF!)"},
+        // A name's blanks are its own; an escaped "#" starts a name.
+        {"SUM(Table3[[the two ]])", "SUM($L$2:$L$3)"},
+        {"SUM(Table3[the two])", "SUM($L$2:$L$3)"},
+        {"SUM(Table3['#Shame])+SUM(Table3[[#Data],['#Shame]])", "SUM($M$2:$M$3)+SUM($M$2:$M$3)"},
+        {"Table3[[#Totals],[the two ]:['#Shame]]", "$L$4:$M$4"},
     };
     QString cells;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -1050,10 +1055,14 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
                           "<c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c>") +
                 rowXml(2, "<c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>1.5</v></c>") +
                 rowXml(3, "<c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>2.5</v></c><c r=\"J3\"><f>RowPrice*2</f></c>") +
-                rowXml(4, "<c r=\"B4\"><v>4</v></c><c r=\"C4\"><v>3.5</v></c>") + cells + "</sheetData>",
+                rowXml(4, "<c r=\"B4\"><v>4</v></c><c r=\"C4\"><v>3.5</v></c>"
+                          // A Totals row names its table's columns without the table.
+                          "<c r=\"L4\"><f>SUBTOTAL(109,[the two ])</f></c><c r=\"M4\"><f>SUBTOTAL(109,['#Shame])</f></c>") +
+                cells + "</sheetData>",
             "Data");
     f.sheets[0].tables = {table("Table1", "A1:C4", {}, {"Item", "Qty", "Price"}),
-                          table("Table2", "E1:F4", " totalsRowCount=\"1\"", {"Key", "Unit [kg]"})};
+                          table("Table2", "E1:F4", " totalsRowCount=\"1\"", {"Key", "Unit [kg]"}),
+                          table("Table3", "K1:M4", " totalsRowCount=\"1\"", {"Key", "the two ", "#Shame"})};
     f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\"><f>SUM(Table1[Price])</f></c><c r=\"B1\"><f>TotalQty+1</f></c>") +
                 "</sheetData>",
             "Other Sheet");
@@ -1068,7 +1077,9 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
         EXPECT_EQ(doc.sheets[0].cellAt(4 + i, 7).formula(), expected) << cases[i].file;
     }
     EXPECT_EQ(doc.sheets[1].cellAt(0, 0).formula(), "SUM(Data!$C$2:$C$4)");
-    EXPECT_EQ(doc.notKept, QStringList("2 tables (kept as plain cells)"));
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 11).formula(), "SUBTOTAL(109,$L$2:$L$3)");
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 12).formula(), "SUBTOTAL(109,$M$2:$M$3)");
+    EXPECT_EQ(doc.notKept, QStringList("3 tables (kept as plain cells)"));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     EXPECT_EQ(doc.sheets[0].cellAt(4, 7).displayValue(), "9");
     EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), "7.5");
