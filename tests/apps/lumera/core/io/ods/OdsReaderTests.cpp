@@ -1341,7 +1341,7 @@ TEST(OdsReader, RowsPaddedToAFarColumnCountWhatTheyHold) {
     QByteArray rows;
     for (int r = 1; r <= 10000; ++r) {
         const QByteArray n = QByteArray::number(r);
-        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" + n + ""><text:p>" +
+        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" + n + "\"><text:p>" +
                 n + "</text:p></table:table-cell>" +
                 (r == 1 ? R"(<table:table-cell table:number-columns-repeated="700"/>)"
                           R"(<table:table-cell office:value-type="string"><text:p>note</text:p></table:table-cell>)"
