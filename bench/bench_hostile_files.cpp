@@ -601,10 +601,11 @@ QList<HostileCase> budgetCases() {
 // An XLSX whose sheet Main holds what `rows` produces and whose formulas
 // read other workbooks: link part n keeps, of its sheet Data, the rows
 // `kept[n - 1]` produces; `references` name the parts, [1] first.
-// Each part lists `listed` sheets more after Data, as "S1", "S2" and on.
+// Each part lists `listed` sheets more after Data, as "S1", "S2" and on,
+// each name followed by `padding` letters n.
 void writeLinkedXlsx(const QString& path, const std::function<bool(QByteArray&)>& rows,
                      const QList<std::function<bool(QByteArray&)>>& kept, const QList<int>& references,
-                     qint64 listed = 0) {
+                     qint64 listed = 0, qsizetype padding = 0) {
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QByteArray packageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -631,9 +632,9 @@ void writeLinkedXlsx(const QString& path, const std::function<bool(QByteArray&)>
         {"xl/worksheets/sheet1.xml", framed(worksheetHead("<sheetData>"), rows, "</sheetData></worksheet>")}};
     for (qsizetype n = 1; n <= kept.size(); ++n) {
         const QByteArray part = "xl/externalLinks/externalLink" + QByteArray::number(n) + ".xml";
-        const auto names = [listed, i = qint64(0)](QByteArray& out) mutable {
+        const auto names = [listed, pad = QByteArray(padding, 'n'), i = qint64(0)](QByteArray& out) mutable {
             for (int k = 0; k < 4096 && i < listed; ++k)
-                out += "<sheetName val=\"S" + QByteArray::number(++i) + "\"/>";
+                out += "<sheetName val=\"S" + QByteArray::number(++i) + pad + "\"/>";
             return i < listed;
         };
         parts.append({part, inTurn({StreamedPackage::text("<externalLink xmlns=\"" + main + "\" xmlns:r=\"" + rel +
@@ -1042,13 +1043,22 @@ HostileCase deepFormulasWithoutValues() {
 // number beside it), and a first sheet Results whose rows hold `perRow`
 // (row n of it reading row n of Texts: "{n}" stands for the row) or one
 // formula `once`: saved as CSV, the results alone are written.
+// Rows 1 to `cells` whose A holds the formula `perRow` ("{n}" stands for
+// the row); none for an empty formula.
+QByteArray formulaRows(int cells, const QByteArray& perRow) {
+    QByteArray rows;
+    for (int r = 1; r <= cells && !perRow.isEmpty(); ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f>" + QByteArray(perRow).replace("{n}", n) +
+                "</f></c></row>";
+    }
+    return rows;
+}
+
 void writeSharedLongText(const QString& in, int cells, const QByteArray& perRow, const QByteArray& once) {
-    QByteArray results, texts;
+    QByteArray results = formulaRows(cells, perRow), texts;
     for (int r = 1; r <= cells; ++r) {
         const QByteArray n = QByteArray::number(r);
-        if (!perRow.isEmpty())
-            results += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f>" + QByteArray(perRow).replace("{n}", n) +
-                       "</f></c></row>";
         texts += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\"><v>" + n +
                  "</v></c></row>";
     }
@@ -1176,6 +1186,330 @@ HostileCase honestTicketsSavedAsXlsx() {
                 const qsizetype rows = back ? back.value().sheets.value(0).rowCount() : -1;
                 return rows >= kRows ? QString() : QStringLiteral("%1 rows came back").arg(rows);
             }};
+}
+
+// ---- The budget when reading and calculating: long texts compared, comments,
+// link parts' sheet names, tiny shared strings, names read through names,
+// a worksheet in another encoding, an ODS row far to the right
+
+constexpr qsizetype kLongPairText = 10'000'000;
+
+// Two long texts `first` and `second` in turn down the `cells` rows of
+// column A of a sheet Texts (shared strings 0 and 1, `second` empty: the
+// first in every row), a sheet Copy whose A1 holds `copy` as an inline
+// string (a text stored apart), and a first sheet Results whose rows hold
+// `perRow` ("{n}" stands for the row). `rules` follow the sheet data of
+// Texts (and a styles part is added for them).
+void writeLongTextColumn(const QString& in, int cells, const QByteArray& perRow, const QByteArray& first,
+                         const QByteArray& second, const QByteArray& copy = {}, const QByteArray& rules = {}) {
+    const QByteArray results = formulaRows(cells, perRow);
+    QByteArray texts;
+    for (int r = 1; r <= cells; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        texts += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" +
+                 (second.isEmpty() || r % 2 == 1 ? "0" : "1") + "</v></c></row>";
+    }
+    QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>> sheets;
+    if (!perRow.isEmpty())
+        sheets.append({"Results", sheetXml(results)});
+    sheets.append({"Texts", sheetXml(texts, rules)});
+    if (!copy.isEmpty())
+        sheets.append({"Copy", sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + copy +
+                                        "</t></is></c></row>")});
+    QByteArray strings = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
+                         first + "</t></si>";
+    if (!second.isEmpty())
+        strings += "<si><t>" + second + "</t></si>";
+    QList<StreamedPackage::Part> extra;
+    if (!rules.isEmpty())
+        extra.append(stylesPart(R"(<cellXfs count="1"><xf numFmtId="0"/></cellXfs><dxfs count="1"><dxf>)"
+                                R"(<fill><patternFill><bgColor rgb="FF00B050"/></patternFill></fill></dxf></dxfs>)"));
+    LedgerWorkbook::writeXlsxPackage(in, sheets, strings + "</sst>", extra);
+}
+
+// A CSV whose lines are `expected(n)` for the rows n from 1 to `rows`, or
+// (where `limited`) the error of a formula past its limit.
+std::function<QString(const QString&)> linesAre(qint64 rows, std::function<QByteArray(qint64)> expected,
+                                                bool limited = false) {
+    return [=](const QString& out) {
+        const QList<QByteArray> lines = linesOf(out);
+        if (lines.size() != rows)
+            return QStringLiteral("the CSV holds %1 lines").arg(lines.size());
+        for (qint64 n = 1; n <= rows; ++n) {
+            const QByteArray& line = lines[n - 1];
+            if (line != expected(n) && !(limited && n > 1 && line == "#NUM!"))
+                return QStringLiteral("line %1 is \"%2\"").arg(n).arg(QString::fromUtf8(line.left(80)));
+        }
+        return QString();
+    };
+}
+
+// A worksheet's comments part of `comments` comments, each of `runs` runs of
+// `run` characters, on A1, A2 and on, and the sheet's link to it.
+QList<StreamedPackage::Part> commentParts(qint64 comments, qint64 runs, qint64 run) {
+    const QByteArray text = QByteArray(run, 'c');
+    return {{"xl/worksheets/_rels/sheet1.xml.rels",
+             StreamedPackage::text(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                   R"(<Relationship Id="rIdC" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments")"
+                                   R"( Target="../comments1.xml"/></Relationships>)")},
+            {"xl/comments1.xml",
+             [=, i = qint64(-1), r = qint64(0)](QByteArray& out) mutable {
+                 if (i < 0) {
+                     out += R"(<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<authors><author>A</author></authors><commentList>)";
+                     i = 0;
+                     return true;
+                 }
+                 for (int k = 0; k < 64 && i < comments; ++k) {
+                     if (r == 0)
+                         out += "<comment ref=\"A" + QByteArray::number(i + 1) + "\" authorId=\"0\"><text>";
+                     out += "<r><t>" + text + "</t></r>";
+                     if (++r == runs) {
+                         out += "</text></comment>";
+                         r = 0;
+                         ++i;
+                     }
+                 }
+                 if (i < comments)
+                     return true;
+                 out += "</commentList></comments>";
+                 return false;
+             }}};
+}
+
+// An XLSX of one sheet Results holding `cells`, whose workbook defines `names`.
+void writeXlsxWithNames(const QString& path, const QByteArray& cells, const QByteArray& names) {
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray packageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
+    StreamedPackage::write(
+        path,
+        {{"[Content_Types].xml",
+          StreamedPackage::text(R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                                R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                                R"(<Default Extension="xml" ContentType="application/xml"/></Types>)")},
+         {"_rels/.rels", StreamedPackage::text("<Relationships xmlns=\"" + packageRel + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                               rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")},
+         {"xl/workbook.xml",
+          StreamedPackage::text(R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+                                rel + R"("><sheets><sheet name="Results" sheetId="1" r:id="rId1"/></sheets><definedNames>)" +
+                                names + "</definedNames></workbook>")},
+         {"xl/_rels/workbook.xml.rels",
+          StreamedPackage::text("<Relationships xmlns=\"" + packageRel + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>")},
+         {"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\">" + cells + "</row>")}});
+}
+
+QList<HostileCase> readBudgetCases() {
+    QList<HostileCase> cases;
+    // Two texts of ten million characters told apart by their last one, in
+    // turn down a column: each is read once for its form, and the two are
+    // compared once, by COUNTIF, "=", EXACT and "<" alike.
+    const QByteArray textA = QByteArray(kLongPairText - 1, 't') + "a";
+    const QByteArray textB = QByteArray(kLongPairText - 1, 't') + "b";
+    const auto half = [](int cells) { return QByteArray::number(cells / 2); };
+    struct Shape {
+        const char* name;
+        int cells;
+        const char* perRow;
+        std::function<QByteArray(qint64)> line;
+    };
+    const auto alternating = [](const char* odd, const char* even) {
+        return [=](qint64 n) { return QByteArray(n % 2 ? odd : even); };
+    };
+    const Shape pairs[] = {
+        {"Countif/2000", 2000, "COUNTIF(Texts!$A$1:$A$2000,Texts!A{n})", [=](qint64) { return half(2000); }},
+        {"Countif/20000", 20000, "COUNTIF(Texts!$A$1:$A$20000,Texts!A{n})", [=](qint64) { return half(20000); }},
+        {"Equals/20000", 20000, "Texts!A{n}=Texts!$A$1", alternating("TRUE", "FALSE")},
+        {"Exact/20000", 20000, "EXACT(Texts!A{n},Texts!$A$1)", alternating("TRUE", "FALSE")},
+        {"Less/20000", 20000, "Texts!A{n}&lt;Texts!$A$2", alternating("TRUE", "FALSE")},
+    };
+    for (const Shape& shape : pairs)
+        cases.append(HostileCase{QStringLiteral("LongTextPair/") + QLatin1String(shape.name), "pair.xlsx",
+                                 [=](const QString& in) { writeLongTextColumn(in, shape.cells, shape.perRow, textA, textB); },
+                                 "pair.csv", Expect::Opens, true, linesAre(shape.cells, shape.line)});
+    for (const char* rule : {"duplicateValues", "uniqueValues"})
+        cases.append(HostileCase{QStringLiteral("LongTextPairRules/") + QLatin1String(rule), "rules.xlsx",
+                                 [=](const QString& in) {
+                                     writeLongTextColumn(in, 20000, {}, textA, textB, {},
+                                                         R"(<conditionalFormatting sqref="A1:A20000"><cfRule type=")" +
+                                                             QByteArray(rule) +
+                                                             R"(" dxfId="0" priority="1"/></conditionalFormatting>)");
+                                 },
+                                 "printed.pdf", Expect::Opens});
+    // One long text shared by a column, and a copy of it stored apart (an
+    // inline string): equal after one reading of each, however often asked.
+    // A decomposed "e" and acute accent is the same text as the composed one.
+    const QByteArray tail = QByteArray(kLongPairText, 't');
+    const struct {
+        const char* name;
+        QByteArray text;
+        QByteArray copy;
+        const char* belowF; // whether the text orders before "f"
+    } copies[] = {{"Copy", "e" + tail, "e" + tail, "TRUE"},
+                  {"Decomposed", "e\xCC\x81" + tail, "\xC3\xA9" + tail, "FALSE"}};
+    for (const auto& copy : copies) {
+        const QByteArray belowF = copy.belowF;
+        const Shape shapes[] = {
+            {"Equals", 20000, "Texts!A{n}=Copy!$A$1", [](qint64) { return QByteArray("TRUE"); }},
+            {"Countif", 20000, "COUNTIF(Texts!$A$1:$A$20000,Copy!$A$1)", [](qint64) { return QByteArray("20000"); }},
+            {"Less", 20000, "Texts!A{n}&lt;\"f\"", [belowF](qint64) { return belowF; }},
+        };
+        for (const Shape& shape : shapes)
+            cases.append(HostileCase{QStringLiteral("LongTextStoredApart/%1/%2").arg(copy.name, shape.name),
+                                     "apart.xlsx",
+                                     [=](const QString& in) {
+                                         writeLongTextColumn(in, shape.cells, shape.perRow, copy.text, {}, copy.copy);
+                                     },
+                                     "apart.csv", Expect::Opens, true, linesAre(shape.cells, shape.line)});
+    }
+    // 2,000 distinct texts of 10,000 characters alike but for their last
+    // six, each ordered against all: every comparison is charged to the
+    // formula's budget, so the run ends in time; a formula past it gives
+    // #NUM!, the first ones their counts.
+    cases.append(HostileCase{"DistinctLongTextsOrdered", "distinct.xlsx",
+                             [](const QString& in) {
+                                 QByteArray results, texts, strings;
+                                 for (int r = 1; r <= 2000; ++r) {
+                                     const QByteArray n = QByteArray::number(r);
+                                     results += "<row r=\"" + n + "\"><c r=\"A" + n +
+                                                "\"><f>COUNTIF(Texts!$A$1:$A$2000,\"&lt;\"&amp;Texts!A" + n +
+                                                ")</f></c></row>";
+                                     texts += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" +
+                                              QByteArray::number(r - 1) + "</v></c></row>";
+                                     strings += "<si><t>" + QByteArray(9994, 'p') +
+                                                QByteArray::number(r).rightJustified(6, '0') + "</t></si>";
+                                 }
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in, {{"Results", sheetXml(results)}, {"Texts", sheetXml(texts)}},
+                                     R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                                         strings + "</sst>");
+                             },
+                             "distinct.csv", Expect::Opens, true,
+                             linesAre(2000, [](qint64 n) { return QByteArray::number(n - 1); }, true)});
+    // One text of ten million characters in 20,000 cells saved as XLSX: the
+    // shared-strings table finds it by its storage, not by hashing it per cell.
+    cases.append(HostileCase{"LongSharedTextSavedAsXlsx", "shared.xlsx",
+                             [tail](const QString& in) { writeLongTextColumn(in, 20000, {}, tail, {}); },
+                             "shared-out.xlsx", Expect::Opens, false, [](const QString& out) {
+                                 Result<LumeraDocument> back = DocumentIO::openFile(out);
+                                 if (!back)
+                                     return QStringLiteral("the saved file did not open: ") + back.error().userMessage();
+                                 const Sheet& sheet = back.value().sheets.value(0);
+                                 return sheet.cellAt(19999, 0).text().size() == kLongPairText
+                                            ? QString()
+                                            : QStringLiteral("the last text came back otherwise");
+                             }});
+
+    // Comments charged to the file's text as they are read: 1,000 of 150,000
+    // characters, and three of ten runs of 15 million, are refused; 2,000 of
+    // 1,000 characters open and come back from a save.
+    cases.append(HostileCase{"LongComments", "comments.xlsx",
+                             [](const QString& in) {
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in, {{"Notes", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}, {},
+                                     commentParts(1000, 1, 150000));
+                             },
+                             "comments.csv", Expect::Refused});
+    cases.append(HostileCase{"CommentsOfLongRuns", "runs.xlsx",
+                             [](const QString& in) {
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in, {{"Notes", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}, {},
+                                     commentParts(3, 10, 15'000'000));
+                             },
+                             "runs.csv", Expect::Refused});
+    cases.append(HostileCase{"ManyCommentsSavedAsXlsx", "notes.xlsx",
+                             [](const QString& in) {
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in, {{"Notes", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}, {},
+                                     commentParts(2000, 1, 1000));
+                             },
+                             "notes-out.xlsx", Expect::Opens, false, [](const QString& out) {
+                                 Result<LumeraDocument> back = DocumentIO::openFile(out);
+                                 const qsizetype kept = back ? back.value().sheets.value(0).cellComments.size() : -1;
+                                 return kept == 2000 ? QString() : QStringLiteral("%1 comments came back").arg(kept);
+                             }});
+    // 9,999 sheet names of 30,000 characters listed by a link part: charged
+    // as the text they are, and refused.
+    cases.append(HostileCase{"LongLinkSheetNames", "names.xlsx",
+                             [](const QString& in) {
+                                 writeLinkedXlsx(in, StreamedPackage::text(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"),
+                                                 {StreamedPackage::text({})}, {1}, 9999, 30000);
+                             },
+                             "names.ods", Expect::Refused});
+    // 16.7 million shared strings of one character: each item is charged
+    // what it holds beside its text before it is made, so the table is
+    // refused long before the item limit.
+    cases.append(HostileCase{"TinySharedStrings", "tiny.xlsx",
+                             [](const QString& in) {
+                                 LedgerWorkbook::writeXlsxPackageWith(
+                                     in, {{"Sheet", sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")}},
+                                     repeated(R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)",
+                                              "<si><t>a</t></si>", 16'700'000, "</sst>"));
+                             },
+                             "tiny.csv", Expect::Refused});
+    // 26 names each reading the one before twice: each is computed once per
+    // formula, 2^25 in the end.
+    cases.append(HostileCase{"NamesReadingNamesTwice", "chain.xlsx",
+                             [](const QString& in) {
+                                 QByteArray names = R"(<definedName name="Chain_A">1</definedName>)";
+                                 for (char c = 'B'; c <= 'Z'; ++c)
+                                     names += "<definedName name=\"Chain_" + QByteArray(1, c) + "\">Chain_" +
+                                              QByteArray(1, char(c - 1)) + "+Chain_" + QByteArray(1, char(c - 1)) +
+                                              "</definedName>";
+                                 writeXlsxWithNames(in, R"(<c r="A1"><f>Chain_Z</f></c><c r="B1"><f>Chain_Z*2</f></c>)",
+                                                    names);
+                             },
+                             "chain.csv", Expect::Opens, true, firstLineIs("33554432,67108864")});
+    // A worksheet of 8 MB in ISO-8859-1, read in pieces: its bytes C3 A9 are
+    // the two characters they are in that encoding, not one.
+    cases.append(HostileCase{"Latin1WorksheetInPieces", "latin1.xlsx",
+                             [](const QString& in) {
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in, {{"Latin", [row = qint64(0)](QByteArray& out) mutable {
+                                               if (row == 0)
+                                                   out += R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" +
+                                                          worksheetHead("<sheetData>");
+                                               for (int k = 0; k < 4096 && row < 100000; ++k) {
+                                                   const QByteArray n = QByteArray::number(++row);
+                                                   out += "<row r=\"" + n + "\"><c r=\"A" + n +
+                                                          "\" t=\"inlineStr\"><is><t>caf\xC3\xA9</t></is></c><c r=\"B" + n +
+                                                          "\"><v>" + n + "</v></c></row>";
+                                               }
+                                               if (row < 100000)
+                                                   return true;
+                                               out += "</sheetData></worksheet>";
+                                               return false;
+                                           }}});
+                             },
+                             "latin1.csv", Expect::Opens, false,
+                             linesAre(100000, [](qint64 n) { return "caf\xC3\x83\xC2\xA9," + QByteArray::number(n); })});
+    // 10,000 rows and a note far to the right in ZZ1, each row padded to the
+    // note's column with one repeated empty cell, as LibreOffice and Lumera
+    // write it: the cells the rows hold are counted, not rows times width.
+    cases.append(HostileCase{"RowsPaddedToAFarNote", "far.ods",
+                             [](const QString& in) {
+                                 writeOds(in, ledgerRows(1, 10000, [](qint64 i) {
+                                              QByteArray row = "<table:table-row>" + QByteArray(R"(<table:table-cell office:value-type="float" office:value=")") +
+                                                               QByteArray::number(i) + "\"><text:p>" + QByteArray::number(i) +
+                                                               "</text:p></table:table-cell>";
+                                              if (i == 1)
+                                                  row += R"(<table:table-cell table:number-columns-repeated="700"/>)"
+                                                         R"(<table:table-cell office:value-type="string"><text:p>note</text:p></table:table-cell>)";
+                                              else
+                                                  row += R"(<table:table-cell table:number-columns-repeated="701"/>)";
+                                              return row + "</table:table-row>";
+                                          }));
+                             },
+                             "far-out.ods", Expect::Opens, false, [](const QString& out) {
+                                 Result<LumeraDocument> back = DocumentIO::openFile(out);
+                                 if (!back)
+                                     return QStringLiteral("Lumera's save did not open: ") + back.error().userMessage();
+                                 const Sheet& sheet = back.value().sheets.value(0);
+                                 return sheet.cellAt(0, 701).value() == u"note" && sheet.cellAt(9999, 0).value() == u"10000"
+                                            ? QString()
+                                            : QStringLiteral("the note or the last row came back otherwise");
+                             }});
+    return cases;
 }
 
 QList<HostileCase> hostileCases() {
@@ -1813,6 +2147,7 @@ QList<HostileCase> hostileCases() {
     cases << criteriaPassCases();
     cases << deepFormulasWithoutValues();
     cases << sharedLongTextCases() << honestTicketsSavedAsXlsx();
+    cases << readBudgetCases();
     // A "contains text" rule over 10,000 cells of one text of a million
     // characters that holds the word at its end, printed: each text is
     // searched once, however many cells share it, and every page fills them.

@@ -1,6 +1,7 @@
 #include "formula/EvaluationBudget.h"
 
 #include "formatkit/InputBudget.h"
+#include "model/TextUnits.h"
 
 #include <QChar>
 #include <algorithm>
@@ -27,6 +28,8 @@ thread_local Count count;
 EvaluationBudget::Scope::Scope(InputBudget* workbook) {
     if (count.depth++ > 0)
         return;
+    // Long texts read in full to compare them are charged as text made.
+    TextUnits::countReadsWith(&EvaluationBudget::charge);
     count.bytes = 0;
     count.calls = 0;
     count.workbook = workbook;

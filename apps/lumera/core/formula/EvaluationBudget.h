@@ -9,7 +9,8 @@ class InputBudget;
 // of elements, and their product must not be built: texts made (joined,
 // repeated, returned by a function) are charged as they are made, at most
 // kMaxBytes for one formula. Each call of a LAMBDA (a builder's function
-// for each element) is charged too.
+// for each element) and each reading of a name's formula is charged too, and
+// so are long texts read in full to compare them (TextUnits), as text made.
 // What the formula made and called also comes out of the workbook's budget
 // (InputBudget: characters, a character held for each
 // kMadeCharactersPerCharacter made, and calls), so that many formulas each

@@ -583,6 +583,17 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth, const
         const std::optional<QString> formula = namedFormula(name);
         if (!formula)
             return FormulaError::unknownFunction(name);
+        // A name read again in the same formula, outside any LET or LAMBDA
+        // whose bindings its formula might read, has the value it had: names
+        // that each read the one before twice are computed once each, not
+        // once for each path to them.
+        QHash<QString, FormulaValue>* known = m_scope ? nullptr : &root()->m_namedValues[m_elementWise ? 1 : 0];
+        if (known)
+            if (const auto it = known->constFind(name); it != known->cend())
+                return *it;
+        // Each reading of a name's formula is counted, as a call is.
+        if (!EvaluationBudget::chargeCalls())
+            return tooLarge();
         // A name defined through itself (directly or inside a function's
         // arguments, where the depth count restarts) is circular.
         const ParseResult parsed = FormulaParser::parseFormula(*formula);
@@ -592,6 +603,8 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth, const
             return FormulaError::CircularReference;
         FormulaValue v = forName().evaluate(*parsed.tree(), depth + 1);
         leaveName();
+        if (known)
+            known->insert(name, v);
         return v;
     }
     if (m_elementWise)

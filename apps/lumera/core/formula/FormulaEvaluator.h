@@ -4,6 +4,7 @@
 #include "formula/FormulaNode.h"
 #include "formula/FormulaValue.h"
 
+#include <QHash>
 #include <functional>
 #include <limits>
 #include <span>
@@ -195,6 +196,9 @@ private:
     const Scope* m_scope = nullptr;
     std::vector<Intersected>* m_intersected = nullptr;
     mutable int m_nameNesting = 0;
+    // The root's: the values of names read in this formula, by name, read
+    // one value at a time and element by element.
+    mutable QHash<QString, FormulaValue> m_namedValues[2];
     const FormulaEvaluator* m_root = nullptr; // the evaluator this one was copied from, if any
     mutable bool m_passedLimit = false;       // the root's note
 };

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -86,6 +87,45 @@ inline bool hidesMarkup(std::string_view text) {
             if (text[i - 1] == '<')
                 return true;
     return false;
+}
+
+// Whether a part that starts with `start` is read as UTF-8: its XML
+// declaration, when it has one, names no encoding or UTF-8 (in any case).
+// None while `start` may still be the front of a declaration not yet whole.
+// Pieces cut from a part are parsed as UTF-8, so a part in another encoding
+// must be read whole, by a parser that reads its declaration.
+inline std::optional<bool> readsAsUtf8(std::string_view start) {
+    constexpr std::string_view kOpen = "<?xml";
+    if (start.size() < kOpen.size() && kOpen.starts_with(start))
+        return std::nullopt;
+    if (!start.starts_with(kOpen))
+        return true;
+    const size_t end = start.find("?>");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view declaration = start.substr(0, end);
+    const size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return true;
+    size_t i = at + 8;
+    const auto blanks = [&] {
+        while (i < declaration.size() && std::strchr(" \t\r\n", declaration[i]) && declaration[i])
+            ++i;
+    };
+    blanks();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return false;
+    ++i;
+    blanks();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return false;
+    const size_t close = declaration.find(declaration[i], i + 1);
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view name = declaration.substr(i + 1, close - i - 1);
+    return name.size() == 5 && std::equal(name.begin(), name.end(), "utf-8", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+           });
 }
 
 } // namespace XmlTagSearch

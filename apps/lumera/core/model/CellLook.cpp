@@ -15,22 +15,6 @@ std::optional<quint32> colourOf(const std::optional<QString>& text) {
     return text ? HexColor::parse(*text) : std::nullopt;
 }
 
-// Whether the text holds a line break. A long text that many cells share is
-// read once for a run of cells showing it (a printed column of them), not
-// once per cell; the last one read is kept per thread.
-bool holdsLineBreak(const QString& text) {
-    constexpr qsizetype kLong = 256;
-    if (text.size() < kLong)
-        return text.contains(u'\n');
-    thread_local QString last;
-    thread_local bool lastHolds = false;
-    if (!TextUnits::sameStorage(last, text)) {
-        lastHolds = text.contains(u'\n');
-        last = text;
-    }
-    return lastHolds;
-}
-
 } // namespace
 
 bool CellLook::showsGeneral(qint64 numberFormatId, const std::optional<QString>& numberFormat) {
@@ -80,7 +64,7 @@ CellLook CellLook::of(const Cell& cell, const QString& text, const std::optional
     look.underline = format.isUnderline;
     look.strikeOut = format.isStrikethrough;
     look.wrap = format.wrapText && look.content == Content::Text;
-    look.lineBreaks = !look.wrap && look.content == Content::Text && holdsLineBreak(look.text);
+    look.lineBreaks = !look.wrap && look.content == Content::Text && TextUnits::holdsLineBreak(look.text);
     look.textColor = colourOf(format.fontColor);
     if (const std::optional<quint32> c = colourOf(sectionColour))
         look.textColor = c;

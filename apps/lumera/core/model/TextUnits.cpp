@@ -1,7 +1,12 @@
 #include "model/TextUnits.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 namespace TextUnits {
 
@@ -14,7 +19,199 @@ bool isPlainAscii(QStringView text) {
     return true;
 }
 
+QString composed(const QString& text) {
+    return isPlainAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
+}
+
+QString formOf(const QString& text, Qt::CaseSensitivity cs) {
+    return cs == Qt::CaseSensitive ? composed(text) : composed(text).toCaseFolded();
+}
+
+std::atomic<ReadCounter> readCounter{nullptr};
+
+// Reports a reading of `characters` in full; false once the counter says
+// stop. What is kept (a text's forms) is made all the same, so that nothing
+// kept is wrong; only a comparison's answer may be skipped.
+bool mayRead(qsizetype characters) {
+    const ReadCounter counter = readCounter.load(std::memory_order_relaxed);
+    return !counter || counter(characters);
+}
+
+// -1, 0, 1 by code point, and how many units the two share at the front.
+int compareCodePointsCounting(QStringView a, QStringView b, qsizetype& common) {
+    const qsizetype shorter = std::min(a.size(), b.size());
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    qsizetype k = std::mismatch(pa, pa + shorter, pb).first - pa;
+    common = k;
+    if (k == shorter)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    // UTF-16 order is code point order up to the first difference; only the
+    // characters there decide, read whole when they are surrogate pairs.
+    if (k > 0 && QChar::isHighSurrogate(pa[k - 1]) &&
+        (QChar::isLowSurrogate(pa[k]) || QChar::isLowSurrogate(pb[k])))
+        --k;
+    const auto codePointAt = [](QStringView s, qsizetype i) -> char32_t {
+        if (QChar::isHighSurrogate(s[i].unicode()) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            return QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+        return s[i].unicode();
+    };
+    const char32_t ca = codePointAt(a, k);
+    const char32_t cb = codePointAt(b, k);
+    return ca < cb ? -1 : (ca > cb ? 1 : 0);
+}
+
+// The facts of long texts, kept by storage. Each entry holds its text, so
+// no other text can take its place while it is kept. Texts whose forms are
+// equal share a group, found by comparing a new form once with the forms of
+// the same hash met before; two groups are ordered once. Bounded: the
+// oldest entries go once the texts and forms kept pass kMaxCharacters or
+// their number kMaxEntries, and the groups start afresh once the forms they
+// keep pass kMaxCharacters. Texts of one group are equal; texts of two
+// groups of equal hashes may be too (one met before the groups started
+// afresh): only different hashes tell texts apart at once.
+class LongTextMemo {
+public:
+    struct Form {
+        QString text;
+        size_t hash = 0;
+        qint64 group = -1; // texts of equal forms share it
+    };
+
+    static LongTextMemo& instance() {
+        static LongTextMemo memo;
+        return memo;
+    }
+
+    // The form of `text` (long), made once.
+    Form form(const QString& text, Qt::CaseSensitivity cs) {
+        const int f = cs == Qt::CaseSensitive ? 0 : 1;
+        {
+            std::lock_guard lock(m_mutex);
+            if (Entry* e = find(text); e && e->forms[f])
+                return *e->forms[f];
+        }
+        // Made outside the lock: other threads go on meanwhile.
+        mayRead(text.size());
+        QString made = formOf(text, cs);
+        const size_t hash = qHash(made, 0);
+        std::lock_guard lock(m_mutex);
+        Entry& e = entry(text);
+        if (e.forms[f])
+            return *e.forms[f];
+        qint64 group = -1;
+        for (auto it = m_groups[f].constFind(hash); it != m_groups[f].cend() && it.key() == hash; ++it) {
+            const QString& other = it->first;
+            if (other.size() != made.size())
+                continue;
+            if (!sameStorage(other, made)) {
+                mayRead(made.size());
+                if (other != made)
+                    continue;
+                made = other; // one copy kept
+            }
+            group = it->second;
+            break;
+        }
+        if (group < 0) {
+            if (m_groupCharacters > kMaxCharacters) {
+                m_groups[0].clear();
+                m_groups[1].clear();
+                m_groupCharacters = 0;
+            }
+            group = m_nextGroup++;
+            m_groups[f].insert(hash, {made, group});
+            m_groupCharacters += made.size();
+        }
+        if (!made.isSharedWith(text))
+            m_characters += made.size();
+        e.forms[f] = Form{made, hash, group};
+        return *e.forms[f];
+    }
+
+    std::optional<int> order(qint64 a, qint64 b) {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_orders.constFind({a, b});
+        return it == m_orders.cend() ? std::nullopt : std::optional<int>(*it);
+    }
+    void noteOrder(qint64 a, qint64 b, int c) {
+        std::lock_guard lock(m_mutex);
+        if (m_orders.size() >= kMaxOrders)
+            m_orders.clear();
+        m_orders.insert({a, b}, c);
+        m_orders.insert({b, a}, -c);
+    }
+
+    bool lineBreak(const QString& text) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (Entry* e = find(text); e && e->lineBreak)
+                return *e->lineBreak;
+        }
+        const bool holds = text.contains(u'\n');
+        std::lock_guard lock(m_mutex);
+        Entry& e = entry(text);
+        e.lineBreak = holds;
+        return holds;
+    }
+
+private:
+    static constexpr qsizetype kMaxEntries = 4096;
+    static constexpr qint64 kMaxCharacters = qint64(48) << 20;
+    static constexpr qsizetype kMaxOrders = qsizetype(1) << 16;
+
+    struct Entry {
+        QString text;
+        std::optional<Form> forms[2]; // as written (canonical), and case-folded
+        std::optional<bool> lineBreak;
+    };
+
+    Entry* find(const QString& text) {
+        const auto it = m_entries.find(text.constData());
+        return it != m_entries.end() && it->text.size() == text.size() ? &*it : nullptr;
+    }
+
+    Entry& entry(const QString& text) {
+        if (Entry* e = find(text))
+            return *e;
+        m_characters += text.size();
+        while (!m_order.empty() && (m_entries.size() >= kMaxEntries || m_characters > kMaxCharacters))
+            forget(m_order.front());
+        m_order.push_back(text.constData());
+        Entry& e = m_entries[text.constData()];
+        if (!e.text.isNull()) // a text of another length at the same place, no longer kept elsewhere
+            m_characters -= e.text.size();
+        e = Entry{text, {}, {}};
+        return e;
+    }
+
+    void forget(const QChar* place) {
+        m_order.pop_front();
+        const auto it = m_entries.find(place);
+        if (it == m_entries.end())
+            return;
+        m_characters -= it->text.size();
+        for (const std::optional<Form>& f : it->forms)
+            if (f && !f->text.isSharedWith(it->text))
+                m_characters -= f->text.size();
+        m_entries.erase(it);
+    }
+
+    std::mutex m_mutex;
+    QHash<const QChar*, Entry> m_entries;
+    std::deque<const QChar*> m_order; // places, oldest first
+    QMultiHash<size_t, std::pair<QString, qint64>> m_groups[2];
+    QHash<std::pair<qint64, qint64>, int> m_orders;
+    qint64 m_nextGroup = 0;
+    qint64 m_characters = 0;      // of the entries' texts and the forms they made
+    qint64 m_groupCharacters = 0; // of the forms the groups keep
+};
+
 } // namespace
+
+void countReadsWith(ReadCounter counter) {
+    readCounter.store(counter, std::memory_order_relaxed);
+}
 
 qsizetype graphemeCount(QStringView text) {
     // ASCII has one grapheme per unit, except CR LF which is one.
@@ -59,20 +256,96 @@ qsizetype graphemeOffset(QStringView text, qsizetype index) {
     return text.size();
 }
 
+namespace {
+
+using Form = LongTextMemo::Form;
+
+// The form of a long text as kept; of a short one made now, without its
+// hash (none of a group).
+Form formOfAny(const QString& text, Qt::CaseSensitivity cs) {
+    if (text.size() >= kLongText)
+        return LongTextMemo::instance().form(text, cs);
+    return Form{formOf(text, cs), 0, -1};
+}
+
+// Canonical equality where one text at least is long: two long texts of
+// different hashes differ at once, of one group are equal at once; only
+// texts of equal hashes in different groups are read again. A short text
+// is compared with the long one's form, which differs in length but for
+// forms short enough to read.
+bool longEquals(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
+    const Form fa = formOfAny(a, cs);
+    const Form fb = formOfAny(b, cs);
+    if (fa.text.size() != fb.text.size())
+        return false;
+    if (fa.group >= 0 && fb.group >= 0) {
+        if (fa.hash != fb.hash)
+            return false;
+        if (fa.group == fb.group || sameStorage(fa.text, fb.text))
+            return true;
+    }
+    if (fa.text.size() >= kLongText)
+        mayRead(fa.text.size());
+    return fa.text == fb.text;
+}
+
+// The order of the canonical case-folded forms, each long one made once; two
+// long texts are ordered once.
+int compareFolded(const QString& a, const QString& b) {
+    // Past the counter's budget a long text is not read to order it: the
+    // formula asking is past its limit, and its answer is not kept.
+    if ((a.size() >= kLongText || b.size() >= kLongText) && !mayRead(0))
+        return 0;
+    const Form fa = formOfAny(a, Qt::CaseInsensitive);
+    const Form fb = formOfAny(b, Qt::CaseInsensitive);
+    const bool bothKept = fa.group >= 0 && fb.group >= 0;
+    if (bothKept && fa.group == fb.group)
+        return 0;
+    LongTextMemo& memo = LongTextMemo::instance();
+    if (bothKept)
+        if (const std::optional<int> known = memo.order(fa.group, fb.group))
+            return *known;
+    qsizetype common = 0;
+    const int c = compareCodePointsCounting(fa.text, fb.text, common);
+    if (common >= kLongText)
+        mayRead(common);
+    if (bothKept)
+        memo.noteOrder(fa.group, fb.group, c);
+    return c;
+}
+
+} // namespace
+
 QString nfc(const QString& text) {
-    return isPlainAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
+    return text.size() >= kLongText ? LongTextMemo::instance().form(text, Qt::CaseSensitive).text : composed(text);
 }
 
 bool canonicalEquals(const QString& a, const QString& b) {
-    if (sameStorage(a, b) || a == b)
+    if (sameStorage(a, b))
         return true;
-    return nfc(a) == nfc(b);
+    if (a.size() >= kLongText || b.size() >= kLongText)
+        return longEquals(a, b, Qt::CaseSensitive);
+    return a == b || composed(a) == composed(b);
 }
 
 bool canonicalEqualsIgnoreCase(const QString& a, const QString& b) {
     if (sameStorage(a, b))
         return true;
-    return nfc(a).compare(nfc(b), Qt::CaseInsensitive) == 0;
+    if (a.size() >= kLongText || b.size() >= kLongText)
+        return longEquals(a, b, Qt::CaseInsensitive);
+    return composed(a).compare(composed(b), Qt::CaseInsensitive) == 0;
+}
+
+size_t canonicalHash(const QString& text, Qt::CaseSensitivity cs) {
+    return text.size() >= kLongText ? LongTextMemo::instance().form(text, cs).hash : qHash(formOf(text, cs), 0);
+}
+
+QString canonicalForm(const QString& text, Qt::CaseSensitivity cs) {
+    return formOfAny(text, cs).text;
+}
+
+bool holdsLineBreak(const QString& text) {
+    return text.size() >= kLongText ? LongTextMemo::instance().lineBreak(text) : text.contains(u'\n');
 }
 
 QCollator collator(const QLocale& locale) {
@@ -82,29 +355,12 @@ QCollator collator(const QLocale& locale) {
 }
 
 int compareCodePoints(QStringView a, QStringView b) {
-    // UTF-16 order is code point order up to the first difference; only the
-    // characters there decide, read whole when they are surrogate pairs.
-    const qsizetype common = std::min(a.size(), b.size());
-    const char16_t* pa = a.utf16();
-    const char16_t* pb = b.utf16();
-    qsizetype k = std::mismatch(pa, pa + common, pb).first - pa;
-    if (k == common)
-        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-    if (k > 0 && QChar::isHighSurrogate(pa[k - 1]) &&
-        (QChar::isLowSurrogate(pa[k]) || QChar::isLowSurrogate(pb[k])))
-        --k;
-    const auto codePointAt = [](QStringView s, qsizetype i) -> char32_t {
-        if (QChar::isHighSurrogate(s[i].unicode()) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-            return QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
-        return s[i].unicode();
-    };
-    const char32_t ca = codePointAt(a, k);
-    const char32_t cb = codePointAt(b, k);
-    return ca < cb ? -1 : (ca > cb ? 1 : 0);
+    qsizetype common = 0;
+    return compareCodePointsCounting(a, b, common);
 }
 
 QString foldedForOrder(const QString& text) {
-    return nfc(text).toCaseFolded();
+    return canonicalForm(text, Qt::CaseInsensitive);
 }
 
 int compareIgnoringCase(const QString& a, const QString& b) {
@@ -112,14 +368,17 @@ int compareIgnoringCase(const QString& a, const QString& b) {
     // that may compose with the character before it, takes the whole way.
     // A longer text whose common part is ASCII follows the shorter one: what
     // it adds cannot fold or compose into anything below an ASCII character.
+    // Two long texts are ordered by their forms, once.
     if (sameStorage(a, b))
         return 0;
+    if (a.size() >= kLongText && b.size() >= kLongText)
+        return compareFolded(a, b);
     const auto ascii = [](const QString& s, qsizetype i) { return i >= s.size() || s[i].unicode() < 0x80; };
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
         char16_t x = a[i].unicode(), y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80)
-            return compareCodePoints(foldedForOrder(a), foldedForOrder(b));
+            return compareFolded(a, b);
         if (x == y)
             continue;
         x = (x >= u'A' && x <= u'Z') ? x + 32 : x;
@@ -127,7 +386,7 @@ int compareIgnoringCase(const QString& a, const QString& b) {
         if (x == y)
             continue;
         if (!ascii(a, i + 1) || !ascii(b, i + 1))
-            return compareCodePoints(foldedForOrder(a), foldedForOrder(b));
+            return compareFolded(a, b);
         return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

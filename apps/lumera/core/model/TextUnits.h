@@ -17,6 +17,22 @@ QStringList graphemes(QStringView text);
 // length when index is at or past the end.
 qsizetype graphemeOffset(QStringView text, qsizetype index);
 
+// From this length what is learned of a text (its canonical forms, their
+// hashes, how it compares with another, whether it holds a line break) is
+// learned once and kept by its storage, for a bounded number of texts: the
+// cells that share a long text, two long texts in turn down a column and a
+// copy of a text stored apart are each read once, not once per cell or
+// comparison. Texts equal in canonical form are found equal by one reading
+// of each; two texts are ordered once.
+inline constexpr qsizetype kLongText = 256;
+
+// Each reading of a long text in full is counted by `counter` (the
+// calculating formula's budget), given the characters it reads; once it
+// answers false, long texts are no longer read and their comparisons answer
+// at once (the formula's result is then its limit's error anyway).
+using ReadCounter = bool (*)(qsizetype characters);
+void countReadsWith(ReadCounter counter);
+
 QString nfc(const QString& text);
 // Whether the two are one stored text (copies of one string, as the cells
 // that share a text hold): equal at once, however long.
@@ -25,6 +41,14 @@ inline bool sameStorage(const QString& a, const QString& b) {
 }
 bool canonicalEquals(const QString& a, const QString& b);
 bool canonicalEqualsIgnoreCase(const QString& a, const QString& b);
+// The canonical form's hash, case-folded for Qt::CaseInsensitive: equal for
+// texts canonicalEquals (or canonicalEqualsIgnoreCase) calls equal.
+size_t canonicalHash(const QString& text, Qt::CaseSensitivity cs);
+// The canonical form (case-folded for Qt::CaseInsensitive), as the hash
+// reads it.
+QString canonicalForm(const QString& text, Qt::CaseSensitivity cs);
+// Whether the text holds a line feed.
+bool holdsLineBreak(const QString& text);
 
 // The collation every ordering of texts the user sees uses (sorts, filter
 // lists, SORT): the locale's, case-insensitive. The C locale would collate by

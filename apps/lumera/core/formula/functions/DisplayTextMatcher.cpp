@@ -107,6 +107,11 @@ bool DisplayTextMatcher::matches(const ValueView& v) const {
 bool DisplayTextMatcher::matchesText(const QString& shown) const {
     if (TextUnits::sameStorage(shown, m_text))
         return true;
+    // Long texts are compared by what is kept of them, never read again
+    // for each value.
+    if (shown.size() >= TextUnits::kLongText || m_text.size() >= TextUnits::kLongText)
+        return m_cs == Qt::CaseSensitive ? TextUnits::canonicalEquals(shown, m_text)
+                                         : TextUnits::canonicalEqualsIgnoreCase(shown, m_text);
     if (shown.size() == m_text.size()) {
         if (m_cs == Qt::CaseSensitive) {
             if (shown == m_text)

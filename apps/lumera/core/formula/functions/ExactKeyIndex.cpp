@@ -21,9 +21,12 @@ quint64 orderKey(double x) {
 
 } // namespace
 
-QString ExactKeyIndex::keyOf(const QString& shown) const {
-    const QString composed = TextUnits::nfc(shown);
-    return m_cs == Qt::CaseSensitive ? composed : composed.toCaseFolded();
+std::optional<quint32> ExactKeyIndex::longGroup(const QString& shown, size_t hash) const {
+    const auto same = m_cs == Qt::CaseSensitive ? &TextUnits::canonicalEquals : &TextUnits::canonicalEqualsIgnoreCase;
+    for (auto it = m_longGroups.constFind(hash); it != m_longGroups.cend() && it.key() == hash; ++it)
+        if (same(it->first, shown))
+            return it->second;
+    return std::nullopt;
 }
 
 ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, Qt::CaseSensitivity cs)
@@ -81,14 +84,28 @@ void ExactKeyIndex::build(const std::function<void(const CellResolver::ValueVisi
             if (known) {
                 group = *known;
             } else {
-                const QString key = keyOf(shown);
-                auto it = m_texts.find(key);
-                if (it == m_texts.end()) {
-                    it = m_texts.insert(key, quint32(sizes.size()));
-                    sizes.push_back(0);
-                    textBytes += 2 * key.size();
+                const QString key = TextUnits::canonicalForm(shown, m_cs);
+                if (key.size() >= TextUnits::kLongText) {
+                    // A long text is grouped by what is kept of it: its hash
+                    // and group, never read again for each text met.
+                    const size_t hash = TextUnits::canonicalHash(shown, m_cs);
+                    if (const std::optional<quint32> found = longGroup(shown, hash)) {
+                        group = *found;
+                    } else {
+                        group = quint32(sizes.size());
+                        m_longGroups.insert(hash, {shown, group});
+                        sizes.push_back(0);
+                        textBytes += 2 * key.size();
+                    }
+                } else {
+                    auto it = m_texts.find(key);
+                    if (it == m_texts.end()) {
+                        it = m_texts.insert(key, quint32(sizes.size()));
+                        sizes.push_back(0);
+                        textBytes += 2 * key.size();
+                    }
+                    group = *it;
                 }
-                group = *it;
                 if (longText)
                     m_longTexts.insert(shown, group);
             }
@@ -135,7 +152,7 @@ void ExactKeyIndex::build(const std::function<void(const CellResolver::ValueVisi
     for (const auto& [group, position] : others)
         m_positions[fill[group]++] = position;
     m_bytes = qint64(m_numbers.size()) * 8 + qint64(m_numberPositions.size() + m_positions.size() + m_starts.size()) * 4 +
-              m_texts.size() * 64 + textBytes;
+              (m_texts.size() + m_longGroups.size()) * 64 + textBytes;
 }
 
 std::shared_ptr<const ExactKeyIndex> ExactKeyIndex::kept(const CellResolver& cells, const CellRange& range,
@@ -166,10 +183,15 @@ int ExactKeyIndex::groupsOf(const DisplayTextMatcher& key, quint32 (&out)[2]) co
         return n;
     }
     if (key.matchesTexts()) {
-        if (const quint32* known = m_longTexts.find(key.text()))
+        const QString& text = key.text();
+        if (const quint32* known = m_longTexts.find(text)) {
             out[n++] = *known;
-        else if (const auto it = m_texts.constFind(keyOf(key.text())); it != m_texts.cend())
+        } else if (const QString form = TextUnits::canonicalForm(text, m_cs); form.size() >= TextUnits::kLongText) {
+            if (const std::optional<quint32> found = longGroup(text, TextUnits::canonicalHash(text, m_cs)))
+                out[n++] = *found;
+        } else if (const auto it = m_texts.constFind(form); it != m_texts.cend()) {
             out[n++] = *it;
+        }
     }
     if (key.matchesBlanks())
         out[n++] = kBlanks;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DisplayTextMatcher;
@@ -52,13 +53,16 @@ private:
     // The groups of other values the key matches (at most two: its text,
     // the blank values; or one logical value).
     int groupsOf(const DisplayTextMatcher& key, quint32 (&out)[2]) const;
-    QString keyOf(const QString& shown) const;
+    // The group of texts of long canonical forms the same as `shown`'s, of hash `hash`.
+    std::optional<quint32> longGroup(const QString& shown, size_t hash) const;
 
     Qt::CaseSensitivity m_cs;
     qsizetype m_size = 0;
     std::vector<double> m_numbers;          // ascending, equal numbers by position
     std::vector<quint32> m_numberPositions; // beside m_numbers; empty: position i holds m_numbers[i]
     QHash<QString, quint32> m_texts;        // canonical display text -> group
+    // Long canonical forms: hash -> a text of the group, and the group.
+    QMultiHash<size_t, std::pair<QString, quint32>> m_longGroups;
     StringCache<quint32> m_longTexts;       // a long text as stored -> its group, found without reading it
     static constexpr quint32 kBlanks = 0;   // the groups of blank values, FALSE and TRUE (may be empty)
     static constexpr quint32 kFalse = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formula/CellResolver.h"
+#include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
@@ -433,6 +434,11 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
             const std::optional<QString> formula = m_evaluator.namedFormula(n.name());
             if (!formula)
                 return std::nullopt;
+            // Each reading of a name's formula is counted, as a call is.
+            if (!EvaluationBudget::chargeCalls()) {
+                m_evaluator.tooLarge();
+                return std::nullopt;
+            }
             const ParseResult parsed = FormulaParser::parseFormula(*formula);
             if (!parsed.ok() || !m_evaluator.enterName())
                 return std::nullopt;

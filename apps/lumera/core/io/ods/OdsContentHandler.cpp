@@ -285,6 +285,10 @@ inline void OdsContentHandler::startTable(const OdsAttributes& a) {
     m_inTable = true;
     m_otherDocumentTable = isExternalCopy(a.value("name"));
     m_sheetName = a.value("name") ? a.text("name") : QStringLiteral("Sheet %1").arg(sheets.size() + 1);
+    // Its name is text the file holds (a copy of another document's sheet
+    // names the document too).
+    if (!budget->charge(InputBudget::Kind::Characters, m_sheetName.size()))
+        return fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
     // A table whose style says it is not displayed is a hidden sheet.
     m_tableHidden = a.value("style-name") && m_styles.hidesTable(a.text("style-name"));
     m_tableProtected = a.value("protected") == std::optional<std::string_view>("true");
@@ -292,7 +296,7 @@ inline void OdsContentHandler::startTable(const OdsAttributes& a) {
     m_tableOptions = SheetProtectionOptions();
     m_grid = Sheet(QString(), kMaxRows, kMaxColumns);
     m_placedRows = 0;
-    m_distinctRows = 1;
+    m_storedCells = 0;
     m_formulaRuns = FormulaRuns();
     m_pendingRows.clear();
     m_rowPosition = 0;
@@ -466,7 +470,8 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
             return false;
         }
         // Read once: its cells move into the grid.
-        ++m_distinctRows;
+        if (!store(cells.size()))
+            return false;
         m_grid.takeRow(int(start), cells);
         ++m_placedRows;
     } else {
@@ -513,8 +518,10 @@ inline void OdsContentHandler::endTable() {
         columns = std::max<qint64>(columns, m.endCol + 1);
         rows = std::max<qint64>(rows, m.endRow + 1);
     }
-    // Each distinct row is stored once; its copies share it.
-    m_gridCells += m_distinctRows * columns;
+    // What the rows store: each distinct row once (its copies share it), as
+    // wide as its cells reach (rows are not padded to the widest one), and
+    // one row of the sheet's width for the rows that hold nothing.
+    m_gridCells += m_storedCells + columns;
     if (m_gridCells > InputBudget::allowance(InputBudget::Kind::Cells, budget->inputBytes()))
         return fail(kTooManyCells);
 
@@ -533,6 +540,17 @@ inline void OdsContentHandler::endTable() {
     sheet.protectionOptions = m_tableOptions;
     sheet.dataValidations = m_validations.takeRules();
     (m_otherDocumentTable ? otherDocumentTables : sheets).append(std::move(sheet));
+}
+
+// Counts the cells of a distinct row about to be stored (as wide as its
+// cells reach) against the most a workbook's sheets store; false (and
+// failed) past it. Its copies share it.
+inline bool OdsContentHandler::store(qint64 cells) {
+    m_storedCells += cells;
+    if (m_gridCells + m_storedCells <= InputBudget::allowance(InputBudget::Kind::Cells, budget->inputBytes()))
+        return true;
+    fail(kTooManyCells);
+    return false;
 }
 
 // Counts cells against the workbook's cap; false (and failed) past it.
@@ -614,7 +632,8 @@ inline void OdsContentHandler::appendEmpty(const Cell& cell, qint64 count) {
 // placed before.
 inline void OdsContentHandler::placeRows(const CellRow& cells, qint64 count) {
     if (!cells.isEmpty()) {
-        ++m_distinctRows;
+        if (!store(cells.size()))
+            return;
         for (qint64 r = m_placedRows; r < std::min<qint64>(m_placedRows + count, kMaxRows); ++r)
             m_grid.setRow(int(r), cells);
     }
@@ -643,7 +662,8 @@ inline void OdsContentHandler::placeCopies(CellRow& cells, qint64 start, qint64 
     }
     if (formulas.isEmpty())
         return placeRows(cells, count);
-    ++m_distinctRows;
+    if (!store(cells.size()))
+        return;
     const qint64 end = std::min<qint64>(start + count, kMaxRows);
     for (qint64 r = start; r < end; ++r) {
         for (const Copied& f : std::as_const(formulas)) {

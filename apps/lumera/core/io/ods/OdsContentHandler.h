@@ -138,6 +138,7 @@ private:
     inline void endTable();
 
     inline bool charge(qint64 cells);
+    inline bool store(qint64 cells);
 
     inline bool chargeFormulaCopies(const ParsedRow& parsed, qint64 count);
 
@@ -204,7 +205,7 @@ private:
     SheetProtectionOptions m_tableOptions;
     Sheet m_grid; // the table's rows placed so far, in a grid of the limits
     qint64 m_placedRows = 0;
-    qint64 m_distinctRows = 1; // rows placed with cells, and one for the rest
+    qint64 m_storedCells = 0; // cells of the rows placed, each distinct row once (its copies share it)
     FormulaRuns m_formulaRuns;
     QList<RowRun> m_pendingRows; // empty rows whose place depends on what follows
     qint64 m_rowPosition = 0;

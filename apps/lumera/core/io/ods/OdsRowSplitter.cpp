@@ -34,33 +34,6 @@ constexpr qsizetype kTagReach = 64;
 // The elements around rows whose tags a piece's rows may lie among.
 constexpr std::string_view kEdgeNames[] = {"table:table-row-group", "table:table-header-rows"};
 
-// Whether an XML declaration ("<?xml" up to its "?>") leaves the encoding
-// UTF-8: it names none, or UTF-8 in any case.
-bool declaresUtf8(std::string_view declaration) {
-    const size_t at = declaration.find("encoding");
-    if (at == std::string_view::npos)
-        return true;
-    size_t i = at + 8;
-    const auto blanks = [&] {
-        while (i < declaration.size() && std::strchr(" \t\r\n", declaration[i]) && declaration[i])
-            ++i;
-    };
-    blanks();
-    if (i >= declaration.size() || declaration[i] != '=')
-        return false;
-    ++i;
-    blanks();
-    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
-        return false;
-    const size_t close = declaration.find(declaration[i], i + 1);
-    if (close == std::string_view::npos)
-        return false;
-    const std::string_view name = declaration.substr(i + 1, close - i - 1);
-    return name.size() == 5 && std::equal(name.begin(), name.end(), "utf-8", [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-           });
-}
-
 } // namespace
 
 OdsRowSplitter::OdsRowSplitter(Sink sink, PieceSizes sizes) : m_sink(std::move(sink)), m_sizes(sizes) {}
@@ -388,7 +361,7 @@ bool OdsRowSplitter::emitOutside(qsizetype size) {
         const size_t end = text.find("?>");
         if (end != std::string_view::npos) {
             // Pieces are read as UTF-8: a content in another encoding is read whole.
-            if (!declaresUtf8(text.substr(0, end)))
+            if (!XmlTagSearch::readsAsUtf8(text.substr(0, end + 2)).value_or(false))
                 m_state = State::Whole;
             text.remove_prefix(end + 2);
         }

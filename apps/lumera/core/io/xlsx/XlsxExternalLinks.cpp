@@ -46,6 +46,9 @@ public:
                 return refuse(InputBudget::Kind::Elements);
             Sheet sheet;
             sheet.name = XlsxXml::attributeText(a, "val");
+            // Its name is text the file holds, as a cell's is.
+            if (!m_budget.charge(InputBudget::Kind::Characters, sheet.name.size()))
+                return refuse(InputBudget::Kind::Characters);
             book.sheets.append(sheet);
         } else if (name == "sheetData") {
             const auto id = a.value("sheetId");
@@ -98,7 +101,7 @@ public:
 
 private:
     void refuse(InputBudget::Kind kind) {
-        failure = InputBudget::refusal(kind);
+        failure = m_budget.refusalWithFigures(kind);
         reader->abort(failure);
     }
 

@@ -4,6 +4,7 @@
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
+#include "io/InflateAhead.h"
 #include "io/NotKept.h"
 #include "io/xlsx/XlsxChartReader.h"
 #include "io/xlsx/XlsxExternalLinks.h"
@@ -113,15 +114,22 @@ private:
     bool m_viewRead = false;
 };
 
+// A sheet's comments, each charged to the file's budget as it is read (its
+// text as it grows, and the comment as one of the file's parts).
 class CommentsHandler : public XmlEventReader::Handler {
 public:
+    explicit CommentsHandler(InputBudget& budget) : m_budget(budget), m_text(&budget) {}
     QMap<QString, QString> comments; // cell key -> text
+    std::optional<InputBudget::Kind> passed; // the budget the comments ran past
+    void attach(XmlEventReader* reader) { m_reader = reader; }
 
     void startElement(std::string_view qname, const XmlEventReader::Attributes& a) override {
         const std::string_view name = localName(qname);
         if (m_textDepth > 0) {
             m_text.startElement(name);
         } else if (name == "comment") {
+            if (!m_budget.charge(InputBudget::Kind::Elements, 1))
+                return refuse(InputBudget::Kind::Elements);
             m_inComment = true;
             m_ref = XlsxXml::attributeText(a, "ref");
             m_text.clear();
@@ -141,6 +149,8 @@ public:
             m_textDepth = 0;
         if (m_inComment && localName(qname) == "comment") {
             m_inComment = false;
+            if (m_text.passedBudget())
+                return refuse(InputBudget::Kind::Characters);
             // A comment written only as rich-text runs keeps the runs' text.
             const QString& text = m_text.result();
             const auto at = LumeraDocument::parseCellRef(m_ref);
@@ -155,6 +165,15 @@ public:
     }
 
 private:
+    void refuse(InputBudget::Kind kind) {
+        passed = kind;
+        m_inComment = false;
+        m_textDepth = 0;
+        m_reader->abort(QString());
+    }
+
+    InputBudget& m_budget;
+    XmlEventReader* m_reader = nullptr;
     XlsxXml::RichTextItem m_text;
     QString m_ref;
     int m_depth = 0;
@@ -176,26 +195,33 @@ std::optional<QString> partOfType(const QHash<QString, OOXMLArchive::Relationshi
     return std::nullopt;
 }
 
-// A sheet's comments; a comments part that cannot be read is left out and
-// named in `notKept` (a damaged link to it is named by the chart reader).
-QMap<QString, QString> readComments(const OOXMLArchive& archive, const QString& sheetPath,
-                                    const QString& sheetName, NotKept& notKept) {
+// A sheet's comments into `comments`; a comments part that cannot be read is
+// left out and named in `notKept` (a damaged link to it is named by the
+// chart reader). Comments past the file's budget fail the open.
+std::optional<FileError> readComments(const OOXMLArchive& archive, const QString& sheetPath,
+                                      const QString& sheetName, InputBudget& budget, NotKept& notKept,
+                                      QMap<QString, QString>& comments) {
     const auto path = partOfType(archive.relationshipsOf(sheetPath), sheetPath, QLatin1String("comments"));
     if (!path)
-        return {};
+        return std::nullopt;
     const QString held = QStringLiteral("the comments of sheet “%1”").arg(sheetName);
     if (!archive.hasPart(*path)) {
         notKept.addMissing(*path, held);
-        return {};
+        return std::nullopt;
     }
-    auto bytes = archive.readPart(*path);
-    CommentsHandler handler;
+    CommentsHandler handler(budget);
     XmlEventReader reader(handler);
-    if (!bytes || !reader.parse(bytes.value())) {
+    handler.attach(&reader);
+    const auto failure = InflateAhead::readPart(
+        archive, *path, [&](const char* data, qsizetype n) { return reader.feed(data, n); });
+    if (handler.passed)
+        return FileError::reader(budget.refusalWithFigures(*handler.passed));
+    if (failure || !reader.finish()) {
         notKept.addDamaged(*path, held);
-        return {};
+        return std::nullopt;
     }
-    return handler.comments;
+    comments = std::move(handler.comments);
+    return std::nullopt;
 }
 
 // A defined name: one absolute area ("Data!$A$1:$B$3", "$C$4") becomes a range name;
@@ -451,7 +477,11 @@ Result<LumeraDocument> read(const QByteArray& package) {
             else if (!(job.failure = sheetReader.read(*own.value(), job.path, job.sheet, threadsFor(job),
                                                       &job.scenarios, &job.filterConditionsNotKept))) {
                 const QString& name = workbook.sheets[job.entry].name;
-                job.sheet.cellComments = readComments(*own.value(), job.path, name, job.notKept);
+                job.failure = readComments(*own.value(), job.path, name, budget.input, job.notKept,
+                                           job.sheet.cellComments);
+            }
+            if (!job.failure) {
+                const QString& name = workbook.sheets[job.entry].name;
                 job.sheet.charts = XlsxChartReader::read(*own.value(), job.path, job.sheet, digit, name, job.notKept);
                 job.tables = XlsxTables::read(*own.value(), job.path, name, job.notKept);
                 // The rows the auto filter hid are its own; those of conditions

@@ -38,6 +38,18 @@ bool XlsxRowSplitter::feed(const char* data, qsizetype size) {
         return !m_stopped;
     }
     m_held.append(data, size);
+    // Pieces are read as UTF-8: a worksheet in another encoding passes
+    // whole. Its declaration is held until it is whole.
+    if (m_passed == 0 && m_state == State::BeforeSheetData) {
+        const std::optional<bool> utf8 =
+            XmlTagSearch::readsAsUtf8(std::string_view(m_held.constData(), size_t(m_held.size())));
+        if (!utf8 && m_held.size() < kTagReach)
+            return true;
+        if (!utf8.value_or(false)) {
+            m_state = State::After;
+            return emitOutside(m_held.size());
+        }
+    }
     return step();
 }
 

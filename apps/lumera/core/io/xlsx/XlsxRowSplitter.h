@@ -15,7 +15,8 @@
 // comment, CDATA section or processing instruction. A caller checks that
 // (`rowsAreSafe` on each piece) and that parsing what lies outside the rows
 // leaves it inside sheetData at the first row; where either fails, it reads
-// the worksheet whole instead.
+// the worksheet whole instead. A worksheet whose declaration names another
+// encoding than UTF-8 is not split: it passes whole, as what lies outside.
 class XlsxRowSplitter {
 public:
     struct Sink {

@@ -8,14 +8,26 @@ XlsxSharedStrings::XlsxSharedStrings(const QList<Sheet>& sheets) {
             if (!isSharedText(cell))
                 return;
             const QString text = cell.text();
+            const bool longText = text.size() >= StringCache<int>::kLongText;
+            if (longText && m_longTexts.find(text))
+                return;
             auto it = m_index.constFind(text);
             if (it == m_index.constEnd()) {
-                m_index.insert(text, int(m_texts.size()));
+                it = m_index.insert(text, int(m_texts.size()));
                 m_texts.append(text);
                 m_characters += text.size();
             }
+            if (longText)
+                m_longTexts.insert(text, *it);
         });
     }
+}
+
+int XlsxSharedStrings::indexOf(const QString& text) const {
+    if (text.size() >= StringCache<int>::kLongText)
+        if (const int* known = m_longTexts.find(text))
+            return *known;
+    return m_index.value(text, -1);
 }
 
 bool XlsxSharedStrings::isSharedText(const Cell& cell) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formula/StringCache.h"
 #include "model/Sheet.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ public:
     static bool isSharedText(const Cell& cell);
 
     // The index of a text, or -1.
-    int indexOf(const QString& text) const { return m_index.value(text, -1); }
+    int indexOf(const QString& text) const;
     qsizetype size() const { return m_texts.size(); }
     const QStringList& texts() const { return m_texts; }
     // The characters of all the texts.
@@ -35,5 +36,8 @@ public:
 private:
     QStringList m_texts;
     QHash<QString, int> m_index;
+    // Long texts by storage: the cells that share one are looked up without
+    // hashing it again for each cell.
+    StringCache<int> m_longTexts;
     qint64 m_characters = 0;
 };

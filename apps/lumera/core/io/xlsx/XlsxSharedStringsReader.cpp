@@ -11,7 +11,7 @@ namespace {
 
 class Handler : public XmlEventReader::Handler {
 public:
-    explicit Handler(InputBudget& budget) : m_budget(budget) {}
+    explicit Handler(InputBudget& budget) : m_budget(budget), m_item(&budget) {}
     QStringList items;
     bool tooLarge = false;
     void attach(XmlEventReader* reader) { m_reader = reader; }
@@ -21,6 +21,10 @@ public:
         if (m_inItem)
             m_item.startElement(name);
         else if (name == "si" && m_depth == 1) {
+            // What an item holds beside its text is charged before it is
+            // made: a table of millions of tiny items is refused early.
+            if (!m_budget.charge(InputBudget::Kind::Characters, kCharactersPerItem) || items.size() >= kMaxItems)
+                return refuse();
             m_inItem = true;
             m_item.clear();
         }
@@ -32,13 +36,11 @@ public:
         if (!m_inItem)
             return;
         if (m_depth == 1) {
+            // The item's text was charged as it was read.
+            if (m_item.passedBudget())
+                return refuse();
             items.append(m_item.result());
             m_inItem = false;
-            if (!m_budget.charge(InputBudget::Kind::Characters, items.last().size()) ||
-                items.size() > kMaxItems) {
-                tooLarge = true;
-                m_reader->abort(QString());
-            }
         } else {
             m_item.endElement();
         }
@@ -50,6 +52,12 @@ public:
     }
 
 private:
+    void refuse() {
+        tooLarge = true;
+        m_inItem = false;
+        m_reader->abort(QString());
+    }
+
     XmlEventReader* m_reader = nullptr;
     InputBudget& m_budget;
     XlsxXml::RichTextItem m_item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
 #include "formatkit/XmlEventReader.h"
 #include "formatkit/XmlText.h"
 
@@ -83,14 +84,19 @@ inline bool isTrue(std::string_view s) {
 
 // The text of one rich-text item (a shared string, a comment's text): its plain
 // <t> child, or when there is none the text of its runs (<r><t>). Fed the
-// events below the item's own element.
+// events below the item's own element. Given a budget, each piece of text is
+// charged to it before it is kept: an item of many long runs is refused as
+// it grows, not once it is whole.
 class RichTextItem {
 public:
+    explicit RichTextItem(InputBudget* budget = nullptr) : m_budget(budget) {}
     void clear() {
         m_stack.clear();
         m_plain.clear();
         m_runs.clear();
     }
+    // Whether a piece of text passed the budget (what follows is not kept).
+    bool passedBudget() const { return m_passed; }
     void startElement(std::string_view name) {
         const Node parent = m_stack.empty() ? Node::Item : m_stack.back();
         Node node = Node::Other;
@@ -107,20 +113,29 @@ public:
             m_stack.pop_back();
     }
     void text(std::string_view t) {
-        if (m_stack.empty())
+        if (m_stack.empty() || m_passed)
             return;
-        if (m_stack.back() == Node::Plain)
-            m_plain += XlsxXml::text(t);
-        else if (m_stack.back() == Node::RunText)
-            m_runs += XlsxXml::text(t);
+        QString* into = m_stack.back() == Node::Plain     ? &m_plain
+                        : m_stack.back() == Node::RunText ? &m_runs
+                                                          : nullptr;
+        if (!into)
+            return;
+        const QString piece = XlsxXml::text(t);
+        if (m_budget && !m_budget->charge(InputBudget::Kind::Characters, piece.size())) {
+            m_passed = true;
+            return;
+        }
+        *into += piece;
     }
     const QString& result() const { return m_plain.isEmpty() ? m_runs : m_plain; }
 
 private:
     enum class Node : quint8 { Item, Other, Plain, Run, RunText };
+    InputBudget* m_budget = nullptr;
     std::vector<Node> m_stack;
     QString m_plain;
     QString m_runs;
+    bool m_passed = false;
 };
 
 } // namespace XlsxXml

@@ -43,6 +43,27 @@ public:
 
 } // namespace
 
+// Names that each read the one before twice are computed once each in a
+// formula, not once for each path to them (2^25 readings of the first).
+TEST(WorkbookCalculator, NamesReadThroughNamesAreComputedOncePerFormula) {
+    Book book;
+    QList<NamedRange> names;
+    NamedRange first;
+    first.name = QStringLiteral("Chain_A");
+    first.formula = QStringLiteral("1");
+    names.append(first);
+    for (char c = 'B'; c <= 'Z'; ++c) {
+        NamedRange next;
+        next.name = QStringLiteral("Chain_") + QChar(c);
+        next.formula = QStringLiteral("Chain_%1+Chain_%1").arg(QChar(c - 1));
+        names.append(next);
+    }
+    book.m_doc.namedRanges = names;
+    book.commit(0, {{"A1", "=Chain_Z"}, {"B1", "=Chain_Z-Chain_Y*2"}});
+    EXPECT_EQ(book.shown(0, "A1"), "33554432");
+    EXPECT_EQ(book.shown(0, "B1"), "0");
+}
+
 TEST(WorkbookCalculator, EvaluatesSheetsInTheOrderTheirReferencesAsk) {
     Book b;
     b.set(0, "A1", "=Two!A1*2").set(1, "A1", "=Three!B2+1").set(2, "B2", "=5*2");

@@ -243,6 +243,46 @@ TEST(TextUnits, CompareIgnoringCaseOrdersTheFoldedForms) {
     EXPECT_EQ(TextUnits::compareIgnoringCase(QStringLiteral("a"), QStringLiteral("B")), -1);
 }
 
+// Long texts are compared through what is kept of them: every answer is the
+// straightforward comparison's, whether the two share a storage, are copies
+// stored apart, differ only at their end or in case, are decomposed, or one
+// is short; asked again, from what is kept, they give it again.
+TEST(TextUnits, LongTextsCompareAsTheirFormsDo) {
+    const QString tail(3000, u't');
+    const QString a = tail + u'a';
+    const QString texts[] = {
+        a,
+        tail + u'a', // a copy stored apart
+        tail + u'b',
+        tail.toUpper() + u'A',
+        QString::fromUtf16(u"e\u0301") + tail,
+        QString::fromUtf16(u"\u00e9") + tail,
+        QString::fromUtf16(u"e\u0301").repeated(200), // long, its canonical form short
+        QString(200, QChar(0xE9)),
+        QStringLiteral("e"),
+        QStringLiteral("x"),
+    };
+    const auto composed = [](const QString& s) { return s.normalized(QString::NormalizationForm_C); };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& x : texts) {
+            for (const QString& y : texts) {
+                SCOPED_TRACE((x.left(4) + u'|' + y.left(4)).toStdString());
+                EXPECT_EQ(TextUnits::canonicalEquals(x, y), composed(x) == composed(y));
+                EXPECT_EQ(TextUnits::canonicalEqualsIgnoreCase(x, y),
+                          composed(x).toCaseFolded() == composed(y).toCaseFolded());
+                EXPECT_EQ(TextUnits::compareIgnoringCase(x, y),
+                          TextUnits::compareCodePoints(composed(x).toCaseFolded(), composed(y).toCaseFolded()));
+                EXPECT_EQ(TextUnits::canonicalHash(x, Qt::CaseInsensitive) ==
+                              TextUnits::canonicalHash(y, Qt::CaseInsensitive),
+                          composed(x).toCaseFolded() == composed(y).toCaseFolded());
+            }
+        }
+    }
+    EXPECT_EQ(TextUnits::nfc(texts[4]), texts[5]);
+    EXPECT_FALSE(TextUnits::holdsLineBreak(a));
+    EXPECT_TRUE(TextUnits::holdsLineBreak(tail + u'\n'));
+}
+
 TEST(NumberText, WritesFixedAndScientificDigits) {
     struct Case {
         double value;

@@ -1340,6 +1340,40 @@ TEST(OdsReader, StyledEmptyRunsStyleEveryCell) {
               "Could not open this ODS file: The file holds more cells than a workbook can open.");
 }
 
+// Rows padded to a note far to the right, as LibreOffice and Lumera write
+// them, are counted by the cells they hold, not by the widest row: 10,000
+// rows and a note in ZZ1 open, and so does Lumera's save of them. Distinct
+// rows that each reach the last column hold what they reach, refused as
+// soon as that passes what a workbook holds.
+TEST(OdsReader, RowsPaddedToAFarColumnCountWhatTheyHold) {
+    QByteArray rows;
+    for (int r = 1; r <= 10000; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" + n + "\"><text:p>" +
+                n + "</text:p></table:table-cell>" +
+                (r == 1 ? R"(<table:table-cell table:number-columns-repeated="700"/>)"
+                          R"(<table:table-cell office:value-type="string"><text:p>note</text:p></table:table-cell>)"
+                        : R"(<table:table-cell table:number-columns-repeated="701"/>)") +
+                "</table:table-row>";
+    }
+    const QList<Sheet> sheets = read(ods(table(rows)));
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].cellAt(0, 701).value(), "note");
+    EXPECT_EQ(sheets[0].cellAt(9999, 0).value(), "10000");
+    const QList<Sheet> back = read(OdsWriter::write(sheets).value());
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].cellAt(0, 701).value(), "note");
+    EXPECT_EQ(back[0].cellAt(9999, 0).value(), "10000");
+
+    QByteArray wide;
+    for (int r = 1; r <= 2000; ++r)
+        wide += R"(<table:table-row><table:table-cell office:value-type="float" office:value=")" +
+                QByteArray::number(r) + R"("/><table:table-cell table:number-columns-repeated="16382"/>)"
+                R"(<table:table-cell office:value-type="float" office:value="1"/></table:table-row>)";
+    EXPECT_EQ(openFailure(ods(table(wide))),
+              "Could not open this ODS file: The file holds more cells than a workbook can open.");
+}
+
 // What rows repeated copy (cells, comments and their texts) comes out of one
 // budget sized by the file: a few kilobytes cannot ask for sixteen million
 // cells or a million comments; what the size pays for opens.

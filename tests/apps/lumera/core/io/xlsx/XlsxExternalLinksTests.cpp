@@ -314,6 +314,27 @@ TEST(XlsxExternalLinks, ListedSheetsCountAgainstTheSheetLimit) {
         << refused.error().description.toStdString();
 }
 
+// The names of the sheets a link part lists are text the file holds:
+// charged as they are read, past the budget the open is refused.
+TEST(XlsxExternalLinks, ListedSheetNamesAreChargedAsText) {
+    const QByteArray bytes =
+        linkedWorkbook("<sheetNames><sheetName val=\"" + QString(300, u'n') + "\"/></sheetNames>");
+    auto archive = OOXMLArchive::fromData(bytes);
+    ASSERT_TRUE(archive.ok());
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    const auto rels = archive.value()->readRelationships(workbook).value();
+    NotKept notKept;
+    for (const qint64 left : {qint64(10000), qint64(299)}) {
+        InputBudget budget(bytes.size());
+        budget.setLeft(InputBudget::Kind::Characters, left);
+        const Result<QList<ExternalBook>> books =
+            XlsxExternalLinks::read(*archive.value(), workbook, rels, {"rId2"}, budget, notKept);
+        EXPECT_EQ(books.ok(), left >= 300) << left;
+        if (!books.ok())
+            EXPECT_TRUE(books.error().userMessage().startsWith(InputBudget::refusal(InputBudget::Kind::Characters).chopped(1)));
+    }
+}
+
 // A link part that is missing leaves [1] without kept values: the note says
 // so and the file opens.
 TEST(XlsxExternalLinks, MissingLinkPartIsNamed) {

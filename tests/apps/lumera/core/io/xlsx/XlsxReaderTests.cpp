@@ -703,6 +703,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     // Refused with what a file of their size may hold.
     const QByteArray inlinePast = sheetWith("<sheetData>" + longInlineRows + "</sheetData>");
     const QByteArray stringsPast = manyStrings.build();
+    // Items of one character, each charged what it holds beside its text:
+    // refused long before the item limit.
+    XlsxFixture tinyStrings;
+    tinyStrings.sharedStrings = QStringLiteral("<si><t>a</t></si>").repeated(1'500'000);
+    tinyStrings.sheet("<sheetData/>");
+    const QByteArray tinyPast = tinyStrings.build();
     const auto figures = [](const QByteArray& bytes) {
         return InputBudget(bytes.size()).figures(InputBudget::Kind::Characters) + u'.';
     };
@@ -813,6 +819,8 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
          prefix + "The file holds more text than a workbook can open: " + figures(inlinePast)},
         {"shared strings past the file's share", stringsPast,
          prefix + "The shared strings hold more text than a workbook can open: " + figures(stringsPast)},
+        {"tiny shared strings past the file's share", tinyPast,
+         prefix + "The shared strings hold more text than a workbook can open: " + figures(tinyPast)},
         {"scenarios past the file's share", sheetWith(scenarioBomb),
          prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };

@@ -86,6 +86,28 @@ TEST(XlsxRowSplitter, CutsWholeRowsApartFromWhatSurroundsThem) {
     }
 }
 
+// Pieces are parsed as UTF-8: a worksheet whose declaration names another
+// encoding passes whole, however its declaration is fed; one in UTF-8, or
+// naming none, is split.
+TEST(XlsxRowSplitter, PassesAWorksheetInAnotherEncodingWhole) {
+    const QByteArray body = "<worksheet><sheetData><row r=\"1\"/><row r=\"2\"/><row r=\"3\"/></sheetData></worksheet>";
+    for (const qsizetype feedSize : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+        SCOPED_TRACE(feedSize);
+        for (const char* declaration : {R"(<?xml version="1.0" encoding="ISO-8859-1"?>)",
+                                        R"(<?xml version="1.0" encoding = 'windows-1252' ?>)"}) {
+            const Split whole = split(declaration + body, 4, feedSize);
+            EXPECT_EQ(whole.outside, declaration + body);
+            EXPECT_TRUE(whole.pieces.isEmpty()) << declaration;
+        }
+        for (const char* declaration :
+             {R"(<?xml version="1.0" encoding='UTF-8'?>)", R"(<?xml version="1.0" encoding="utf-8"?>)",
+              R"(<?xml version="1.0" standalone="yes"?>)", ""}) {
+            const Split cut = split(declaration + body, 4, feedSize);
+            EXPECT_EQ(cut.pieces.join(), "<row r=\"1\"/><row r=\"2\"/><row r=\"3\"/>") << declaration;
+        }
+    }
+}
+
 // Cut for several readers, a part of known size is cut small at first (a
 // round per reader at an eighth, a quarter and a half of the full size) and
 // in quarters over its last stretch; the pieces are still whole rows, in
