@@ -1280,7 +1280,7 @@ QList<HostileCase> saveBudgetCases() {
     QList<QByteArray> model;
     for (int f = 0; f < 10; ++f)
         model.append(modelFormula(313, f * 7));
-    for (const char* output : {"model.ods", "model.xlsx"})
+    for (const char* output : {"model-out.ods", "model-out.xlsx"})
         cases.append(HostileCase{
             QStringLiteral("HonestSaves/SharedFormulasWithoutValues/%1").arg(QLatin1String(output)), "model.xlsx",
             [model](const QString& in) { writeSharedFormulas(in, kModelRows, 5, model); }, output, Expect::Opens,
@@ -1296,7 +1296,7 @@ QList<HostileCase> saveBudgetCases() {
                              "long.ods", Expect::Refused});
     cases.append(HostileCase{
         "SaveBudget/LongSharedFormula/xlsx", "long.xlsx",
-        [longFormula](const QString& in) { writeSharedFormulas(in, 100000, 5, {longFormula}); }, "long.xlsx",
+        [longFormula](const QString& in) { writeSharedFormulas(in, 100000, 5, {longFormula}); }, "long-out.xlsx",
         Expect::Opens, false, [](const QString& out) {
             if (QFileInfo(out).size() > 20'000'000)
                 return QStringLiteral("the formula was written in every cell (%1 bytes)").arg(QFileInfo(out).size());
