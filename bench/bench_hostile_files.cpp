@@ -1291,11 +1291,11 @@ QList<HostileCase> saveBudgetCases() {
     // written): the ODS save refuses it at the first cells past its
     // allowance, each charged before it is converted.
     const QByteArray longFormula = modelFormula(8000, 0);
-    cases.append(HostileCase{"SaveBudget/LongSharedFormula/ods", "long.xlsx",
+    cases.append(HostileCase{"SaveBudget/LongSharedFormula/long.ods", "long.xlsx",
                              [longFormula](const QString& in) { writeSharedFormulas(in, 100000, 5, {longFormula}); },
                              "long.ods", Expect::Refused});
     cases.append(HostileCase{
-        "SaveBudget/LongSharedFormula/xlsx", "long.xlsx",
+        "SaveBudget/LongSharedFormula/long-out.xlsx", "long.xlsx",
         [longFormula](const QString& in) { writeSharedFormulas(in, 100000, 5, {longFormula}); }, "long-out.xlsx",
         Expect::Opens, false, [](const QString& out) {
             if (QFileInfo(out).size() > 20'000'000)
