@@ -22,7 +22,8 @@ OdsSaveBudget::OdsSaveBudget(const LumeraDocument& document) {
             });
     m_writtenLeft += kHeldShare * kept;
     m_allowed += kHeldShare * kept;
-    m_cellsLeft += keptCells;
+    m_cellsAllowed += keptCells;
+    m_cellsLeft = m_cellsAllowed;
 }
 
 void OdsSaveBudget::creditHeld(const void* key, qint64 length) {
@@ -75,7 +76,8 @@ bool OdsSaveBudget::chargeCells(qint64 count) {
     m_cellsLeft -= count;
     if (m_cellsLeft < 0)
         m_failure = QStringLiteral("the values its formulas read of other workbooks would make more than %L1 "
-                                   "cells.")
+                                   "cells (the cells kept of them and %L2 more).")
+                        .arg(m_cellsAllowed)
                         .arg(kMostCells);
     return !m_failure;
 }

@@ -57,6 +57,7 @@ private:
     qint64 m_writtenLeft = kFloor;
     qint64 m_allowed = kFloor; // all the writing allowed so far, for the message
     qint64 m_heldLeft = kMostHeld;
+    qint64 m_cellsAllowed = kMostCells;
     qint64 m_cellsLeft = kMostCells;
     QSet<const void*> m_credited;
     std::optional<QString> m_failure;

@@ -227,9 +227,9 @@ TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
     doc.sheets[0].setCell(10, 0, formulaCell(QStringLiteral("SUM([1]Sheet1!A:XFD)")));
     const Result<QByteArray> refused = DocumentIO::save(doc, DocumentType::Ods);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().userMessage(),
+    EXPECT_EQ(refused.error().userMessage().toStdString(),
               "ODS export failed: the values its formulas read of other workbooks would make more than "
-              "4,194,304 cells.");
+              "4,194,310 cells (the cells kept of them and 4,194,304 more).");
 
     // A long kept text written into each formula that reads it: charged
     // before each is built, and the save refused once they pass the budget.
