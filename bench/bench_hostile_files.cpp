@@ -4,6 +4,7 @@
 #include "TunedBenchmarkMain.h"
 #include "WholeProcess.h"
 #include "formatkit/OOXMLArchive.h"
+#include "formula/FormulaAdjuster.h"
 #include "io/DocumentIO.h"
 #include "io/csv/CsvFormat.h"
 #include "model/LumeraDocument.h"
@@ -1244,6 +1245,29 @@ std::function<QString(const QString&)> linesAre(qint64 rows, std::function<QByte
     };
 }
 
+// ---- What a save writes
+
+// A check that the workbook saved opens again with `rows` rows on its first
+// sheet, the cell at `cell` (zero-based row, column) showing `shown` when
+// given, and its formula `formula` when given.
+std::function<QString(const QString&)> readsBack(int rows, std::pair<int, int> cell, const QString& shown,
+                                                 const QString& formula = {}) {
+    return [=](const QString& out) {
+        Result<LumeraDocument> back = DocumentIO::openFile(out);
+        if (!back)
+            return QStringLiteral("the output did not open: ") + back.error().userMessage();
+        const Sheet& sheet = back.value().sheets.value(0);
+        const Cell& at = sheet.cellAt(cell.first, cell.second);
+        if (sheet.storedRowEnd() < rows)
+            return QStringLiteral("%1 rows came back").arg(sheet.storedRowEnd());
+        if (!shown.isEmpty() && at.displayValue() != shown)
+            return QStringLiteral("the cell came back as \"%1\"").arg(at.displayValue().left(80));
+        if (!formula.isEmpty() && at.formula() != formula)
+            return QStringLiteral("the formula came back as \"%1\"").arg(at.formula().left(80));
+        return QString();
+    };
+}
+
 // A worksheet's comments part of `comments` comments, each of `runs` runs of
 // `run` characters, on A1, A2 and on, and the sheet's link to it.
 QList<StreamedPackage::Part> commentParts(qint64 comments, qint64 runs, qint64 run) {
@@ -1509,6 +1533,134 @@ QList<HostileCase> readBudgetCases() {
                                             ? QString()
                                             : QStringLiteral("the note or the last row came back otherwise");
                              }});
+    return cases;
+}
+
+// An XLSX of one sheet whose `rows` rows hold `columns` numbers and then, in
+// `formulas` columns after them, one shared formula each (`text` of the
+// column's letter in the first row, the others naming it), without cached
+// values, as scripts write them.
+void writeSharedFormulas(const QString& in, int rows, int columns, const QList<QByteArray>& texts) {
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Model", [=, r = 0](QByteArray& out) mutable {
+                  if (r == 0)
+                      out += worksheetHead("<sheetData>");
+                  for (int k = 0; k < 256 && r < rows; ++k, ++r) {
+                      const QByteArray n = QByteArray::number(r + 1);
+                      out += "<row r=\"" + n + "\">";
+                      for (int c = 0; c < columns; ++c)
+                          out += "<c r=\"" + LumeraDocument::columnLetter(c).toLatin1() + n + "\"><v>" +
+                                 QByteArray::number((r * 7 + c * 3) % 100 + 1) + "</v></c>";
+                      for (qsizetype f = 0; f < texts.size(); ++f) {
+                          const QByteArray letter = LumeraDocument::columnLetter(columns + int(f)).toLatin1();
+                          out += "<c r=\"" + letter + n + "\"><f t=\"shared\"";
+                          if (r == 0)
+                              out += " ref=\"" + letter + "1:" + letter + QByteArray::number(rows) + "\" si=\"" +
+                                     QByteArray::number(f) + "\">" + texts[f] + "</f></c>";
+                          else
+                              out += " si=\"" + QByteArray::number(f) + "\"/></c>";
+                      }
+                      out += "</row>";
+                  }
+                  if (r < rows)
+                      return true;
+                  out += "</sheetData></worksheet>";
+                  return false;
+              }}});
+}
+
+// A formula of about `length` characters over the row's numbers in columns
+// A to E, its terms numbered from `seed`.
+QByteArray modelFormula(int length, int seed) {
+    QByteArray text = "ROUND(";
+    for (int term = seed; text.size() < length - 40; ++term) {
+        const char a = char('A' + term % 5), b = char('A' + (term + 2) % 5);
+        text += "IF(" + QByteArray(1, a) + "1>" + QByteArray::number(term % 50) + "," + QByteArray(1, a) + "1*" +
+                QByteArray(1, b) + "1/" + QByteArray::number(term % 9 + 1) + ",0)+";
+    }
+    return text + "0,2)";
+}
+
+// Honest saves are written whatever the file they came from: a table of
+// 300,000 rows of eight texts of 60 characters (144 million written, eight
+// held), and a model of 100,000 rows of ten shared formulas of some 313
+// characters without cached values, each saved as ODS and read back whole.
+// Crafted repeats are still bounded: one shared formula of 8,000 characters
+// over 100,000 cells is refused by the ODS save before it is converted and
+// written by the XLSX save as one shared formula, and nine kept texts of 16
+// million characters that one formula reads as a range are refused before
+// their array is built.
+QList<HostileCase> saveBudgetCases() {
+    QList<HostileCase> cases;
+    constexpr int kTableRows = 300000;
+    cases.append(HostileCase{
+        "HonestSaves/ShortTextsInEveryCellToOds", "table.xlsx",
+        [](const QString& in) {
+            QByteArray strings = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+            for (int i = 0; i < 8; ++i)
+                strings += "<si><t>" + QByteArray::number(i).leftJustified(60, char('a' + i)) + "</t></si>";
+            strings += "</sst>";
+            QByteArray row = "<row>";
+            for (int i = 0; i < 8; ++i)
+                row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+            row += "</row>";
+            LedgerWorkbook::writeXlsxPackage(
+                in, {{"Table", repeated(worksheetHead("<sheetData>"), row, kTableRows, "</sheetData></worksheet>")}},
+                strings);
+        },
+        "table.ods", Expect::Opens, false,
+        readsBack(kTableRows, {kTableRows - 1, 7}, QString::number(7).leftJustified(60, u'h'))});
+    constexpr int kModelRows = 100000;
+    QList<QByteArray> model;
+    for (int f = 0; f < 10; ++f)
+        model.append(modelFormula(313, f * 7));
+    for (const char* output : {"model-out.ods", "model-out.xlsx"})
+        cases.append(HostileCase{
+            QStringLiteral("HonestSaves/SharedFormulasWithoutValues/%1").arg(QLatin1String(output)), "model.xlsx",
+            [model](const QString& in) { writeSharedFormulas(in, kModelRows, 5, model); }, output, Expect::Opens,
+            false,
+            readsBack(kModelRows, {kModelRows - 1, 14}, {},
+                      FormulaAdjuster::adjustReferences(QString::fromLatin1(model[9]), kModelRows - 1, 0))});
+    // 8,000 characters of one shape in each of 100,000 cells (800 million
+    // written): the ODS save refuses it at the first cells past its
+    // allowance, each charged before it is converted.
+    const QByteArray longFormula = modelFormula(8000, 0);
+    cases.append(HostileCase{"SaveBudget/LongSharedFormula/long.ods", "long.xlsx",
+                             [longFormula](const QString& in) { writeSharedFormulas(in, 100000, 5, {longFormula}); },
+                             "long.ods", Expect::Refused});
+    cases.append(HostileCase{
+        "SaveBudget/LongSharedFormula/long-out.xlsx", "long.xlsx",
+        [longFormula](const QString& in) { writeSharedFormulas(in, 100000, 5, {longFormula}); }, "long-out.xlsx",
+        Expect::Opens, false, [](const QString& out) {
+            if (QFileInfo(out).size() > 20'000'000)
+                return QStringLiteral("the formula was written in every cell (%1 bytes)").arg(QFileInfo(out).size());
+            return readsBack(100000, {99999, 5}, {})(out);
+        }});
+    // Nine kept texts of 16 million characters (144 million, packed some 20
+    // to 1), which one formula reads as a range.
+    cases.append(HostileCase{
+        "SaveBudget/KeptLongTextsRange", "kept.xlsx",
+        [](const QString& in) {
+            const auto kept = [row = 0](QByteArray& out) mutable {
+                if (row >= 9)
+                    return false;
+                ++row;
+                QByteArray text(16'000'000, 'k');
+                quint64 state = quint64(row) * 6364136223846793005ULL + 1;
+                for (qsizetype i = 0; i < text.size(); i += 24) {
+                    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                    text[i] = char('a' + (state >> 33) % 26);
+                }
+                out += "<row r=\"" + QByteArray::number(row) + "\"><cell r=\"A" + QByteArray::number(row) +
+                       "\" t=\"str\"><v>" + text + "</v></cell></row>";
+                return row < 9;
+            };
+            writeLinkedXlsx(in,
+                            StreamedPackage::text(R"(<row r="1"><c r="A1"><f>COUNTA([1]Data!A1:A9)</f>)"
+                                                  R"(<v>9</v></c></row>)"),
+                            {kept}, {1});
+        },
+        "kept.ods", Expect::Refused});
     return cases;
 }
 
@@ -2170,6 +2322,7 @@ QList<HostileCase> hostileCases() {
                                                  R"(</dxf></dxfs>)")});
                              },
                              "printed.pdf", Expect::Opens});
+    cases << saveBudgetCases();
     return cases;
 }
 

@@ -133,6 +133,15 @@ bool forbidsWriting(const QString& path) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0;
 }
 
+std::optional<Stamp> stampOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(finalPath(path));
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
+        return std::nullopt;
+    return Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                 qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec)};
+}
+
 const System& System::standard() {
     static const System system{
         [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -33,6 +34,19 @@ struct System {
 // Whether `path` (a link followed) names an existing file whose permission
 // bits forbid writing; such a file is never replaced.
 bool forbidsWriting(const QString& path);
+
+// What tells one state of a file from another: the file itself (its device
+// and inode: a file renamed over the path is another), its size and the time
+// it was last written, to the nanosecond.
+struct Stamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+// The stamp of the file `path` names (a link followed); none when there is none.
+std::optional<Stamp> stampOf(const QString& path);
 
 std::optional<QString> write(const QString& path, const QByteArray& data,
                              const System& system = System::standard());

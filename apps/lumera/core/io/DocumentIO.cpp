@@ -389,6 +389,10 @@ bool isReadOnlyFile(const QString& path) {
     return AtomicFile::forbidsWriting(path);
 }
 
+std::optional<FileStamp> fileStamp(const QString& path) {
+    return AtomicFile::stampOf(path);
+}
+
 bool sameFile(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty())
         return false;

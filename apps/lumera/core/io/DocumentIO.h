@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/AtomicFile.h"
 #include "io/FileError.h"
 #include "model/LumeraDocument.h"
 
@@ -76,6 +77,12 @@ std::optional<FileError> saveFile(const LumeraDocument& document, const QString&
 
 // Whether `path` names a file whose permissions forbid replacing it by a save.
 bool isReadOnlyFile(const QString& path);
+
+// The file `path` names as it stands on disk now (none when there is none):
+// a save over a file compares it with the stamp taken when the file was
+// read or last saved, to tell whether another program changed it since.
+using FileStamp = AtomicFile::Stamp;
+std::optional<FileStamp> fileStamp(const QString& path);
 
 // Whether two names lead to one file: links and ".." included, an empty name never.
 bool sameFile(const QString& a, const QString& b);

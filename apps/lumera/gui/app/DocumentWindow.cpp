@@ -85,6 +85,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
       m_editor(new EditorController(*m_binding, m_undoAdapter.get(), controller ? &controller->preferences() : nullptr, QLocale(), this)) {
     m_editor->clipboard().setClipboard(m_clipboard.get());
     m_savedGeneration = m_binding->editGeneration();
+    m_diskStamp = DocumentIO::fileStamp(filePath);
     if (!filePath.isEmpty() && !m_binding->document().notKept.isEmpty()) {
         m_notKept = m_binding->document().notKept;
         m_notKeptFile = filePath;
@@ -337,6 +338,7 @@ bool DocumentWindow::saveTo(const QString& path, DocumentType type) {
     }
     m_filePath = path;
     m_fileType = type;
+    m_diskStamp = DocumentIO::fileStamp(path);
     // The file holds less than the window: the changes are not safe yet.
     if (!lossy) {
         m_savedGeneration = m_binding->editGeneration();
@@ -366,7 +368,11 @@ void DocumentWindow::save(Done done) {
     saveChecked(m_filePath, *m_fileType, std::move(done));
 }
 
-void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done done) {
+void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done done, bool changedAgreed) {
+    if (!changedAgreed && changedOnDisk(path)) {
+        askBeforeReplacingChanged(path, type, std::move(done));
+        return;
+    }
     if (DocumentIO::isReadOnlyFile(path)) {
         refuseReadOnly(path, type, std::move(done));
         return;
@@ -396,6 +402,46 @@ void DocumentWindow::saveChecked(const QString& path, DocumentType type, Done do
                      {tr("Keep current format"), QStringLiteral("keepFormat")},
                      {tr("Save as XLSX"), QStringLiteral("saveAsXlsx")}, DocumentType::Xlsx},
                     path, type, true, std::move(done));
+}
+
+bool DocumentWindow::changedOnDisk(const QString& path) const {
+    if (!m_diskStamp || !DocumentIO::sameFile(path, m_filePath))
+        return false;
+    // A file removed since is written anew without a question.
+    const std::optional<DocumentIO::FileStamp> now = DocumentIO::fileStamp(path);
+    return now && *now != *m_diskStamp;
+}
+
+// Another program changed or replaced the file since it was read or last
+// saved here: saving over it would lose that program's work unseen, so the
+// user replaces it, saves elsewhere, or cancels.
+void DocumentWindow::askBeforeReplacingChanged(const QString& path, DocumentType type, Done done) {
+    auto* box = new QMessageBox(QMessageBox::Warning, displayName(),
+                                tr("“%1” was changed on disk by another program since it was opened or last "
+                                   "saved here.")
+                                    .arg(QFileInfo(path).fileName()),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("changedOnDiskQuestion"));
+    box->setInformativeText(tr("Replace it with this workbook, losing the other program’s changes, or save this "
+                               "workbook under another name?"));
+    QPushButton* replace = box->addButton(tr("Replace"), QMessageBox::DestructiveRole);
+    replace->setObjectName(QStringLiteral("replaceChanged"));
+    QPushButton* other = box->addButton(tr("Save As…"), QMessageBox::AcceptRole);
+    other->setObjectName(QStringLiteral("saveElsewhere"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(other);
+    QPointer<DocumentWindow> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, replace, other, path, type, done](int) {
+        if (!self)
+            return;
+        if (box->clickedButton() == replace)
+            QTimer::singleShot(0, self, [self, path, type, done] { self->saveChecked(path, type, done, true); });
+        else if (box->clickedButton() == other)
+            QTimer::singleShot(0, self, [self, type, done] { self->saveAsProposing(type, done); });
+        else if (done)
+            done(false);
+    });
+    WindowQuestion::open(box);
 }
 
 // A file whose permissions forbid writing is never replaced: the user saves
@@ -520,8 +566,9 @@ void DocumentWindow::saveAsProposing(std::optional<DocumentType> wanted, Done do
         }
         // The question about losses comes after the file dialog has gone.
         QTimer::singleShot(0, self, [self, path, type, done] {
+            // The file dialog asked already before replacing a file.
             if (self)
-                self->saveChecked(path, *type, done);
+                self->saveChecked(path, *type, done, true);
         });
     });
     WindowQuestion::returnKeyboardOnClose(dialog);

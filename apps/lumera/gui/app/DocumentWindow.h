@@ -80,7 +80,9 @@ public:
     bool isModified() const { return m_binding->editGeneration() != m_savedGeneration; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
-    // Saves to the window's file, or asks for one. A save to a type that
+    // Saves to the window's file, or asks for one. A file another program
+    // changed or replaced since it was read or last saved here is not
+    // written over without a word: "Replace", "Save As…" or Cancel. A save to a type that
     // cannot hold everything the workbook holds asks first, once per file:
     // "Keep current format" or "Save as XLSX". So does a save over the file
     // the workbook was read from while that file holds what the workbook
@@ -118,7 +120,11 @@ protected:
 
 private:
     void buildMenus();
-    void saveChecked(const QString& path, DocumentType type, Done done);
+    // `changedAgreed`: the user said to replace a file changed on disk.
+    void saveChecked(const QString& path, DocumentType type, Done done, bool changedAgreed = false);
+    // Whether the window's own file was changed on disk since it was read or last saved here.
+    bool changedOnDisk(const QString& path) const;
+    void askBeforeReplacingChanged(const QString& path, DocumentType type, Done done);
     void askBeforeSavingOver(const QString& path, DocumentType type, const QStringList& lost, Done done);
     void refuseReadOnly(const QString& path, DocumentType type, Done done);
     struct SaveQuestion {
@@ -145,6 +151,8 @@ private:
     QString m_filePath;
     std::optional<DocumentType> m_fileType;
     QString m_untitledName;
+    // The window's file as it stood when read or last saved here.
+    std::optional<DocumentIO::FileStamp> m_diskStamp;
     quint64 m_savedGeneration = 0;
     QUndoStack* m_undoStack;
     std::unique_ptr<UndoStackAdapter> m_undoAdapter;

@@ -1,30 +1,83 @@
 #include "io/ods/OdsSaveBudget.h"
 
-OdsSaveBudget::OdsSaveBudget(const LumeraDocument& document) : m_budget(document.inputBytes) {
-    m_budget.charge(InputBudget::Kind::Cells, document.inputCells);
+#include <QLocale>
+
+namespace {
+
+QString millions(qint64 count) {
+    return QLocale().toString(double(count) / 1e6, 'f', 1);
 }
 
-bool OdsSaveBudget::chargeCells(qint64 count) {
-    if (!m_failure && !m_budget.charge(InputBudget::Kind::Cells, count))
-        m_failure = QStringLiteral("the values its formulas read of other workbooks would make more cells "
-                                   "than a workbook of its size can hold.");
-    return !m_failure;
+} // namespace
+
+OdsSaveBudget::OdsSaveBudget(const LumeraDocument& document) {
+    // The kept values of other workbooks are held as the workbook holds them.
+    qint64 kept = 0, keptCells = 0;
+    for (const ExternalBook& book : document.externalBooks)
+        for (const Sheet& sheet : book.sheets)
+            sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+                ++keptCells;
+                if (cell.kind() == CellKind::Text || cell.kind() == CellKind::Error)
+                    kept += cell.value().size();
+            });
+    m_writtenLeft += kHeldShare * kept;
+    m_allowed += kHeldShare * kept;
+    m_cellsAllowed += keptCells;
+    m_cellsLeft = m_cellsAllowed;
+}
+
+void OdsSaveBudget::creditHeld(const void* key, qint64 length) {
+    // Short texts are within a cell's share: only long ones are looked up.
+    if (!key || length <= kPerCell || m_credited.contains(key))
+        return;
+    m_credited.insert(key);
+    m_writtenLeft += kHeldShare * length;
+    m_allowed += kHeldShare * length;
+}
+
+bool OdsSaveBudget::chargeCell(qint64 textLength, const void* textKey, qint64 formulaLength,
+                               const void* formulaKey) {
+    if (m_failure)
+        return false;
+    m_writtenLeft += kPerCell;
+    m_allowed += kPerCell;
+    creditHeld(textKey, textLength);
+    creditHeld(formulaKey, formulaLength);
+    return chargeWritten(textLength + formulaLength);
 }
 
 bool OdsSaveBudget::chargeWritten(qint64 characters) {
-    m_written += characters;
-    const qint64 held = m_written / kWrittenPerCharacter;
-    m_written -= held * kWrittenPerCharacter;
-    return chargeCharacters(held);
+    if (m_failure)
+        return false;
+    m_writtenLeft -= characters;
+    if (m_writtenLeft < 0)
+        m_failure = QStringLiteral("it would write more than %1 million characters of texts and formulas, "
+                                   "the most a workbook of its cells and texts may write as ODS.")
+                        .arg(millions(m_allowed));
+    return !m_failure;
 }
 
 bool OdsSaveBudget::chargeHeld(qint64 characters) {
-    return chargeCharacters(characters);
+    if (m_failure)
+        return false;
+    m_heldLeft -= characters;
+    if (m_heldLeft < 0) {
+        m_failure = QStringLiteral("the values its formulas read of other workbooks would hold more than %1 "
+                                   "million characters at once.")
+                        .arg(millions(kMostHeld));
+        return false;
+    }
+    return chargeWritten(characters);
 }
 
-bool OdsSaveBudget::chargeCharacters(qint64 held) {
-    if (!m_failure && !m_budget.charge(InputBudget::Kind::Characters, held))
-        m_failure = QStringLiteral("it would write more text than a workbook of its size can hold "
-                                   "(a long text repeated in many cells or formulas).");
+bool OdsSaveBudget::chargeCells(qint64 count) {
+    if (m_failure)
+        return false;
+    m_cellsLeft -= count;
+    if (m_cellsLeft < 0)
+        m_failure = QStringLiteral("the values its formulas read of other workbooks would make more than %L1 "
+                                   "cells (the cells kept of them and %L2 more).")
+                        .arg(m_cellsAllowed)
+                        .arg(kMostCells);
     return !m_failure;
 }

@@ -1,33 +1,49 @@
 #pragma once
 
-#include "formatkit/InputBudget.h"
 #include "model/LumeraDocument.h"
 
+#include <QSet>
 #include <QString>
 #include <optional>
 
-// What one OpenDocument save may write, charged before it is built, from
-// one allowance: that of the file the workbook was read from (InputBudget),
-// less the cells that file made. The cells the save makes (kept values of
-// other workbooks written as arrays) and the characters of the texts it
-// writes (cell texts, formulas, kept values) are charged. A text written
-// and dropped costs a character held for each kWrittenPerCharacter written,
-// so a save may write the texts its workbook holds many times over, but not
-// one long text into ten thousand cells. Past the allowance failure() says
-// why, and the writers write no more texts.
+// What one OpenDocument save may write, charged before it is built. The
+// format has no shared texts or formulas: a text or formula many cells show
+// is written for each of them. The allowance follows what the workbook
+// holds now, not the file it came from: a floor no ordinary workbook comes
+// near, a share for each cell that holds something (a text or formula of a
+// few hundred characters in every cell), and kHeldShare characters for each
+// character of the long texts, formula shapes and kept values of other
+// workbooks it holds (counted once, for the first cell that writes them). So
+// a table or a model of a million cells is written, but not one text of a
+// million characters into ten thousand cells. Kept values that formulas
+// read as ranges are built as arrays and held until the save ends: they
+// have an allowance of their own, charged before they are built. Past an
+// allowance failure() says what was passed, and the writers write no more
+// texts.
 class OdsSaveBudget {
 public:
-    static constexpr qint64 kWrittenPerCharacter = 4;
+    static constexpr qint64 kFloor = qint64(128) << 20; // characters any save may write
+    static constexpr qint64 kPerCell = 512;             // more for each cell that holds something
+    static constexpr qint64 kHeldShare = 4;             // more for each character held once
+    static constexpr qint64 kMostHeld = qint64(32) << 20; // characters of kept arrays held at once
+    static constexpr qint64 kMostCells = qint64(4) << 20; // cells kept arrays make, beyond the kept cells
 
     explicit OdsSaveBudget(const LumeraDocument& document);
     OdsSaveBudget(const OdsSaveBudget&) = delete;
     OdsSaveBudget& operator=(const OdsSaveBudget&) = delete;
 
-    // Charges `count` cells made; false once passed.
+    // Charges a cell written with its text of `textLength` characters and
+    // its formula of `formulaLength`, the text held by the workbook at
+    // `textKey` and the formula's shape at `formulaKey` (null for what it
+    // does not hold as such: a number's text); false once passed.
+    bool chargeCell(qint64 textLength, const void* textKey, qint64 formulaLength, const void* formulaKey);
+    // Charges `count` cells made (elements of kept arrays); false once passed.
     bool chargeCells(qint64 count);
-    // Charges characters written once and dropped; false once passed.
+    // Charges characters written beyond the cells' (kept values put into
+    // formulas); false once passed.
     bool chargeWritten(qint64 characters);
-    // Charges characters held until the save ends; false once passed.
+    // Charges characters built and held until the save ends, and written
+    // then; false once passed.
     bool chargeHeld(qint64 characters);
 
     bool passed() const { return m_failure.has_value(); }
@@ -35,9 +51,14 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
 
 private:
-    bool chargeCharacters(qint64 held);
+    // Credits the characters at `key` the first time it is written.
+    void creditHeld(const void* key, qint64 length);
 
-    InputBudget m_budget;
-    qint64 m_written = 0; // written characters not yet charged
+    qint64 m_writtenLeft = kFloor;
+    qint64 m_allowed = kFloor; // all the writing allowed so far, for the message
+    qint64 m_heldLeft = kMostHeld;
+    qint64 m_cellsAllowed = kMostCells;
+    qint64 m_cellsLeft = kMostCells;
+    QSet<const void*> m_credited;
     std::optional<QString> m_failure;
 };

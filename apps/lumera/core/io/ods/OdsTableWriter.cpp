@@ -343,25 +343,44 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     // formula of that code.
     const CellValue value = SavedValue::of(cell);
     QString shown = value.text();
+    // The formula in the engine's form, or the shape it is written from
+    // (converted once for all its cells); charged before it is converted.
     QString formula;
+    const OdsFormulaShapes::Shape* shape = nullptr;
+    const void* formulaKey = nullptr;
     // A spilling formula no text makes other programs compute alike is saved as its values.
     const bool hasFormula = cell.hasFormula() && !spill.valuesOnly;
     if (hasFormula) {
-        formula = spill.formula.isEmpty() ? cell.formula() : spill.formula;
-        if (formula.startsWith(u'='))
-            formula.remove(0, 1);
+        const bool linked = m_links && m_links->any();
+        if (spill.formula.isEmpty() && !linked)
+            shape = m_shapes.of(cell);
+        if (shape) {
+            formulaKey = shape;
+        } else {
+            formula = spill.formula.isEmpty() ? cell.formula() : spill.formula;
+            if (formula.startsWith(u'='))
+                formula.remove(0, 1);
+            formulaKey = cell.sharedFormula();
+        }
+    }
+    const qint64 formulaLength = shape ? shape->length() : formula.size();
+    // A text is charged each time it is written, however many cells share it.
+    if (m_budget && !m_budget->chargeCell(value.isText() ? shown.size() : 0, value.isText() ? shown.constData() : nullptr,
+                                          formulaLength, formulaKey)) {
+        shown.clear();
+        formula.clear();
+        shape = nullptr;
+    }
+    if (shape) {
+        formula = shape->at(cell.formulaRow(), cell.formulaColumn());
+    } else if (!formula.isEmpty()) {
         const std::optional<QString> kept = m_links ? m_links->formula(formula) : std::optional<QString>(formula);
         formula = kept ? OpenFormula::fromEngine(*kept) : QString();
     }
-    if (value.isError()) {
+    if (value.isError() && !(m_budget && m_budget->passed())) {
         shown = SavedValue::standardErrorCode(value.textValue());
         if (formula.isEmpty())
             formula = shown;
-    }
-    // A text is charged each time it is written, however many cells share it.
-    if (m_budget && !m_budget->chargeWritten(qint64(value.isText() ? shown.size() : 0) + formula.size())) {
-        shown.clear();
-        formula.clear();
     }
     if (!formula.isEmpty())
         appendAttribute(out, "table:formula", QStringLiteral("of:=") + formula);

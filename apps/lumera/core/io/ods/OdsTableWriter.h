@@ -2,6 +2,7 @@
 
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "io/SpillAreas.h"
+#include "io/ods/OdsFormulaShapes.h"
 #include "io/ods/OdsSheetPlan.h"
 #include "model/Sheet.h"
 
@@ -68,4 +69,5 @@ private:
     const QMap<int, double>* m_grown = nullptr; // the plan's rows grown for their text
     OdsLinkValues* m_links = nullptr;
     OdsSaveBudget* m_budget = nullptr;
+    OdsFormulaShapes m_shapes;
 };

@@ -444,21 +444,31 @@ std::optional<QString> sheetOf(const Token& t) {
     return t.kind == Token::Kind::SheetCellRef ? std::optional<QString>(t.text) : std::nullopt;
 }
 
-// One end of a bracketed reference: ".A1", or "$Sheet.A1" when it names a
-// sheet other than the one before it.
-QString fileRefPart(const Token& t, const std::optional<QString>& inherited) {
+// One end of a bracketed reference appended to `out`: ".A1", or
+// "$Sheet.A1" when it names a sheet other than the one before it; where its
+// column and row are written is added to `corners` when given.
+void appendFileRefPart(QString& out, const Token& t, const std::optional<QString>& inherited,
+                       std::vector<Corner>* corners) {
+    const auto sheet = sheetOf(t);
+    if (sheet && sheet != inherited)
+        out += u'$' + fileSheetName(*sheet);
+    out += u'.';
     // A corner of a whole column writes its column alone (".X" of "[.X:.AA]"),
     // of a whole row its row alone, as other programs write and read them
     // whatever their sheets' size.
-    const QString column = t.wholeRow ? QString()
-                                      : (t.absCol ? QStringLiteral("$") : QString()) + LumeraDocument::columnLetter(t.col);
-    const QString row = t.wholeColumn ? QString()
-                                      : (t.absRow ? QStringLiteral("$") : QString()) + QString::number(t.row + 1);
-    QString cell = u'.' + column + row;
-    const auto sheet = sheetOf(t);
-    if (sheet && sheet != inherited)
-        return u'$' + fileSheetName(*sheet) + cell;
-    return cell;
+    const qsizetype begin = out.size();
+    if (!t.wholeRow) {
+        if (t.absCol)
+            out += u'$';
+        out += LumeraDocument::columnLetter(t.col);
+    }
+    if (!t.wholeColumn) {
+        if (t.absRow)
+            out += u'$';
+        out += QString::number(t.row + 1);
+    }
+    if (corners)
+        corners->push_back(Corner{begin, out.size(), t.col, t.row, t.absCol, t.absRow, !t.wholeRow, !t.wholeColumn});
 }
 
 // The index after the quoted text or bracketed reference that starts at
@@ -905,6 +915,10 @@ std::optional<std::pair<QString, QString>> otherDocumentTable(QStringView tableN
 }
 
 QString fromEngine(QStringView formula) {
+    return fromEngine(formula, nullptr);
+}
+
+QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
     const std::optional<QString> rounded = roundingForFile(formula);
     const QStringView t = rounded ? QStringView(*rounded) : formula;
     const QList<Token> tokens = FormulaTokenizer(t).tokenize();
@@ -954,7 +968,8 @@ QString fromEngine(QStringView formula) {
         switch (token.kind) {
         case Token::Kind::CellRef:
         case Token::Kind::SheetCellRef: {
-            out += u'[' + fileRefPart(token, std::nullopt);
+            out += u'[';
+            appendFileRefPart(out, token, std::nullopt, corners);
             const bool range = i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
                                tokens[i + 1].begin == token.end && tokens[i + 2].isReference() &&
                                tokens[i + 2].begin == tokens[i + 1].end;
@@ -964,9 +979,11 @@ QString fromEngine(QStringView formula) {
                 Token last = range ? tokens[i + 2] : token;
                 last.kind = Token::Kind::SheetCellRef;
                 last.text = token.lastSheet;
-                out += u':' + fileRefPart(last, std::nullopt);
+                out += u':';
+                appendFileRefPart(out, last, std::nullopt, corners);
             } else if (range) {
-                out += u':' + fileRefPart(tokens[i + 2], sheetOf(token));
+                out += u':';
+                appendFileRefPart(out, tokens[i + 2], sheetOf(token), corners);
             }
             if (range) {
                 end = tokens[i + 2].end;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Translation between the formula syntax of OpenDocument files and the
 // engine's own. The file form writes references in brackets ("[.A1:.B2]",
@@ -18,6 +19,24 @@ namespace OpenFormula {
 
 QString toEngine(QStringView formula);
 QString fromEngine(QStringView formula);
+
+// Where fromEngine() wrote the column and row of one end of a reference:
+// out[begin, end) is its text ("$B7", "C" of a whole column), from the
+// engine's corner (`col`, `row`, zero-based) and its "$" marks; a whole
+// column's end writes no row, a whole row's no column.
+struct Corner {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    int col = 0;
+    int row = 0;
+    bool absCol = false;
+    bool absRow = false;
+    bool hasCol = true;
+    bool hasRow = true;
+};
+// fromEngine(), noting each corner it writes in `corners` (when given), in
+// the order written.
+QString fromEngine(QStringView formula, std::vector<Corner>* corners);
 
 // The engine form of a formula as toEngine() left it, with each reference
 // to another document's cells ("['file:///b.ods'#$Rates.B2:.B3]", which

@@ -2,6 +2,7 @@
 
 #include "formatkit/HexColor.h"
 #include "formatkit/NumberText.h"
+#include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/SavedValue.h"
 #include "io/xlsx/XlsxConditionalFormats.h"
@@ -16,6 +17,7 @@
 #include "model/RowFilter.h"
 #include "model/SheetGeometry.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 
@@ -281,6 +283,7 @@ public:
         m_sheet = &sheet;
         m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
+        findSharedGroups(rowsHeld);
         const std::vector<RowLook> looks = rowLooks(sheet, grownRows);
         const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
         for (qsizetype r = 0; r < end; ++r) {
@@ -293,6 +296,75 @@ public:
     }
 
 private:
+    // Cells of one parsed shape that a file may store as one shared formula:
+    // its first cell (in reading order) holds the text, the others below and
+    // right of it name the group, and every reader moves the text to them.
+    struct SharedGroup {
+        int row = 0, col = 0;         // the first cell, which writes the text
+        int lastRow = 0, lastCol = 0; // the group's range ends here
+        int members = 0;
+        int index = -1; // its "si", given when its first cell is written
+    };
+
+    // The shape of a formula cell that can be written as part of a shared
+    // formula: a parsed form read at the cell's own place (its text is the
+    // form's moved there), not an array.
+    const ParsedFormula* shareableForm(const Cell& cell, int r, int c) const {
+        if (!cell.hasFormula() || cell.isArrayFormula() || cell.isSpillResult() || cell.formulaRow() != r ||
+            cell.formulaColumn() != c)
+            return nullptr;
+        const auto* form = dynamic_cast<const ParsedFormula*>(cell.sharedFormula());
+        if (!form || !form->ok())
+            return nullptr;
+        const SpillAreas::Area area = m_spills->at(r, c);
+        return area.spills() || !area.formula.isEmpty() ? nullptr : form;
+    }
+
+    // Whether the cell at (r, c) of `form` joins `group` (begun already):
+    // below and right of its first cell, with every reference on the sheet
+    // there, so that the first cell's text moved to it is its own.
+    static bool joins(const SharedGroup& group, const ParsedFormula& form, int r, int c) {
+        return (r == group.row && c == group.col) || (c >= group.col && form.referencesStayOnSheetAt(r, c));
+    }
+
+    void findSharedGroups(qsizetype rows) {
+        m_groups.clear();
+        m_nextGroup = 0;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const Sheet::RowView row = m_sheet->storedRow(int(r));
+            const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
+            for (qsizetype c = 0; c < cols; ++c) {
+                const ParsedFormula* form = shareableForm(row[size_t(c)], int(r), int(c));
+                if (!form)
+                    continue;
+                const auto found = m_groups.find(form);
+                if (found == m_groups.end()) {
+                    if (form->referencesStayOnSheetAt(int(r), int(c)))
+                        m_groups.insert(form, SharedGroup{int(r), int(c), int(r), int(c), 1});
+                    continue;
+                }
+                SharedGroup& group = *found;
+                if (!joins(group, *form, int(r), int(c)))
+                    continue;
+                group.lastRow = std::max(group.lastRow, int(r));
+                group.lastCol = std::max(group.lastCol, int(c));
+                ++group.members;
+            }
+        }
+    }
+
+    // The shared group the formula cell at (r, c) is written in; none for
+    // a formula written on its own.
+    SharedGroup* sharedGroupOf(const Cell& cell, int r, int c) {
+        const ParsedFormula* form = shareableForm(cell, r, c);
+        if (!form)
+            return nullptr;
+        const auto found = m_groups.find(form);
+        if (found == m_groups.end() || found->members < 2 || !joins(*found, *form, r, c))
+            return nullptr;
+        return &*found;
+    }
+
     const QByteArray& letters(int col) {
         while (m_letters.size() <= size_t(col))
             m_letters.push_back(LumeraDocument::columnLetter(int(m_letters.size())).toLatin1());
@@ -409,11 +481,27 @@ private:
                                      ? XlsxRange::of(c, r, c + area.columns - 1, r + area.rows - 1).text()
                                      : LumeraDocument::cellLabel(c, r))
                     .raw(">");
-            else
+            else if (SharedGroup* group = sharedGroupOf(cell, r, c)) {
+                // A shape many cells share is written once, at its first cell.
+                if (group->row != r || group->col != c) {
+                    m_x.raw("<f t=\"shared\"").attr("si", group->index).raw("/>");
+                    return writeValue(value, formula, sharedIndex);
+                }
+                group->index = m_nextGroup++;
+                m_x.raw("<f t=\"shared\"")
+                    .attr("ref", XlsxRange::of(c, r, group->lastCol, group->lastRow).text())
+                    .attr("si", group->index)
+                    .raw(">");
+            } else
                 m_x.raw("<f>");
             m_x.text(XlsxFormulaText::toFile(area.formula.isEmpty() ? cell.formula() : area.formula, m_names))
                 .raw("</f>");
         }
+        writeValue(value, formula, sharedIndex);
+    }
+
+    // The cell's value and its end tag.
+    void writeValue(const CellValue& value, bool formula, int sharedIndex) {
         switch (value.kind()) {
         case CellKind::Number:
             m_x.raw("<v>").ascii(value.text()).raw("</v>");
@@ -449,6 +537,8 @@ private:
     const XlsxSheetNames& m_names;
     bool m_rowsHidden = false; // rows of no height by default
     const SpillAreas* m_spills = nullptr;
+    QHash<const ParsedFormula*, SharedGroup> m_groups;
+    int m_nextGroup = 0;
     std::vector<QByteArray> m_letters;
     const Sheet* m_sheet = nullptr;
     const CellFormat* m_lastFormat = nullptr;

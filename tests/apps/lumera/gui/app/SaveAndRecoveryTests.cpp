@@ -534,3 +534,62 @@ TEST_F(Shell, AnOdsSaveKeepingTheFormatOfAnUneditedWorkbookLeavesItMarked) {
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return alive && alive->findChild<QMessageBox*>(QStringLiteral("closeQuestion")); }));
 }
+
+// A file another program replaced since the window read it is not saved over
+// by Ctrl+S without a word: the window asks. Cancel and Save As leave the
+// other program's file as it is; Replace writes the workbook, and the next
+// save over the file it wrote asks nothing.
+TEST_F(Shell, AFileChangedOnDiskIsNotSavedOverWithoutAsking) {
+    auto c = controller();
+    const QString path = dir.filePath(QStringLiteral("shared.csv"));
+    const auto writeFile = [&](const QByteArray& bytes) {
+        QFile f(path + QStringLiteral(".new"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        // Replaced as other programs save: a new file renamed over the old.
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(f.fileName(), path));
+    };
+    writeFile("1\n");
+    DocumentWindow* window = c->openFile(path);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(showActive(window));
+    type(window, QStringLiteral("7"));
+    key(Qt::Key_Return);
+    writeFile("2\n");
+    const auto saveWithKeys = [&] {
+        window->grid()->setFocus();
+        key(Qt::Key_S, Qt::ControlModifier);
+        return waitForBox(window, "changedOnDiskQuestion");
+    };
+    QMessageBox* question = saveWithKeys();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().contains(QStringLiteral("shared.csv"))) << question->text().toStdString();
+    question->reject();
+    ASSERT_TRUE(waitUntil([&] { return !question->isVisible(); }));
+    EXPECT_EQ(readAll(path), "2\n");
+    EXPECT_TRUE(window->isModified());
+
+    question = saveWithKeys();
+    ASSERT_TRUE(question);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("saveElsewhere")), Qt::LeftButton);
+    QFileDialog* dialog = waitForSaveDialog(window);
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    EXPECT_EQ(readAll(path), "2\n");
+
+    question = saveWithKeys();
+    ASSERT_TRUE(question);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("replaceChanged")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return readAll(path) == "7\n"; })) << readAll(path).toStdString();
+    EXPECT_FALSE(window->isModified());
+
+    // Saved over by this window: the next save writes without a question.
+    type(window, QStringLiteral("8"));
+    key(Qt::Key_Return);
+    window->grid()->setFocus();
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return readAll(path) == "7\n8\n"; })) << readAll(path).toStdString();
+    EXPECT_EQ(visibleBox(window, "changedOnDiskQuestion"), nullptr);
+}

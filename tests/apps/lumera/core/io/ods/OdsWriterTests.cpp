@@ -1,4 +1,5 @@
 #include "formatkit/OOXMLArchive.h"
+#include "formula/ParsedFormula.h"
 #include "io/DocumentIO.h"
 #include "io/ods/OdsDates.h"
 #include "io/ods/OdsNumberStyle.h"
@@ -988,8 +989,8 @@ TEST(OdsWriter, ALongTextInManyCellsIsRefusedBeforeItIsWritten) {
     const Result<QByteArray> refused = OdsWriter::write(QList<Sheet>{sheet});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().userMessage(),
-              "ODS export failed: it would write more text than a workbook of its size can hold (a long text "
-              "repeated in many cells or formulas).");
+              "ODS export failed: it would write more than 138.3 million characters of texts and formulas, the "
+              "most a workbook of its cells and texts may write as ODS.");
     sheet.ensureSize(200, 1);
     for (int r = 20; r < 200; ++r)
         sheet.cellPtr(r, 0)->setValue(QStringLiteral("short"));
@@ -1008,4 +1009,48 @@ TEST(OdsWriter, NotesHaveASizeAndAParagraphPerLine) {
     const Result<QList<Sheet>> read = OdsReader(writeOds({s})).parse();
     ASSERT_TRUE(read);
     EXPECT_EQ(read.value()[0].cellComments.value(Sheet::commentKey(0, 0)), s.cellComments.value(Sheet::commentKey(0, 0)));
+}
+
+// What an ODS save may write follows what the workbook holds, not the file
+// it came from: a workbook made here writes a table of short texts in
+// millions of cells, distinct long texts and a long formula in every row.
+TEST(OdsWriter, WhatASaveWritesFollowsWhatTheWorkbookHolds) {
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        int textLength; // 0: a formula of `formula` in each cell instead
+        int distinctTexts;
+    };
+    const Case cases[] = {
+        // 300,000 rows of 8 texts of 60 characters (144 million written).
+        {"ShortTextsInEveryCell", 300000, 8, 60, 8},
+        // Distinct long texts are held once each: written.
+        {"DistinctLongTexts", 2000, 1, 40000, 2000},
+        // A formula of some 300 characters in each of 200,000 cells.
+        {"LongFormulaInEveryRow", 200000, 1, 0, 0},
+    };
+    const QString formula = QStringLiteral("IF(ISBLANK(A1),\"\",IFERROR(VLOOKUP(A1,$D$1:$F$900,3,FALSE),0)*") +
+                            QStringLiteral("(1+B1)+").repeated(30) + QStringLiteral("0)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumeraDocument doc;
+        Sheet& sheet = doc.sheets[0];
+        sheet.resize(c.rows, c.columns);
+        const ParsedFormulaPtr form = ParsedFormula::parse(formula, 0, 7);
+        QList<QString> texts;
+        for (int i = 0; i < c.distinctTexts; ++i)
+            texts.append(QString::number(i).leftJustified(c.textLength, u't'));
+        for (int r = 0; r < c.rows; ++r) {
+            std::span<Cell> row = sheet.writableRow(r, c.columns);
+            for (int col = 0; col < c.columns; ++col) {
+                if (c.textLength == 0)
+                    row[size_t(col)].setSharedFormula(form.ref(), r, 7);
+                else
+                    row[size_t(col)].setText(texts[(r * c.columns + col) % c.distinctTexts]);
+            }
+        }
+        const Result<QByteArray> saved = OdsWriter::write(doc);
+        EXPECT_TRUE(saved.ok()) << (saved ? "" : saved.error().userMessage().toStdString());
+    }
 }

@@ -227,9 +227,9 @@ TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
     doc.sheets[0].setCell(10, 0, formulaCell(QStringLiteral("SUM([1]Sheet1!A:XFD)")));
     const Result<QByteArray> refused = DocumentIO::save(doc, DocumentType::Ods);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().userMessage(),
-              "ODS export failed: the values its formulas read of other workbooks would make more cells than a "
-              "workbook of its size can hold.");
+    EXPECT_EQ(refused.error().userMessage().toStdString(),
+              "ODS export failed: the values its formulas read of other workbooks would make more than "
+              "4,194,310 cells (the cells kept of them and 4,194,304 more).");
 
     // A long kept text written into each formula that reads it: charged
     // before each is built, and the save refused once they pass the budget.
@@ -242,8 +242,8 @@ TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
     const Result<QByteArray> tooMuchText = DocumentIO::save(doc, DocumentType::Ods);
     ASSERT_FALSE(tooMuchText.ok());
     EXPECT_EQ(tooMuchText.error().userMessage(),
-              "ODS export failed: it would write more text than a workbook of its size can hold (a long text "
-              "repeated in many cells or formulas).");
+              "ODS export failed: it would write more than 174.2 million characters of texts and formulas, the "
+              "most a workbook of its cells and texts may write as ODS.");
 }
 
 // Each kept cell is charged to the file's budget as its sheets' cells are;

@@ -1,7 +1,9 @@
 #include "../XlsxTestPackage.h"
+#include "formula/ParsedFormula.h"
 #include "io/DocumentIO.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxSharedStrings.h"
+#include "io/xlsx/XlsxReader.h"
 #include "io/xlsx/XlsxSheetNames.h"
 #include "io/xlsx/XlsxWriter.h"
 #include "support/QtPrinters.h"
@@ -922,4 +924,54 @@ TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
     // Areas have no clustered grouping: they stack, as drawn here.
     EXPECT_EQ(p.xml("xl/charts/chart5.xml").at("c:chart/c:plotArea/c:areaChart/c:grouping").attr("val"),
               "stacked");
+}
+
+// Cells of one parsed shape are written as one shared formula: its text at
+// the first cell, the others naming the group. A cell the shape would push
+// off the sheet, and one left of the group's first cell, keep their own
+// text; every formula reads back as it was.
+TEST(XlsxFormulas, CellsOfOneShapeAreWrittenShared) {
+    LumeraDocument doc = workbook(1);
+    Sheet& s = doc.sheets[0];
+    // Read at B2, the shape reads A1+C1: at B1 it reads a row above the sheet.
+    const ParsedFormulaPtr form = ParsedFormula::parse(QStringLiteral("A1+C1*2"), 1, 1);
+    const ParsedFormulaPtr alone = ParsedFormula::parse(QStringLiteral("SUM(A1:A3)"), 0, 3);
+    const std::pair<int, int> places[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {4, 2}};
+    for (const auto& [r, c] : places)
+        s.cellPtr(r, c)->setSharedFormula(form.ref(), r, c);
+    s.cellPtr(0, 3)->setSharedFormula(alone.ref(), 0, 3);
+    s.cellPtr(1, 4)->setFormula(QStringLiteral("A2*3"));
+
+    const TestPackage p = save(doc);
+    const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
+    struct Expected {
+        const char* cell;
+        const char* type; // of its "f"
+        const char* ref;
+        const char* si;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {"B1", "", "", "", "#REF!+#REF!*2"}, {"B2", "shared", "B2:C5", "0", "A1+C1*2"},
+        {"B3", "shared", "", "0", ""},       {"A4", "", "", "", "#REF!+B3*2"},
+        {"B5", "shared", "", "0", ""},    {"C5", "shared", "", "0", ""},
+        {"D1", "", "", "", "SUM(A1:A3)"}, {"E2", "", "", "", "A2*3"},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.cell);
+        const XmlNode* cell = cellAt(ws, QString::fromLatin1(e.cell));
+        ASSERT_NE(cell, nullptr);
+        const XmlNode& f = cell->at("f");
+        EXPECT_EQ(f.attr("t"), e.type);
+        EXPECT_EQ(f.attr("ref"), e.ref);
+        EXPECT_EQ(f.attr("si"), e.si);
+        EXPECT_EQ(f.text, e.text);
+    }
+
+    auto back = XlsxReader::read(XlsxWriter::write(doc).value());
+    ASSERT_TRUE(back) << back.error().description.toStdString();
+    for (const auto& [r, c] : places) {
+        SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
+        EXPECT_EQ(back.value().sheets[0].cellAt(r, c).formula(), s.cellAt(r, c).formula());
+    }
 }
