@@ -330,8 +330,10 @@ TEST(XlsxExternalLinks, ListedSheetNamesAreChargedAsText) {
         const Result<QList<ExternalBook>> books =
             XlsxExternalLinks::read(*archive.value(), workbook, rels, {"rId2"}, budget, notKept);
         EXPECT_EQ(books.ok(), left >= 300) << left;
-        if (!books.ok())
-            EXPECT_TRUE(books.error().userMessage().startsWith(InputBudget::refusal(InputBudget::Kind::Characters).chopped(1)));
+        if (!books.ok()) {
+            EXPECT_TRUE(books.error().userMessage().startsWith(
+                InputBudget::refusal(InputBudget::Kind::Characters).chopped(1)));
+        }
     }
 }
 
