@@ -503,24 +503,44 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
             QFontMetrics(font()).elidedText(CellTextMeasure::lineStart(text, font(), kLongestTip), Qt::ElideRight,
                                             kLongestTip));
     };
-    // What reads it, sheet by sheet: "Formulas and lists on “Form”".
+    // What reads it, kind by kind, each kind once with its sheets:
+    // "Formulas on “Quarter” and “Clients”, and lists on “Form”".
     constexpr int kNamed = 5;
+    const auto kindOn = [&](const QString& kind, bool SheetTabsController::Reader::* reads) -> QString {
+        QStringList sheets;
+        int others = 0;
+        for (const SheetTabsController::Reader& reader : readers.sheets) {
+            if (!(reader.*reads))
+                continue;
+            if (sheets.size() < kNamed)
+                sheets.append(quoted(reader.sheet));
+            else
+                ++others;
+        }
+        if (sheets.isEmpty())
+            return {};
+        if (others > 0)
+            sheets.append(tr("%n other sheets", nullptr, others));
+        return tr("%1 on %2").arg(kind, QLocale().createSeparatedList(sheets));
+    };
     QStringList named;
-    for (const SheetTabsController::Reader& reader : readers.sheets.mid(0, kNamed)) {
-        QStringList kinds;
-        if (reader.formulas)
-            kinds.append(tr("formulas"));
-        if (reader.lists)
-            kinds.append(tr("lists"));
-        if (reader.validations)
-            kinds.append(tr("validation rules"));
-        if (reader.conditionalFormats)
-            kinds.append(tr("conditional formats"));
-        named.append(tr("%1 on %2").arg(QLocale().createSeparatedList(kinds), quoted(reader.sheet)));
+    for (const QString& group :
+         {kindOn(tr("formulas"), &SheetTabsController::Reader::formulas),
+          kindOn(tr("lists"), &SheetTabsController::Reader::lists),
+          kindOn(tr("validation rules"), &SheetTabsController::Reader::validations),
+          kindOn(tr("conditional formats"), &SheetTabsController::Reader::conditionalFormats)})
+        if (!group.isEmpty())
+            named.append(group);
+    // Kinds apart by commas, so that the "and" between sheets joins no kinds.
+    QString readersText;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        if (i == 0)
+            readersText = named[0];
+        else if (i + 1 == named.size())
+            readersText = tr("%1, and %2").arg(readersText, named[i]);
+        else
+            readersText += QStringLiteral(", ") + named[i];
     }
-    if (readers.sheets.size() > kNamed)
-        named.append(tr("%n other sheets", nullptr, int(readers.sheets.size() - kNamed)));
-    QString readersText = QLocale().createSeparatedList(named);
     readersText.replace(0, 1, readersText.left(1).toUpper());
     QStringList through;
     for (const QString& n : readers.names)
@@ -546,6 +566,11 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
 }
 
 void SheetTabStrip::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu's commands act on the sheets as they stand: a cell being
+    // typed in is committed first (a formula reading a sheet counts when
+    // deleting it asks first).
+    if (m_editor && !m_editor->values().endEntry())
+        return;
     const std::optional<QUuid> id = tabAt(event->pos());
     QMenu* menu = buildMenu(id);
     if (menu->isEmpty()) {
