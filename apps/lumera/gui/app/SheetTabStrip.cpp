@@ -503,6 +503,13 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
             QFontMetrics(font()).elidedText(CellTextMeasure::lineStart(text, font(), kLongestTip), Qt::ElideRight,
                                             kLongestTip));
     };
+    // "“A”", "“A” and “B”", "“A”, “B” and “C”", whatever the locale's lists.
+    const auto listed = [](QStringList items) {
+        if (items.size() < 2)
+            return items.value(0);
+        const QString last = items.takeLast();
+        return tr("%1 and %2").arg(items.join(QStringLiteral(", ")), last);
+    };
     // What reads it, kind by kind, each kind once with its sheets:
     // "Formulas on “Quarter” and “Clients”, and lists on “Form”".
     constexpr int kNamed = 5;
@@ -521,7 +528,7 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
             return {};
         if (others > 0)
             sheets.append(tr("%n other sheets", nullptr, others));
-        return tr("%1 on %2").arg(kind, QLocale().createSeparatedList(sheets));
+        return tr("%1 on %2").arg(kind, listed(sheets));
     };
     QStringList named;
     for (const QString& group :
@@ -551,7 +558,7 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
         : through.size() == 1
             ? tr("%1 read %2 through the name %3. Delete %2 all the same?").arg(readersText, quoted(name), through[0])
             : tr("%1 read %2 through the names %3. Delete %2 all the same?")
-                  .arg(readersText, quoted(name), QLocale().createSeparatedList(through));
+                  .arg(readersText, quoted(name), listed(through));
     auto* box = new QMessageBox(QMessageBox::Question, tr("Delete Sheet"), question, QMessageBox::NoButton, window());
     box->setObjectName(QStringLiteral("deleteSheetQuestion"));
     box->setInformativeText(tr("Their references to it will show #REF!. Undo brings the sheet back."));

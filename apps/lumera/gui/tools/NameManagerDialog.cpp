@@ -170,9 +170,8 @@ void NameManagerDialog::rebuildList() {
         auto* edit = new QToolButton(row);
         edit->setObjectName(QStringLiteral("nameEdit"));
         edit->setAutoRaise(true);
-        edit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"),
-                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
-        edit->setToolTip(tr("Edit"));
+        edit->setText(tr("Edit"));
+        edit->setToolTip(tr("Change the name, its cells or its scope"));
         edit->setAccessibleName(tr("Edit %1").arg(name.name));
         connect(edit, &QToolButton::clicked, this, [this, id = name.id] { m_editor.dataTools().editNamedRange(id); });
         line->addWidget(edit);

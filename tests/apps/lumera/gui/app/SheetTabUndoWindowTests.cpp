@@ -111,8 +111,7 @@ TEST(SheetTabUndoWindow, TheDeleteQuestionNamesEachKindOnce) {
         QTest::keyClicks(QApplication::focusWidget(), QString(c));
     QString question;
     w.deleteFromTab("Data", &question);
-    const QString sheets = QLocale().createSeparatedList({QStringLiteral("“Report”"), QStringLiteral("“Chain”")});
-    EXPECT_EQ(question, QStringLiteral("Formulas on %1 read “Data”. Delete “Data” all the same?").arg(sheets));
+    EXPECT_EQ(question, u"Formulas on “Report” and “Chain” read “Data”. Delete “Data” all the same?");
     EXPECT_EQ(w.named("Chain")->cellAt(0, 1).displayValue(), u"#REF!");
     w.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.at("Chain", "B1"), u"5");
