@@ -169,13 +169,9 @@ std::optional<QString> DataToolCommands::selectionRangeText() const {
 // Name manager -------------------------------------------------------------
 
 void DataToolCommands::nameManagerOnAppear() {
-    DataToolState& tools = m_context->state.dataTools;
     auto action = m_context->state.action();
-    tools.nmEditingId = std::nullopt;
-    tools.nmName = QString();
-    tools.nmScope = QString();
-    tools.nmMessage = QString();
-    tools.nmRefersTo = selectionRangeText().value_or(QString());
+    stopEditingNamedRange();
+    m_context->state.dataTools.nmRefersTo = selectionRangeText().value_or(QString());
 }
 
 void DataToolCommands::editNamedRange(const QUuid& id) {
