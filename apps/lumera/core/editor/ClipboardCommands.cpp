@@ -16,6 +16,7 @@
 #include "editor/SheetSnapshotStep.h"
 #include "editor/StepGroup.h"
 #include "editor/ValueCommands.h"
+#include "formula/FormulaAdjuster.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -175,7 +176,8 @@ void ClipboardCommands::pasteCell() {
         m_cutMark.clear();
         if (move && pasteMoved(*cell))
             return;
-        pasteBuffer(*cell);
+        if (!pasteTiled())
+            pasteBuffer(*cell);
         return;
     }
     if (!m_clipboard)
@@ -238,6 +240,96 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         auto action = ctx.state.action();
         ctx.state.dialogs.commandRefusal = note;
     }
+}
+
+bool ClipboardCommands::pasteTiled() {
+    EditorContext& ctx = *m_context;
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    const ClipboardState& clip = ctx.state.clipboard;
+    const QList<QList<Cell>>& rows = clip.copiedCellBuffer();
+    const int height = int(rows.size());
+    int width = clip.copiedColumns();
+    for (const QList<Cell>& row : rows)
+        width = std::max(width, int(row.size()));
+    if (!range || !m_access.hasActiveSheet() || height == 0 || width == 0)
+        return false;
+    const int index = m_access.activeSheetIndex();
+    const Sheet& sheet = ctx.binding.document().sheets[index];
+    const int left = range->minCol;
+    const int right = std::min(range->maxCol, kMaxColumns - 1);
+    // The rows the copies go to: the selection's, less those a filter hides.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    QList<int> targetRows;
+    for (int row = range->minRow; row <= std::min(range->maxRow, kMaxRows - 1); ++row)
+        if (!filter || !filter->hides(row))
+            targetRows.append(row);
+    const int columns = right - left + 1;
+    const qsizetype copies = (targetRows.size() / height) * (columns / width);
+    if (targetRows.isEmpty() || targetRows.size() % height != 0 || columns % width != 0 || copies < 2)
+        return false;
+
+    QList<QRect> bands;
+    for (const int row : std::as_const(targetRows)) {
+        if (!bands.isEmpty() && bands.back().bottom() + 1 == row)
+            bands.back().setBottom(row);
+        else
+            bands.append(QRect(left, row, columns, 1));
+    }
+    if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, bands)) {
+        qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
+        SheetProtection::refused(*m_context, ProtectedAction::EditContents);
+        return true;
+    }
+    const CellAddress origin = clip.copiedCellOrigin().value_or(CellAddress{left, range->minRow});
+    const QList<int>& sourceRows = clip.copiedRows();
+    const auto sourceRow = [&](int r) { return r < sourceRows.size() ? sourceRows[r] : origin.row + r; };
+    QList<CellChange> changes;
+    const auto place = [&](int row, int col, const Cell& source, int r, int c) {
+        const Cell& target = sheet.cellAt(row, col);
+        // Blank onto blank: nothing to write or take back.
+        if (source.isDefault() && target.isDefault() && !sheet.columnFormats.contains(col))
+            return;
+        Cell pasted = source;
+        pasted.setFormatPointer(sheet.ownFormat(source.formatPointer(), col));
+        if (source.hasFormula() && !source.formula().isEmpty()) {
+            // Each copy reads from where it lands as its source read from its own cell.
+            pasted.setFormula(
+                FormulaAdjuster::adjustReferences(source.formula(), row - sourceRow(r), col - (origin.col + c)));
+            pasted.clearValue();
+            pasted.clearComputedValue();
+        }
+        changes.append({{col, row}, target, std::move(pasted)});
+    };
+    for (qsizetype t = 0; t < targetRows.size(); ++t) {
+        const int row = targetRows[t];
+        const int r = int(t % height);
+        const QList<Cell>& cells = rows[r];
+        if (cells.isEmpty()) {
+            // A copied row with nothing: only the cells that hold something change.
+            sheet.forEachStoredCellIn(row, left, row, right, [&](int, int col, const Cell&) {
+                place(row, col, Sheet::defaultCell(), r, (col - left) % width);
+            });
+            continue;
+        }
+        for (int col = left; col <= right; ++col) {
+            const int c = (col - left) % width;
+            place(row, col, c < cells.size() ? cells[c] : Sheet::defaultCell(), r, c);
+        }
+    }
+    if (!pastedValuesAccepted(changes))
+        return true;
+    const QUuid sheetId = sheet.id;
+    ctx.binding.modify(
+        [&](LumeraDocument& doc) {
+            doc.ensureGridSize(index, targetRows.back() + 1, right + 1);
+            CellWriter::write(ctx, doc, index, CellFields::contentAndFormat(), changes, CellWriter::Side::After);
+            ++doc.changeCount;
+        },
+        DocumentChange::workbook());
+    if (ctx.undo && !changes.isEmpty())
+        ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste"),
+                                                      CellFields::contentAndFormat(), std::move(changes)));
+    return true;
 }
 
 bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {

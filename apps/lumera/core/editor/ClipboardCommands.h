@@ -17,7 +17,9 @@ struct EditorContext;
 // current cell, formulas moved by the distance from where they were copied,
 // while the clipboard still holds what the copy wrote; the first paste after a
 // cut moves the cells instead, and formulas that read them follow them; otherwise it pastes the
-// clipboard's text as typed values. Cut and both pastes are one undo step each
+// clipboard's text as typed values. A copy pasted on a selected range that
+// holds it a whole number of times fills all of it, as many copies as fit.
+// Cut and both pastes are one undo step each
 // and are refused as a whole when they would change a locked cell of a
 // protected sheet; blocks are clipped at the grid's limits.
 class ClipboardCommands {
@@ -42,6 +44,12 @@ private:
     // True while the clipboard holds what this window's last copy wrote.
     bool clipboardHoldsCopy() const;
     void pasteBuffer(const CellAddress& anchor);
+    // Fills a selected range that holds the copied block a whole number of
+    // times over (a single copied cell: any range) with copies of it, each
+    // formula moved as far as its copy lies from where it was copied; the
+    // rows a filter hides take nothing. False when the selection is no such
+    // range (the block is pasted once, at the current cell).
+    bool pasteTiled();
     // The pasted cells' values keep their cells' validation rules (or the
     // window let them through).
     bool pastedValuesAccepted(const QList<CellChange>& changes);

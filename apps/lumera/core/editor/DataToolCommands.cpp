@@ -169,23 +169,58 @@ std::optional<QString> DataToolCommands::selectionRangeText() const {
 // Name manager -------------------------------------------------------------
 
 void DataToolCommands::nameManagerOnAppear() {
+    auto action = m_context->state.action();
+    stopEditingNamedRange();
+    m_context->state.dataTools.nmRefersTo = selectionRangeText().value_or(QString());
+}
+
+void DataToolCommands::editNamedRange(const QUuid& id) {
+    const QList<NamedRange>& names = m_context->binding.document().namedRanges;
+    const auto it = std::find_if(names.begin(), names.end(), [&](const NamedRange& n) { return n.id == id; });
+    if (it == names.end())
+        return;
     DataToolState& tools = m_context->state.dataTools;
     auto action = m_context->state.action();
+    tools.nmEditingId = id;
+    tools.nmName = it->name;
+    // A workbook name's range shows its sheet: what is typed back reads the same.
+    tools.nmRefersTo = NamedRangeInput::referenceText(*it);
+    tools.nmScope = it->scope().value_or(QString());
+    tools.nmMessage = QString();
+}
+
+void DataToolCommands::stopEditingNamedRange() {
+    DataToolState& tools = m_context->state.dataTools;
+    auto action = m_context->state.action();
+    tools.nmEditingId = std::nullopt;
     tools.nmName = QString();
+    tools.nmRefersTo = QString();
     tools.nmScope = QString();
     tools.nmMessage = QString();
-    tools.nmRefersTo = selectionRangeText().value_or(QString());
 }
 
 bool DataToolCommands::saveNamedRange() {
     EditorContext& ctx = *m_context;
     DataToolState& tools = ctx.state.dataTools;
     auto action = ctx.state.action();
+    const QList<NamedRange>& names = ctx.binding.document().namedRanges;
+    qsizetype replaced = -1;
+    if (const std::optional<QUuid> editing = tools.nmEditingId()) {
+        replaced = std::find_if(names.begin(), names.end(), [&](const NamedRange& n) { return n.id == *editing; }) -
+                   names.begin();
+        if (replaced == names.size()) {
+            // Deleted meanwhile: nothing is left to replace.
+            stopEditingNamedRange();
+            return false;
+        }
+    }
     const auto made =
         NamedRangeInput::make(ctx.binding.document(), tools.nmName(), tools.nmRefersTo(), tools.nmScope(),
-                              m_access.hasActiveSheet() ? m_access.activeSheet().name : QString());
+                              m_access.hasActiveSheet() ? m_access.activeSheet().name : QString(),
+                              replaced >= 0 ? &names[replaced] : nullptr);
     if (!made) {
-        tools.nmMessage = QStringLiteral("Enter a range of two cells or whole columns or rows, like A1:C10, Data!A1:C10 or Data!D:D.");
+        tools.nmMessage = QStringLiteral(
+            "Enter a cell, a range or whole columns or rows, like $P$5, A1:C10, Data!A1:C10 or Data!D:D.");
         return false;
     }
     if (const QString* refusal = std::get_if<QString>(&*made)) {
@@ -195,7 +230,10 @@ bool DataToolCommands::saveNamedRange() {
     const NamedRange record = std::get<NamedRange>(*made);
     SheetListSnapshot before = SheetListSnapshot::of(ctx.binding.document(), m_access.activeSheetIndex());
     ctx.binding.modify([&](LumeraDocument& doc) {
-        doc.namedRanges.append(record);
+        if (replaced >= 0)
+            doc.namedRanges[replaced] = record;
+        else
+            doc.namedRanges.append(record);
         ++doc.changeCount;
         // Formulas may use the name from now on.
         ctx.calculators.reset();
@@ -203,12 +241,9 @@ bool DataToolCommands::saveNamedRange() {
     });
     if (ctx.undo)
         ctx.undo->push(std::make_unique<SheetListStep>(
-            m_context, QStringLiteral("Add Name"), std::move(before),
+            m_context, replaced >= 0 ? QStringLiteral("Edit Name") : QStringLiteral("Add Name"), std::move(before),
             SheetListSnapshot::of(ctx.binding.document(), m_access.activeSheetIndex())));
-    tools.nmName = QString();
-    tools.nmRefersTo = QString();
-    tools.nmScope = QString();
-    tools.nmMessage = QString();
+    stopEditingNamedRange();
     return true;
 }
 
@@ -229,6 +264,9 @@ void DataToolCommands::deleteNamedRange(const QUuid& id) {
         ctx.undo->push(std::make_unique<SheetListStep>(
             m_context, QStringLiteral("Delete Name"), std::move(before),
             SheetListSnapshot::of(ctx.binding.document(), m_access.activeSheetIndex())));
+    // The form no longer edits a name that is gone.
+    if (ctx.state.dataTools.nmEditingId() == id)
+        stopEditingNamedRange();
 }
 
 // Pivot table ---------------------------------------------------------------

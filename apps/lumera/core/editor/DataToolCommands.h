@@ -29,7 +29,13 @@ public:
 
     // Name manager: clears the form and prefills the reference from a range selection.
     void nameManagerOnAppear();
-    // Adds the form's name; true when it was added (the form is cleared).
+    // Fills the form with the record's name, reference and scope for editing it.
+    void editNamedRange(const QUuid& id);
+    // Leaves the editing of a record: the form is cleared for a new name.
+    void stopEditingNamedRange();
+    // Adds the form's name, or replaces the record being edited (its
+    // formulas are left as they are: a formula naming the old name shows
+    // #NAME?); true when it was saved (the form is cleared).
     bool saveNamedRange();
     void deleteNamedRange(const QUuid& id);
 

@@ -11,17 +11,27 @@ namespace EditorActionTable {
 void fill(LumeraEditorActions& a, EditorOperations& editor) {
     EditorOperations* e = &editor;
     EditorState* s = &editor.state();
+    // A command that leaves the cell being typed in, writes cells or opens a
+    // dialog ends that entry first, and does nothing when it is refused.
+    // Formatting, zoom and Insert Function leave the entry open: they change
+    // no cell's content and the field stays on its cell.
+    const auto ended = [e](auto body) {
+        return [e, body](auto... args) {
+            if (e->endEntry())
+                body(args...);
+        };
+    };
     const auto change = [s](auto body) {
         return [s, body] {
             auto action = s->action();
             body(*s);
         };
     };
-    const auto opener = [&change](PresentedSheet sheet) {
-        return change([sheet](EditorState& st) { st.dialogs.presentedSheet = sheet; });
+    const auto opener = [&](PresentedSheet sheet) {
+        return ended(change([sheet](EditorState& st) { st.dialogs.presentedSheet = sheet; }));
     };
 
-    a.toggleFind = change([](EditorState& st) { st.find.showFindBar = !st.find.showFindBar(); });
+    a.toggleFind = ended(change([](EditorState& st) { st.find.showFindBar = !st.find.showFindBar(); }));
     // Steps are not rounded: ten steps in from 1.0 give 2.000000000000001.
     a.zoomIn = change(
         [](EditorState& st) { st.view.zoomLevel = std::min(st.view.zoomLevel() + zoomStep, maximumZoom); });
@@ -45,17 +55,18 @@ void fill(LumeraEditorActions& a, EditorOperations& editor) {
     a.openScenarioManager = opener(PresentedSheet::ScenarioManager);
     a.openSolver = opener(PresentedSheet::Solver);
     a.openMacroEditor = opener(PresentedSheet::MacroEditor);
-    // Shown, not toggled: a second call leaves the panel open.
+    // Shown, not toggled: a second call leaves the panel open. It serves the
+    // formula being typed.
     a.openInsertFunction = change([](EditorState& st) { st.functions.showInsertFunction = true; });
-    a.insertAutoSum = [e] { e->insertAutoSum(); };
-    a.insertRowAbove = [e] { e->insertRowAbove(); };
-    a.insertColumnLeft = [e] { e->insertColumnLeft(); };
-    a.deleteRow = [e] { e->deleteSelectedRow(); };
-    a.deleteColumn = [e] { e->deleteSelectedColumn(); };
-    a.mergeCells = [e] { e->toggleMergeCells(); };
-    a.sortAscending = [e] { e->sortColumn(true); };
-    a.sortDescending = [e] { e->sortColumn(false); };
-    a.toggleAutoFilter = [e] { e->toggleAutoFilter(); };
+    a.insertAutoSum = ended([e] { e->insertAutoSum(); });
+    a.insertRowAbove = ended([e] { e->insertRowAbove(); });
+    a.insertColumnLeft = ended([e] { e->insertColumnLeft(); });
+    a.deleteRow = ended([e] { e->deleteSelectedRow(); });
+    a.deleteColumn = ended([e] { e->deleteSelectedColumn(); });
+    a.mergeCells = ended([e] { e->toggleMergeCells(); });
+    a.sortAscending = ended([e] { e->sortColumn(true); });
+    a.sortDescending = ended([e] { e->sortColumn(false); });
+    a.toggleAutoFilter = ended([e] { e->toggleAutoFilter(); });
     a.toggleFreezePanes = [e] { e->toggleFreezePanes(); };
     a.formatNumber = [e] { e->setNumberFormat(0, QStringLiteral("General")); };
     a.formatCurrency = [e] { e->setNumberFormat(44, QStringLiteral("$#,##0.00")); };
@@ -72,16 +83,16 @@ void fill(LumeraEditorActions& a, EditorOperations& editor) {
     a.setBordersStyle = [e](BorderStyle style) { e->setBorders(style); };
     a.setFillColorForSelection = [e](const std::optional<QString>& hex) { e->setFillColor(hex); };
     a.setTextColorForSelection = [e](const std::optional<QString>& hex) { e->setFontColor(hex); };
-    a.cutCell = [e] { e->cutCell(); };
-    a.copyCell = [e] { e->copyCell(); };
-    a.pasteCell = [e] { e->pasteCell(); };
+    a.cutCell = ended([e] { e->cutCell(); });
+    a.copyCell = ended([e] { e->copyCell(); });
+    a.pasteCell = ended([e] { e->pasteCell(); });
     a.toggleFormatPainter =
         change([](EditorState& st) { st.view.formatPainterActive = !st.view.formatPainterActive(); });
     a.setFontSize = [e](double points) { e->setFontSize(points); };
     a.toggleWrapText = [e] { e->toggleWrapText(); };
-    a.selectAll = [e] { e->selectAll(); };
-    a.fillDown = [e] { e->fillDown(); };
-    a.fillRight = [e] { e->fillRight(); };
+    a.selectAll = ended([e] { e->selectAll(); });
+    a.fillDown = ended([e] { e->fillDown(); });
+    a.fillRight = ended([e] { e->fillRight(); });
     // Opens the dialog; nothing is pasted until a mode is chosen there.
     a.pasteSpecial = opener(PresentedSheet::PasteSpecial);
     a.toggleLocked = [e] { e->toggleLocked(); };

@@ -6,7 +6,10 @@ class LumeraEditorActions;
 // What each of a window's editor actions does: 56 of its callbacks run an
 // editor operation or change the window's state (find bar, zoom, the dialog
 // to present, the Insert Function panel, the format painter); printSheet is
-// left the no-op it was made with. Filling replaces what was there.
+// left the no-op it was made with. Filling replaces what was there. Every
+// callback but formatting, zoom, freezing panes and Insert Function first ends
+// the cell entry being typed (EditorOperations::endEntry) and does nothing
+// when that entry is refused.
 namespace EditorActionTable {
 
 inline constexpr double zoomStep = 0.1;

@@ -116,6 +116,7 @@ public:
     // Sheet and workbook protection, and locking cells.
     ProtectionCommands& protection() { return m_protection; }
 
+    bool endEntry() override { return m_values.endEntry(); }
     void insertAutoSum() override { m_fills.insertAutoSum(); }
     void insertRowAbove() override { m_rowsAndColumns.insertRowAbove(); }
     void insertColumnLeft() override { m_rowsAndColumns.insertColumnLeft(); }

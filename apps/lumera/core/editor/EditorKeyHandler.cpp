@@ -302,6 +302,8 @@ KeyResult EditorKeyHandler::ctrlShortcut(const KeyPress& press) {
         actions.fillDown();
         break;
     case Qt::Key_H:
+        if (!m_editor.values().endEntry())
+            break;
         state.find.showFindBar = true;
         state.find.showReplaceBar = true;
         break;

@@ -17,6 +17,11 @@ public:
 
     virtual EditorState& state() = 0;
 
+    // Ends the cell entry being typed before a command that leaves its cell
+    // or acts on cells; false when the entry was refused (it stays open and
+    // the command does nothing).
+    virtual bool endEntry() { return true; }
+
     virtual void insertAutoSum() = 0;
     virtual void insertRowAbove() = 0;
     virtual void insertColumnLeft() = 0;

@@ -165,7 +165,9 @@ struct DialogState {
 // The data tools' dialog fields: they live as long as the window; each
 // dialog's opening resets or prefills what must start fresh.
 struct DataToolState {
-    // Name manager.
+    // Name manager. While nmEditingId names a record, the form edits it:
+    // its save replaces that record rather than adding one.
+    Observable<std::optional<QUuid>> nmEditingId;
     Observable<QString> nmName;
     Observable<QString> nmRefersTo;
     Observable<QString> nmScope; // empty: the workbook

@@ -128,6 +128,9 @@ QList<CellAddress> FindCommands::search() const {
 }
 
 void FindCommands::performFind() {
+    // A search moves to its match: the entry being typed ends first.
+    if (!ValueCommands(m_context).endEntry())
+        return;
     const auto action = m_context->state.action();
     FindState& find = m_context->state.find;
     takeScope();
@@ -193,7 +196,7 @@ void FindCommands::refreshMatches() {
 void FindCommands::step(int delta) {
     FindState& find = m_context->state.find;
     const int count = int(find.findMatches().size());
-    if (count == 0)
+    if (count == 0 || !ValueCommands(m_context).endEntry())
         return;
     const auto action = m_context->state.action();
     const int index = ((find.findMatchIndex() + delta) % count + count) % count;
@@ -228,7 +231,7 @@ void FindCommands::replaceCurrentMatch() {
     const FindState& find = m_context->state.find;
     const QList<CellAddress> matches = find.findMatches();
     const int index = find.findMatchIndex();
-    if (matches.isEmpty() || index < 0 || index >= matches.size())
+    if (matches.isEmpty() || index < 0 || index >= matches.size() || !ValueCommands(m_context).endEntry())
         return;
     const auto action = m_context->state.action();
     if (const auto text = replacement(m_access.cellAt(matches[index])))
@@ -236,14 +239,16 @@ void FindCommands::replaceCurrentMatch() {
     performFind();
 }
 
-void FindCommands::replaceAllMatches() {
+int FindCommands::replaceAllMatches() {
+    if (!ValueCommands(m_context).endEntry())
+        return 0;
     const auto action = m_context->state.action();
     // The cells of the selection as it is now (or the whole sheet).
     takeScope();
     const QList<CellAddress> matches = search();
     if (matches.isEmpty()) {
         m_context->state.find.findMatches = matches;
-        return;
+        return 0;
     }
     QList<CellText> texts;
     texts.reserve(matches.size());
@@ -251,7 +256,11 @@ void FindCommands::replaceAllMatches() {
         if (const auto text = replacement(m_access.cellAt(at)))
             texts.append(CellText{at, *text});
     }
-    if (!texts.isEmpty())
-        ValueCommands(m_context).enterValues(texts, QStringLiteral("Replace All"));
+    // Every cell replaced in counts, also one whose text comes out as it was
+    // ("east" replaced by "East" in "East").
+    int replaced = 0;
+    if (!texts.isEmpty() && ValueCommands(m_context).enterValues(texts, QStringLiteral("Replace All")))
+        replaced = int(texts.size());
     performFind();
+    return replaced;
 }

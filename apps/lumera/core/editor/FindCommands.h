@@ -17,7 +17,8 @@ class Cell;
 // cell is searched and replaced in its formula; with it off, formula cells are
 // searched in their results but never replaced, so no formula is lost. With
 // several cells selected the search keeps to them (FindState::findScope);
-// cells the user cannot see are no matches.
+// cells the user cannot see are no matches. Each search, step and replace
+// ends the entry being typed first and does nothing when it is refused.
 class FindCommands {
 public:
     explicit FindCommands(const std::shared_ptr<EditorContext>& context);
@@ -28,8 +29,11 @@ public:
     void findPrevious();
     // Replaces in the current match's cell, then searches again.
     void replaceCurrentMatch();
-    // Replaces in every match as one undo step, then searches again.
-    void replaceAllMatches();
+    // Replaces in every match as one undo step, then searches again; the
+    // number of cells replaced in (none when the validation check refused
+    // the replacement). Formula cells matched by their results are not
+    // replaced and not counted.
+    int replaceAllMatches();
     // Rebuilds the matches after the sheet changed, keeping the selection.
     void refreshMatches();
 

@@ -7,8 +7,10 @@
 #include "editor/EditorState.h"
 #include "editor/SheetSwitch.h"
 #include "editor/ShownCells.h"
+#include "editor/ValueCommands.h"
 #include "formula/FormulaTokenizer.h"
 #include "model/TextUnits.h"
+#include "tools/ToolInput.h"
 
 #include <QCoreApplication>
 
@@ -155,12 +157,26 @@ QString NavigationCommands::goTo(const QString& typed) {
         return {};
     std::optional<CellAddress> first, last;
     int sheetIndex = m_access.activeSheetIndex();
-    const qsizetype colon = text.indexOf(u':');
+    // "Two!A2", "'My sheet'!B3:C4": the cells of that sheet.
+    const ToolInput::SheetPrefixed prefixed = ToolInput::splitSheet(text);
+    if (prefixed.sheet) {
+        const auto it = std::find_if(doc.sheets.begin(), doc.sheets.end(), [&](const Sheet& s) {
+            return TextUnits::canonicalEqualsIgnoreCase(s.name, *prefixed.sheet);
+        });
+        if (it == doc.sheets.end())
+            return QCoreApplication::translate("NavigationCommands", "The workbook has no sheet named “%1”.")
+                .arg(*prefixed.sheet);
+        if (it->isHidden)
+            return QCoreApplication::translate("NavigationCommands", "The sheet “%1” is hidden.").arg(it->name);
+        sheetIndex = int(it - doc.sheets.begin());
+    }
+    const QStringView cells = TextUnits::trimBlanks(prefixed.rest);
+    const qsizetype colon = cells.indexOf(u':');
     if (colon < 0) {
-        first = last = strictCell(text);
-    } else if (text.indexOf(u':', colon + 1) < 0) {
-        const QStringView left = QStringView(text).left(colon);
-        const QStringView right = QStringView(text).mid(colon + 1);
+        first = last = strictCell(cells);
+    } else if (cells.indexOf(u':', colon + 1) < 0) {
+        const QStringView left = TextUnits::trimBlanks(cells.left(colon));
+        const QStringView right = TextUnits::trimBlanks(cells.mid(colon + 1));
         first = strictCell(left);
         last = strictCell(right);
         if (!first || !last)
@@ -176,6 +192,9 @@ QString NavigationCommands::goTo(const QString& typed) {
             last = CellAddress{std::max(sheet.columnCount(), 1) - 1, *d};
         }
     }
+    if (!first && prefixed.sheet)
+        return QCoreApplication::translate("NavigationCommands", "“%1” is not a cell or a range of the sheet “%2”.")
+            .arg(cells.toString(), doc.sheets[sheetIndex].name);
     if (!first) {
         const QString sheetName = doc.sheets[sheetIndex].name;
         const NamedRange* found = nullptr;
@@ -190,7 +209,7 @@ QString NavigationCommands::goTo(const QString& typed) {
         }
         if (!found)
             return QCoreApplication::translate("NavigationCommands",
-                                               "“%1” is not a cell, a range of this sheet or a defined name.")
+                                               "“%1” is not a cell, a range or a defined name.")
                 .arg(text);
         if (found->formula && !found->formula->isEmpty())
             return QCoreApplication::translate("NavigationCommands", "The name “%1” does not refer to cells.")
@@ -214,7 +233,18 @@ QString NavigationCommands::goTo(const QString& typed) {
         return QCoreApplication::translate("NavigationCommands",
                                            "“%1” lies past the last row or column a sheet can have (%2).")
             .arg(text, LumeraDocument::cellLabel(kMaxColumns - 1, kMaxRows - 1));
+    // The entry being typed ends where it was typed before the jump; refused,
+    // it stays open and nothing moves.
+    const QUuid target = doc.sheets[sheetIndex].id;
+    if (const OptionalAddress edited = state.editing.editingCell(); edited && !ValueCommands(m_context).endEntry())
+        return QCoreApplication::translate("NavigationCommands",
+                                           "The entry in %1 was not accepted: correct it or press Escape first.")
+            .arg(edited->label());
     const auto action = state.action();
+    const auto targetAt = std::find_if(doc.sheets.begin(), doc.sheets.end(), [&](const Sheet& s) { return s.id == target; });
+    if (targetAt == doc.sheets.end())
+        return {};
+    sheetIndex = int(targetAt - doc.sheets.begin());
     // The grid grows to reach the cells, as stepping past its edge grows it;
     // growing is no edit.
     const Sheet& sheet = doc.sheets[sheetIndex];

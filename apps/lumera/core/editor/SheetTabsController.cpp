@@ -103,19 +103,15 @@ bool SheetTabsController::selectSheet(const QUuid& id) {
     const FormulaEntryMode mode = editing.formulaMode();
     // A formula being typed points at the other sheet; any other edit ends
     // with its commit on its own sheet first.
-    if (const OptionalAddress cell = editing.editingCell();
-        cell && mode != FormulaEntryMode::Enter && mode != FormulaEntryMode::Point) {
-        if (!ValueCommands(m_context).commitEdit(*cell, editing.formulaBarText()))
-            return false;
-        editing.editingCell = std::nullopt;
-    }
+    if (mode != FormulaEntryMode::Enter && mode != FormulaEntryMode::Point && !ValueCommands(m_context).endEntry())
+        return false;
     SheetSwitch::show(*m_context, i);
     return true;
 }
 
 void SheetTabsController::beginRenaming(const QUuid& id) {
     const int i = indexOf(id);
-    if (i < 0)
+    if (i < 0 || !ValueCommands(m_context).endEntry())
         return;
     if (structureLocked()) {
         refuseLocked(QCoreApplication::translate("SheetTabsController", "Sheets cannot be renamed."));
@@ -236,6 +232,8 @@ void SheetTabsController::refuseLocked(const QString& what) {
 }
 
 std::optional<QUuid> SheetTabsController::addNewSheet() {
+    if (!ValueCommands(m_context).endEntry())
+        return std::nullopt;
     if (structureLocked()) {
         refuseLocked(QCoreApplication::translate("SheetTabsController", "No sheet can be added."));
         return std::nullopt;
@@ -254,6 +252,8 @@ std::optional<QUuid> SheetTabsController::addNewSheet() {
 }
 
 std::optional<QUuid> SheetTabsController::duplicateSheet(const QUuid& id) {
+    if (!ValueCommands(m_context).endEntry())
+        return std::nullopt;
     const int i = indexOf(id);
     if (i < 0 || structureLocked())
         return std::nullopt;
@@ -272,6 +272,8 @@ std::optional<QUuid> SheetTabsController::duplicateSheet(const QUuid& id) {
 }
 
 bool SheetTabsController::hideSheet(const QUuid& id) {
+    if (!ValueCommands(m_context).endEntry())
+        return false;
     const int i = indexOf(id);
     const QList<Sheet>& sheets = m_context->binding.document().sheets;
     if (i < 0 || structureLocked() || sheets[i].isHidden || visibleCount(sheets) <= 1)
@@ -287,6 +289,8 @@ bool SheetTabsController::hideSheet(const QUuid& id) {
 }
 
 bool SheetTabsController::unhideSheet(const QUuid& id) {
+    if (!ValueCommands(m_context).endEntry())
+        return false;
     const int i = indexOf(id);
     if (i < 0 || structureLocked() || !m_context->binding.document().sheets[i].isHidden)
         return false;
@@ -295,6 +299,8 @@ bool SheetTabsController::unhideSheet(const QUuid& id) {
 }
 
 bool SheetTabsController::deleteSheet(const QUuid& id) {
+    if (!ValueCommands(m_context).endEntry())
+        return false;
     const int i = indexOf(id);
     const QList<Sheet>& sheets = m_context->binding.document().sheets;
     if (i < 0 || structureLocked() || sheets.size() < 2 || (!sheets[i].isHidden && visibleCount(sheets) <= 1))

@@ -37,6 +37,8 @@ public:
     // Shows the sheet. While a formula is typed the edit stays open, so the
     // other sheet's cells can be pointed at; any other edit is committed
     // first. False when nothing changed (no such sheet, the entry refused).
+    // Adding, duplicating, hiding, showing, deleting and renaming sheets end
+    // the entry being typed first too, and do nothing when it is refused.
     bool selectSheet(const QUuid& id);
 
     // Renaming: the field starts with the sheet's name; committing renames the

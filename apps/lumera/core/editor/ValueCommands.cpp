@@ -164,6 +164,18 @@ void ValueCommands::cancelEdit() {
     state.editing.editingCell = std::nullopt;
 }
 
+bool ValueCommands::endEntry() {
+    EditorState& state = m_context->state;
+    const OptionalAddress cell = state.editing.editingCell();
+    if (!cell)
+        return true;
+    auto action = state.action();
+    if (!commitEdit(*cell, state.editing.formulaBarText()))
+        return false;
+    state.editing.editingCell = std::nullopt;
+    return true;
+}
+
 void ValueCommands::setCellChoice(const CellAddress& cell, const QString& text) {
     commit({{cell, text}}, QStringLiteral("Choose from List"), 0, false);
 }

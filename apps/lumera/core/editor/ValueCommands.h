@@ -46,6 +46,12 @@ public:
     bool commitEdit(const CellAddress& cell, const QString& text);
     // Ends the edit without a change; the edit's sheet shows again.
     void cancelEdit();
+    // Ends the entry being typed, if any, before a command that leaves its
+    // cell or acts on cells (a jump, another sheet, Find, a dialog, a menu
+    // command): it is committed into the edited cell as Return commits it,
+    // through the validation check. True when no entry is open any more;
+    // false when it was refused: it stays open and the command must not go on.
+    bool endEntry();
     // Commits a value chosen from a list as typed, except that text starting
     // with "=" is stored as that text and never becomes a formula.
     void setCellChoice(const CellAddress& cell, const QString& text);

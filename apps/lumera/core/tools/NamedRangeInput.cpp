@@ -52,21 +52,42 @@ bool isValidName(const QString& name) {
 
 std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& document, const QString& name,
                                                       const QString& refersTo, const QString& scope,
-                                                      const QString& activeSheet) {
+                                                      const QString& activeSheet, const NamedRange* replacing) {
+    const std::optional<QString> sheetName = scope.isEmpty() ? std::nullopt : std::optional<QString>(scope);
+    const auto taken = [&]() -> bool {
+        for (const NamedRange& existing : document.namedRanges) {
+            if ((!replacing || existing.id != replacing->id) && existing.scope() == sheetName &&
+                existing.name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    // A formula name (from a file) renamed or moved to another scope keeps
+    // its formula as it is.
+    if (replacing && replacing->formula && refersTo.trimmed() == referenceText(*replacing)) {
+        if (!isValidName(name))
+            return invalidNameMessage();
+        if (taken())
+            return duplicateNameMessage();
+        NamedRange record = *replacing;
+        record.id = freshRecordId();
+        record.name = name;
+        record.sheetName = sheetName;
+        record.workbookScope = false;
+        return record;
+    }
     // A sheet before the last "!" ("Spending!$D$2:$D$33", "'Q1 costs'!A1:B2")
     // names the sheet the range lies on.
-    QString rangePart = refersTo;
-    std::optional<QString> typedSheet;
-    if (const qsizetype bang = refersTo.lastIndexOf(u'!'); bang >= 0) {
-        QString sheet = refersTo.left(bang).trimmed();
-        if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
-            sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-        typedSheet = sheet;
-        rangePart = refersTo.mid(bang + 1);
-    }
-    std::optional<QRect> cells = ToolInput::parseRange(rangePart.toUpper());
+    const ToolInput::SheetPrefixed typed = ToolInput::splitSheet(refersTo);
+    const std::optional<QString>& typedSheet = typed.sheet;
+    std::optional<QRect> cells = ToolInput::parseRange(typed.rest.toString().toUpper());
     if (!cells)
-        cells = ToolInput::parseWholeLines(rangePart);
+        cells = ToolInput::parseWholeLines(typed.rest);
+    // One cell ("$P$5"): a rate or a threshold, the commonest name.
+    if (!cells && !typed.rest.contains(u':')) {
+        if (const std::optional<CellPosition> cell = LumeraDocument::parseCellRef(typed.rest))
+            cells = QRect(cell->col, cell->row, 1, 1);
+    }
     if (!cells)
         return std::nullopt;
     if (!isValidName(name))
@@ -80,11 +101,8 @@ std::optional<std::variant<NamedRange, QString>> make(const LumeraDocument& docu
         if (!rangeSheet)
             return QStringLiteral("The workbook has no sheet named \"%1\".").arg(*typedSheet);
     }
-    const std::optional<QString> sheetName = scope.isEmpty() ? std::nullopt : std::optional<QString>(scope);
-    for (const NamedRange& existing : document.namedRanges) {
-        if (existing.scope() == sheetName && existing.name.compare(name, Qt::CaseInsensitive) == 0)
-            return duplicateNameMessage();
-    }
+    if (taken())
+        return duplicateNameMessage();
     NamedRange record;
     record.name = name;
     record.sheetName = sheetName;

@@ -74,6 +74,16 @@ QString wholeLinesText(const QRect& cells) {
     return QString();
 }
 
+SheetPrefixed splitSheet(QStringView text) {
+    const qsizetype bang = text.lastIndexOf(u'!');
+    if (bang < 0)
+        return {std::nullopt, text};
+    QString sheet = text.left(bang).trimmed().toString();
+    if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
+        sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return {sheet, text.mid(bang + 1)};
+}
+
 bool namesSheet(QStringView text) {
     return text.contains(u'!');
 }

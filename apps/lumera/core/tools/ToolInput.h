@@ -32,6 +32,15 @@ std::optional<QRect> parseWholeLines(QStringView text);
 // The text of such a rectangle ("D:D", "3:5"); a null text for any other.
 QString wholeLinesText(const QRect& cells);
 
+// A reference typed after a sheet's name and "!" ("Two!A2", "'My sheet'!B3"):
+// the sheet's name, without the quotes around it (two quotes inside stand
+// for one), and what follows the last "!". Text without "!" names no sheet.
+struct SheetPrefixed {
+    std::optional<QString> sheet;
+    QStringView rest;
+};
+SheetPrefixed splitSheet(QStringView text);
+
 // A typed reference that names a sheet ("Sheet1!A1"): the tools read cells of
 // the active sheet only, and the lenient reader would take the sheet name's
 // letters and digits for the cell's.

@@ -4,6 +4,7 @@
 #include "app/DocumentWindow.h"
 #include "editor/Preferences.h"
 #include "app/PreferencesWindow.h"
+#include "dialogs/WindowQuestion.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -224,8 +225,16 @@ QFileDialog* DocumentController::openWithDialog(QWidget* parent) {
 }
 
 void DocumentController::showPreferences() {
-    if (!m_preferencesWindow)
+    if (!m_preferencesWindow) {
         m_preferencesWindow = new PreferencesWindow(*m_preferences);
+        connect(m_preferencesWindow, &PreferencesWindow::closed, this, [this] {
+            WindowQuestion::giveBackKeyboard(m_preferencesOpener.data(), m_preferencesHolder);
+        });
+    }
+    if (QWidget* opener = QApplication::activeWindow(); opener && opener != m_preferencesWindow) {
+        m_preferencesOpener = opener;
+        m_preferencesHolder = WindowQuestion::keyboardHolder(opener);
+    }
     m_preferencesWindow->show();
     m_preferencesWindow->raise();
     m_preferencesWindow->activateWindow();

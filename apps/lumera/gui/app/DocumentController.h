@@ -71,6 +71,11 @@ private:
     Preferences* m_preferences;
     std::unique_ptr<RecoveryStore> m_recovery;
     QPointer<PreferencesWindow> m_preferencesWindow;
+    // The window that opened the preferences and where its keyboard was: a
+    // window of its own gives no keyboard back when it closes (without a
+    // window manager nothing does), so it goes back there.
+    QPointer<QWidget> m_preferencesOpener;
+    QPointer<QWidget> m_preferencesHolder;
     QList<RecoveryStore::Copy> m_pendingRecovery;
     QPointer<DocumentWindow> m_startupBlank; // the untitled window start() opened
     bool m_startupDialogOpen = false;

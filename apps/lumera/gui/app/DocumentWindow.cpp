@@ -142,6 +142,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_gridHost->view()->setHeaderMenuHook(
         [this](QMenu& menu, int column, int row) { GridContextMenu::fillHeader(menu, *m_editor, column, row); });
     m_dialogs = new DialogHost(m_editor->state(), this);
+    m_dialogs->setBeforeOpen([this] { return m_editor->values().endEntry(); });
     m_wiring = new EditorWindowWiring(*m_editor, this);
     m_typingFade = new TypingFade(m_editor->state(), this);
     m_typingFade->attach(m_formatBar);
@@ -360,6 +361,12 @@ void DocumentWindow::markUnsaved() {
 }
 
 void DocumentWindow::save(Done done) {
+    // What is being typed into a cell is part of what the user saves.
+    if (!m_editor->values().endEntry()) {
+        if (done)
+            done(false);
+        return;
+    }
     // A document read from plain data has no type to write back as.
     if (m_filePath.isEmpty() || !m_fileType || !isWritable(*m_fileType)) {
         saveAs(std::move(done));
@@ -524,6 +531,11 @@ void DocumentWindow::askSaveQuestion(const SaveQuestion& question, const QString
 }
 
 void DocumentWindow::saveAs(Done done) {
+    if (!m_editor->values().endEntry()) {
+        if (done)
+            done(false);
+        return;
+    }
     // The window's own type when it can be written, else the preferred one.
     std::optional<DocumentType> proposed;
     if (m_fileType && isWritable(*m_fileType))
@@ -622,6 +634,12 @@ void DocumentWindow::dropRecoveryCopy() {
 void DocumentWindow::requestClose(Done done) {
     if (m_asking)
         return;
+    // The entry being typed counts as a change to keep or discard.
+    if (!m_editor->values().endEntry()) {
+        if (done)
+            done(false);
+        return;
+    }
     if (!isModified()) {
         m_closeConfirmed = true;
         close();
@@ -664,7 +682,8 @@ void DocumentWindow::requestClose(Done done) {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
-    if (m_closeConfirmed || !isModified()) {
+    const bool typing = m_editor->state().editing.editingCell().has_value();
+    if (m_closeConfirmed || (!isModified() && !typing)) {
         event->accept();
         // Saved or discarded: nothing is left to recover.
         m_autoSave->stop();

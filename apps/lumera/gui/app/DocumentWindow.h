@@ -87,6 +87,8 @@ public:
     // "Keep current format" or "Save as XLSX". So does a save over the file
     // the workbook was read from while that file holds what the workbook
     // does not keep: "Save Anyway" or "Save As…".
+    // The entry being typed into a cell is committed first; a refused one
+    // stops the save (and the close) with the refusal shown.
     void save(Done done = {});
     void saveAs(Done done = {});
     // Writes the document to `path` as `type` without asking; a failure is

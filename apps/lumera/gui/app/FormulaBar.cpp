@@ -136,8 +136,12 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
         reloadFromSelection();
     });
     s.editing.editingCell.onChange(this, [this] {
-        if (!m_editor->state().editing.editingCell())
-            releaseKeyboard();
+        if (m_editor->state().editing.editingCell())
+            return;
+        releaseKeyboard();
+        // An entry ended by a command (a jump, a dialog, Find): the bar shows
+        // the current cell's content again.
+        reloadFromSelection();
     });
     connect(&m_editor->binding(), &DocumentBinding::changed, this, [this] { reloadFromSelection(); });
     showState();
@@ -155,7 +159,10 @@ void FormulaBar::loadSelectedCell() {
         return;
     auto action = s.action();
     const Cell cell = m_editor->access().cellAt(*address);
-    s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value();
+    // The text being typed belongs to the cell being edited, whatever cell
+    // is current meanwhile.
+    if (!s.editing.editingCell())
+        s.editing.formulaBarText = cell.hasFormula() ? u'=' + cell.formula() : cell.value();
     // Only the font picker applies a font; selecting just shows the one the
     // cell is drawn in (the workbook's for a cell without one of its own).
     s.view.selectedFont = GridPainter::drawnFamily(cell.format(), m_editor->binding().document().defaultFontName);
@@ -322,9 +329,12 @@ void FormulaBar::commitNameBox() {
     }
     // Once the views have the new selection: the grid shows it and takes the
     // keyboard, so the next typing goes into the cell. A refusal leaves the
-    // text here to be corrected.
+    // text here to be corrected, unless the cell's entry was what refused:
+    // the keyboard then goes back to that entry.
     if (refusal.isEmpty())
         emit jumped();
+    else if (s.editing.editingCell())
+        emit keyboardReleased();
 }
 
 void FormulaBar::commitFormula() {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -156,6 +157,12 @@ PreferencesWindow::~PreferencesWindow() {
 void PreferencesWindow::showEvent(QShowEvent* event) {
     refresh();
     QWidget::showEvent(event);
+}
+
+void PreferencesWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 void PreferencesWindow::refresh() {

@@ -28,8 +28,14 @@ public:
     // Shows every control's stored value again (fields being edited excepted).
     void refresh();
 
+signals:
+    // The window was closed (its button, Escape, Ctrl+W or the window
+    // manager): the window that opened it takes the keyboard back.
+    void closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Option {

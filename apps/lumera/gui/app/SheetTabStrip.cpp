@@ -503,24 +503,51 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
             QFontMetrics(font()).elidedText(CellTextMeasure::lineStart(text, font(), kLongestTip), Qt::ElideRight,
                                             kLongestTip));
     };
-    // What reads it, sheet by sheet: "Formulas and lists on “Form”".
+    // "“A”", "“A” and “B”", "“A”, “B” and “C”", whatever the locale's lists.
+    const auto listed = [](QStringList items) {
+        if (items.size() < 2)
+            return items.value(0);
+        const QString last = items.takeLast();
+        return tr("%1 and %2").arg(items.join(QStringLiteral(", ")), last);
+    };
+    // What reads it, kind by kind, each kind once with its sheets:
+    // "Formulas on “Quarter” and “Clients”, and lists on “Form”".
     constexpr int kNamed = 5;
+    const auto kindOn = [&](const QString& kind, bool SheetTabsController::Reader::* reads) -> QString {
+        QStringList sheets;
+        int others = 0;
+        for (const SheetTabsController::Reader& reader : readers.sheets) {
+            if (!(reader.*reads))
+                continue;
+            if (sheets.size() < kNamed)
+                sheets.append(quoted(reader.sheet));
+            else
+                ++others;
+        }
+        if (sheets.isEmpty())
+            return {};
+        if (others > 0)
+            sheets.append(tr("%n other sheets", nullptr, others));
+        return tr("%1 on %2").arg(kind, listed(sheets));
+    };
     QStringList named;
-    for (const SheetTabsController::Reader& reader : readers.sheets.mid(0, kNamed)) {
-        QStringList kinds;
-        if (reader.formulas)
-            kinds.append(tr("formulas"));
-        if (reader.lists)
-            kinds.append(tr("lists"));
-        if (reader.validations)
-            kinds.append(tr("validation rules"));
-        if (reader.conditionalFormats)
-            kinds.append(tr("conditional formats"));
-        named.append(tr("%1 on %2").arg(QLocale().createSeparatedList(kinds), quoted(reader.sheet)));
+    for (const QString& group :
+         {kindOn(tr("formulas"), &SheetTabsController::Reader::formulas),
+          kindOn(tr("lists"), &SheetTabsController::Reader::lists),
+          kindOn(tr("validation rules"), &SheetTabsController::Reader::validations),
+          kindOn(tr("conditional formats"), &SheetTabsController::Reader::conditionalFormats)})
+        if (!group.isEmpty())
+            named.append(group);
+    // Kinds apart by commas, so that the "and" between sheets joins no kinds.
+    QString readersText;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        if (i == 0)
+            readersText = named[0];
+        else if (i + 1 == named.size())
+            readersText = tr("%1, and %2").arg(readersText, named[i]);
+        else
+            readersText += QStringLiteral(", ") + named[i];
     }
-    if (readers.sheets.size() > kNamed)
-        named.append(tr("%n other sheets", nullptr, int(readers.sheets.size() - kNamed)));
-    QString readersText = QLocale().createSeparatedList(named);
     readersText.replace(0, 1, readersText.left(1).toUpper());
     QStringList through;
     for (const QString& n : readers.names)
@@ -531,7 +558,7 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
         : through.size() == 1
             ? tr("%1 read %2 through the name %3. Delete %2 all the same?").arg(readersText, quoted(name), through[0])
             : tr("%1 read %2 through the names %3. Delete %2 all the same?")
-                  .arg(readersText, quoted(name), QLocale().createSeparatedList(through));
+                  .arg(readersText, quoted(name), listed(through));
     auto* box = new QMessageBox(QMessageBox::Question, tr("Delete Sheet"), question, QMessageBox::NoButton, window());
     box->setObjectName(QStringLiteral("deleteSheetQuestion"));
     box->setInformativeText(tr("Their references to it will show #REF!. Undo brings the sheet back."));
@@ -546,6 +573,11 @@ void SheetTabStrip::deleteSheet(const QUuid& id) {
 }
 
 void SheetTabStrip::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu's commands act on the sheets as they stand: a cell being
+    // typed in is committed first (a formula reading a sheet counts when
+    // deleting it asks first).
+    if (m_editor && !m_editor->values().endEntry())
+        return;
     const std::optional<QUuid> id = tabAt(event->pos());
     QMenu* menu = buildMenu(id);
     if (menu->isEmpty()) {

@@ -180,8 +180,9 @@ ConditionalFormatDialog::ConditionalFormatDialog(EditorController& editor, QWidg
     m_blocker->setObjectName(QStringLiteral("cfBlocker"));
     m_blocker->setPalette(secondary);
     m_blocker->setWordWrap(true);
-    // The line keeps its place when it empties, so the buttons below stay put.
-    m_blocker->setMinimumHeight(2 * m_blocker->fontMetrics().lineSpacing());
+    // The line keeps its place when it empties or changes (its longest reasons
+    // take three lines), so the buttons below stay put while a bound is typed.
+    m_blocker->setMinimumHeight(3 * m_blocker->fontMetrics().lineSpacing());
     m_blocker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rule->addWidget(m_blocker);
 
@@ -216,6 +217,16 @@ ConditionalFormatDialog::ConditionalFormatDialog(EditorController& editor, QWidg
         entry->onChange(this, [this] { refresh(); });
     connect(&editor.binding(), &DocumentBinding::changed, this, [this] { refresh(); });
     refresh();
+}
+
+void ConditionalFormatDialog::showEvent(QShowEvent* event) {
+    DialogFrame::showEvent(event);
+    // The dialog's first control in the focus chain is its Cancel button:
+    // the keyboard goes to the bound to type, else to the rule's kind.
+    QWidget* first = m_value->isVisibleTo(this) ? static_cast<QWidget*>(m_value)
+                     : m_betweenRow->isVisibleTo(this) ? static_cast<QWidget*>(m_low)
+                                                       : static_cast<QWidget*>(m_kind);
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ConditionalFormatDialog::buildFormatSection() {
@@ -472,9 +483,19 @@ void ConditionalFormatDialog::refresh() {
     confirmButton()->setEnabled(!blocker);
 
     refreshRules();
-    // The height follows the sections shown.
-    QTimer::singleShot(0, this, [this] {
-        if (QWidget* dialog = window(); dialog && dialog != this)
+    // The height follows the sections shown, which change with the kind and
+    // the rules; typing a bound only grows it, for a reason longer than its
+    // line, so the buttons do not jump under the pointer.
+    const bool resize = key != m_sizedFor || m_shownRules.size() != m_sizedRules;
+    m_sizedFor = key;
+    m_sizedRules = m_shownRules.size();
+    QTimer::singleShot(0, this, [this, resize] {
+        QWidget* dialog = window();
+        if (!dialog || dialog == this)
+            return;
+        if (resize)
             dialog->adjustSize();
+        else
+            growWindowToContent(this);
     });
 }

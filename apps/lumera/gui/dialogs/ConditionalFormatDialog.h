@@ -23,6 +23,10 @@ class ConditionalFormatDialog : public DialogFrame {
 public:
     ConditionalFormatDialog(EditorController& editor, QWidget* parent = nullptr);
 
+protected:
+    // The keyboard starts in the rule's first field.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void refreshRules();
@@ -51,4 +55,7 @@ private:
     QScrollArea* m_ruleScroll;
     QVBoxLayout* m_ruleRows;
     QList<ConditionalFormatRule> m_shownRules;
+    // What the dialog's height was last fitted to: the kind and the rules listed.
+    QString m_sizedFor;
+    qsizetype m_sizedRules = -1;
 };

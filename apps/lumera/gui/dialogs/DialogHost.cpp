@@ -106,7 +106,7 @@ void DialogHost::giveBackKeyboard() {
 
 void DialogHost::open(PresentedSheet sheet) {
     const auto found = m_contents.constFind(sheet);
-    if (found != m_contents.constEnd() && found->mayOpen && !found->mayOpen()) {
+    if ((m_beforeOpen && !m_beforeOpen()) || (found != m_contents.constEnd() && found->mayOpen && !found->mayOpen())) {
         auto action = m_state.action();
         m_state.dialogs.presentedSheet = std::nullopt;
         return;

@@ -48,6 +48,11 @@ public:
 
     static Size sizeOf(PresentedSheet sheet);
 
+    // Runs before any dialog opens, whatever opened it (a menu, a button, a
+    // context menu, a key): false leaves it shut. The window ends the cell
+    // entry being typed here, so no dialog opens over a half-typed cell.
+    void setBeforeOpen(std::function<bool()> check) { m_beforeOpen = std::move(check); }
+
     // Sets or replaces the content of a case; a dialog of that case already
     // shown keeps its old content until it opens again.
     void registerContent(PresentedSheet sheet, Content content);
@@ -69,6 +74,7 @@ private:
     EditorState& m_state;
     QWidget* m_window;
     QHash<PresentedSheet, Content> m_contents;
+    std::function<bool()> m_beforeOpen;
     QPointer<QDialog> m_dialog;
     std::optional<PresentedSheet> m_shown;
 };

@@ -276,20 +276,7 @@ void FindBar::build() {
 }
 
 void FindBar::replaceAll(FindCommands& find) {
-    // The cells matched as they stand: those the replace changed are counted.
-    const QList<CellAddress> matches = m_editor.state().find.findMatches();
-    const auto stored = [this](const CellAddress& at) {
-        const Cell cell = m_editor.access().cellAt(at);
-        return cell.formulaOpt().value_or(cell.value());
-    };
-    QStringList before;
-    for (const CellAddress& at : matches)
-        before.append(stored(at));
-    find.replaceAllMatches();
-    int replaced = 0;
-    for (qsizetype i = 0; i < matches.size(); ++i)
-        replaced += stored(matches[i]) != before[i];
-    m_replaced = replaced;
+    m_replaced = find.replaceAllMatches();
     refresh();
 }
 
@@ -353,6 +340,14 @@ void FindBar::followVisibility() {
     if (shown == isVisible())
         return;
     if (shown) {
+        // However it was asked for, the bar opens once the cell being typed
+        // in has its entry; a refused entry keeps it shut.
+        if (!m_editor.values().endEntry()) {
+            auto action = m_editor.state().action();
+            m_editor.state().find.showFindBar = false;
+            m_editor.state().find.showReplaceBar = false;
+            return;
+        }
         build();
         setVisible(true);
         m_find->setFocus(Qt::ShortcutFocusReason);
@@ -367,6 +362,9 @@ void FindBar::followVisibility() {
 }
 
 void FindBar::showFind(bool replace) {
+    // A search leaves the cell being typed in: its entry ends first.
+    if (!m_editor.values().endEntry())
+        return;
     {
         EditorState& state = m_editor.state();
         auto action = state.action();

@@ -9,9 +9,6 @@
 
 namespace WindowQuestion {
 
-namespace {
-
-// The widget of `window` that holds the keyboard now.
 QPointer<QWidget> keyboardHolder(QWidget* window) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || (window && focus->window() != window))
@@ -29,6 +26,8 @@ void giveBackKeyboard(QWidget* window, const QPointer<QWidget>& holder) {
     if (target)
         target->setFocus(Qt::ActiveWindowFocusReason);
 }
+
+namespace {
 
 QWidget* windowOf(QWidget* dialog) {
     QWidget* parent = dialog->parentWidget();

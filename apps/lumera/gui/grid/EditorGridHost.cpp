@@ -257,3 +257,8 @@ LumeraEditorActions* EditorGridHost::editorActions() const {
 KeyResult EditorGridHost::handleKey(const KeyPress& press) {
     return m_editor->keys().handleKeyPress(press);
 }
+
+bool EditorGridHost::endEntry(CellPosition, const QString&) {
+    // The grid's record is the editor's state: its cell and text are those.
+    return m_editor->values().endEntry();
+}

@@ -34,6 +34,7 @@ public:
     const GridCallbacks& callbacks() const override { return m_callbacks; }
     LumeraEditorActions* editorActions() const override;
     KeyResult handleKey(const KeyPress& press) override;
+    bool endEntry(CellPosition cell, const QString& text) override;
 
 private:
     void publish();

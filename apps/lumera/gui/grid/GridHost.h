@@ -62,6 +62,11 @@ public:
     // in-cell field first; the grid acts only on what it ignores. A host
     // without an editor ignores every press.
     virtual KeyResult handleKey(const KeyPress&) { return KeyResult::Ignored; }
+    // Ends the entry of `cell`, showing `text`, before the grid acts on a
+    // press elsewhere (a click, a header, the fill handle, a context menu):
+    // false when it was refused (it stays open). An editor ends it through
+    // its one guard of every path; without one it is a plain commit.
+    virtual bool endEntry(CellPosition cell, const QString& text) { return callbacks().onCellValueCommit(cell, text); }
 
     // The sheet at `index`, or the first when the index is past the last.
     static const Sheet& activeSheet(const LumeraDocument& document, int index);

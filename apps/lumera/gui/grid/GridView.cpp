@@ -642,9 +642,7 @@ void GridView::restoreGridFocus() {
 bool GridView::commitEdit() {
     if (!m_record.editingCell)
         return true;
-    const CellPosition cell = *m_record.editingCell;
-    const QString text = m_record.formulaBarText;
-    if (!m_host->callbacks().onCellValueCommit(cell, text))
+    if (!m_host->endEntry(*m_record.editingCell, m_record.formulaBarText))
         return false;
     closeEditField();
     setEditingCell(std::nullopt);

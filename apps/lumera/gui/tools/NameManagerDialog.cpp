@@ -41,13 +41,15 @@ NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
 
     auto* formSection = new QVBoxLayout;
     formSection->setSpacing(8);
-    formSection->addWidget(caption(tr("Define new name"), form()));
+    QLabel* formCaption = caption(tr("Define new name"), form());
+    formCaption->setObjectName(QStringLiteral("nmFormCaption"));
+    formSection->addWidget(formCaption);
     formSection->addWidget(boundField("nmName", tr("Name"), tools.nmName, state, form()));
     auto* refers = new QVBoxLayout;
     refers->setSpacing(4);
     refers->addWidget(caption(tr("Refers to"), form()));
     refers->addWidget(boundField("nmRefersTo", tr("A1:C10"), tools.nmRefersTo, state, form()));
-    refers->addWidget(hint(tr("Cells like A1:C10, or whole columns or rows like D:D or 3:5."), form()));
+    refers->addWidget(hint(tr("A cell like $P$5, cells like A1:C10, or whole columns or rows like D:D or 3:5."), form()));
     formSection->addLayout(refers);
 
     auto* scopeRow = new QHBoxLayout;
@@ -71,12 +73,25 @@ NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
     formLayout()->addLayout(formSection);
     formLayout()->addStretch(1);
 
+    // While a name is edited the form says so, and a button leaves the edit
+    // for a new name.
+    auto* newName = new QPushButton(tr("New Name"), form());
+    newName->setObjectName(QStringLiteral("nmNewName"));
+    newName->setAutoDefault(false);
+    connect(newName, &QPushButton::clicked, this, [&editor] { editor.dataTools().stopEditingNamedRange(); });
+    scopeRow->addWidget(newName);
+
     QPushButton* add = addConfirmButton(tr("Add"));
-    const auto refresh = [this, add, &tools] {
+    const auto refresh = [this, add, formCaption, newName, &tools] {
+        const bool editing = tools.nmEditingId().has_value();
+        formCaption->setText(editing ? tr("Edit name") : tr("Define new name"));
+        add->setText(editing ? tr("Update") : tr("Add"));
+        newName->setVisible(editing);
         add->setEnabled(!tools.nmName().isEmpty() && !tools.nmRefersTo().isEmpty());
         setMessage(tools.nmMessage());
     };
     connect(add, &QPushButton::clicked, this, [&editor] { editor.dataTools().saveNamedRange(); });
+    tools.nmEditingId.onChange(this, refresh);
     tools.nmName.onChange(this, refresh);
     tools.nmRefersTo.onChange(this, refresh);
     tools.nmMessage.onChange(this, refresh);
@@ -152,6 +167,14 @@ void NameManagerDialog::rebuildList() {
                                      .arg(secondary.name()));
             line->addWidget(badge);
         }
+        auto* edit = new QToolButton(row);
+        edit->setObjectName(QStringLiteral("nameEdit"));
+        edit->setAutoRaise(true);
+        edit->setText(tr("Edit"));
+        edit->setToolTip(tr("Change the name, its cells or its scope"));
+        edit->setAccessibleName(tr("Edit %1").arg(name.name));
+        connect(edit, &QToolButton::clicked, this, [this, id = name.id] { m_editor.dataTools().editNamedRange(id); });
+        line->addWidget(edit);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("nameDelete"));
         remove->setAutoRaise(true);

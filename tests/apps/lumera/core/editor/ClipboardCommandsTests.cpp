@@ -1,6 +1,9 @@
 #include "editor/ClipboardText.h"
 #include "editor/CutMove.h"
 #include "ClipboardFixture.h"
+#include "model/RowFilter.h"
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,79 @@ TEST(ClipboardCommands, BufferPasteMovesFormulasAndGrowsTheGrid) {
     EXPECT_EQ(f.sheet().rowCount(), kMaxRows);
     EXPECT_EQ(f.sheet().columnCount(), kMaxColumns);
     EXPECT_EQ(f.sheet().cellAt(kMaxRows - 1, kMaxColumns - 1).formula(), s("XFC1048576+$A$1+XFC$1+$A1048576"));
+}
+
+// A copy pasted on a selected range that holds it a whole number of times
+// fills all of it, each formula moved as far as its copy lies from the cell
+// it was copied from; the rows a filter hides take nothing; one undo step.
+// A range that holds it no whole number of times takes it once.
+TEST(ClipboardCommands, ACopyFillsASelectionThatHoldsItWholeTimes) {
+    FakeClipboard clip;
+    Editor f(clip, 12, 6);
+    const char* regions[] = {"Region", "East", "West", "East", "East", "West"};
+    for (int r = 0; r < 6; ++r) {
+        f.editor.values().setCellValue(CellAddress{0, r}, s(regions[r]));
+        f.editor.values().setCellValue(CellAddress{1, r}, QString::number(r * 10));
+    }
+    f.set("C2", "=B2*$F$1");
+    f.set("F1", "2");
+    f.copy("C2");
+    f.select("C3", "C6");
+    f.editor.clipboard().pasteCell();
+    for (const auto& [ref, formula, shown] : {std::tuple{"C3", "B3*$F$1", "40"}, {"C4", "B4*$F$1", "60"},
+                                             {"C5", "B5*$F$1", "80"}, {"C6", "B6*$F$1", "100"}}) {
+        SCOPED_TRACE(ref);
+        EXPECT_EQ(f.formula(ref), s(formula));
+        EXPECT_EQ(f.shown(ref), s(shown));
+    }
+    EXPECT_EQ(f.undo.steps.back()->actionName(), s("Paste"));
+    f.undo.undo();
+    for (const char* ref : {"C3", "C4", "C5", "C6"})
+        EXPECT_TRUE(f.cell(ref).isEmpty()) << ref;
+
+    // Under a filter showing East only, West's rows keep what they hold.
+    f.set("D3", "kept");
+    {
+        auto action = f.state().action();
+        f.state().view.autoFilterEnabled = true;
+        f.state().view.autoFilterSheetId = f.sheet().id;
+        f.state().view.autoFilterValues = QMap<int, QSet<QString>>{{0, {RowFilter::keyOf(s("East"))}}};
+    }
+    f.copy("C2");
+    f.select("C3", "D6");
+    f.editor.clipboard().pasteCell();
+    EXPECT_EQ(f.formula("C4"), s("B4*$F$1"));
+    EXPECT_EQ(f.formula("D5"), s("C5*$F$1"));
+    EXPECT_TRUE(f.cell("C3").isEmpty());
+    EXPECT_EQ(f.shown("D3"), s("kept"));
+    EXPECT_TRUE(f.cell("C6").isEmpty());
+    f.undo.undo();
+    {
+        auto action = f.state().action();
+        f.state().view.autoFilterEnabled = false;
+    }
+
+    // A block of two rows tiles four rows and two columns; three rows take it once.
+    f.set("E1", "a");
+    f.set("E2", "=E1&\"!\"");
+    f.copy("E1", "E2");
+    f.select("A8", "B11");
+    f.editor.clipboard().pasteCell();
+    EXPECT_EQ(f.shown("A8"), s("a"));
+    EXPECT_EQ(f.formula("B9"), s("B8&\"!\""));
+    EXPECT_EQ(f.shown("B11"), s("a!"));
+    f.select("D8", "D10");
+    f.editor.clipboard().pasteCell();
+    EXPECT_EQ(f.shown("D8"), s("a"));
+    EXPECT_EQ(f.shown("D9"), s("a!"));
+    EXPECT_TRUE(f.cell("D10").isEmpty());
+
+    // A protected sheet refuses the fill as a whole.
+    f.copy("B2");
+    f.protect();
+    f.select("E8", "E10");
+    f.editor.clipboard().pasteCell();
+    EXPECT_TRUE(f.cell("E8").isEmpty());
 }
 
 TEST(ClipboardCommands, PasteTakesTheClipboardOnceAnotherProgramCopied) {

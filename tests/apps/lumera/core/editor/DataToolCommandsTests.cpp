@@ -335,6 +335,45 @@ TEST(DataToolCommands, NamesAreAddedForFormulasAndRefusedWithAReason) {
     EXPECT_EQ(f.doc().namedRanges.size(), 1);
 }
 
+// A single cell makes a name (a rate); editing a name changes its name and
+// cells in place as one undo step, and formulas read the new cells.
+TEST(DataToolCommands, ANameOfOneCellIsEditedInPlace) {
+    Tools f;
+    f.rows({{"100"}, {"0.2"}, {"0.25"}});
+    const auto form = [&f](const char* name, const char* refersTo) {
+        auto action = f.state().action();
+        f.tools().nmName = QString::fromLatin1(name);
+        f.tools().nmRefersTo = QString::fromLatin1(refersTo);
+    };
+    form("Rate", "Data!$A$2");
+    ASSERT_TRUE(f.editor.dataTools().saveNamedRange());
+    form("Base", "A1:A1");
+    ASSERT_TRUE(f.editor.dataTools().saveNamedRange());
+    f.editor.values().setCellValue({2, 0}, QStringLiteral("=Base*Rate"));
+    EXPECT_EQ(f.shown(0, 0, 2), u"20");
+
+    const QUuid rate = f.doc().namedRanges[0].id;
+    f.editor.dataTools().editNamedRange(rate);
+    EXPECT_EQ(f.tools().nmEditingId(), rate);
+    EXPECT_EQ(f.tools().nmName(), u"Rate");
+    EXPECT_EQ(f.tools().nmRefersTo(), u"Data!A2:A2");
+    form("base", "A3"); // another name's text: refused, still editing
+    EXPECT_FALSE(f.editor.dataTools().saveNamedRange());
+    EXPECT_EQ(f.tools().nmEditingId(), rate);
+    form("Rate", "A3");
+    const size_t steps = f.undo.steps.size();
+    ASSERT_TRUE(f.editor.dataTools().saveNamedRange());
+    EXPECT_EQ(f.undo.steps.size(), steps + 1);
+    EXPECT_FALSE(f.tools().nmEditingId());
+    ASSERT_EQ(f.doc().namedRanges.size(), 2);
+    EXPECT_EQ(f.doc().namedRanges[0].name, u"Rate"); // in its place
+    EXPECT_EQ(f.doc().namedRanges[0].startRow, 2);
+    EXPECT_EQ(f.shown(0, 0, 2), u"25");
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.doc().namedRanges[0].startRow, 1);
+    EXPECT_EQ(f.shown(0, 0, 2), u"20");
+}
+
 // A name made in the name manager lies on the sheet it was made on, whatever
 // its scope: it follows that sheet's inserted and deleted rows, and undo and
 // redo bring it back with them.

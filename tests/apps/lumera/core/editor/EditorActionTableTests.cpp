@@ -2,6 +2,7 @@
 #include "EditorFixture.h"
 #include "editor/EditorOperations.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,6 +11,10 @@ namespace {
 struct FakeEditor : EditorOperations {
     FakeEditor() : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat) {}
     EditorState& state() override { return editorState; }
+    bool endEntry() override {
+        ++endings;
+        return entryEnds;
+    }
     void record(const QString& call) { calls << call; }
     void insertAutoSum() override { record("insertAutoSum"); }
     void insertRowAbove() override { record("insertRowAbove"); }
@@ -51,6 +56,8 @@ struct FakeEditor : EditorOperations {
     Preferences preferences{&settings};
     EditorState editorState{&preferences};
     QStringList calls;
+    int endings = 0;
+    bool entryEnds = true;
 };
 
 using Call = std::function<void(LumeraEditorActions&)>;
@@ -145,6 +152,36 @@ TEST(EditorActionTable, EachCallbackReachesExactlyItsOperationOrDialog) {
         EXPECT_EQ(editor.calls, *c.operation ? QStringList{QString::fromUtf8(c.operation)} : QStringList());
         EXPECT_EQ(editor.editorState.dialogs.presentedSheet(), c.dialog);
     }
+}
+
+// Commands that leave the cell being typed in, write cells or open a dialog
+// end its entry first and do nothing when it is refused; formatting, zoom
+// and freezing panes leave the entry open.
+TEST(EditorActionTable, CommandsThatLeaveTheCellEndTheEntryFirst) {
+    const QSet<QString> keepTheEntry{"printSheet",        "toggleFreezePanes",      "formatNumber",
+                                     "formatCurrency",    "formatPercentage",       "toggleBold",
+                                     "toggleItalic",      "toggleUnderline",        "toggleStrikethrough",
+                                     "setAlignment",      "setNumberFormatById",    "increaseDecimal",
+                                     "decreaseDecimal",   "setBordersStyle",        "setFillColorForSelection",
+                                     "setTextColorForSelection", "setFontSize",     "toggleWrapText"};
+    FakeEditor editor;
+    editor.entryEnds = false;
+    LumeraEditorActions actions;
+    EditorActionTable::fill(actions, editor);
+    for (const Case& c : everyCallback()) {
+        SCOPED_TRACE(c.name);
+        editor.calls.clear();
+        editor.endings = 0;
+        c.call(actions);
+        const bool kept = keepTheEntry.contains(QString::fromUtf8(c.name));
+        EXPECT_EQ(editor.endings, kept ? 0 : 1);
+        EXPECT_EQ(editor.calls.isEmpty(), !kept || !*c.operation);
+        EXPECT_EQ(editor.editorState.dialogs.presentedSheet(), std::nullopt);
+    }
+    actions.toggleFind();
+    EXPECT_FALSE(editor.editorState.find.showFindBar());
+    actions.openInsertFunction(); // serves the formula being typed
+    EXPECT_TRUE(editor.editorState.functions.showInsertFunction());
 }
 
 TEST(EditorActionTable, StateCallbacksSetOrToggleTheirFlag) {

@@ -108,6 +108,25 @@ TEST(Replace, InFormulasOnlyWhenFormulasAreSearched) {
     EXPECT_EQ(e.cell("C1").displayValue(), "11"); // B1:A2 spans A1:B2
 }
 
+// Replace All counts each cell it replaced in, once however many times the
+// text stands in it, also where the text comes out as it was; a formula
+// matched by its result is not replaced and not counted.
+TEST(Replace, AllCountsEveryCellReplacedIn) {
+    Editor e;
+    e.set("A1", "east");
+    e.set("A2", "East");
+    e.set("A3", "EAST by east");
+    e.set("A4", "=\"east\"");
+    e.search("east");
+    EXPECT_EQ(e.matches(), QStringList({"A1", "A2", "A3", "A4"}));
+    e.replaceWith("East");
+    EXPECT_EQ(e.find().replaceAllMatches(), 3);
+    EXPECT_EQ(e.cell("A3").displayValue(), u"East by East");
+    EXPECT_EQ(e.cell("A4").formula(), u"\"east\"");
+    e.search("nowhere");
+    EXPECT_EQ(e.find().replaceAllMatches(), 0);
+}
+
 TEST(Replace, AllIsOneUndoStepAndTheMatchesFollow) {
     Editor e;
     e.set("A1", "red apple");

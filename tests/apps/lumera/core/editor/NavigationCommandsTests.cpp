@@ -411,3 +411,79 @@ TEST(NavigationHiddenRows, RowsOfNoHeightAreHiddenForEveryKey) {
     EXPECT_EQ(current(), "A5");
     EXPECT_EQ(e.state().selection.selectionEnd(), at("A6"));
 }
+
+// The name box goes to another sheet's cells ("Two!A2", quoted names, any
+// case) and says why it does not go to what is no cell there.
+TEST(NavigationGoTo, CellsOfOtherSheetsAndWhyNot) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("One"), 10, 10),
+                        LumeraDocument::newSheet(QStringLiteral("Two"), 10, 10),
+                        LumeraDocument::newSheet(QStringLiteral("It's mine"), 10, 10),
+                        LumeraDocument::newSheet(QStringLiteral("Secret"), 10, 10)});
+    doc.sheets[3].isHidden = true;
+    struct Case {
+        const char* typed;
+        int sheet; // the active sheet after it
+        const char* selection;
+        const char* refusal; // "" when it jumped
+    };
+    const Case cases[] = {
+        {"Two!A2", 1, "A2", ""},
+        {" two!b3:c4 ", 1, "B3:C4", ""},
+        {"'It''s mine'!$D$5", 2, "D5", ""},
+        {"One!B:C", 0, "B1:C10", ""},
+        {"Three!A1", 0, "A1", "The workbook has no sheet named “Three”."},
+        {"Secret!A1", 0, "A1", "The sheet “Secret” is hidden."},
+        {"Two!Total", 0, "A1", "“Total” is not a cell or a range of the sheet “Two”."},
+        {"Two!", 0, "A1", "“” is not a cell or a range of the sheet “Two”."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EditorFixture f(doc);
+        EXPECT_EQ(f.editor.navigation().goTo(QString::fromUtf8(c.typed)), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(f.state().selection.activeSheetIndex(), c.sheet);
+        const OptionalAddress end = f.state().selection.selectionEnd();
+        EXPECT_EQ(f.state().selection.selectedCell()->label() + (end ? u':' + end->label() : QString()),
+                  QString::fromUtf8(c.selection));
+    }
+}
+
+// An entry being typed ends in its own cell before the jump; one its rule
+// refuses stays open and nothing moves; a text that is no cell leaves it
+// open too.
+TEST(NavigationGoTo, TheEntryBeingTypedEndsInItsCellFirst) {
+    Editor e;
+    e.set("A4", "paper");
+    e.binding.modify([](LumeraDocument& d) {
+        DataValidationRule rule; // B3: whole numbers 1 to 100
+        rule.validationType.kind = ValidationType::Kind::WholeNumber;
+        rule.validationType.min = 1;
+        rule.validationType.max = 100;
+        rule.startCol = rule.endCol = 1;
+        rule.startRow = rule.endRow = 2;
+        d.sheets[0].dataValidations = {rule};
+    });
+    const auto typeInto = [&e](const char* ref, const char* text) {
+        auto action = e.state().action();
+        e.select(ref);
+        e.state().editing.formulaBarText = QString::fromUtf8(text);
+        e.state().editing.editingCell = at(ref);
+    };
+    typeInto("B3", "77");
+    EXPECT_TRUE(e.nav().goTo(QStringLiteral("A4")).isEmpty());
+    EXPECT_EQ(e.anchor(), u"A4");
+    EXPECT_FALSE(e.state().editing.editingCell());
+    EXPECT_EQ(e.sheet().cellAt(2, 1).value(), u"77");
+    EXPECT_EQ(e.sheet().cellAt(3, 0).value(), u"paper");
+
+    typeInto("B3", "777");
+    EXPECT_EQ(e.nav().goTo(QStringLiteral("A4")), u"The entry in B3 was not accepted: correct it or press Escape first.");
+    EXPECT_EQ(e.anchor(), u"B3");
+    EXPECT_EQ(e.state().editing.editingCell(), at("B3"));
+    EXPECT_EQ(e.state().editing.formulaBarText(), u"777");
+    EXPECT_EQ(e.sheet().cellAt(2, 1).value(), u"77");
+
+    typeInto("B3", "5");
+    EXPECT_FALSE(e.nav().goTo(QStringLiteral("nonsense")).isEmpty());
+    EXPECT_EQ(e.state().editing.editingCell(), at("B3"));
+    EXPECT_EQ(e.sheet().cellAt(2, 1).value(), u"77");
+}

@@ -85,6 +85,12 @@ const Path paths[] = {
              f.editor.find().findNext();
          f.editor.find().replaceCurrentMatch();
      }},
+    {"paste on a range",
+     [](Ruled& f) {
+         f.copy("A1");
+         f.select("A2", "A4");
+         f.editor.clipboard().pasteCell();
+     }},
     {"paste special values", [](Ruled& f) { f.copy("A1"), f.pasteSpecial("A3", PasteSpecialMode::Values); }},
     {"paste special formulas", [](Ruled& f) { f.copy("A1"), f.pasteSpecial("A3", PasteSpecialMode::Formulas); }},
 };

@@ -529,8 +529,16 @@ TEST(NamedRangeInput, ReferencesNamesAndScopes) {
         ASSERT_TRUE(other);
         EXPECT_EQ(NamedRangeInput::referenceText(std::get<NamedRange>(*other)), u"A1:C10");
     }
-    for (const char* text : {"B2", "A1:", "A0:B2", "A1:B2:C3"})
+    for (const char* text : {"A1:", "A0:B2", "A1:B2:C3", "Tax", "A0"})
         EXPECT_FALSE(NamedRangeInput::make(doc, "Sales", QString::fromLatin1(text), {}, {})) << text;
+    // One cell, the commonest name: a rate or a threshold.
+    for (const char* text : {"B2", "$b$2", " B2 "}) {
+        SCOPED_TRACE(text);
+        const auto one = NamedRangeInput::make(doc, "Rate", QString::fromLatin1(text), {}, {});
+        ASSERT_TRUE(one);
+        const NamedRange& cell = std::get<NamedRange>(*one);
+        EXPECT_EQ((QList<int>{cell.startCol, cell.startRow, cell.endCol, cell.endRow}), (QList<int>{1, 1, 1, 1}));
+    }
 
     for (const char* name : {"Sales", "_tax", "Rate.2026", "\\x", "Données"})
         EXPECT_TRUE(NamedRangeInput::isValidName(QString::fromUtf8(name))) << name;
@@ -545,6 +553,27 @@ TEST(NamedRangeInput, ReferencesNamesAndScopes) {
     const auto scoped = NamedRangeInput::make(doc, "SALES", "A1:A2", doc.sheets[0].name, {});
     ASSERT_TRUE(scoped);
     EXPECT_TRUE(std::holds_alternative<NamedRange>(*scoped));
+
+    // The record being replaced is no duplicate of itself, but of no other.
+    const auto renamed = NamedRangeInput::make(doc, "Sales", "A1:A2", {}, {}, &record);
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(std::holds_alternative<NamedRange>(*renamed));
+    NamedRange other = std::get<NamedRange>(*NamedRangeInput::make(doc, "Costs", "B1:B2", {}, {}));
+    const auto clash = NamedRangeInput::make(doc, "sales", "B1:B2", {}, {}, &other);
+    ASSERT_TRUE(clash);
+    EXPECT_EQ(std::get<QString>(*clash), NamedRangeInput::duplicateNameMessage());
+
+    // A formula name renamed keeps its formula while its text stays as shown.
+    NamedRange rate;
+    rate.name = QStringLiteral("Rate");
+    rate.formula = QStringLiteral("0.2");
+    doc.namedRanges.append(rate);
+    const auto kept = NamedRangeInput::make(doc, "TaxRate", "=0.2", {}, {}, &rate);
+    ASSERT_TRUE(kept);
+    const NamedRange& taxRate = std::get<NamedRange>(*kept);
+    EXPECT_EQ(taxRate.name, u"TaxRate");
+    EXPECT_EQ(taxRate.formula, QStringLiteral("0.2"));
+    EXPECT_FALSE(NamedRangeInput::make(doc, "TaxRate", "=0.3", {}, {}, &rate)); // no formula typed anew
 }
 
 // A range typed with its sheet lies on that sheet, whichever sheet is active;
@@ -587,7 +616,9 @@ TEST(NamedRangeInput, SheetQualifiedRanges) {
     const auto unknown = NamedRangeInput::make(doc, "Spent", "Spendings!D2:D33", {}, QStringLiteral("Budget"));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(std::get<QString>(*unknown), u"The workbook has no sheet named \"Spendings\".");
-    EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", "Spending!D2", {}, QStringLiteral("Budget")));
+    const auto single = NamedRangeInput::make(doc, "Spent", "Spending!$D$2", {}, QStringLiteral("Budget"));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(NamedRangeInput::referenceText(std::get<NamedRange>(*single)), u"Spending!D2:D2");
     EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", "Spending!", {}, QStringLiteral("Budget")));
     for (const char* text : {"D:5", "A:XFE", "0:3", "D:", "3:1048577", "-1:2", "D:D:E"})
         EXPECT_FALSE(NamedRangeInput::make(doc, "Spent", QString::fromLatin1(text), {}, QStringLiteral("Budget"))) << text;

@@ -1,5 +1,6 @@
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "grid/GridView.h"
 #include "io/DocumentIO.h"
 #include "support/GuiTestEnvironment.h"
 #include "app/PreferencesWindow.h"
@@ -249,6 +250,27 @@ TEST_F(DocumentShell, MenuShortcutsAndPreferences) {
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(controller.windows().size(), 2);
     EXPECT_EQ(controller.windows().last()->displayName(), QStringLiteral("Untitled 2"));
+}
+
+// Preferences closed by Escape give the keyboard back to the window that
+// opened them: typing goes into its grid at once, no click needed.
+TEST_F(DocumentShell, PreferencesClosedByEscapeGiveTheKeysBackToTheWindow) {
+    DocumentController controller;
+    DocumentWindow* window = controller.newDocument();
+    ASSERT_TRUE(showActive(window));
+    window->grid()->setFocus();
+    QTest::keyClick(window->grid(), Qt::Key_Comma, Qt::ControlModifier);
+    PreferencesWindow* prefs = controller.preferencesWindow();
+    ASSERT_TRUE(prefs);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(prefs->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(QApplication::focusWidget(), window->grid());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->document().sheets[0].cellAt(0, 0).value(), QStringLiteral("7"));
 }
 
 TEST_F(DocumentShell, OpenDialogOffersEveryReadableType) {

@@ -57,3 +57,36 @@ TEST(EditCommandsWindow, ASortThroughMergedCellsSaysWhyItDidNothing) {
     EXPECT_EQ(w.shown(1, 1), QStringLiteral("merged"));
     QTest::keyClick(box, Qt::Key_Return);
 }
+
+// A copied formula pasted on a dragged range or on a whole row (its header
+// clicked) fills every cell of it, each reading from its own place; one undo
+// step takes the fill back.
+TEST(EditCommandsWindow, OneCopiedCellFillsTheSelectionItIsPastedOn) {
+    Window w;
+    for (int r = 0; r < 4; ++r)
+        w.type(0, r, QString::number(r + 1)); // A1:A4 = 1..4
+    w.type(1, 0, QStringLiteral("=A1*2"));
+    w.click(1, 0);
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    w.drag(1, 1, 1, 3);
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.formula(1, 1), QStringLiteral("A2*2"));
+    EXPECT_EQ(w.formula(1, 3), QStringLiteral("A4*2"));
+    EXPECT_EQ(w.shown(1, 3), QStringLiteral("8"));
+
+    w.type(0, 5, QStringLiteral("=SUM(A1:A4)")); // A6
+    w.click(0, 5);
+    w.key(Qt::Key_C, Qt::ControlModifier);
+    const QPoint header(int(w.grid()->geometry().rowHeaderWidth() / 2), w.centre(0, 5).y());
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, header);
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.formula(1, 5), QStringLiteral("SUM(B1:B4)"));
+    EXPECT_EQ(w.shown(1, 5), QStringLiteral("20"));
+    EXPECT_EQ(w.formula(25, 5), QStringLiteral("SUM(Z1:Z4)"));
+    w.grid()->setFocus();
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.formula(0, 5), QStringLiteral("SUM(A1:A4)"));
+    EXPECT_TRUE(w.formula(1, 5).isEmpty());
+    EXPECT_TRUE(w.formula(25, 5).isEmpty());
+    EXPECT_EQ(w.formula(1, 3), QStringLiteral("A4*2"));
+}

@@ -99,3 +99,20 @@ TEST(SheetTabUndoWindow, CtrlZBringsBackASheetDeletedFromItsTab) {
         w.expectComputed();
     }
 }
+
+// The question names each kind of reader once, with all its sheets; a
+// formula still being typed is committed before the tab's menu opens, and
+// counts.
+TEST(SheetTabUndoWindow, TheDeleteQuestionNamesEachKindOnce) {
+    ChainWindow w;
+    w.clickTab(2); // Chain
+    w.click(1, 0);
+    for (const QChar c : QStringLiteral("=Data!A2"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    QString question;
+    w.deleteFromTab("Data", &question);
+    EXPECT_EQ(question, u"Formulas on “Report” and “Chain” read “Data”. Delete “Data” all the same?");
+    EXPECT_EQ(w.named("Chain")->cellAt(0, 1).displayValue(), u"#REF!");
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.at("Chain", "B1"), u"5");
+}

@@ -313,3 +313,30 @@ TEST(ConditionalFormatDialog, ABoundReadFromACellFillsAndFollowsIt) {
 }
 
 } // namespace
+
+// The dialog opens with the keyboard in the bound, so the first keys type
+// it; its buttons stay where they were while the bound is typed and the
+// reason under the rule comes and goes.
+TEST(ConditionalFormatDialog, TheKeyboardStartsInTheBoundAndTheButtonsStayPut) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.select(CellAddress{1, 1}, CellAddress{1, 4});
+    ASSERT_NE(w.open(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.d));
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::focusWidget(), w.find("cfValue"));
+    const QPoint apply = w.apply()->mapTo(w.d, QPoint(0, 0));
+    const QSize size = w.d->size();
+    EXPECT_FALSE(w.apply()->isEnabled());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+    QTest::qWait(20);
+    EXPECT_EQ(w.state().conditionalFormat.cfValue1(), QStringLiteral("50"));
+    EXPECT_TRUE(w.apply()->isEnabled());
+    EXPECT_EQ(w.apply()->mapTo(w.d, QPoint(0, 0)), apply);
+    EXPECT_EQ(w.d->size(), size);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::qWait(20);
+    EXPECT_FALSE(w.apply()->isEnabled());
+    EXPECT_EQ(w.apply()->mapTo(w.d, QPoint(0, 0)), apply);
+}

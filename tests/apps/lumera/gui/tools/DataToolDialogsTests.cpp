@@ -125,6 +125,54 @@ TEST(DataToolDialogs, NameManagerTakesAWholeColumn) {
     EXPECT_EQ(w.text(0, 5), QStringLiteral("12.5"));
 }
 
+// One cell makes a name; a row's Edit button fills the form to change the
+// name in place ("Update"), one undo step, and New Name leaves the edit.
+TEST(DataToolDialogs, NameManagerTakesOneCellAndEditsANameInPlace) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"", "0.2"}});
+    ASSERT_NE(w.open(PresentedSheet::NameManager), nullptr);
+    w.type("nmName", QStringLiteral("Rate"));
+    w.type("nmRefersTo", QStringLiteral("S!$B$1"));
+    QTest::keyClick(w.field("nmRefersTo"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.editor().document().namedRanges.size(), 1);
+    EXPECT_EQ(w.editor().document().namedRanges[0].startCol, 1);
+
+    QLabel* caption = w.child<QLabel>(w.d, "nmFormCaption");
+    QPushButton* leave = w.child<QPushButton>(w.d, "nmNewName");
+    ASSERT_TRUE(caption && leave);
+    EXPECT_EQ(caption->text(), QStringLiteral("Define new name"));
+    EXPECT_FALSE(leave->isVisible());
+    QTest::mouseClick(w.child<QToolButton>(w.d, "nameEdit"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption->text(), QStringLiteral("Edit name"));
+    EXPECT_EQ(w.frame()->confirmButton()->text(), QStringLiteral("Update"));
+    EXPECT_EQ(w.field("nmName")->text(), QStringLiteral("Rate"));
+    EXPECT_EQ(w.field("nmRefersTo")->text(), QStringLiteral("S!B1:B1"));
+    EXPECT_TRUE(leave->isVisible());
+
+    w.field("nmName")->setFocus();
+    w.field("nmName")->selectAll();
+    QTest::keyClicks(w.field("nmName"), QStringLiteral("TaxRate"));
+    QTest::keyClick(w.field("nmName"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.editor().document().namedRanges.size(), 1);
+    EXPECT_EQ(w.editor().document().namedRanges[0].name, QStringLiteral("TaxRate"));
+    EXPECT_EQ(caption->text(), QStringLiteral("Define new name"));
+    EXPECT_EQ(w.frame()->confirmButton()->text(), QStringLiteral("Add"));
+    w.window.undoStack()->undo();
+    EXPECT_EQ(w.editor().document().namedRanges[0].name, QStringLiteral("Rate"));
+
+    // New Name leaves an edit without a change.
+    QCoreApplication::processEvents();
+    QTest::mouseClick(w.child<QToolButton>(w.d, "nameEdit"), Qt::LeftButton);
+    QTest::mouseClick(leave, Qt::LeftButton);
+    EXPECT_EQ(caption->text(), QStringLiteral("Define new name"));
+    EXPECT_TRUE(w.field("nmName")->text().isEmpty());
+    EXPECT_EQ(w.editor().document().namedRanges[0].name, QStringLiteral("Rate"));
+}
+
 TEST(DataToolDialogs, PivotCreatesTheSheetAndClosesOnReturn) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
