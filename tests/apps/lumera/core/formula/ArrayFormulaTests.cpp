@@ -282,7 +282,7 @@ TEST(ArrayFormulas, ComputedArraysArePickedByPosition) {
 // reads, what it gives as an array formula (both other programs' value
 // there); one that keeps an array spills.
 TEST(ArrayFormulas, AComputedArrayIsTakenElementByElementInAnyCell) {
-    ArraySheet sheet(40, 40);
+    ArraySheet sheet(40, 60);
     // A2:A6 = apple pie, pear, fig, kiwi, plum; B2:B4 = 12, 3.5, 7.
     sheet.set("A2", "apple pie").set("A3", "pear").set("A4", "fig").set("A5", "kiwi").set("A6", "plum");
     sheet.set("B2", "12").set("B3", "3.5").set("B4", "7");
@@ -299,6 +299,9 @@ TEST(ArrayFormulas, AComputedArrayIsTakenElementByElementInAnyCell) {
         {"TEXT(TRANSPOSE(B2:B4),\"0.0\")", "12.0"},
         {"CONCAT(LEFT(TRANSPOSE(A2:A4),1))", "apf"},
         {"SUM(CHOOSE(SEQUENCE(2),B2,B3))", "15.5"},
+        {"CONCATENATE(TRANSPOSE(A3:A4),\"!\")", "pear!"},
+        {"NPV({0;0.5}+0,B2:B4)", "22.5"},
+        {"SUM(SUBTOTAL({9;4}+0,B2:B4))", "34.5"},
         {"SUM(ISNUMBER(SEARCH(Words,\"pear and apple\"))*1)", "2"},
         // An expression as INDEX's first argument is an array, not a reference.
         {"MAX(INDEX((A2:A6=\"pear\")*B2:B6,0))", "3.5"},
