@@ -304,6 +304,15 @@ CellRange FormulaEvaluator::range(const CellRange& r) const {
     return CellRange{reference(r.start), reference(r.end)};
 }
 
+bool FormulaEvaluator::readsOutsideRows(const FormulaNode& node) const {
+    std::vector<Intersected> read;
+    FormulaEvaluator noting(*this);
+    noting.m_intersected = &read;
+    noting.evaluate(node);
+    return std::any_of(read.cbegin(), read.cend(),
+                       [&](const Intersected& r) { return !cellAtFormula(r.range); });
+}
+
 FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {
     using Op = FormulaNode::Op;
     if (a.isError())
@@ -578,15 +587,6 @@ FormulaEvaluator FormulaEvaluator::forName() const {
     if (named.m_site)
         named.m_site->rowShift = named.m_site->colShift = 0;
     return named;
-}
-
-bool FormulaEvaluator::readsOutsideRows(const FormulaNode& node) const {
-    std::vector<Intersected> read;
-    FormulaEvaluator noting(*this);
-    noting.m_intersected = &read;
-    noting.evaluate(node);
-    return std::any_of(read.cbegin(), read.cend(),
-                       [&](const Intersected& r) { return !cellAtFormula(r.range); });
 }
 
 void FormulaEvaluator::noteIntersection(const FormulaNode& node, const CellRange& range) const {
