@@ -312,15 +312,10 @@ FormulaValue fnTextSplit(FunctionArgs& a) {
     return FormulaValue::array(ValueFilters::splitIntoCells(rows, *columnDelimiter));
 }
 
-// CONCAT joins the cells of a range and the elements of an array; CONCATENATE
-// takes one value for each argument (a range's cell in the formula's row, an
-// array element by element).
 FormulaValue fnConcat(FunctionArgs& a) {
     Joiner joined;
     for (int i = 0; i < a.count(); ++i) {
-        const QList<FormulaValue> values = a.kind(i) == ArgumentKind::Value ? QList<FormulaValue>{a.value(i)}
-                                                                            : a.values(i);
-        for (const FormulaValue& v : values) {
+        for (const FormulaValue& v : a.values(i)) {
             if (v.isError())
                 return v;
             if (!joined.add(v.asText()))
@@ -512,7 +507,7 @@ constexpr BuiltinFunction kTextFunctions[] = {
     {u"TEXTBEFORE", 2, 3, textAround<true>, u"v"},
     {u"TEXTAFTER", 2, 3, textAround<false>, u"v"},
     {u"TEXTSPLIT", 2, 3, fnTextSplit, u"v"},
-    {u"CONCATENATE", 0, kAny, overElements<fnConcat>, u"v"},
+    {u"CONCATENATE", 0, kAny, fnConcat, u"v"},
     {u"CONCAT", 0, kAny, fnConcat, u"r"},
     {u"TEXTJOIN", 3, kAny, fnTextJoin, u"vvr"},
     {u"ARRAYTOTEXT", 1, kAny, fnArrayToText, u"av"},

@@ -299,7 +299,6 @@ TEST(ArrayFormulas, AComputedArrayIsTakenElementByElementInAnyCell) {
         {"TEXT(TRANSPOSE(B2:B4),\"0.0\")", "12.0"},
         {"CONCAT(LEFT(TRANSPOSE(A2:A4),1))", "apf"},
         {"SUM(CHOOSE(SEQUENCE(2),B2,B3))", "15.5"},
-        {"CONCATENATE(TRANSPOSE(A3:A4),\"!\")", "pear!"},
         {"NPV({0;0.5}+0,B2:B4)", "22.5"},
         {"SUM(SUBTOTAL({9;4}+0,B2:B4))", "34.5"},
         {"SUM(ISNUMBER(SEARCH(Words,\"pear and apple\"))*1)", "2"},

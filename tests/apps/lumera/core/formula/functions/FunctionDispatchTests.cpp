@@ -66,6 +66,7 @@ const std::pair<const char16_t*, const char16_t*> kPairs[] = {
     {u"VAR", u"VAR.S"},
     {u"RANK", u"RANK.EQ"},
     {u"PERCENTRANK", u"PERCENTRANK.INC"},
+    {u"CONCATENATE", u"CONCAT"},
     {u"NETWORKDAYS", u"NETWORKDAYS.INTL"},
     {u"WORKDAY", u"WORKDAY.INTL"},
     {u"NORM.DIST", u"NORMDIST"},
