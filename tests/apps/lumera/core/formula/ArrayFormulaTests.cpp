@@ -299,6 +299,10 @@ TEST(ArrayFormulas, AComputedArrayIsTakenElementByElementInAnyCell) {
         {"TEXT(TRANSPOSE(B2:B4),\"0.0\")", "12.0"},
         {"CONCAT(LEFT(TRANSPOSE(A2:A4),1))", "apf"},
         {"SUM(CHOOSE(SEQUENCE(2),B2,B3))", "15.5"},
+        // IFS and SWITCH pick element by element, as IF does.
+        {"SUM(IFS(TRANSPOSE(B2:B4)>5,10,TRUE,1))", "21"},
+        {"SUM(SWITCH(TRANSPOSE(A3:A5),\"pear\",10,\"kiwi\",20,0))", "30"},
+        {"SUM(SWITCH(\"fig\",TRANSPOSE(A3:A4),1,0))", "1"},
         {"NPV({0;0.5}+0,B2:B4)", "22.5"},
         {"SUM(SUBTOTAL({9;4}+0,B2:B4))", "34.5"},
         {"SUM(ISNUMBER(SEARCH(Words,\"pear and apple\"))*1)", "2"},
