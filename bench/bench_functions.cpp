@@ -156,6 +156,24 @@ void BM_LenAndMid(benchmark::State& state) {
 }
 BENCHMARK(BM_LenAndMid)->Unit(benchmark::kMillisecond);
 
+// Functions of single values over what an operator or a function computed,
+// 100,000 rows of ROUND(C*1.5,2) and LEN(TRIM(D)): each such argument is read
+// once, before the body runs, to see whether it is an array.
+void BM_FunctionsOfComputedValues(benchmark::State& state) {
+    Sheet grid = dataGrid(2);
+    for (int r = 0; r < kRows; ++r) {
+        const QString row = QString::number(r + 1);
+        grid.cellPtr(r, 4)->setFormula(QStringLiteral("ROUND(C") + row + QStringLiteral("*1.5,2)"));
+        grid.cellPtr(r, 5)->setFormula(QStringLiteral("LEN(TRIM(D") + row + QStringLiteral("))"));
+    }
+    if (firstResult(grid, 3, 4) != u"4.5" || firstResult(grid, 3, 5) != u"22") {
+        state.SkipWithError("wrong results");
+        return;
+    }
+    recalculate(state, grid);
+}
+BENCHMARK(BM_FunctionsOfComputedValues)->Unit(benchmark::kMillisecond);
+
 // The same formulas over the constant 1, to show what the text functions add.
 void BM_FormulaOverhead(benchmark::State& state) {
     Sheet grid = dataGrid(2);

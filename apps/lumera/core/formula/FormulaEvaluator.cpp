@@ -304,6 +304,15 @@ CellRange FormulaEvaluator::range(const CellRange& r) const {
     return CellRange{reference(r.start), reference(r.end)};
 }
 
+bool FormulaEvaluator::readsOutsideRows(const FormulaNode& node) const {
+    std::vector<Intersected> read;
+    FormulaEvaluator noting(*this);
+    noting.m_intersected = &read;
+    noting.evaluate(node);
+    return std::any_of(read.cbegin(), read.cend(),
+                       [&](const Intersected& r) { return !cellAtFormula(r.range); });
+}
+
 FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {
     using Op = FormulaNode::Op;
     if (a.isError())
@@ -504,7 +513,15 @@ FormulaValue FormulaEvaluator::evaluateLet(std::span<const FormulaNode> args, in
         const FormulaNode& name = args[i];
         if (!name.isBareName())
             return FormulaError::InvalidValue;
-        // A value that names cells is bound as that reference.
+        // A name is bound once.
+        for (const Binding& earlier : bindings) {
+            if (earlier.name == name.name())
+                return FormulaError::InvalidValue;
+        }
+        // A value that names cells is bound as that reference; any other is
+        // computed as an array formula computes it (LET is read only by
+        // programs that never intersect there: LET(x,A1:A6*2,MAX(x)) is the
+        // largest of the six).
         const FunctionArgs value(inner, u"LET", args.subspan(i + 1, 1), depth);
         Binding bound{name.name(), {}};
         if (const std::optional<FunctionArgs::Areas> areas = value.areas(0); areas && areas->size() == 1)
@@ -512,7 +529,7 @@ FormulaValue FormulaEvaluator::evaluateLet(std::span<const FormulaNode> args, in
         else if (value.forcedError())
             bound.value = *value.forcedError();
         else
-            bound.value = value.value(0);
+            bound.value = value.arrayValue(0);
         bindings.push_back(std::move(bound));
         scope.bindings = std::span<const Binding>(bindings);
     }

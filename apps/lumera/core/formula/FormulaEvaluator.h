@@ -101,6 +101,9 @@ public:
         CellRange range;
     };
     void noteIntersections(std::vector<Intersected>* out) { m_intersected = out; }
+    // Whether the node, evaluated here, reads a range where one value is
+    // asked outside the formula's row or column.
+    bool readsOutsideRows(const FormulaNode& node) const;
 
     const CellResolver& resolver() const { return m_resolver; }
     // How many defined names a name may be read through.
@@ -138,8 +141,10 @@ public:
     // name.
     FormulaValue evaluateWith(const FormulaNode& body, std::span<const Binding> bindings, int depth) const;
     // LET(name1, value1, ..., calculation): each value computed with the
-    // names before it bound, the calculation with all of them, at `depth`.
-    // #VALUE! for an even count or a name position holding no plain name.
+    // names before it bound (a reference bound as its cells, any other value
+    // computed as an array formula computes it), the calculation with all of
+    // them, at `depth`. #VALUE! for an even count, a name position holding no
+    // plain name or a name bound twice.
     FormulaValue evaluateLet(std::span<const FormulaNode> args, int depth) const;
     // The innermost binding of a bare name around the tree, or none.
     const Binding* binding(const QString& name) const;

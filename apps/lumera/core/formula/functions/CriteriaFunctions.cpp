@@ -124,13 +124,14 @@ private:
 // A blank criterion cell stands for 0.
 Criteria criteriaOf(const FunctionArgs& a, int i) {
     const FormulaValue v = a.value(i);
-    // A range of criteria in a formula of one cell, outside its rows, and a
-    // range of sheets meet no criterion: the call is #VALUE!, as in other
-    // programs.
+    // A range of criteria in a formula of one cell, outside its rows, an
+    // expression reading one there (">"&A1:A4) and a range of sheets meet no
+    // criterion: the call is #VALUE!, as in other programs.
     if (v.isError() && !a.isMissing(i) && a.node(i).kind() == FormulaNode::Kind::SheetSpan) {
         a.raise(FormulaError::InvalidValue);
-    } else if (v.isError() && !a.evaluator().elementWise()) {
-        if (const std::optional<CellRange> range = a.reference(i); range && !a.evaluator().cellAtFormula(*range))
+    } else if (v.isError() && !a.isMissing(i) && !a.evaluator().elementWise()) {
+        const std::optional<CellRange> range = a.reference(i);
+        if (range ? !a.evaluator().cellAtFormula(*range) : a.evaluator().readsOutsideRows(a.node(i)))
             a.raise(FormulaError::InvalidValue);
     }
     return Criteria(v.isEmpty() ? QStringLiteral("0") : v.description());

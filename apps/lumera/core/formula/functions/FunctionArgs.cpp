@@ -37,6 +37,8 @@ FormulaValue FunctionArgs::value(int i) const {
         return (*m_pinned)[i];
     if (!has(i))
         return FormulaValue();
+    if (size_t(i) < m_early.size() && m_early[size_t(i)])
+        return *m_early[size_t(i)];
     // IF's value read on the way to its areas is one value: an argument
     // computing an array evaluates it again.
     if (m_picked.arg == i && m_picked.value && !computesArray(i))
@@ -73,43 +75,76 @@ FormulaValue FunctionArgs::arrayValue(int i) const {
     return arrays.evaluate(node(i), 0);
 }
 
+bool FunctionArgs::mayComputeArray(const FormulaNode& n) {
+    switch (n.kind()) {
+    case FormulaNode::Kind::Literal:
+        return n.value().isArray();
+    case FormulaNode::Kind::UnaryOp:
+    case FormulaNode::Kind::Percent:
+    case FormulaNode::Kind::BinaryOp:
+    case FormulaNode::Kind::Chain:
+    case FormulaNode::Kind::FunctionCall:
+        return true;
+    default:
+        return false;
+    }
+}
+
 FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, quint32 only) {
     if (m_pinned)
         return body(*this);
-    // In a formula of one cell only an array constant written as the
-    // argument is taken element by element (LARGE(r,{1,2,3}) gives the three
-    // largest); ranges and other arrays are read as they stand.
-    const bool constantsOnly = !m_evaluator.elementWise();
-    const auto takes = [&](int i) {
+    // In an array formula every argument taken so is read first, a range as
+    // the array of its values. In a formula of one cell a range where one
+    // value is asked stays its cell in the formula's row; an array is an
+    // array however it was made: an array constant written as the argument,
+    // and an array an operator, a function or a name computes for an
+    // argument of one value (ROUND(x,{1;2}*2), ISNUMBER(SEARCH({"a","b"},A2)))
+    // make the call run once per element, as in an array formula.
+    const bool elementWise = m_evaluator.elementWise();
+    const auto readFirst = [&](int i) {
         if (only != kEveryArgument && (i >= 32 || !(only >> i & 1u)))
             return false;
         // An empty argument stays omitted: lifted, it would read as given.
         if (node(i).isMissing())
             return false;
-        return !constantsOnly || (node(i).kind() == FormulaNode::Kind::Literal && node(i).value().isArray());
+        if (elementWise)
+            return true;
+        const FormulaNode& n = node(i);
+        if (n.kind() == FormulaNode::Kind::Literal)
+            return n.value().isArray();
+        return kind(i) == ArgumentKind::Value && mayComputeArray(n);
     };
-    if (constantsOnly) {
-        bool any = false;
-        for (int i = first; i < count() && !any; i += step)
-            any = takes(i);
-        if (!any)
-            return body(*this);
+    QVarLengthArray<std::optional<FormulaValue>, 4> early(count());
+    qsizetype rows = 1, cols = 1;
+    bool read = false, arrays = false;
+    for (int i = first; i < count(); i += step) {
+        if (!readFirst(i))
+            continue;
+        read = true;
+        early[i] = value(i);
+        if (early[i]->isArray()) {
+            const auto [r, c] = FormulaEvaluator::shapeOf(*early[i]);
+            rows = std::max(rows, r);
+            cols = std::max(cols, c);
+            arrays = true;
+        }
+    }
+    if (!read)
+        return body(*this);
+    // No array: the body runs once, reading what was read first as it stands.
+    if (!arrays && !elementWise) {
+        const auto outer = std::exchange(m_early, std::span<const std::optional<FormulaValue>>(early));
+        FormulaValue v = body(*this);
+        m_early = outer;
+        return v;
     }
     QList<FormulaValue> values(count());
     QList<bool> lifted(count(), false);
     QList<Kept> kept(count());
-    qsizetype rows = 1, cols = 1;
-    bool arrays = false;
-    for (int i = first; i < count(); i += step) {
-        if (!takes(i))
-            continue;
-        lifted[i] = true;
-        values[i] = value(i);
-        if (values[i].isArray()) {
-            const auto [r, c] = FormulaEvaluator::shapeOf(values[i]);
-            rows = std::max(rows, r);
-            cols = std::max(cols, c);
-            arrays = true;
+    for (int i = 0; i < count(); ++i) {
+        if (early[i]) {
+            lifted[i] = true;
+            values[i] = std::move(*early[i]);
         }
     }
     const auto once = [&](const QList<FormulaValue>& pinned) -> FormulaValue {

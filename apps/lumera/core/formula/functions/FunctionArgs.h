@@ -183,7 +183,9 @@ public:
     // array given for any argument makes it run once per element (a single
     // row or column stretched, as operators do) and give the array of the
     // results; each argument is then evaluated once, blank cells kept blank.
-    // Elsewhere the body reads its arguments as usual. Only the arguments from
+    // In any formula so does an array constant written as an argument, and an
+    // array an operator, a function or a name computes for an argument of one
+    // value (only a range intersects there). Only the arguments from
     // `first` on, every `step`-th, are taken so (the criteria of COUNTIF or
     // SUMIFS); the others are read as they stand, a range as a range. `only`
     // narrows them to the positions its bits mark (the key and the column of
@@ -191,6 +193,9 @@ public:
     // once for all the elements.
     static constexpr quint32 kEveryArgument = ~0u;
     FormulaValue overElements(FunctionBody body, int first = 0, int step = 1, quint32 only = kEveryArgument);
+    // Whether the node may give an array in a formula of one cell: an array
+    // constant, an operator, a function or a name (a reference gives its cell).
+    static bool mayComputeArray(const FormulaNode& n);
     // The cells the argument names: a range, a reference, a defined name (of
     // a range, or of a formula naming cells), a call of INDIRECT or of INDEX
     // on a reference, the reference CHOOSE, IF, IFS or SWITCH picks, an
@@ -280,6 +285,9 @@ private:
     const QList<bool>* m_pinnedArgs = nullptr;
     QList<Kept>* m_kept = nullptr;
     mutable std::optional<FormulaError> m_forcedError;
+    // The arguments overElements() read before running the body once: read
+    // again, they give what they gave then.
+    std::span<const std::optional<FormulaValue>> m_early;
     // What areas() found for a picking argument, and its value when read.
     struct Picked {
         int arg = -1;

@@ -32,10 +32,30 @@ FormulaValue fnIf(FunctionArgs& a) {
     return a.has(2) ? a.value(2) : FormulaValue::boolean(false);
 }
 
-// A last argument without a partner is no default.
+// The pairs of IFS (from 0) and SWITCH (from 1) from `from` on, once a test
+// of one is an array: element by element, the value of the first pair whose
+// test holds there, else `otherwise`, as IF nested pair by pair picks (each
+// pair's values read as arrays). `test(k)` gives pair k's test, true or false
+// at each element.
+FormulaValue firstHoldingEach(const FunctionArgs& a, int from, FormulaValue otherwise,
+                              const std::function<FormulaValue(int)>& test) {
+    int last = from;
+    while (last + 3 < a.count())
+        last += 2;
+    FormulaValue result = std::move(otherwise);
+    for (int k = last; k >= from; k -= 2)
+        result = a.evaluator().ifEach(test(k), a.arrayValue(k + 1), result);
+    return result;
+}
+
+// A last argument without a partner is no default. An array of conditions
+// picks element by element, as IF does.
 FormulaValue fnIfs(FunctionArgs& a) {
     for (int i = 0; i + 1 < a.count(); i += 2) {
         const FormulaValue condition = a.value(i);
+        if (condition.isArray())
+            return firstHoldingEach(a, i, FormulaError::NotAvailable,
+                                    [&](int k) { return k == i ? condition : a.value(k); });
         if (condition.isError())
             return condition;
         if (conditionHolds(condition))
@@ -44,14 +64,43 @@ FormulaValue fnIfs(FunctionArgs& a) {
     return FormulaError::NotAvailable;
 }
 
-// Matches compare as "=" does: the number 2 matches the text "2", "a" matches "A".
+// Matches compare as "=" does: the number 2 matches the text "2", "a" matches
+// "A". An array to match, or to match with, matches element by element.
 FormulaValue fnSwitch(FunctionArgs& a) {
     const FormulaValue subject = a.value(0);
     if (subject.isError())
         return subject;
     int k = 1;
     for (; k + 1 < a.count(); k += 2) {
-        if (FormulaEvaluator::equals(subject, a.value(k)))
+        const FormulaValue match = a.value(k);
+        if (subject.isArray() || match.isArray()) {
+            // The element of the subject equal to that of the match value; an
+            // error of the subject stays where it stands.
+            const auto equalEach = [&](const FormulaValue& m) {
+                const auto [sr, sc] = FormulaEvaluator::shapeOf(subject);
+                const auto [mr, mc] = FormulaEvaluator::shapeOf(m);
+                const FormulaValue operands[] = {subject, m};
+                const qsizetype rows = std::max(sr, mr), cols = std::max(sc, mc);
+                const qsizetype held = FormulaEvaluator::heldRows(operands, rows);
+                if (!a.evaluator().withinLimits(rows, cols, held))
+                    return FormulaValue(FormulaError::InvalidNumber);
+                return FormulaEvaluator::arrayOf(
+                    rows, cols,
+                    [&](qsizetype r, qsizetype c) {
+                        const FormulaValue s = FormulaEvaluator::elementAt(subject, r, c);
+                        return s.isError() ? s
+                                           : FormulaValue::boolean(
+                                                 FormulaEvaluator::equals(s, FormulaEvaluator::elementAt(m, r, c)));
+                    },
+                    held);
+            };
+            const int pairs = (a.count() - 1) / 2;
+            const bool fallback = 1 + 2 * pairs < a.count();
+            return firstHoldingEach(a, k,
+                                    fallback ? a.arrayValue(a.count() - 1) : FormulaValue(FormulaError::NotAvailable),
+                                    [&](int j) { return equalEach(j == k ? match : a.value(j)); });
+        }
+        if (FormulaEvaluator::equals(subject, match))
             return a.value(k + 1);
     }
     if (k < a.count())

@@ -323,8 +323,9 @@ FormulaValue fnXMatch(FunctionArgs& a) {
 // One cell of the range by 1-based row and column, or with 0 for the row
 // (column) every row (column); nothing outside it. INDEX of a reference reads
 // its cells (several only in an array formula: elsewhere, where one value is
-// asked, the one in the formula's row or column); of an array result, its
-// elements. A single row or column takes the one position given as its index.
+// asked, the one in the formula's row or column); of any other expression,
+// computed as an array in any formula ((A2:A9="East")*B2:B9), its elements.
+// A single row or column takes the one position given as its index.
 FormulaValue fnIndex(FunctionArgs& a) {
     const std::optional<CellRange> range =
         a.node(0).kind() == FormulaNode::Kind::Literal ? std::nullopt : a.reference(0);
@@ -366,30 +367,60 @@ FormulaValue fnIndex(FunctionArgs& a) {
         held);
 }
 
+// The position of the argument an index picks; none for an index that is no
+// number from 1 to the count of choices.
+std::optional<int> pickedBy(const FunctionArgs& a, const FormulaValue& index) {
+    const auto k = index.asNumber();
+    if (!k || !(*k >= 1) || *k >= double(a.count()))
+        return std::nullopt;
+    return int(*k);
+}
+
+// The argument an index picks whole; an index that is an error is the answer.
+FormulaValue pick(FunctionArgs& a, const FormulaValue& index) {
+    if (index.isError())
+        return index;
+    const std::optional<int> k = pickedBy(a, index);
+    return k ? a.value(*k) : FormulaValue(FormulaError::InvalidValue);
+}
+
 FormulaValue fnChoose(FunctionArgs& a) {
-    const auto index = a.number(0);
-    if (!index || !(*index >= 1) || *index >= double(a.count()))
-        return FormulaError::InvalidValue;
-    return a.value(int(*index));
+    return pick(a, a.value(0));
 }
 
 // An array of indexes picks element by element from the arguments, read as
 // arrays (CHOOSE({1,2},B1:B9,A1:A9) puts two columns side by side): in an
-// array formula any array, in any formula an array constant written as the
-// index. One index picks its argument whole.
+// array formula any array, in any formula an array constant or an array an
+// operator or a function computed for the index. One index picks its
+// argument whole.
 FormulaValue fnChooseEach(FunctionArgs& a) {
     if (a.evaluator().elementWise())
         return a.value(0).isArray() ? a.overElements(fnChoose) : fnChoose(a);
-    const FormulaNode& index = a.node(0);
-    if (index.kind() != FormulaNode::Kind::Literal || !index.value().isArray())
-        return fnChoose(a);
-    FormulaEvaluator arrays(a.evaluator());
-    arrays.setElementWise(true);
-    FunctionArgs call(arrays, a.name(), std::span<const FormulaNode>(&index, size_t(a.count())), a.depth());
-    FormulaValue v = call.overElements(fnChoose);
-    if (call.forcedError())
-        a.raise(*call.forcedError());
-    return v;
+    const FormulaValue indexes = a.value(0);
+    if (!indexes.isArray())
+        return pick(a, indexes);
+    QList<FormulaValue> operands{indexes};
+    qsizetype rows = 1, cols = 1;
+    for (int k = 0; k < a.count(); ++k) {
+        if (k)
+            operands.append(a.arrayValue(k));
+        const auto [r, c] = FormulaEvaluator::shapeOf(operands[k]);
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+    }
+    const qsizetype held = FormulaEvaluator::heldRows({operands.constData(), size_t(operands.size())}, rows);
+    if (!a.evaluator().withinLimits(rows, cols, held))
+        return FormulaError::InvalidNumber;
+    return FormulaEvaluator::arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) -> FormulaValue {
+            const FormulaValue index = FormulaEvaluator::elementAt(indexes, r, c);
+            if (index.isError())
+                return index;
+            const std::optional<int> k = pickedBy(a, index);
+            return k ? FormulaEvaluator::elementAt(operands[*k], r, c) : FormulaValue(FormulaError::InvalidValue);
+        },
+        held);
 }
 
 // Where the first argument lies, for the functions that measure a reference:
@@ -500,7 +531,7 @@ constexpr BuiltinFunction kLookupFunctions[] = {
     {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>, u"vav"},
     {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vavv"},
-    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"rv"},
+    {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"bv"},
     {u"CHOOSE", 2, kAny, fnChooseEach, u"vr"},
     {u"INDIRECT", 1, 2, fnIndirect, u"v", FormulaError::InvalidValue, true, true},
     {u"ROW", 0, 1, position<true>, u"r"},

@@ -356,7 +356,7 @@ constexpr BuiltinFunction kMathFunctions[] = {
     {u"SUMXMY2", 2, 2, pairedSum<xMinusYSquared>, u"aa"},
     {u"SUMX2MY2", 2, 2, pairedSum<xSquaredMinusYSquared>, u"aa"},
     {u"SUMX2PY2", 2, 2, pairedSum<xSquaredPlusYSquared>, u"aa"},
-    {u"SUBTOTAL", 2, 2, fnSubtotal, u"vr"},
+    {u"SUBTOTAL", 2, 2, overElementsAt<fnSubtotal, argumentsAt({0})>, u"vr"},
     {u"ABS", 1, 1, overElements<unary<absolute>>, u"v"},
     {u"SQRT", 1, 1, overElements<fnSqrt>, u"v"},
     {u"POWER", 2, 2, overElements<fnPower>, u"v"},

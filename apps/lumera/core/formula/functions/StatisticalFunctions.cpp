@@ -7,6 +7,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 // Counts, means, extremes, order statistics, dispersion and shape, regression,
 // the frequency distribution, the percentile rank and the Fisher transform.
@@ -352,15 +353,26 @@ template <int Power> FormulaValue shape(FunctionArgs& a) {
     return n / ((n - 1) * (n - 2)) * moments;
 }
 
-// One count per bin (a number equal to a bin counts in it) and one for the
-// numbers above every bin, as a column.
+// One count per bin, in the bins' own order, of the numbers up to it and
+// above the next lower bin (a number equal to a bin counts in it; of equal
+// bins the last takes them, as LibreOffice has it), and one for the numbers
+// above every bin, as a column.
 FormulaValue fnFrequency(FunctionArgs& a) {
     const QList<double> data = a.convertedNumbers(0);
-    QList<double> bins = a.convertedNumbers(1);
-    std::sort(bins.begin(), bins.end());
+    const QList<double> bins = a.convertedNumbers(1);
+    QList<qsizetype> order(bins.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) { return bins[x] < bins[y]; });
+    QList<double> sorted;
+    sorted.reserve(bins.size());
+    for (qsizetype i : order)
+        sorted.append(bins[i]);
     QList<qint64> counts(bins.size() + 1, 0);
-    for (double d : data)
-        ++counts[std::lower_bound(bins.begin(), bins.end(), d) - bins.begin()];
+    for (double d : data) {
+        const auto above = std::lower_bound(sorted.begin(), sorted.end(), d);
+        const qsizetype place = above == sorted.end() ? -1 : std::upper_bound(above, sorted.end(), *above) - sorted.begin() - 1;
+        ++counts[place < 0 ? bins.size() : order[place]];
+    }
     QList<FormulaValue> column;
     column.reserve(counts.size());
     for (qint64 c : counts)

@@ -256,7 +256,7 @@ TEST(ArrayFormulas, ComputedArraysArePickedByPosition) {
         {"SUM(INDEX(ROUND({1.5,2.5},0),1))", "2"},
         {"{INDEX(N1:P1*2,2)}", "40"},
         {"SUMPRODUCT(INDEX(N1:P1*2,2))", "40"},
-        {"INDEX(N1:P1*2,2)", "#VALUE!"},
+        {"INDEX(N1:P1*2,2)", "40"},
         {"{INDEX(A:A*2,1000)}", "0"},
         {"VLOOKUP(\"cat\",CHOOSE({1,2},I1:I6,G1:G6),2,FALSE)", "5"},
         {"SUM(CHOOSE({1,2},1,2))", "3"},
@@ -273,6 +273,101 @@ TEST(ArrayFormulas, ComputedArraysArePickedByPosition) {
         {"SUM(INDEX({1,2;3,4},2,0))", "7"},
     };
     expectCases(sheet, cases);
+}
+
+// An array is an array however it was made: an array constant, or an array
+// an operator, a function, a name or a LET value computes, given where one
+// value is asked, is taken element by element in any formula. A formula that
+// reduces it gives in a cell, inside or outside the rows of the ranges it
+// reads, what it gives as an array formula (both other programs' value
+// there); one that keeps an array spills.
+TEST(ArrayFormulas, AComputedArrayIsTakenElementByElementInAnyCell) {
+    ArraySheet sheet(40, 60);
+    // A2:A6 = apple pie, pear, fig, kiwi, plum; B2:B4 = 12, 3.5, 7.
+    sheet.set("A2", "apple pie").set("A3", "pear").set("A4", "fig").set("A5", "kiwi").set("A6", "plum");
+    sheet.set("B2", "12").set("B3", "3.5").set("B4", "7");
+    NamedRange words;
+    words.name = QStringLiteral("Words");
+    words.formula = QStringLiteral("{\"apple\",\"pear\"}&\"\"");
+    sheet.m_doc.namedRanges = {words};
+    const Case cases[] = {
+        {"OR(ISNUMBER(SEARCH({\"apple\",\"pear\"},A2)))", "TRUE"},
+        {"AND(ISNUMBER(MATCH({\"pear\",\"fig\"},A2:A6,0)))", "TRUE"},
+        {"SUM(ISNUMBER(MATCH({\"pear\",\"fig\"},A2:A6,0))*1)", "2"},
+        {"ROUND(3.14159,{1;2}*2)", "3.14"},
+        {"YEAR({45000;45100}+1)", "2023"},
+        {"TEXT(TRANSPOSE(B2:B4),\"0.0\")", "12.0"},
+        {"CONCAT(LEFT(TRANSPOSE(A2:A4),1))", "apf"},
+        {"SUM(CHOOSE(SEQUENCE(2),B2,B3))", "15.5"},
+        // IFS and SWITCH pick element by element, as IF does.
+        {"SUM(IFS(TRANSPOSE(B2:B4)>5,10,TRUE,1))", "21"},
+        {"SUM(SWITCH(TRANSPOSE(A3:A5),\"pear\",10,\"kiwi\",20,0))", "30"},
+        {"SUM(SWITCH(\"fig\",TRANSPOSE(A3:A4),1,0))", "1"},
+        {"NPV({0;0.5}+0,B2:B4)", "22.5"},
+        {"SUM(SUBTOTAL({9;4}+0,B2:B4))", "34.5"},
+        {"SUM(ISNUMBER(SEARCH(Words,\"pear and apple\"))*1)", "2"},
+        // An expression as INDEX's first argument is an array, not a reference.
+        {"MAX(INDEX((A2:A6=\"pear\")*B2:B6,0))", "3.5"},
+        {"LET(x,B2:B4*2,MAX(x))", "24"},
+    };
+    // Each case typed in row 3 (inside A2:A6) and row 20, and as an array
+    // formula in row 30, each in its own column with room to spill.
+    const auto at = [](int row, size_t i) { return LumeraDocument::cellLabel(3 + 3 * int(i), row - 1).toLatin1(); };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QByteArray formula = QByteArray("=") + cases[i].formula;
+        sheet.set(at(3, i).constData(), formula.constData()).set(at(20, i).constData(), formula.constData());
+        sheet.array(at(30, i).constData(), formula.constData());
+    }
+    sheet.set("D6", "taken");
+    sheet.set("D5", "=ROUND(3.14159,{1;2}*2)");
+    sheet.recalculate();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        for (int row : {3, 20, 30})
+            EXPECT_EQ(sheet.shown(at(row, i).constData()), QString::fromUtf8(cases[i].shown)) << "row " << row;
+    }
+    // What stays an array spills, or shows #SPILL! where the cells are taken.
+    EXPECT_EQ(sheet.shown("M4"), "3.1416");
+    EXPECT_EQ(sheet.shown("T20"), "3.5");
+    EXPECT_EQ(sheet.shown("D5"), "#SPILL!");
+}
+
+// Only a range intersects where one value is asked: an operator over a range
+// in a cell reads the cell in the formula's row (#VALUE! outside) before any
+// array beside it counts, as an IF's condition does; a criterion that reads a
+// range there outside its rows makes the call #VALUE!.
+TEST(ArrayFormulas, ARangeStillGivesItsCellInTheFormulasRow) {
+    ArraySheet sheet(40, 40);
+    sheet.set("A2", "apple").set("A3", "pear").set("A4", "fig");
+    sheet.set("B2", "12").set("B3", "3.5").set("B4", "7");
+    const struct {
+        const char* formula;
+        const char* inRow3;
+        const char* inRow20;
+    } cases[] = {
+        {"B2:B4*2", "7", "#VALUE!"},
+        {"LEN(A2:A4)", "4", "#VALUE!"},
+        {"SUM(IF(B2:B4>5,1,0))", "0", "#VALUE!"},
+        {"ROUND(B2:B4*{1;2},0)", "4", "#VALUE!"},
+        {"SUM(ROUND(B2:B4*{1;2},0))", "11", "#VALUE!"},
+        {"COUNTIF(B2:B4,\">\"&B2:B4)", "2", "#VALUE!"},
+        {"SUMIF(B2:B4,\"<\"&B2:B4,B2:B4)", "0", "#VALUE!"},
+        {"COUNTIF(A2:A4,A2:A4&\"\")", "1", "#VALUE!"},
+        {"COUNTIF(A2:A4,IFERROR(A2:A4&\"\",\"fig\"))", "1", "1"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QByteArray formula = QByteArray("=") + cases[i].formula;
+        sheet.set(LumeraDocument::cellLabel(3 + 3 * int(i), 2).toLatin1().constData(), formula.constData());
+        sheet.set(LumeraDocument::cellLabel(3 + 3 * int(i), 19).toLatin1().constData(), formula.constData());
+    }
+    sheet.recalculate();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        EXPECT_EQ(sheet.shown(LumeraDocument::cellLabel(3 + 3 * int(i), 2).toLatin1().constData()),
+                  QString::fromUtf8(cases[i].inRow3));
+        EXPECT_EQ(sheet.shown(LumeraDocument::cellLabel(3 + 3 * int(i), 19).toLatin1().constData()),
+                  QString::fromUtf8(cases[i].inRow20));
+    }
 }
 
 // An error element passes through comparisons and the signs: --(C1:C3>2)

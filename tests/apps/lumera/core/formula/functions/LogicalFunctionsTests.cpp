@@ -53,6 +53,9 @@ TEST(LogicalFunctions, LetBindsEachNameForTheValuesAfterIt) {
                          {"=LET(r,C1:C3,SUM(r)+ROWS(r))", "9"},
                          {"=LET(r,C1:C3,r*10)", "20"},
                          {"=LET(r,Data!B2,r/2)", "5"},
+                         // Any other value is computed as an array: no intersection.
+                         {"=LET(x,C1:C3*2,MAX(x))", "6"},
+                         {"=LET(x,C1:C3*2,SUM(x))", "12"},
                          // A value not used decides nothing; an error bound flows on.
                          {"=LET(x,1/0,5)", "5"},
                          {"=LET(x,NA(),IFNA(x,\"none\"))", "none"},
@@ -62,6 +65,8 @@ TEST(LogicalFunctions, LetBindsEachNameForTheValuesAfterIt) {
                          // Where a name belongs, a call or a value is no name.
                          {"=LET(x(),1,5)", "#VALUE!"},
                          {"=LET(1,1,5)", "#VALUE!"},
+                         // A name is bound once.
+                         {"=LET(x,1,x,2,x)", "#VALUE!"},
                      });
 }
 

@@ -210,6 +210,9 @@ TEST(StatisticalFunctions, FrequencyGivesAColumn) {
     EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A7,B1:B2)"), column({2, 2, 1}));
     EXPECT_EQ(cells.evaluate("=FREQUENCY(C1:C3,B1:B2)"), column({0, 0, 0}));
     EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,C1:C3)"), column({5}));
+    // The counts stand in the bins' own order; of equal bins the last counts.
+    EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,{4;1})"), column({3, 1, 1}));
+    EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,{4;1;4})"), column({0, 1, 3, 1}));
     EXPECT_EQ(cells.display("=FREQUENCY(A1:A5)"), "#VALUE!");
 }
 
