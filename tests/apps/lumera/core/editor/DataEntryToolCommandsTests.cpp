@@ -134,15 +134,26 @@ TEST(DataEntryToolCommands, ValidationRuleOverTheSelectedBlock) {
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.sheet().dataValidations.size(), 1);
 
-    // A bound that is typed but is no number is refused, not stored as none.
-    {
-        auto action = f.state().action();
-        f.tools().dvType = QStringLiteral("wholeNumber");
-        f.tools().dvMin = QStringLiteral("abc");
+    // A bound that is typed but is neither a number nor a formula, or names
+    // what the workbook lacks, is refused, not stored as none.
+    const struct {
+        const char* min;
+        const char* message;
+    } refused[] = {
+        {"abc", "The minimum “=abc” gives #NAME? in B2."},
+        {"=1+", "The minimum “=1+” is neither a number nor a formula: #ERROR: Unexpected end of formula."},
+        {"=", "The minimum “=” is neither a number nor a formula: nothing follows “=”."},
+    };
+    for (const auto& r : refused) {
+        {
+            auto action = f.state().action();
+            f.tools().dvType = QStringLiteral("wholeNumber");
+            f.tools().dvMin = QString::fromUtf8(r.min);
+        }
+        EXPECT_FALSE(f.run().applyDataValidation());
+        EXPECT_EQ(f.tools().dvMessage().toStdString(), r.message);
+        EXPECT_EQ(f.sheet().dataValidations.size(), 1);
     }
-    EXPECT_FALSE(f.run().applyDataValidation());
-    EXPECT_EQ(f.tools().dvMessage(), u"The minimum is not a number.");
-    EXPECT_EQ(f.sheet().dataValidations.size(), 1);
 
     f.protect();
     {
