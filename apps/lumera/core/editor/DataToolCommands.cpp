@@ -29,7 +29,9 @@
 namespace {
 
 // The rules with `block` (columns as x, rows as y) cut out of them: a rule
-// that covers part of it keeps the bands above, below, left and right of it.
+// that covers part of it keeps the bands above, below, left and right of it,
+// each reading its formulas' relative references from its own first cell as
+// the rule read them from its.
 QList<DataValidationRule> rulesOutside(const QList<DataValidationRule>& rules, const QRect& block) {
     QList<DataValidationRule> kept;
     for (const DataValidationRule& rule : rules) {
@@ -49,6 +51,7 @@ QList<DataValidationRule> rulesOutside(const QList<DataValidationRule>& rules, c
             part.startRow = r.top();
             part.endCol = r.right();
             part.endRow = r.bottom();
+            ValidationFormulas::writeFrom(part, area.top(), area.left());
             kept.append(part);
         };
         piece(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)));
@@ -632,12 +635,11 @@ bool DataToolCommands::applyDataValidation() {
             if (was.kind == type.kind && type.kind == ValidationType::Kind::Date) {
                 type.after = was.after;
                 type.before = was.before;
+                type.minFormula = was.minFormula;
+                type.maxFormula = was.maxFormula;
                 // Written from the old rule's first cell, read from the new one's.
-                for (const auto& [from, to] : {std::pair{&was.minFormula, &type.minFormula},
-                                               std::pair{&was.maxFormula, &type.maxFormula}})
-                    if (!from->isEmpty())
-                        *to = ValidationFormulas::at(*from, std::min(old.startRow, old.endRow),
-                                                     std::min(old.startCol, old.endCol), cells.top(), cells.left());
+                ValidationFormulas::writeFrom(rule, std::min(old.startRow, old.endRow),
+                                              std::min(old.startCol, old.endCol));
             }
             break;
         }

@@ -72,6 +72,16 @@ QString at(const QString& formula, int anchorRow, int anchorCol, int row, int co
     return FormulaAdjuster(text).shifted(row - anchorRow, col - anchorCol);
 }
 
+void writeFrom(DataValidationRule& rule, int fromRow, int fromCol) {
+    const int row = std::min(rule.startRow, rule.endRow), col = std::min(rule.startCol, rule.endCol);
+    if (row == fromRow && col == fromCol)
+        return;
+    rewrite(rule, [&](const QString& f) -> std::optional<QString> {
+        const QString text = at(f, fromRow, fromCol, row, col);
+        return f.startsWith(u'=') ? u'=' + text : text;
+    });
+}
+
 Value valueAt(const LumeraDocument& document, int sheetIndex, const QString& formula, int anchorRow,
               int anchorCol, int row, int col, bool elementWise) {
     Value out;

@@ -38,6 +38,11 @@ bool rewrite(DataValidationRule& rule, const Rewrite& rewrite);
 // top-left cell is (anchorRow, anchorCol).
 QString at(const QString& formula, int anchorRow, int anchorCol, int row, int col);
 
+// Rewrites the formulas of `rule`, written from (fromRow, fromCol), to read
+// the same cells from the rule's own top-left cell (a part of a rule cut
+// apart, a rule a file writes from another base cell).
+void writeFrom(DataValidationRule& rule, int fromRow, int fromCol);
+
 // What a rule's formula (with or without "=") gives at (row, col) of sheet
 // `sheetIndex`, its relative references read from there as they were written
 // from (anchorRow, anchorCol). `elementWise` computes an expression over

@@ -61,18 +61,12 @@ void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) 
             appendAttribute(out, "table:base-cell-address", base);
             appendAttribute(out, "table:expression", QStringLiteral("of:=") + OpenFormula::fromEngine(formula));
         } else {
-            // Whole columns in their own form, as other programs write them ("$Data.$E:.$E").
-            const int left = std::min(n.startCol, n.endCol), right = std::max(n.startCol, n.endCol);
-            const int top = std::min(n.startRow, n.endRow), bottom = std::max(n.startRow, n.endRow);
-            const bool columns = top == 0 && bottom == kMaxRows - 1;
             out += "<table:named-range";
             appendAttribute(out, "table:name", OpenFormula::nameFromEngine(n.name));
             appendAttribute(out, "table:base-cell-address", base);
             appendAttribute(out, "table:cell-range-address",
-                            columns ? quotedTable(sheet) + QStringLiteral(".$") + LumeraDocument::columnLetter(left) +
-                                          QStringLiteral(":.$") + LumeraDocument::columnLetter(right)
-                                    : quotedTable(sheet) + cell(n.startCol, n.startRow) + u':' +
-                                          cell(n.endCol, n.endRow));
+                            quotedTable(sheet) + cell(n.startCol, n.startRow) + u':' +
+                                cell(n.endCol, n.endRow));
         }
         out += "/>";
     }

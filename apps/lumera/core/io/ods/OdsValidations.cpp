@@ -384,18 +384,13 @@ QList<DataValidationRule> Collector::takeRules() {
     for (const Block& b : std::as_const(m_blocks)) {
         const Defined defined = m_defined.value(b.name);
         DataValidationRule rule = defined.rule;
-        if (defined.base && (defined.base->row != b.top || defined.base->col != b.left)) {
-            const CellPosition base = *defined.base;
-            ValidationFormulas::rewrite(rule, [&](const QString& f) -> std::optional<QString> {
-                const QString text = ValidationFormulas::at(f, base.row, base.col, int(b.top), int(b.left));
-                return f.startsWith(u'=') ? u'=' + text : text;
-            });
-        }
         rule.id = freshRecordId();
         rule.startCol = int(b.left);
         rule.startRow = int(b.top);
         rule.endCol = int(b.right);
         rule.endRow = int(b.bottom);
+        if (defined.base)
+            ValidationFormulas::writeFrom(rule, defined.base->row, defined.base->col);
         rules.append(rule);
     }
     m_blocks.clear();

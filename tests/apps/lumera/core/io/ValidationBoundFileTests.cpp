@@ -3,7 +3,9 @@
 // format's own programs write them, enforced at the cell entered, and saved
 // back so that other programs read the same rules.
 #include "editor/EntryValidation.h"
+#include "editor/RowColumnShift.h"
 #include "formatkit/OOXMLArchiveWriter.h"
+#include "formula/FormulaAdjuster.h"
 #include "io/DocumentIO.h"
 #include "XlsxFixture.h"
 #include "XlsxTestPackage.h"
@@ -186,6 +188,72 @@ TEST(ValidationBoundFiles, AnOdsBaseCellIsWhereRelativeReferencesAreReadFrom) {
     const NamedRange& amounts = doc.value().namedRanges[0];
     EXPECT_FALSE(amounts.formula);
     EXPECT_EQ(std::tuple(amounts.startCol, amounts.startRow, amounts.endRow), std::tuple(4, 0, kMaxRows - 1));
-    EXPECT_TRUE(part(doc.value(), DocumentType::Ods, "content.xml").contains(R"(table:cell-range-address="$&apos;Data&apos;.$E:.$E")"));
+    // Written back bounded in ODS, which Gnumeric reads (not the column form).
+    EXPECT_TRUE(part(doc.value(), DocumentType::Ods, "content.xml")
+                    .contains(R"(table:cell-range-address="$&apos;Data&apos;.$E$1:.$E$1048576")"));
     EXPECT_TRUE(part(doc.value(), DocumentType::Xlsx, "xl/workbook.xml").contains(">Data!$E:$E</definedName>"));
+}
+
+// A whole column stays whole when rows come and go at its top, for a name, a
+// validation and a conditional format alike, and is saved in its column form.
+TEST(ValidationBoundFiles, WholeColumnsStayWholeThroughRowEditsAndSaves) {
+    XlsxFixture f;
+    f.sheet(QStringLiteral("<sheetData><row r=\"1\"><c r=\"E1\"><v>5</v></c></row></sheetData>"
+                           "<conditionalFormatting sqref=\"E:E\"><cfRule type=\"cellIs\" operator=\"greaterThan\" "
+                           "priority=\"1\"><formula>10</formula></cfRule></conditionalFormatting>"
+                           "<dataValidations><dataValidation type=\"whole\" operator=\"lessThanOrEqual\" "
+                           "sqref=\"E:E\"><formula1>100</formula1></dataValidation></dataValidations>"),
+            QStringLiteral("Orders"));
+    f.definedNames = QStringLiteral("<definedName name=\"Amounts\">Orders!$E:$E</definedName>");
+    Result<LumeraDocument> opened = open(f.build(), "columns.xlsx");
+    ASSERT_TRUE(opened.ok());
+    LumeraDocument doc = opened.take();
+    const auto whole = [](int top, int bottom) { return top == 0 && bottom == kMaxRows - 1; };
+    for (const bool insert : {true, true, false}) {
+        RowColumnShift shift;
+        shift.at = 0;
+        shift.insert = insert;
+        shift.apply(doc, 0);
+        const Sheet& s = doc.sheets[0];
+        ASSERT_EQ(doc.namedRanges.size(), 1);
+        EXPECT_TRUE(whole(doc.namedRanges[0].startRow, doc.namedRanges[0].endRow));
+        ASSERT_EQ(s.dataValidations.size(), 1);
+        EXPECT_TRUE(whole(s.dataValidations[0].startRow, s.dataValidations[0].endRow));
+        ASSERT_EQ(s.conditionalFormats.size(), 1);
+        EXPECT_TRUE(whole(s.conditionalFormats[0].startRow, s.conditionalFormats[0].endRow));
+    }
+    EXPECT_TRUE(part(doc, DocumentType::Xlsx, "xl/workbook.xml").contains(">Orders!$E:$E</definedName>"));
+}
+
+// Rules that read a deleted sheet keep their formulas, and each format's
+// formula writer writes them: the reference the deletion took is the error
+// alone, as other programs read it.
+TEST(ValidationBoundFiles, FormulasOfRulesReadingADeletedSheetAreWrittenAsEachFormatWritesThem) {
+    Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), 10, 6);
+    ConditionalFormatRule kept;
+    kept.ruleType = ConditionalRuleType::kept(
+        QStringLiteral("<cfRule type=\"expression\"><formula>$D2&gt;Settings!$B$2</formula></cfRule>"));
+    kept.startRow = 1, kept.endRow = 5, kept.endCol = 3;
+    orders.conditionalFormats = {kept};
+    DataValidationRule bound;
+    bound.validationType.kind = ValidationType::Kind::Decimal;
+    bound.validationType.maxFormula = QStringLiteral("Settings!$B$1");
+    bound.startCol = bound.endCol = 4;
+    bound.startRow = 1, bound.endRow = 5;
+    orders.dataValidations = {bound};
+    LumeraDocument doc({orders, LumeraDocument::newSheet(QStringLiteral("Settings"), 5, 3)});
+    const QList<Sheet> before = doc.sheets;
+    doc.sheets.removeLast();
+    FormulaAdjuster::cleanupReferencesToDeletedSheet(QStringLiteral("Settings"), doc.sheets, before);
+    ASSERT_EQ(doc.sheets[0].dataValidations[0].validationType.maxFormula, QStringLiteral("#REF!$B$1"));
+
+    const QByteArray xml = part(doc, DocumentType::Xlsx, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(xml.contains("<formula>$D2&gt;#REF!</formula>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<formula1>#REF!</formula1>"));
+    EXPECT_TRUE(part(doc, DocumentType::Ods, "content.xml").contains("cell-content()&lt;=[#REF!]"));
+    // Read back, the rule still refuses every entry, saying why.
+    const LumeraDocument back = reopen(doc, DocumentType::Xlsx, "again.xlsx");
+    const QList<EntryValidation::Violation> v = EntryValidation::check(back, 0, {{CellAddress{4, 2}, QStringLiteral("1")}});
+    ASSERT_EQ(v.size(), 1);
+    EXPECT_EQ(v[0].message, QStringLiteral("The rule's bound “=#REF!” gives #REF! here."));
 }
