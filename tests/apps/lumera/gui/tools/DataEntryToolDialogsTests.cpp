@@ -218,7 +218,7 @@ TEST(DataEntryToolDialogs, ToolsSayWhatIsWrongAndStayOpen) {
     w.frame()->confirmButton()->click();
     EXPECT_FALSE(w.closed());
     EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
-    EXPECT_EQ(w.frame()->messageLabel()->text().left(50), u"The minimum “1.5.2” is neither a number nor a formula");
+    EXPECT_TRUE(w.frame()->messageLabel()->text().startsWith(u"The minimum “1.5.2” is neither a number nor a formula:"));
     EXPECT_TRUE(w.sheet().dataValidations.isEmpty());
 }
 
@@ -242,12 +242,12 @@ TEST(DataEntryToolDialogs, ValidationTakesCellsAndFormulasAsBoundsAndSources) {
         }
         w.frame()->confirmButton()->click();
     };
-    apply({1, 1}, {1, 4}, "list", {{"dvListValues", QStringLiteral("=OFFSET($A$1,0,0,3,1)")}});
+    apply({1, 1}, {1, 4}, "list", {{"dvListValues", QStringLiteral("=CHOOSE(1,$A$1:$A$3,$D$1:$D$3)")}});
     ASSERT_TRUE(w.closed());
     apply({2, 1}, {2, 4}, "wholeNumber", {{"dvMin", QStringLiteral("1")}, {"dvMax", QStringLiteral("$D$1")}});
     ASSERT_TRUE(w.closed());
     ASSERT_EQ(w.sheet().dataValidations.size(), 2);
-    EXPECT_EQ(w.sheet().dataValidations[0].validationType.listValues, QStringList{"=OFFSET($A$1,0,0,3,1)"});
+    EXPECT_EQ(w.sheet().dataValidations[0].validationType.listValues, QStringList{"=CHOOSE(1,$A$1:$A$3,$D$1:$D$3)"});
     const ValidationType& whole = w.sheet().dataValidations[1].validationType;
     EXPECT_EQ(std::tuple(whole.min, whole.minFormula, whole.max, whole.maxFormula),
               std::tuple(std::optional<double>(1), QString(), std::optional<double>(), QStringLiteral("$D$1")));
@@ -260,7 +260,7 @@ TEST(DataEntryToolDialogs, ValidationTakesCellsAndFormulasAsBoundsAndSources) {
 
     apply({4, 1}, {4, 1}, "wholeNumber", {{"dvMin", QString()}, {"dvMax", QStringLiteral("=$D$1*")}});
     EXPECT_FALSE(w.closed());
-    EXPECT_EQ(w.frame()->messageLabel()->text().left(54), u"The maximum “=$D$1*” is neither a number nor a formula:");
+    EXPECT_TRUE(w.frame()->messageLabel()->text().startsWith(u"The maximum “=$D$1*” is neither a number nor a formula:"));
     w.field("dvMax")->clear();
     w.type("dvMax", QStringLiteral("Limit"));
     w.frame()->confirmButton()->click();
