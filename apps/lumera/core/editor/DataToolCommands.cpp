@@ -13,6 +13,7 @@
 #include "editor/FormatCommands.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
+#include "formula/ValidationFormulas.h"
 #include "model/CellTextFormatter.h"
 #include "model/RowFilter.h"
 #include "tools/DataConsolidation.h"
@@ -28,7 +29,9 @@
 namespace {
 
 // The rules with `block` (columns as x, rows as y) cut out of them: a rule
-// that covers part of it keeps the bands above, below, left and right of it.
+// that covers part of it keeps the bands above, below, left and right of it,
+// each reading its formulas' relative references from its own first cell as
+// the rule read them from its.
 QList<DataValidationRule> rulesOutside(const QList<DataValidationRule>& rules, const QRect& block) {
     QList<DataValidationRule> kept;
     for (const DataValidationRule& rule : rules) {
@@ -48,6 +51,7 @@ QList<DataValidationRule> rulesOutside(const QList<DataValidationRule>& rules, c
             part.startRow = r.top();
             part.endCol = r.right();
             part.endRow = r.bottom();
+            ValidationFormulas::writeFrom(part, area.top(), area.left());
             kept.append(part);
         };
         piece(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)));
@@ -654,17 +658,44 @@ bool DataToolCommands::applyDataValidation() {
     // cells around it: the block has one rule, or none for any value. The
     // titles the dialog does not show stay those of the rule it showed, and
     // so do its comparison (not between, less than) and blank flag while the
-    // rule keeps its kind.
+    // rule keeps its kind, and a date's bounds.
     DataValidationRule rule = ValidationRuleInput::make(fields, cells);
     for (const DataValidationRule& old : sheet.dataValidations) {
         if (old.applies(cells.left(), cells.top())) {
             rule.inputTitle = old.inputTitle;
             rule.errorTitle = old.errorTitle;
-            if (old.validationType.kind == rule.validationType.kind) {
-                rule.validationType.comparison = old.validationType.comparison;
+            ValidationType& type = rule.validationType;
+            const ValidationType& was = old.validationType;
+            if (was.kind == type.kind) {
+                type.comparison = was.comparison;
                 rule.allowBlank = old.allowBlank;
             }
+            if (was.kind == type.kind && type.kind == ValidationType::Kind::Date) {
+                type.after = was.after;
+                type.before = was.before;
+                type.minFormula = was.minFormula;
+                type.maxFormula = was.maxFormula;
+                // Written from the old rule's first cell, read from the new one's.
+                ValidationFormulas::writeFrom(rule, std::min(old.startRow, old.endRow),
+                                              std::min(old.startCol, old.endCol));
+            }
             break;
+        }
+    }
+    // A bound that gives an error where the rule starts names what the
+    // workbook lacks (a name, a sheet): say so rather than refuse every entry.
+    for (const auto& [formula, which] : {std::pair{&rule.validationType.minFormula, "minimum"},
+                                         std::pair{&rule.validationType.maxFormula, "maximum"}}) {
+        if (formula->isEmpty() || rule.validationType.kind == ValidationType::Kind::Date)
+            continue;
+        const ValidationFormulas::Value v = ValidationFormulas::valueAt(ctx.binding.document(), index, *formula,
+                                                                        cells.top(), cells.left(), cells.top(),
+                                                                        cells.left());
+        if (v.value.isError()) {
+            tools.dvMessage = QStringLiteral("The %1 “%2” gives %3 in %4.")
+                                  .arg(QLatin1String(which), v.written, v.value.description(),
+                                       CellAddress{cells.left(), cells.top()}.label());
+            return false;
         }
     }
     changeSheet(index, QStringLiteral("Data Validation"), [&](LumeraDocument& doc) {

@@ -3,6 +3,7 @@
 #include "editor/TypedText.h"
 #include "editor/ValidationChoices.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaArray.h"
 #include "formula/ValidationFormulas.h"
 #include "formatkit/NumberText.h"
 #include "formula/functions/SerialDate.h"
@@ -52,31 +53,75 @@ std::optional<double> dateBound(const std::optional<QString>& text) {
     return NumberText::parse(*text);
 }
 
+// A time entry: a number (a fraction of a day) or a time text ("18:00").
+std::optional<double> typedTime(const QString& typed, const QLocale& locale) {
+    if (const std::optional<double> n = typedNumber(typed, locale))
+        return n;
+    return SerialDate::parseTime(typed);
+}
+
 QString numberText(double value) {
     return NumberText::format(value);
+}
+
+// A time bound as "18:00" ("18:00:30" with seconds), a whole day and more as a number.
+QString timeText(double value) {
+    if (value < 0 || value >= 1)
+        return numberText(value);
+    const SerialDate::TimeOfDay t = SerialDate::timeOfDay(value);
+    QString text = QStringLiteral("%1:%2").arg(t.hour).arg(t.minute, 2, 10, QLatin1Char('0'));
+    if (t.second != 0)
+        text += QStringLiteral(":%1").arg(t.second, 2, 10, QLatin1Char('0'));
+    return text;
 }
 
 // "from 1 to 100", "of at least 1", "of at most 100" (and "greater than 1",
 // "other than 3", "not from 1 to 100" as the rule compares); empty without bounds.
 QString boundsText(const std::optional<double>& min, const std::optional<double>& max,
-                   Comparison comparison = Comparison::Within) {
+                   Comparison comparison = Comparison::Within, QString (*text)(double) = numberText) {
     if (comparison == Comparison::Outside && min && max)
-        return *min == *max ? tr("other than %1").arg(numberText(*min))
-                            : tr("not from %1 to %2").arg(numberText(*min), numberText(*max));
+        return *min == *max ? tr("other than %1").arg(text(*min))
+                            : tr("not from %1 to %2").arg(text(*min), text(*max));
     if (comparison == Comparison::Outside && (min || max))
-        return min ? tr("less than %1").arg(numberText(*min)) : tr("greater than %1").arg(numberText(*max));
+        return min ? tr("less than %1").arg(text(*min)) : tr("greater than %1").arg(text(*max));
     if (comparison == Comparison::StrictlyWithin && (min || max)) {
         if (min && max)
-            return tr("greater than %1 and less than %2").arg(numberText(*min), numberText(*max));
-        return min ? tr("greater than %1").arg(numberText(*min)) : tr("less than %1").arg(numberText(*max));
+            return tr("greater than %1 and less than %2").arg(text(*min), text(*max));
+        return min ? tr("greater than %1").arg(text(*min)) : tr("less than %1").arg(text(*max));
     }
     if (min && max)
-        return tr("from %1 to %2").arg(numberText(*min), numberText(*max));
+        return tr("from %1 to %2").arg(text(*min), text(*max));
     if (min)
-        return tr("of at least %1").arg(numberText(*min));
+        return tr("of at least %1").arg(text(*min));
     if (max)
-        return tr("of at most %1").arg(numberText(*max));
+        return tr("of at most %1").arg(text(*max));
     return {};
+}
+
+// What a bound formula gives as the number a rule of `kind` compares with:
+// a blank is 0, a logical value 1 or 0, a text the number (for a date or a
+// time also the date or time) it reads as; none for an error or another text.
+std::optional<double> boundNumber(const FormulaValue& given, ValidationType::Kind kind) {
+    FormulaValue value = given;
+    if (value.isArray() && !value.arrayValue().isEmpty() && value.arrayValue().columnCount() > 0)
+        value = value.arrayValue().at(0, 0);
+    if (value.isNumber())
+        return std::isfinite(value.numberValue()) ? std::optional(value.numberValue()) : std::nullopt;
+    if (value.isEmpty())
+        return 0.0;
+    if (value.isBool())
+        return value.boolValue() ? 1.0 : 0.0;
+    if (!value.isText())
+        return std::nullopt;
+    const QString& text = value.textValue();
+    if (const std::optional<double> n = NumberText::parse(text))
+        return n;
+    if (kind == ValidationType::Kind::Date)
+        if (const std::optional<qint64> day = SerialDate::parseDate(text))
+            return double(*day);
+    if (kind == ValidationType::Kind::Time)
+        return SerialDate::parseTime(text);
+    return std::nullopt;
 }
 
 int severity(ValidationErrorStyle style) {
@@ -105,17 +150,20 @@ QSet<QString> choiceKeys(const QStringList& choices) {
     return keys;
 }
 
-// One rule's figures, worked out once per check however many entries it covers.
+// One rule's figures, worked out once per check however many entries it
+// covers (once per cell where they read cells relative to it).
 struct PreparedRule {
+    ValidationType type; // its bounds computed
     QStringList choices;
     QSet<QString> keys;
-    QString problem; // why a list's source offers nothing
+    QString problem; // why a list's source offers nothing, or a bound gives no number
 };
 
-bool allowsPrepared(const ValidationType& type, const QString& typed, const PreparedRule& rule,
-                    const QLocale& locale) {
-    if (type.kind != ValidationType::Kind::List || typed.isEmpty() || typed.startsWith(u'='))
-        return EntryValidation::allows(type, typed, {}, locale);
+bool allowsPrepared(const QString& typed, const PreparedRule& rule, const QLocale& locale) {
+    if (typed.isEmpty() || typed.startsWith(u'='))
+        return true;
+    if (rule.type.kind != ValidationType::Kind::List)
+        return rule.problem.isEmpty() && EntryValidation::allows(rule.type, typed, {}, locale);
     return rule.keys.contains(choiceKey(typed));
 }
 
@@ -137,7 +185,11 @@ bool EntryValidation::allows(const ValidationType& type, const QString& typed, c
     case ValidationType::Kind::TextLength:
         return withinBounds(double(TextUnits::graphemeCount(typed)), type.min, type.max, type.comparison);
     case ValidationType::Kind::List:
-        return allowsPrepared(type, typed, PreparedRule{choices, choiceKeys(choices), {}}, locale);
+        return allowsPrepared(typed, PreparedRule{type, choices, choiceKeys(choices), {}}, locale);
+    case ValidationType::Kind::Time: {
+        const std::optional<double> time = typedTime(typed, locale);
+        return time && withinBounds(*time, type.min, type.max, type.comparison);
+    }
     case ValidationType::Kind::Date: {
         std::optional<double> day = typedNumber(typed, locale);
         if (!day) {
@@ -164,6 +216,8 @@ QString EntryValidation::describe(const ValidationType& type, const QStringList&
         return sentence(tr("Enter a number"), boundsText(type.min, type.max, type.comparison));
     case ValidationType::Kind::TextLength:
         return sentence(tr("Enter a text with a length"), boundsText(type.min, type.max, type.comparison));
+    case ValidationType::Kind::Time:
+        return sentence(tr("Enter a time"), boundsText(type.min, type.max, type.comparison, timeText));
     case ValidationType::Kind::List: {
         if (choices.isEmpty())
             return tr("This cell's list allows no values.");
@@ -201,6 +255,34 @@ QString EntryValidation::describe(const ValidationType& type, const QStringList&
     return tr("This value does not match the rule for this cell.");
 }
 
+EntryValidation::Resolved EntryValidation::resolved(const LumeraDocument& document, int sheetIndex,
+                                                    const DataValidationRule& rule, const CellAddress& cell) {
+    Resolved out{rule.validationType, {}};
+    ValidationType& type = out.type;
+    const bool dates = type.kind == ValidationType::Kind::Date;
+    const auto compute = [&](QString& formula, std::optional<double>& number, std::optional<QString>& date) {
+        if (formula.isEmpty())
+            return;
+        const ValidationFormulas::Value v =
+            ValidationFormulas::valueAt(document, sheetIndex, formula, std::min(rule.startRow, rule.endRow),
+                                        std::min(rule.startCol, rule.endCol), cell.row, cell.col);
+        formula.clear();
+        const std::optional<double> n = v.problem.isEmpty() ? boundNumber(v.value, type.kind) : std::nullopt;
+        if (!n && out.problem.isEmpty())
+            out.problem = tr("The rule's bound “%1” gives %2 here.")
+                              .arg(v.written, !v.problem.isEmpty() ? v.problem
+                                              : v.value.isError()  ? v.value.description()
+                                                                   : tr("no number"));
+        if (dates)
+            date = n ? SerialDate::isoDate(*n) : std::nullopt;
+        else
+            number = n;
+    };
+    compute(type.minFormula, type.min, type.after);
+    compute(type.maxFormula, type.max, type.before);
+    return out;
+}
+
 const DataValidationRule* EntryValidation::ruleAt(const LumeraDocument& document, int sheetIndex,
                                                   const CellAddress& cell) {
     if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
@@ -222,22 +304,29 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
         const DataValidationRule* rule = ruleAt(document, sheetIndex, cell);
         if (!rule)
             continue;
-        const std::optional<QString> source = ValidationFormulas::listSource(rule->validationType);
-        const bool perCell = source && FormulaAdjuster(*source).hasRelativeParts();
+        const QStringList formulas = ValidationFormulas::of(*rule);
+        const bool perCell = std::any_of(formulas.begin(), formulas.end(), [](const QString& f) {
+            return FormulaAdjuster(f.startsWith(u'=') ? f.mid(1) : f).hasRelativeParts();
+        });
         const auto key = std::make_pair(rule, perCell ? cell : CellAddress{-1, -1});
         auto it = prepared.find(key);
         if (it == prepared.end()) {
             PreparedRule p;
             if (rule->validationType.kind == ValidationType::Kind::List) {
+                p.type = rule->validationType;
                 ValidationChoices::Choices read = ValidationChoices::read(document, sheetIndex, *rule, cell);
                 p.choices = std::move(read.values);
                 p.problem = std::move(read.problem);
                 p.keys = choiceKeys(p.choices);
+            } else {
+                Resolved r = resolved(document, sheetIndex, *rule, cell);
+                p.type = std::move(r.type);
+                p.problem = std::move(r.problem);
             }
             it = prepared.insert(key, std::move(p));
         }
         const QStringList& choices = it->choices;
-        if (allowsPrepared(rule->validationType, typed, *it, locale))
+        if (allowsPrepared(typed, *it, locale))
             continue;
         Violation v;
         v.cell = cell;
@@ -245,7 +334,7 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
         v.title = rule->errorTitle && !rule->errorTitle->isEmpty() ? *rule->errorTitle : tr("Invalid Entry");
         v.message = rule->errorMessage && !rule->errorMessage->isEmpty() ? *rule->errorMessage
                     : !it->problem.isEmpty()                                ? it->problem
-                                                                            : describe(rule->validationType, choices);
+                                                                            : describe(it->type, choices);
         violations.append(v);
     }
     std::stable_sort(violations.begin(), violations.end(),

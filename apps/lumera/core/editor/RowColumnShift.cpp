@@ -166,11 +166,14 @@ bool FormulaPlan::plan(int row, int col, const Cell& cell) {
 }
 
 // Moves a rectangle (start and end corners, inclusive) along the edit; false
-// when all of it was deleted.
+// when all of it was deleted. Whole columns (every row) stay whole when rows
+// go or come, as "E:E" does in a formula; whole rows likewise.
 bool moveRect(const RowColumnShift& shift, int& startCol, int& startRow, int& endCol, int& endRow) {
     const bool rows = shift.axis == RowColumnShift::Axis::Rows;
     int& first = rows ? startRow : startCol;
     int& last = rows ? endRow : endCol;
+    if (std::min(first, last) == 0 && std::max(first, last) == (rows ? kMaxRows : kMaxColumns) - 1)
+        return true;
     const auto moved = shift.span(std::min(first, last), std::max(first, last));
     if (!moved)
         return false;

@@ -1,11 +1,7 @@
 #include "editor/ValidationChoices.h"
 
-#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaArray.h"
-#include "formula/FormulaEvaluator.h"
 #include "formula/FormulaTokenizer.h"
-#include "formula/ParsedFormula.h"
-#include "formula/SheetCalculator.h"
 #include "formula/ValidationFormulas.h"
 #include "model/GridLimits.h"
 #include "model/LumeraDocument.h"
@@ -99,28 +95,17 @@ Read blockOf(const LumeraDocument& document, int sheetIndex, QStringView text, B
 // A source that is a formula, computed at the place: the non-empty values it
 // gives, element by element.
 Choices computed(const LumeraDocument& document, int sheetIndex, const QString& source, const Place& place) {
-    // The formula as it reads from the cell entered.
-    const QString text = FormulaAdjuster(source.startsWith(u'=') ? source.mid(1) : source)
-                             .shifted(place.cell.row - place.anchor.row, place.cell.col - place.anchor.col);
-    const QString written = u'=' + text;
+    const ValidationFormulas::Value computed =
+        ValidationFormulas::valueAt(document, sheetIndex, source, place.anchor.row, place.anchor.col,
+                                    place.cell.row, place.cell.col, true);
     const auto problem = [&](const QString& what) {
         return Choices{{},
                        QCoreApplication::translate("ValidationChoices", "The list's source “%1” gives %2 here.")
-                           .arg(written, what)};
+                           .arg(computed.written, what)};
     };
-    if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
-        return problem(QStringLiteral("#REF!"));
-    const ParsedFormulaPtr form = ParsedFormula::parse(text, place.cell.row, place.cell.col);
-    if (!form->ok())
-        return problem(form->error().description());
-    const Sheet& sheet = document.sheets[sheetIndex];
-    SheetCalculator cells(sheet);
-    cells.setWorkbook(document.sheets, sheet.name, document.namedRanges);
-    cells.setExternalBooks(document.externalBooks);
-    cells.setDate1904(document.date1904);
-    FormulaEvaluator evaluator(cells, FormulaEvaluator::Site{CellRef{place.cell.col, place.cell.row, {}}, 0, 0});
-    evaluator.setElementWise(true);
-    const FormulaValue value = evaluator.evaluateFormula(form->tree());
+    if (!computed.problem.isEmpty())
+        return problem(computed.problem);
+    const FormulaValue& value = computed.value;
     if (value.isError())
         return problem(value.description());
     Choices out;
@@ -157,12 +142,16 @@ Choices read(const LumeraDocument& document, int sheetIndex, const QStringList& 
     const std::optional<QString> source = ValidationFormulas::listSource(list);
     if (!source)
         return {items, {}};
+    // A reference read at the cell entered: "$D2:$F2" over a rule from row 2
+    // is "$D5:$F5" in row 5.
+    const Place at = place.value_or(Place{});
+    const QString here = ValidationFormulas::at(*source, at.anchor.row, at.anchor.col, at.cell.row, at.cell.col);
     Block block;
-    switch (blockOf(document, sheetIndex, *source, block)) {
+    switch (blockOf(document, sheetIndex, here, block)) {
     case Read::NotAReference:
-        return computed(document, sheetIndex, *source, place.value_or(Place{}));
+        return computed(document, sheetIndex, *source, at);
     case Read::NoCells: {
-        const QString written = source->startsWith(u'=') ? *source : u'=' + *source;
+        const QString written = u'=' + here;
         return {{},
                 QCoreApplication::translate("ValidationChoices", "The list's source “%1” names no cells of this workbook.")
                     .arg(written)};

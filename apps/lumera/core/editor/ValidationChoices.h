@@ -13,7 +13,8 @@ struct DataValidationRule;
 // ("$A$1:$A$5", "Sheet2!$A$1:$A$5", "'My data'!B2:B9", as files keep them) or
 // a defined name ("=Choices") offers the non-empty shown values of those
 // cells, row by row, not the item's text; other items are offered as they
-// are written. A source whose cells are gone (a deleted sheet's "#REF!", a
+// are written. A source's relative references are read at the cell entered
+// ("$D2:$F2" over a rule from row 2 offers row 5's cells in row 5). A source whose cells are gone (a deleted sheet's "#REF!", a
 // sheet or name the workbook lacks) offers nothing and says why. Any other
 // formula ("=INDIRECT($A2)", "=Lists!$A$1:INDEX(Lists!$A:$A,COUNTA(Lists!$A:$A))")
 // is computed by the engine at the cell being entered, its relative

@@ -1,5 +1,11 @@
 #include "formula/ValidationFormulas.h"
 
+#include "formula/FormulaAdjuster.h"
+#include "formula/FormulaEvaluator.h"
+#include "formula/ParsedFormula.h"
+#include "formula/SheetCalculator.h"
+#include "model/LumeraDocument.h"
+
 #include <QRegularExpression>
 
 namespace ValidationFormulas {
@@ -20,33 +26,85 @@ std::optional<QString> listSource(const ValidationType& type) {
 
 QStringList of(const DataValidationRule& rule) {
     const ValidationType& type = rule.validationType;
+    QStringList out;
     if (type.kind == ValidationType::Kind::Custom && !type.formula.isEmpty())
-        return {type.formula};
-    if (const std::optional<QString> source = listSource(type))
-        return {*source};
-    return {};
+        out.append(type.formula);
+    else if (const std::optional<QString> source = listSource(type))
+        out.append(*source);
+    for (const QString* bound : {&type.minFormula, &type.maxFormula})
+        if (!bound->isEmpty())
+            out.append(*bound);
+    return out;
 }
 
 bool rewrite(DataValidationRule& rule, const Rewrite& rewrite) {
     ValidationType& type = rule.validationType;
-    if (type.kind == ValidationType::Kind::Custom && !type.formula.isEmpty()) {
-        if (std::optional<QString> out = rewrite(type.formula)) {
-            type.formula = std::move(*out);
-            return true;
+    bool changed = false;
+    const auto rewritten = [&](QString& formula) {
+        if (formula.isEmpty())
+            return;
+        if (std::optional<QString> out = rewrite(formula)) {
+            formula = std::move(*out);
+            changed = true;
         }
-        return false;
-    }
-    if (const std::optional<QString> source = listSource(type)) {
+    };
+    if (type.kind == ValidationType::Kind::Custom) {
+        rewritten(type.formula);
+    } else if (const std::optional<QString> source = listSource(type)) {
         if (std::optional<QString> out = rewrite(*source)) {
             type.listValues = QStringList{std::move(*out)};
             // A source that no longer reads as a plain reference ("Lists!#REF!")
             // stays a formula, never a literal item.
             if (!listSource(type))
                 type.listValues.front().prepend(u'=');
-            return true;
+            changed = true;
         }
     }
-    return false;
+    rewritten(type.minFormula);
+    rewritten(type.maxFormula);
+    return changed;
+}
+
+QString at(const QString& formula, int anchorRow, int anchorCol, int row, int col) {
+    const QString text = formula.startsWith(u'=') ? formula.mid(1) : formula;
+    if (row == anchorRow && col == anchorCol)
+        return text;
+    return FormulaAdjuster(text).shifted(row - anchorRow, col - anchorCol);
+}
+
+void writeFrom(DataValidationRule& rule, int fromRow, int fromCol) {
+    const int row = std::min(rule.startRow, rule.endRow), col = std::min(rule.startCol, rule.endCol);
+    if (row == fromRow && col == fromCol)
+        return;
+    rewrite(rule, [&](const QString& f) -> std::optional<QString> {
+        const QString text = at(f, fromRow, fromCol, row, col);
+        return f.startsWith(u'=') ? u'=' + text : text;
+    });
+}
+
+Value valueAt(const LumeraDocument& document, int sheetIndex, const QString& formula, int anchorRow,
+              int anchorCol, int row, int col, bool elementWise) {
+    Value out;
+    const QString text = at(formula, anchorRow, anchorCol, row, col);
+    out.written = u'=' + text;
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size()) {
+        out.value = FormulaValue::error(FormulaError(FormulaError::InvalidReference));
+        return out;
+    }
+    const ParsedFormulaPtr form = ParsedFormula::parse(text, row, col);
+    if (!form->ok()) {
+        out.problem = form->error().description();
+        return out;
+    }
+    const Sheet& sheet = document.sheets[sheetIndex];
+    SheetCalculator cells(sheet);
+    cells.setWorkbook(document.sheets, sheet.name, document.namedRanges);
+    cells.setExternalBooks(document.externalBooks);
+    cells.setDate1904(document.date1904);
+    FormulaEvaluator evaluator(cells, FormulaEvaluator::Site{CellRef{col, row, {}}, 0, 0});
+    evaluator.setElementWise(elementWise);
+    out.value = evaluator.evaluateFormula(form->tree());
+    return out;
 }
 
 } // namespace ValidationFormulas

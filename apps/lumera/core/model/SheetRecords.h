@@ -153,14 +153,21 @@ struct ConditionalFormatRule {
 
 struct ValidationType {
     // Any: every entry is allowed; the rule holds only its messages.
-    enum class Kind { WholeNumber, Decimal, List, TextLength, Date, Custom, Any };
+    enum class Kind { WholeNumber, Decimal, List, TextLength, Date, Time, Custom, Any };
     Kind kind = Kind::List;
-    std::optional<double> min; // whole number, decimal, text length
+    std::optional<double> min; // whole number, decimal, text length; time (fractions of a day)
     std::optional<double> max;
     QStringList listValues;       // list
     std::optional<QString> after; // date
     std::optional<QString> before;
     QString formula; // custom
+    // Bounds given as formulas in the engine's form, without "=" ("$D$1",
+    // "Settings!$B$1*2", "Limit"), in place of min and max (after and before
+    // for a date). An entry is checked against what they give at its cell:
+    // their relative references are written from the rule's top-left cell.
+    // Empty for a bound given as a number, or no bound.
+    QString minFormula;
+    QString maxFormula;
     // How an entry meets the bounds (min and max; after and before for
     // dates): within those given, bounds included (the default); strictly
     // within them (greater than, less than); or outside them (not between;

@@ -215,7 +215,8 @@ template <typename T, typename F>
 void appendSplit(QList<T>& out, const T& rule, const RowMap& map, const RowMoves& moves, F&& moved) {
     const int top = std::min(rule.startRow, rule.endRow);
     const int bottom = std::max(rule.startRow, rule.endRow);
-    if (bottom < moves.first) {
+    // A rule below the moves keeps its rows, and one over whole columns stays whole.
+    if (bottom < moves.first || (top == 0 && bottom == kMaxRows - 1)) {
         out.append(rule);
         return;
     }
@@ -233,7 +234,10 @@ void appendSplit(QList<T>& out, const T& rule, const RowMap& map, const RowMoves
 }
 
 // Moves a rectangle's rows by position; false when all of them were deleted.
+// Whole columns (every row) stay whole.
 bool moveRows(const RowMap& map, int& startRow, int& endRow) {
+    if (std::min(startRow, endRow) == 0 && std::max(startRow, endRow) == kMaxRows - 1)
+        return true;
     const auto moved = map.span(RowMap::Phase::Both, std::min(startRow, endRow), std::max(startRow, endRow));
     if (!moved)
         return false;

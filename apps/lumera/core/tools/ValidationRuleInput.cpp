@@ -1,6 +1,7 @@
 #include "tools/ValidationRuleInput.h"
 
 #include "formatkit/NumberText.h"
+#include "formula/ParsedFormula.h"
 #include "model/TextUnits.h"
 
 #include <cmath>
@@ -18,6 +19,9 @@ std::optional<QString> nonEmpty(const QString& text) {
 } // namespace
 
 QStringList listItems(const QString& text) {
+    const QStringView written = TextUnits::trimBlanks(text);
+    if (written.startsWith(u'='))
+        return {written.toString()};
     QStringList items;
     for (QStringView piece : QStringView(text).split(u',', Qt::SkipEmptyParts))
         items.append(TextUnits::trimBlanks(piece).toString());
@@ -39,26 +43,60 @@ std::optional<double> lengthBound(const QString& text) {
     return double(*value);
 }
 
+std::optional<QString> formulaBound(const QString& text) {
+    const QStringView written = TextUnits::trimBlanks(text);
+    if (written.isEmpty() || NumberText::parse(written))
+        return std::nullopt;
+    const QStringView formula = written.startsWith(u'=') ? TextUnits::trimBlanks(written.mid(1)) : written;
+    return formula.toString();
+}
+
+namespace {
+
+// Why a formula typed in a field does not parse; empty when it does.
+QString parseProblem(const QString& formula) {
+    if (formula.isEmpty())
+        return QStringLiteral("nothing follows “=”");
+    const ParsedFormulaPtr form = ParsedFormula::parse(formula, 0, 0);
+    return form->ok() ? QString() : form->error().description();
+}
+
+} // namespace
+
 QString problem(const Fields& fields) {
+    if (fields.type == u"list") {
+        const QStringList items = listItems(fields.listValues);
+        if (items.size() == 1 && items.front().startsWith(u'='))
+            if (const QString why = parseProblem(items.front().mid(1)); !why.isEmpty())
+                return QStringLiteral("The list's source “%1” is no formula: %2.").arg(items.front(), why);
+        return {};
+    }
     const bool numbers = fields.type == u"wholeNumber" || fields.type == u"decimal";
     if (!numbers && fields.type != u"textLength")
         return {};
-    const auto reads = [&](const QString& text) {
-        return text.isEmpty() ||
-               (numbers ? numberBound(text, fields.type == u"wholeNumber") : lengthBound(text)).has_value();
-    };
     const QString kind = numbers ? QStringLiteral("a number") : QStringLiteral("a whole number");
-    if (!reads(fields.min))
-        return QStringLiteral("The minimum is not %1.").arg(kind);
-    if (!reads(fields.max))
-        return QStringLiteral("The maximum is not %1.").arg(kind);
-    return {};
+    const auto boundProblem = [&](const QString& text, const QString& which) -> QString {
+        if (const std::optional<QString> formula = formulaBound(text)) {
+            if (const QString why = parseProblem(*formula); !why.isEmpty())
+                return QStringLiteral("The %1 “%2” is neither a number nor a formula: %3.").arg(which, text, why);
+            return {};
+        }
+        const bool reads = text.isEmpty() || (numbers ? numberBound(text, fields.type == u"wholeNumber")
+                                                      : lengthBound(text))
+                                                 .has_value();
+        return reads ? QString() : QStringLiteral("The %1 is not %2.").arg(which, kind);
+    };
+    if (QString why = boundProblem(fields.min, QStringLiteral("minimum")); !why.isEmpty())
+        return why;
+    return boundProblem(fields.max, QStringLiteral("maximum"));
 }
 
 Fields fieldsOf(const DataValidationRule& rule) {
     Fields fields;
     const ValidationType& kind = rule.validationType;
-    const auto bound = [](const std::optional<double>& v) { return v ? NumberText::format(*v) : QString(); };
+    const auto bound = [](const std::optional<double>& v, const QString& formula) {
+        return !formula.isEmpty() ? u'=' + formula : v ? NumberText::format(*v) : QString();
+    };
     switch (kind.kind) {
     case ValidationType::Kind::WholeNumber:
         fields.type = QStringLiteral("wholeNumber");
@@ -80,8 +118,8 @@ Fields fieldsOf(const DataValidationRule& rule) {
         fields.listValues = kind.listValues.join(QStringLiteral(", "));
         break;
     }
-    fields.min = bound(kind.min);
-    fields.max = bound(kind.max);
+    fields.min = bound(kind.min, kind.minFormula);
+    fields.max = bound(kind.max, kind.maxFormula);
     fields.inputMessage = rule.inputMessage.value_or(QString());
     fields.errorMessage = rule.errorMessage.value_or(QString());
     fields.errorStyle = rule.errorStyle == ValidationErrorStyle::Warning       ? QStringLiteral("Warning")
@@ -98,10 +136,14 @@ DataValidationRule make(const Fields& fields, const QRect& cells) {
         kind.kind = whole ? ValidationType::Kind::WholeNumber : ValidationType::Kind::Decimal;
         kind.min = numberBound(fields.min, whole);
         kind.max = numberBound(fields.max, whole);
+        kind.minFormula = formulaBound(fields.min).value_or(QString());
+        kind.maxFormula = formulaBound(fields.max).value_or(QString());
     } else if (fields.type == u"textLength") {
         kind.kind = ValidationType::Kind::TextLength;
         kind.min = lengthBound(fields.min);
         kind.max = lengthBound(fields.max);
+        kind.minFormula = formulaBound(fields.min).value_or(QString());
+        kind.maxFormula = formulaBound(fields.max).value_or(QString());
     } else if (fields.type == u"date") {
         kind.kind = ValidationType::Kind::Date;
     } else if (fields.type == u"any") {

@@ -22,7 +22,8 @@ struct Fields {
 };
 
 // "a, b,,c ," -> "a", "b", "c": split at ",", empty pieces dropped, each
-// piece trimmed of spaces and tabs.
+// piece trimmed of spaces and tabs. A text that starts with "=" is one
+// formula, the list's source, never split ("=OFFSET($A$1,0,0,3,1)").
 QStringList listItems(const QString& text);
 
 // A bound of a whole-number or decimal rule: a plain decimal number (a whole
@@ -30,16 +31,22 @@ QStringList listItems(const QString& text);
 std::optional<double> numberBound(const QString& text, bool whole);
 // A bound of a text-length rule: an optional sign and digits within 64 bits.
 std::optional<double> lengthBound(const QString& text);
+// A bound typed as a formula: anything that is not a number, a cell
+// ("$D$1", "Settings!$B$1"), a name or an expression, with or without "=";
+// the formula without "=", or none for an empty text or a number.
+std::optional<QString> formulaBound(const QString& text);
 
-// Why the fields make no rule: a bound that is typed but reads as no number
-// (an empty bound is no bound). Empty when the rule can be made.
+// Why the fields make no rule: a bound typed as a number that is not one the
+// rule takes, or a bound or list source typed as a formula that does not
+// parse (an empty bound is no bound). Empty when the rule can be made.
 QString problem(const Fields& fields);
 
 // The rule over `cells` (columns as x, rows as y, normalised), with a dropdown;
 // for "any" a rule of kind Any, which stands for no rule.
 DataValidationRule make(const Fields& fields, const QRect& cells);
 
-// The fields that show a stored rule (the one number writer's texts for bounds).
+// The fields that show a stored rule (the one number writer's texts for
+// bounds, "=" and the formula for a bound given as one).
 Fields fieldsOf(const DataValidationRule& rule);
 
 } // namespace ValidationRuleInput

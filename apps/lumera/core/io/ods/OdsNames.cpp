@@ -73,10 +73,16 @@ bool readRangeAddress(const QString& address, NamedRange& n) {
         qsizetype digits = 0;
         while (digits < ref.size() && ref[digits].isLetter())
             ++digits;
-        col = LumeraDocument::columnIndex(QStringView(ref).left(digits));
+        // A whole column ("$E") or row ("$3") is an end of a range of them:
+        // -1 stands for the part it leaves out.
+        col = digits == 0 ? -1 : LumeraDocument::columnIndex(QStringView(ref).left(digits));
+        if (digits == ref.size()) {
+            row = -1;
+            return col >= 0;
+        }
         bool ok = false;
         row = ref.mid(digits).toInt(&ok) - 1;
-        return col >= 0 && ok && row >= 0 && row < kMaxRows;
+        return (col >= 0 || digits == 0) && ok && row >= 0 && row < kMaxRows;
     };
     // The colon between corners lies outside quotes.
     qsizetype colon = -1;
@@ -95,7 +101,19 @@ bool readRangeAddress(const QString& address, NamedRange& n) {
     if (colon < 0) {
         n.endCol = n.startCol;
         n.endRow = n.startRow;
+        if (n.startCol < 0 || n.startRow < 0)
+            return false;
     } else if (!corner(text.mid(colon + 1), n.endCol, n.endRow)) {
+        return false;
+    }
+    // Whole columns ("$Data.$E:.$E") span every row, whole rows every column.
+    if (n.startRow < 0 && n.endRow < 0 && n.startCol >= 0 && n.endCol >= 0) {
+        n.startRow = 0;
+        n.endRow = kMaxRows - 1;
+    } else if (n.startCol < 0 && n.endCol < 0 && n.startRow >= 0 && n.endRow >= 0) {
+        n.startCol = 0;
+        n.endCol = kMaxColumns - 1;
+    } else if (n.startCol < 0 || n.startRow < 0 || n.endCol < 0 || n.endRow < 0) {
         return false;
     }
     if (sheet.isEmpty())

@@ -24,7 +24,7 @@ void OdsValidationReader::end(std::string_view local, OdsValidations::Collector&
     if (!m_help.isEmpty())
         m_rule.inputMessage = m_help;
     if (m_known && !m_name.isEmpty())
-        rules.define(m_name, m_rule);
+        rules.define(m_name, m_rule, m_base);
 }
 
 // Paragraphs of a message are its lines.
@@ -49,6 +49,7 @@ void OdsValidationReader::startValidation(const OdsAttributes& a) {
     m_known = type.has_value();
     if (type)
         m_rule.validationType = *type;
+    m_base = OdsValidations::baseCell(a.text("base-cell-address"));
     m_rule.showDropdown = a.value("display-list") != std::optional<std::string_view>("none");
     m_rule.allowBlank = a.value("allow-empty-cell") != std::optional<std::string_view>("false");
 }

@@ -33,6 +33,7 @@ private:
     bool m_inValidation = false;
     bool m_known = false;
     QString m_name;
+    std::optional<CellPosition> m_base; // where the condition's relative references are written from
     DataValidationRule m_rule;
     Message m_message = Message::None;
     QString m_error;

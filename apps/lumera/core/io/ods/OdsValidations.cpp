@@ -50,27 +50,45 @@ std::optional<QStringView> callArguments(QStringView text, QStringView call) {
 
 using Comparison = ValidationType::Comparison;
 
+// A bound: a number, or else a formula in the engine's form (a cell, a name,
+// an expression).
+struct Bound {
+    std::optional<double> number;
+    QString formula;
+    explicit operator bool() const { return number || !formula.isEmpty(); }
+};
+
+Bound boundOf(QStringView written) {
+    Bound b;
+    written = written.trimmed();
+    if (written.isEmpty())
+        return b;
+    b.number = NumberText::parse(written);
+    if (!b.number)
+        b.formula = OpenFormula::toEngine(written);
+    return b;
+}
+
 struct Bounds {
-    std::optional<double> min, max;
+    Bound min, max;
     Comparison comparison = Comparison::Within;
     bool ok = false;
 };
 
 // "cell-content()>=1", "cell-content-is-between(1,5)",
-// "cell-content-is-not-between(1,5)" and the same after `subject`
+// "cell-content-is-not-between(1,[.$D$1])" and the same after `subject`
 // (cell-content or cell-content-text-length). "<" and ">" hold strictly
 // within their bound, "!=" outside its value.
 Bounds boundsOf(QStringView text, QStringView subject) {
     Bounds b;
-    const auto number = [](QStringView t) { return NumberText::parse(t.trimmed()); };
     for (const bool outside : {false, true}) {
         const QString between = subject.toString() + (outside ? QStringLiteral("-is-not-between")
                                                               : QStringLiteral("-is-between"));
         if (const auto inside = callArguments(text, between)) {
             const QStringList args = arguments(*inside);
-            if (args.size() == 2 && number(args[0]) && number(args[1])) {
-                b.min = number(args[0]);
-                b.max = number(args[1]);
+            if (args.size() == 2 && boundOf(args[0]) && boundOf(args[1])) {
+                b.min = boundOf(args[0]);
+                b.max = boundOf(args[1]);
                 b.comparison = outside ? Comparison::Outside : Comparison::Within;
                 b.ok = true;
             }
@@ -85,7 +103,7 @@ Bounds boundsOf(QStringView text, QStringView subject) {
     for (QStringView op : ops) {
         if (!rest.startsWith(op))
             continue;
-        const auto value = number(rest.mid(op.size()));
+        const Bound value = boundOf(rest.mid(op.size()));
         if (!value)
             return b;
         const bool notEqual = op == u"!=" || op == u"<>";
@@ -102,29 +120,36 @@ Bounds boundsOf(QStringView text, QStringView subject) {
     return b;
 }
 
-QString boundsCondition(QStringView subject, std::optional<double> min, std::optional<double> max,
-                        Comparison comparison) {
+// A bound as the condition writes it: its formula in the file's form, else its number.
+QString boundText(const Bound& bound) {
+    return bound.formula.isEmpty() ? NumberText::format(*bound.number) : OpenFormula::fromEngine(bound.formula);
+}
+
+QString boundsCondition(QStringView subject, const Bound& min, const Bound& max, Comparison comparison) {
     const QString s = subject.toString();
     const bool outside = comparison == Comparison::Outside;
     const bool strict = comparison == Comparison::StrictlyWithin;
-    if (min && max && outside && *min == *max)
-        return s + QStringLiteral("()!=") + NumberText::format(*min);
+    if (min && max && outside && boundText(min) == boundText(max))
+        return s + QStringLiteral("()!=") + boundText(min);
     if (min && max)
         return s + (outside ? QStringLiteral("-is-not-between(") : QStringLiteral("-is-between(")) +
-               NumberText::format(*min) + u',' + NumberText::format(*max) + u')';
+               boundText(min) + u',' + boundText(max) + u')';
     // One bound: at least or at most it, more or less than it, or (outside
     // it) less than a lower bound or more than an upper one.
     if (min)
         return s + (outside ? QStringLiteral("()<") : strict ? QStringLiteral("()>") : QStringLiteral("()>=")) +
-               NumberText::format(*min);
+               boundText(min);
     if (max)
         return s + (outside ? QStringLiteral("()>") : strict ? QStringLiteral("()<") : QStringLiteral("()<=")) +
-               NumberText::format(*max);
+               boundText(max);
     return {};
 }
 
-std::optional<double> finite(std::optional<double> v) {
-    return v && std::isfinite(*v) ? v : std::nullopt;
+// A rule's bound: its formula, else its number where it is finite.
+Bound boundOf(const std::optional<double>& number, const QString& formula) {
+    if (!formula.isEmpty())
+        return Bound{std::nullopt, formula};
+    return Bound{number && std::isfinite(*number) ? number : std::nullopt, {}};
 }
 
 // A list item as the condition writes it: a number bare, a text quoted.
@@ -171,20 +196,31 @@ std::optional<ValidationType> typeOf(QStringView condition) {
         t.formula = OpenFormula::toEngine(inside->trimmed());
         return t;
     }
+    const auto setBounds = [&t](const Bounds& b) {
+        t.comparison = b.comparison;
+        t.minFormula = b.min.formula;
+        t.maxFormula = b.max.formula;
+        if (t.kind == ValidationType::Kind::Date) {
+            t.after = b.min.number ? SerialDate::isoDate(*b.min.number) : std::nullopt;
+            t.before = b.max.number ? SerialDate::isoDate(*b.max.number) : std::nullopt;
+        } else {
+            t.min = b.min.number;
+            t.max = b.max.number;
+        }
+    };
     if (text.startsWith(u"cell-content-text-length")) {
         const Bounds b = boundsOf(text, u"cell-content-text-length");
         if (!b.ok)
             return std::nullopt;
         t.kind = ValidationType::Kind::TextLength;
-        t.min = b.min;
-        t.max = b.max;
-        t.comparison = b.comparison;
+        setBounds(b);
         return t;
     }
     static const std::pair<QStringView, ValidationType::Kind> kinds[] = {
         {u"cell-content-is-whole-number()", ValidationType::Kind::WholeNumber},
         {u"cell-content-is-decimal-number()", ValidationType::Kind::Decimal},
         {u"cell-content-is-date()", ValidationType::Kind::Date},
+        {u"cell-content-is-time()", ValidationType::Kind::Time},
     };
     for (const auto& [call, kind] : kinds) {
         if (!text.startsWith(call))
@@ -196,14 +232,7 @@ std::optional<ValidationType> typeOf(QStringView condition) {
         if (!b.ok)
             return std::nullopt;
         t.kind = kind;
-        t.comparison = b.comparison;
-        if (kind == ValidationType::Kind::Date) {
-            t.after = b.min ? SerialDate::isoDate(*b.min) : std::nullopt;
-            t.before = b.max ? SerialDate::isoDate(*b.max) : std::nullopt;
-        } else {
-            t.min = b.min;
-            t.max = b.max;
-        }
+        setBounds(b);
         return t;
     }
     return std::nullopt;
@@ -234,23 +263,26 @@ QString conditionOf(const ValidationType& t) {
                            : QStringLiteral("of:is-true-formula(") + OpenFormula::fromEngine(f) + u')';
     }
     case ValidationType::Kind::TextLength: {
-        const QString bounds = boundsCondition(u"cell-content-text-length", finite(t.min), finite(t.max), t.comparison);
+        const QString bounds = boundsCondition(u"cell-content-text-length", boundOf(t.min, t.minFormula),
+                                               boundOf(t.max, t.maxFormula), t.comparison);
         return bounds.isEmpty() ? QString() : QStringLiteral("of:") + bounds;
     }
     case ValidationType::Kind::WholeNumber:
     case ValidationType::Kind::Decimal:
-    case ValidationType::Kind::Date: {
-        std::optional<double> min = finite(t.min), max = finite(t.max);
+    case ValidationType::Kind::Date:
+    case ValidationType::Kind::Time: {
+        Bound min = boundOf(t.min, t.minFormula), max = boundOf(t.max, t.maxFormula);
         const char* call = t.kind == ValidationType::Kind::WholeNumber ? "cell-content-is-whole-number()"
                            : t.kind == ValidationType::Kind::Decimal   ? "cell-content-is-decimal-number()"
+                           : t.kind == ValidationType::Kind::Time      ? "cell-content-is-time()"
                                                                        : "cell-content-is-date()";
         if (t.kind == ValidationType::Kind::Date) {
             const auto serial = [](const std::optional<QString>& iso) -> std::optional<double> {
                 const auto day = iso ? SerialDate::parseDate(*iso) : std::nullopt;
                 return day ? std::optional<double>(double(*day)) : std::nullopt;
             };
-            min = serial(t.after);
-            max = serial(t.before);
+            min = boundOf(serial(t.after), t.minFormula);
+            max = boundOf(serial(t.before), t.maxFormula);
         }
         const QString bounds = boundsCondition(u"cell-content", min, max, t.comparison);
         return bounds.isEmpty()
@@ -259,6 +291,28 @@ QString conditionOf(const ValidationType& t) {
     }
     }
     return {};
+}
+
+std::optional<CellPosition> baseCell(QStringView address) {
+    // The cell follows the last "." outside the table's quotes.
+    qsizetype dot = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        if (address[i] == u'\'')
+            quoted = !quoted;
+        else if (address[i] == u'.' && !quoted)
+            dot = i;
+    }
+    QString cell = address.mid(dot + 1).trimmed().toString();
+    cell.remove(u'$');
+    qsizetype letters = 0;
+    while (letters < cell.size() && cell[letters].isLetter())
+        ++letters;
+    const int col = LumeraDocument::columnIndex(QStringView(cell).left(letters));
+    const std::optional<qint64> row = NumberText::parseInteger(QStringView(cell).mid(letters));
+    if (letters == 0 || col < 0 || !row || *row < 1 || *row > kMaxRows)
+        return std::nullopt;
+    return CellPosition{col, int(*row - 1)};
 }
 
 RowIndex::RowIndex(const QList<DataValidationRule>& rules) : m_rules(rules) {
@@ -328,12 +382,15 @@ QString Collector::openKey(const QString& name, qint64 left, qint64 right, qint6
 QList<DataValidationRule> Collector::takeRules() {
     QList<DataValidationRule> rules;
     for (const Block& b : std::as_const(m_blocks)) {
-        DataValidationRule rule = m_defined.value(b.name);
+        const Defined defined = m_defined.value(b.name);
+        DataValidationRule rule = defined.rule;
         rule.id = freshRecordId();
         rule.startCol = int(b.left);
         rule.startRow = int(b.top);
         rule.endCol = int(b.right);
         rule.endRow = int(b.bottom);
+        if (defined.base)
+            ValidationFormulas::writeFrom(rule, defined.base->row, defined.base->col);
         rules.append(rule);
     }
     m_blocks.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LumeraDocument.h"
 #include "model/SheetRecords.h"
 
 #include <QHash>
@@ -19,8 +20,11 @@
 namespace OdsValidations {
 
 // The rule of a condition, its ranges left at 0; none for a condition the
-// model has no kind for (a time). No condition at all allows any value.
+// model has no kind for. No condition at all allows any value.
 std::optional<ValidationType> typeOf(QStringView condition);
+// The cell of a base cell address ("Sheet1.A2", "'My sheet'.$B$3"); its
+// table is not read.
+std::optional<CellPosition> baseCell(QStringView address);
 // The condition of a rule's kind and bounds; empty when it has none to write
 // (a number rule without bounds, an empty custom formula, any value).
 QString conditionOf(const ValidationType& type);
@@ -46,8 +50,14 @@ private:
 // one rule per rectangle of them.
 class Collector {
 public:
-    // A validation of the file by name (its ranges are the cells naming it).
-    void define(const QString& name, const DataValidationRule& rule) { m_defined.insert(name, rule); }
+    // A validation of the file by name (its ranges are the cells naming it);
+    // the relative references of its formulas are written from `base`, the
+    // file's base cell, and each rule made reads them from its own top-left
+    // cell. No base: they are written from each rule's top-left cell.
+    void define(const QString& name, const DataValidationRule& rule,
+                const std::optional<CellPosition>& base = std::nullopt) {
+        m_defined.insert(name, {rule, base});
+    }
     bool isDefined(const QString& name) const { return m_defined.contains(name); }
     // Rows top..top+rows-1, columns left..left+columns-1 name `name`.
     void cover(const QString& name, qint64 top, qint64 rows, qint64 left, qint64 columns);
@@ -61,7 +71,11 @@ private:
     };
     static QString openKey(const QString& name, qint64 left, qint64 right, qint64 nextRow);
 
-    QHash<QString, DataValidationRule> m_defined;
+    struct Defined {
+        DataValidationRule rule;
+        std::optional<CellPosition> base;
+    };
+    QHash<QString, Defined> m_defined;
     QList<Block> m_blocks;
     QHash<QString, qsizetype> m_open; // a block by the row below it, for lengthening
 };

@@ -6,6 +6,7 @@
 #include "formula/ConditionalBounds.h"
 #include "formula/FormulaTokenizer.h"
 #include "io/xlsx/XlsxFormulaText.h"
+#include "io/xlsx/XlsxRange.h"
 #include "io/xlsx/XlsxXml.h"
 #include "model/LumeraDocument.h"
 
@@ -17,16 +18,11 @@ using Kind = ConditionalRuleType::Kind;
 
 // The first area of a range list ("A1:B5 D1:D3" -> A1:B5), corners ordered.
 std::optional<std::array<int, 4>> firstArea(const QString& sqref) {
-    const QString area = sqref.trimmed().section(u' ', 0, 0);
-    const QStringList ends = area.split(u':', Qt::SkipEmptyParts);
-    if (ends.isEmpty() || ends.size() > 2)
+    const auto area = XlsxRange::firstArea(sqref.trimmed());
+    if (!area)
         return std::nullopt;
-    const auto a = LumeraDocument::parseCellRef(ends[0]);
-    const auto b = ends.size() == 2 ? LumeraDocument::parseCellRef(ends[1]) : a;
-    if (!a || !b)
-        return std::nullopt;
-    return std::array<int, 4>{qMin(a->col, b->col), qMin(a->row, b->row), qMax(a->col, b->col),
-                              qMax(a->row, b->row)};
+    const auto [a, b] = *area;
+    return std::array<int, 4>{qMin(a.col, b.col), qMin(a.row, b.row), qMax(a.col, b.col), qMax(a.row, b.row)};
 }
 
 // The text of a formula that is one string literal ("Reorder"); none for

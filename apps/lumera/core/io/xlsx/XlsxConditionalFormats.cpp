@@ -1,6 +1,7 @@
 #include "io/xlsx/XlsxConditionalFormats.h"
 
 #include "formatkit/HexColor.h"
+#include "formula/RecordFormulas.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxRange.h"
 
@@ -97,14 +98,23 @@ bool appendRule(XlsxXmlText& x, const ConditionalFormatRule& rule, int priority,
     case Kind::LessOrEqual:
         return cellIs("lessThanOrEqual", 1);
     case Kind::Kept: {
-        // The element as read, its priority and format index put back.
+        // The element as read, its priority and format index put back, and
+        // its formulas as this format writes them: a reference a command
+        // deleted ("#REF!$B$2") is the error alone, as for a cell.
         const QString head = QStringLiteral("<cfRule");
         if (!t.text.startsWith(head))
             return false;
+        const QString element =
+            RecordFormulas::withKeptFormulas(t.text, [&](const QString& formula) -> std::optional<QString> {
+                QString written = XlsxFormulaText::toFile(formula, names);
+                if (written == formula)
+                    return std::nullopt;
+                return written;
+            }).value_or(t.text);
         x.raw("<cfRule");
         if (dxfId >= 0)
             x.attr("dxfId", dxfId);
-        x.attr("priority", priority).raw(t.text.mid(head.size()).toUtf8());
+        x.attr("priority", priority).raw(element.mid(head.size()).toUtf8());
         return true;
     }
     case Kind::EqualTo:

@@ -2,6 +2,8 @@
 
 #include "model/LumeraDocument.h"
 
+#include <algorithm>
+
 namespace {
 
 int clampCol(int c) {
@@ -27,10 +29,36 @@ QString XlsxRange::absoluteCell(int col, int row) {
 }
 
 QString XlsxRange::absolute() const {
+    if (startRow == 0 && endRow == kMaxRows - 1 && (startCol > 0 || endCol < kMaxColumns - 1))
+        return u'$' + LumeraDocument::columnLetter(startCol) + QStringLiteral(":$") +
+               LumeraDocument::columnLetter(endCol);
+    if (startCol == 0 && endCol == kMaxColumns - 1)
+        return QStringLiteral("$%1:$%2").arg(startRow + 1).arg(endRow + 1);
     if (startCol == endCol && startRow == endRow)
         return absoluteCell(startCol, startRow);
     return absoluteCell(startCol, startRow) + u':' + absoluteCell(endCol, endRow);
 }
+
+namespace {
+
+// A whole column ("E", "$E") or row ("3") as an area's end: its index, or -1.
+int columnOnly(QStringView end) {
+    if (end.startsWith(u'$'))
+        end = end.mid(1);
+    return end.isEmpty() || std::any_of(end.begin(), end.end(), [](QChar c) { return !c.isLetter(); })
+               ? -1
+               : LumeraDocument::columnIndex(end);
+}
+
+int rowOnly(QStringView end) {
+    if (end.startsWith(u'$'))
+        end = end.mid(1);
+    bool ok = false;
+    const int row = end.toInt(&ok);
+    return ok && row >= 1 && row <= kMaxRows ? row - 1 : -1;
+}
+
+} // namespace
 
 std::optional<std::pair<CellPosition, CellPosition>> XlsxRange::firstArea(const QString& references) {
     const QStringList areas = references.split(u' ', Qt::SkipEmptyParts);
@@ -39,6 +67,13 @@ std::optional<std::pair<CellPosition, CellPosition>> XlsxRange::firstArea(const 
     const QStringList ends = areas.first().split(u':', Qt::SkipEmptyParts);
     if (ends.isEmpty())
         return std::nullopt;
+    // Whole columns ("E:G") and whole rows ("3:5").
+    if (ends.size() == 2) {
+        if (const int a = columnOnly(ends[0]), b = columnOnly(ends[1]); a >= 0 && b >= 0)
+            return std::make_pair(CellPosition{a, 0}, CellPosition{b, kMaxRows - 1});
+        if (const int a = rowOnly(ends[0]), b = rowOnly(ends[1]); a >= 0 && b >= 0)
+            return std::make_pair(CellPosition{0, a}, CellPosition{kMaxColumns - 1, b});
+    }
     const auto start = LumeraDocument::parseCellRef(ends[0]);
     if (!start)
         return std::nullopt;

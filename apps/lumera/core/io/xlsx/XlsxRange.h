@@ -16,7 +16,8 @@ struct XlsxRange {
 
     static XlsxRange of(int col1, int row1, int col2, int row2);
 
-    // "B2" and "B2:C3" (always both corners); "$B$2" and "$B$2:$C$3".
+    // "B2" and "B2:C3" (always both corners); "$B$2" and "$B$2:$C$3", and a
+    // range of whole columns or rows as such ("$E:$E", "$2:$3").
     static QString cell(int col, int row);
     static QString absoluteCell(int col, int row);
     QString text() const { return cell(startCol, startRow) + u':' + cell(endCol, endRow); }
@@ -25,6 +26,7 @@ struct XlsxRange {
 
     // The first area of a file's reference list ("A1:A10 C1:C10" -> A1:A10)
     // as its corners, as written; the end is the start for a single cell or
-    // an end that does not read.
+    // an end that does not read. Whole columns ("E:E") and rows ("3:3") span
+    // the grid.
     static std::optional<std::pair<CellPosition, CellPosition>> firstArea(const QString& references);
 };

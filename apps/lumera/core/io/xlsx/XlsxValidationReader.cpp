@@ -9,7 +9,6 @@
 #include "io/xlsx/XlsxXml.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -87,26 +86,49 @@ void XlsxValidationReader::end() {
     t.comparison = outside ? ValidationType::Comparison::Outside
                    : v.op == u"lessThan" || v.op == u"greaterThan" ? ValidationType::Comparison::StrictlyWithin
                                                                    : ValidationType::Comparison::Within;
-    const auto bounds = [&](const std::function<std::optional<double>(const QString&)>& read) {
+    // A bound is a number, or else a formula: a cell, a name or an expression.
+    struct Bound {
+        std::optional<double> number;
+        QString formula;
+        explicit operator bool() const { return number || !formula.isEmpty(); }
+    };
+    const auto boundOf = [](const QString& text) {
+        Bound b;
+        const QString written = text.trimmed();
+        if (written.isEmpty())
+            return b;
+        b.number = NumberText::parse(written);
+        if (!b.number)
+            b.formula = XlsxFormulaText::withoutPrefixes(written.startsWith(u'=') ? written.mid(1) : written);
+        return b;
+    };
+    const auto bounds = [&] {
         const bool upperOnly = v.op == u"lessThan" || v.op == u"lessThanOrEqual";
         const bool lowerOnly = v.op == u"greaterThan" || v.op == u"greaterThanOrEqual";
         const bool equal = v.op == u"equal" || v.op == u"notEqual";
-        std::pair<std::optional<double>, std::optional<double>> out;
+        std::pair<Bound, Bound> out;
         if (!upperOnly)
-            out.first = read(first);
+            out.first = boundOf(first);
         if (upperOnly || equal)
-            out.second = read(first);
+            out.second = boundOf(first);
         else if (!lowerOnly)
-            out.second = read(second);
+            out.second = boundOf(second);
         // A value outside bounds of which one does not read is no rule to enforce.
         if (outside && (!out.first || !out.second))
             out = {};
         return out;
     };
     // A rule written without bounds: a lower bound alone that every entry meets.
-    const auto unbounded = [&](auto& lower, const auto& upper, double noLower) {
-        if (v.op == u"greaterThanOrEqual" && lower && !upper && *lower <= noLower)
-            lower.reset();
+    const auto unbounded = [&](std::pair<Bound, Bound>& b, double noLower) {
+        if (v.op == u"greaterThanOrEqual" && b.first.number && !b.second && *b.first.number <= noLower)
+            b.first = {};
+    };
+    const auto numbers = [&](std::pair<Bound, Bound> b, double noLower) {
+        unbounded(b, noLower);
+        t.min = b.first.number;
+        t.minFormula = b.first.formula;
+        t.max = b.second.number;
+        t.maxFormula = b.second.formula;
     };
     if (type == u"none") {
         t.kind = ValidationType::Kind::Any;
@@ -127,26 +149,28 @@ void XlsxValidationReader::end() {
             for (const QString& piece : source.split(u',', Qt::SkipEmptyParts))
                 t.listValues.append(trimmedOf(piece, u" \t"));
         }
-    } else if (type == u"whole" || type == u"decimal" || type == u"textLength") {
-        t.kind = type == u"whole"     ? ValidationType::Kind::WholeNumber
-                 : type == u"decimal" ? ValidationType::Kind::Decimal
-                                      : ValidationType::Kind::TextLength;
-        std::tie(t.min, t.max) = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
-        unbounded(t.min, t.max,
-                  t.kind == ValidationType::Kind::TextLength ? XlsxXml::kNoLowerLength
-                                                             : XlsxXml::kNoLowerNumber);
+    } else if (type == u"whole" || type == u"decimal" || type == u"textLength" || type == u"time") {
+        t.kind = type == u"whole"       ? ValidationType::Kind::WholeNumber
+                 : type == u"decimal"   ? ValidationType::Kind::Decimal
+                 : type == u"time"      ? ValidationType::Kind::Time
+                                        : ValidationType::Kind::TextLength;
+        numbers(bounds(), t.kind == ValidationType::Kind::TextLength ? XlsxXml::kNoLowerLength
+                          : t.kind == ValidationType::Kind::Time     ? XlsxXml::kNoLowerDate
+                                                                     : XlsxXml::kNoLowerNumber);
     } else if (type == u"date") {
         t.kind = ValidationType::Kind::Date;
-        auto [after, before] = bounds([](const QString& f) { return NumberText::parse(f.trimmed()); });
-        unbounded(after, before, XlsxXml::kNoLowerDate);
-        t.after = after ? SerialDate::isoDate(*after) : std::nullopt;
-        t.before = before ? SerialDate::isoDate(*before) : std::nullopt;
+        numbers(bounds(), XlsxXml::kNoLowerDate);
+        // The file holds day serials; the model keeps a number bound as its ISO date.
+        t.after = t.min ? SerialDate::isoDate(*t.min) : std::nullopt;
+        t.before = t.max ? SerialDate::isoDate(*t.max) : std::nullopt;
+        t.min = t.max = std::nullopt;
     } else {
         t.kind = ValidationType::Kind::Custom;
         t.formula = first.startsWith(u'=') ? first.mid(1) : first;
     }
     if (t.kind != ValidationType::Kind::WholeNumber && t.kind != ValidationType::Kind::Decimal &&
-        t.kind != ValidationType::Kind::TextLength && t.kind != ValidationType::Kind::Date)
+        t.kind != ValidationType::Kind::TextLength && t.kind != ValidationType::Kind::Date &&
+        t.kind != ValidationType::Kind::Time)
         t.comparison = ValidationType::Comparison::Within;
     rule.startCol = area->first.col;
     rule.startRow = area->first.row;

@@ -19,9 +19,18 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     QString formula1, formula2;
     const char* type = nullptr;
     const char* op = nullptr;
+    // A bound's formula as the file holds it: its own formula, else its number.
+    struct Bound {
+        std::optional<double> number;
+        QString formula;
+        explicit operator bool() const { return !formula.isEmpty() || (number && std::isfinite(*number)); }
+        QString text(const XlsxSheetNames& names) const {
+            return formula.isEmpty() ? NumberText::format(*number) : XlsxFormulaText::toFile(formula, names);
+        }
+    };
     // The operator and formulas of bounds as the rule compares with them.
-    const auto bounds = [&](std::optional<double> min, std::optional<double> max, double noLower) {
-        const bool lo = min && std::isfinite(*min), hi = max && std::isfinite(*max);
+    const auto bounds = [&](const Bound& min, const Bound& max, double noLower) {
+        const bool lo = bool(min), hi = bool(max);
         if (!lo && !hi) {
             op = "greaterThanOrEqual";
             formula1 = NumberText::format(noLower);
@@ -29,11 +38,12 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
         }
         using Comparison = ValidationType::Comparison;
         if (lo && hi) {
-            const bool one = *min == *max;
+            const QString low = min.text(names), high = max.text(names);
+            const bool one = low == high;
             op = t.comparison == Comparison::Outside ? (one ? "notEqual" : "notBetween") : one ? "equal" : "between";
-            formula1 = NumberText::format(*min);
+            formula1 = low;
             if (!one)
-                formula2 = NumberText::format(*max);
+                formula2 = high;
             return;
         }
         // One bound: at least or at most it, more or less than it, or (outside
@@ -49,11 +59,11 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
             op = lo ? "lessThan" : "greaterThan";
             break;
         }
-        formula1 = NumberText::format(lo ? *min : *max);
+        formula1 = (lo ? min : max).text(names);
     };
     auto numbers = [&](const char* kind, double noLower) {
         type = kind;
-        bounds(t.min, t.max, noLower);
+        bounds(Bound{t.min, t.minFormula}, Bound{t.max, t.maxFormula}, noLower);
     };
     switch (t.kind) {
     case ValidationType::Kind::List:
@@ -84,8 +94,11 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
     case ValidationType::Kind::TextLength:
         numbers("textLength", XlsxXml::kNoLowerLength);
         break;
+    case ValidationType::Kind::Time:
+        numbers("time", XlsxXml::kNoLowerDate);
+        break;
     case ValidationType::Kind::Date: {
-        // The file holds day serials; the model's bounds are ISO dates.
+        // The file holds day serials; the model's number bounds are ISO dates.
         const auto serial = [](const std::optional<QString>& iso) -> std::optional<double> {
             if (!iso)
                 return std::nullopt;
@@ -93,7 +106,7 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
             return day ? std::optional<double>(double(*day)) : std::nullopt;
         };
         type = "date";
-        bounds(serial(t.after), serial(t.before), XlsxXml::kNoLowerDate);
+        bounds(Bound{serial(t.after), t.minFormula}, Bound{serial(t.before), t.maxFormula}, XlsxXml::kNoLowerDate);
         break;
     }
     }

@@ -2,8 +2,10 @@
 // that ask for it, on a ledger: a header, data, blank rows, a Total row and a
 // second sheet reading the Total.
 #include "EditorFixture.h"
+#include "editor/EntryValidation.h"
 #include "support/DataBlockScenarios.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -343,6 +345,71 @@ TEST(DataBlock, SubtotalsAndThePivotProposeTheAmounts) {
     EXPECT_EQ(ratios.tools().stSubtotalCols(), QSet<int>{1});
     ratios.editor.dataTools().pivotTableOnAppear();
     EXPECT_EQ(ratios.tools().ptValueField(), 1);
+}
+
+// A rule whose bounds are formulas goes with its rows through Subtotals and
+// Remove Duplicates: each data row's quantity stays between that row's
+// minimum and the limit on the other sheet, and undo brings back the rules.
+TEST(DataBlock, ValidationBoundsFollowTheirRowsThroughSubtotalsAndRemoveDuplicates) {
+    const auto run = [](const char* command, const QList<QStringList>& data,
+                        const std::function<bool(Ledger&)>& perform) {
+        SCOPED_TRACE(command);
+        Ledger f;
+        f.summary(QStringLiteral("100"), data);
+        f.binding.modify([](LumeraDocument& d) {
+            DataValidationRule rule;
+            rule.validationType.kind = ValidationType::Kind::WholeNumber;
+            rule.validationType.minFormula = QStringLiteral("$C2");
+            rule.validationType.maxFormula = QStringLiteral("Summary!$A$1");
+            rule.startCol = rule.endCol = 1;
+            rule.startRow = 1;
+            rule.endRow = 4;
+            d.sheets[0].dataValidations = {rule};
+        });
+        const QList<DataValidationRule> before = f.sheet().dataValidations;
+        f.select("A2");
+        ASSERT_TRUE(perform(f));
+        // Every row with a minimum reads its own: one less is refused.
+        int rows = 0;
+        for (int r = 1; r < 12; ++r) {
+            const QString min = f.sheet().cellAt(r, 2).displayValue();
+            if (min.isEmpty())
+                continue;
+            ++rows;
+            SCOPED_TRACE(r);
+            const CellAddress at{1, r};
+            const auto violations = [&](const QString& typed) {
+                return EntryValidation::check(f.doc(), 0, {{at, typed}});
+            };
+            EXPECT_TRUE(violations(min).isEmpty());
+            const auto refused = violations(QString::number(min.toInt() - 1));
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_EQ(refused[0].message, QStringLiteral("Enter a whole number from %1 to 100.").arg(min));
+        }
+        EXPECT_EQ(rows, 3);
+        const QList<DataValidationRule> after = f.sheet().dataValidations;
+        ASSERT_TRUE(f.undo.undo());
+        EXPECT_EQ(f.sheet().dataValidations, before);
+        ASSERT_TRUE(f.undo.redo());
+        EXPECT_EQ(f.sheet().dataValidations, after);
+    };
+    run("subtotals", {{"Region", "Qty", "Min"}, {"East", "5", "1"}, {"West", "7", "3"}, {"West", "8", "4"}},
+        [](Ledger& f) {
+            f.editor.dataTools().subtotalsOnAppear();
+            {
+                auto action = f.state().action();
+                f.tools().stGroupByCol = 0;
+                f.tools().stSubtotalCols = QSet<int>{1};
+            }
+            return f.editor.dataTools().performSubtotals();
+        });
+    run("remove duplicates",
+        {{"Region", "Qty", "Min"}, {"East", "5", "1"}, {"East", "5", "1"}, {"West", "7", "3"}, {"West", "8", "4"}},
+        [](Ledger& f) {
+            f.editor.dataTools().removeDuplicatesOnAppear();
+            f.editor.dataTools().performRemoveDuplicates();
+            return f.tools().rdResultMessage().startsWith(u"1 duplicate");
+        });
 }
 
 // Expanded to its block, Remove Duplicates changes only the block's cells:

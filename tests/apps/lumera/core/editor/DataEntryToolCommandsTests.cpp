@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "editor/EntryValidation.h"
 
 #include <gtest/gtest.h>
 
@@ -134,15 +135,26 @@ TEST(DataEntryToolCommands, ValidationRuleOverTheSelectedBlock) {
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.sheet().dataValidations.size(), 1);
 
-    // A bound that is typed but is no number is refused, not stored as none.
-    {
-        auto action = f.state().action();
-        f.tools().dvType = QStringLiteral("wholeNumber");
-        f.tools().dvMin = QStringLiteral("abc");
+    // A bound that is typed but is neither a number nor a formula, or names
+    // what the workbook lacks, is refused, not stored as none.
+    const struct {
+        const char* min;
+        const char* message;
+    } refused[] = {
+        {"abc", "The minimum “=abc” gives #NAME? in B2."},
+        {"=1+", "The minimum “=1+” is neither a number nor a formula: #ERROR: Unexpected end of formula."},
+        {"=", "The minimum “=” is neither a number nor a formula: nothing follows “=”."},
+    };
+    for (const auto& r : refused) {
+        {
+            auto action = f.state().action();
+            f.tools().dvType = QStringLiteral("wholeNumber");
+            f.tools().dvMin = QString::fromUtf8(r.min);
+        }
+        EXPECT_FALSE(f.run().applyDataValidation());
+        EXPECT_EQ(f.tools().dvMessage().toStdString(), r.message);
+        EXPECT_EQ(f.sheet().dataValidations.size(), 1);
     }
-    EXPECT_FALSE(f.run().applyDataValidation());
-    EXPECT_EQ(f.tools().dvMessage(), u"The minimum is not a number.");
-    EXPECT_EQ(f.sheet().dataValidations.size(), 1);
 
     f.protect();
     {
@@ -152,6 +164,53 @@ TEST(DataEntryToolCommands, ValidationRuleOverTheSelectedBlock) {
     EXPECT_FALSE(f.run().applyDataValidation());
     EXPECT_FALSE(f.tools().dvMessage().isEmpty());
     EXPECT_EQ(f.sheet().dataValidations.size(), 1);
+}
+
+// A rule given over part of another cuts it apart; the parts left around it
+// read their rows' own cells as the whole rule did, and a date rule applied
+// again keeps the bounds the dialog does not show.
+TEST(DataEntryToolCommands, ARuleOverPartOfAnotherLeavesItsPartsReadingTheirOwnCells) {
+    Tools f;
+    f.rows({{"Qty", "Min"}, {"", "10"}, {"", "20"}, {"", "30"}, {"", "40"}});
+    f.binding.modify([](LumeraDocument& d) {
+        DataValidationRule rule;
+        rule.validationType.kind = ValidationType::Kind::WholeNumber;
+        rule.validationType.minFormula = QStringLiteral("$B2");
+        rule.startRow = 1;
+        rule.endRow = 4; // A2:A5
+        DataValidationRule dates;
+        dates.validationType.kind = ValidationType::Kind::Date;
+        dates.validationType.minFormula = QStringLiteral("$C2");
+        dates.validationType.after = std::nullopt;
+        dates.validationType.before = QStringLiteral("2030-01-01");
+        dates.startCol = dates.endCol = 3;
+        dates.startRow = 1;
+        dates.endRow = 4; // D2:D5
+        d.sheets[0].dataValidations = {rule, dates};
+    });
+    f.select("A3");
+    f.run().dataValidationOnAppear();
+    {
+        auto action = f.state().action();
+        f.tools().dvType = QStringLiteral("list");
+        f.tools().dvListValues = QStringLiteral("x, y");
+    }
+    ASSERT_TRUE(f.run().applyDataValidation());
+    QStringList parts;
+    for (const DataValidationRule& r : f.sheet().dataValidations)
+        if (r.validationType.kind == ValidationType::Kind::WholeNumber)
+            parts << CellAddress{r.startCol, r.startRow}.label() + u' ' + r.validationType.minFormula;
+    EXPECT_EQ(parts, (QStringList{"A2 $B2", "A4 $B4"}));
+    EXPECT_FALSE(EntryValidation::check(f.doc(), 0, {{addressOf("A5"), QStringLiteral("39")}}).isEmpty());
+    EXPECT_TRUE(EntryValidation::check(f.doc(), 0, {{addressOf("A5"), QStringLiteral("40")}}).isEmpty());
+
+    f.select("D4", "D5");
+    f.run().dataValidationOnAppear();
+    EXPECT_EQ(f.tools().dvType(), u"date");
+    ASSERT_TRUE(f.run().applyDataValidation());
+    const DataValidationRule& date = f.sheet().dataValidations.back();
+    EXPECT_EQ(std::tuple(date.startRow, date.validationType.minFormula, date.validationType.before),
+              std::tuple(3, QStringLiteral("$C4"), std::optional<QString>(QStringLiteral("2030-01-01"))));
 }
 
 TEST(DataEntryToolCommands, ValidationOpensOnTheRuleOfTheSelectedCells) {

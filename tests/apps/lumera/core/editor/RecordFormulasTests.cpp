@@ -17,7 +17,8 @@ QString s(const char* text) {
 // "Settings" holds the colours A1:A3 and the limit B1 = 100; "Orders" holds
 // amounts D2:D6 under a header, and every kind of formula a record keeps:
 // a bound reading the limit, a rule kept as a file wrote it ("highlight the
-// row"), a list reading the colours, a custom rule, and two names.
+// row"), a list reading the colours, a custom rule, a whole-number rule
+// between its row's amount and twice the limit, and two names.
 LumeraDocument ordersWorkbook() {
     Sheet settings = LumeraDocument::newSheet(s("Settings"), 10, 6);
     const char* colours[] = {"red", "green", "blue"};
@@ -54,7 +55,14 @@ LumeraDocument ordersWorkbook() {
     custom.startCol = custom.endCol = 2;
     custom.startRow = 1;
     custom.endRow = 5;
-    orders.dataValidations = {list, custom};
+    DataValidationRule bounds;
+    bounds.validationType.kind = ValidationType::Kind::WholeNumber;
+    bounds.validationType.minFormula = s("$D2");
+    bounds.validationType.maxFormula = s("Settings!$B$1*2");
+    bounds.startCol = bounds.endCol = 4;
+    bounds.startRow = 1;
+    bounds.endRow = 5;
+    orders.dataValidations = {list, custom, bounds};
 
     LumeraDocument doc({settings, orders});
     NamedRange limit;
@@ -129,6 +137,7 @@ TEST(RecordFormulas, KeptFormulasOfEveryKindFollowEveryCommandThroughUndoAndRedo
         "Orders A2:D6 $D2>100",
         "Orders B2:B6 Settings!$A$1:$A$3",
         "Orders C2:C6 $D2>0",
+        "Orders E2:E6 $D2;Settings!$B$1*2",
         "Limit Settings!B1:B1",
         "Items Settings!$A$1:$A$3",
     };
@@ -145,7 +154,7 @@ TEST(RecordFormulas, KeptFormulasOfEveryKindFollowEveryCommandThroughUndoAndRedo
              f.editor.rowsAndColumns().insertRowAbove();
          },
          {"Orders D2:D6 Settings!$B$2 = 100", "Orders A2:D6 $D2>100", "Orders B2:B6 Settings!$A$2:$A$4",
-          "Orders C2:C6 $D2>0", "Limit Settings!B2:B2", "Items Settings!$A$2:$A$4"}},
+          "Orders C2:C6 $D2>0", "Orders E2:E6 $D2;Settings!$B$2*2", "Limit Settings!B2:B2", "Items Settings!$A$2:$A$4"}},
         {"insert a row above the table",
          [](Editor& f) {
              f.on("Orders");
@@ -153,7 +162,7 @@ TEST(RecordFormulas, KeptFormulasOfEveryKindFollowEveryCommandThroughUndoAndRedo
              f.editor.rowsAndColumns().insertRowAbove();
          },
          {"Orders D3:D7 Settings!$B$1 = 100", "Orders A3:D7 $D3>100", "Orders B3:B7 Settings!$A$1:$A$3",
-          "Orders C3:C7 $D3>0", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
+          "Orders C3:C7 $D3>0", "Orders E3:E7 $D3;Settings!$B$1*2", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
         {"delete the table's first row",
          [](Editor& f) {
              f.on("Orders");
@@ -161,7 +170,7 @@ TEST(RecordFormulas, KeptFormulasOfEveryKindFollowEveryCommandThroughUndoAndRedo
              f.editor.rowsAndColumns().deleteSelectedRow();
          },
          {"Orders D2:D5 Settings!$B$1 = 100", "Orders A2:D5 $D2>100", "Orders B2:B5 Settings!$A$1:$A$3",
-          "Orders C2:C5 $D2>0", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
+          "Orders C2:C5 $D2>0", "Orders E2:E5 $D2;Settings!$B$1*2", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
         {"insert a column left of the amounts",
          [](Editor& f) {
              f.on("Orders");
@@ -169,7 +178,7 @@ TEST(RecordFormulas, KeptFormulasOfEveryKindFollowEveryCommandThroughUndoAndRedo
              f.editor.rowsAndColumns().insertColumnLeft();
          },
          {"Orders E2:E6 Settings!$B$1 = 100", "Orders A2:E6 $E2>100", "Orders B2:B6 Settings!$A$1:$A$3",
-          "Orders C2:C6 $E2>0", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
+          "Orders C2:C6 $E2>0", "Orders F2:F6 $E2;Settings!$B$1*2", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
         {"delete the colours' column",
          [](Editor& f) {
              f.on("Settings");
@@ -177,28 +186,28 @@ TEST(RecordFormulas, KeptFormulasOfEveryKindFollowEveryCommandThroughUndoAndRedo
              f.editor.rowsAndColumns().deleteSelectedColumn();
          },
          {"Orders D2:D6 Settings!$A$1 = 100", "Orders A2:D6 $D2>100", "Orders B2:B6 =#REF!",
-          "Orders C2:C6 $D2>0", "Limit Settings!A1:A1", "Items #REF!"}},
+          "Orders C2:C6 $D2>0", "Orders E2:E6 $D2;Settings!$A$1*2", "Limit Settings!A1:A1", "Items #REF!"}},
         {"rename the settings",
          [](Editor& f) { f.editor.sheetTabs().renameSheet(f.id("Settings"), s("My Settings")); },
          {"Orders D2:D6 'My Settings'!$B$1 = 100", "Orders A2:D6 $D2>100",
-          "Orders B2:B6 'My Settings'!$A$1:$A$3", "Orders C2:C6 $D2>0", "Limit My Settings!B1:B1",
+          "Orders B2:B6 'My Settings'!$A$1:$A$3", "Orders C2:C6 $D2>0", "Orders E2:E6 $D2;'My Settings'!$B$1*2", "Limit My Settings!B1:B1",
           "Items 'My Settings'!$A$1:$A$3"}},
         {"delete the settings",
          [](Editor& f) { f.editor.sheetTabs().deleteSheet(f.id("Settings")); },
          {"Orders D2:D6 #REF!$B$1 = inf", "Orders A2:D6 $D2>100", "Orders B2:B6 #REF!$A$1:$A$3",
-          "Orders C2:C6 $D2>0", "Limit #REF!", "Items #REF!$A$1:$A$3"}},
+          "Orders C2:C6 $D2>0", "Orders E2:E6 $D2;#REF!$B$1*2", "Limit #REF!", "Items #REF!$A$1:$A$3"}},
         {"cut the colours and paste them beside",
          [](Editor& f) { f.cut("Settings", "A1", "A3", "C1"); },
          {"Orders D2:D6 Settings!$B$1 = 100", "Orders A2:D6 $D2>100", "Orders B2:B6 Settings!$C$1:$C$3",
-          "Orders C2:C6 $D2>0", "Limit Settings!B1:B1", "Items Settings!$C$1:$C$3"}},
+          "Orders C2:C6 $D2>0", "Orders E2:E6 $D2;Settings!$B$1*2", "Limit Settings!B1:B1", "Items Settings!$C$1:$C$3"}},
         {"cut the limit and paste it lower",
          [](Editor& f) { f.cut("Settings", "B1", nullptr, "E5"); },
          {"Orders D2:D6 Settings!$E$5 = 100", "Orders A2:D6 $D2>100", "Orders B2:B6 Settings!$A$1:$A$3",
-          "Orders C2:C6 $D2>0", "Limit Settings!E5:E5", "Items Settings!$A$1:$A$3"}},
+          "Orders C2:C6 $D2>0", "Orders E2:E6 $D2;Settings!$E$5*2", "Limit Settings!E5:E5", "Items Settings!$A$1:$A$3"}},
         {"cut the amounts and paste them to the right",
          [](Editor& f) { f.cut("Orders", "D2", "D6", "F2"); },
          {"Orders D2:D6 Settings!$B$1 = 100", "Orders A2:D6 $F2>100", "Orders B2:B6 Settings!$A$1:$A$3",
-          "Orders C2:C6 $F2>0", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
+          "Orders C2:C6 $F2>0", "Orders E2:E6 $F2;Settings!$B$1*2", "Limit Settings!B1:B1", "Items Settings!$A$1:$A$3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

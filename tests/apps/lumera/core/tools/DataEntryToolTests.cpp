@@ -285,6 +285,9 @@ TEST(ValidationRuleInput, ListsBoundsAndStyles) {
               (QStringList{"Red", "Green", "Blue"}));
     EXPECT_EQ(ValidationRuleInput::listItems(QStringLiteral(",,,")), QStringList());
     EXPECT_EQ(ValidationRuleInput::listItems(QString()), QStringList());
+    // A source typed with "=" is one formula, whatever commas it holds.
+    EXPECT_EQ(ValidationRuleInput::listItems(QStringLiteral(" =OFFSET($A$1,0,0,3,1)")),
+              QStringList{"=OFFSET($A$1,0,0,3,1)"});
 
     struct Case {
         const char* text;
@@ -330,9 +333,11 @@ TEST(ValidationRuleInput, ListsBoundsAndStyles) {
         const char *type, *min, *max, *message;
     };
     const Problem problems[] = {
-        {"wholeNumber", "abc", "", "The minimum is not a number."},
-        {"decimal", "1", "1,5", "The maximum is not a number."},
+        {"wholeNumber", "abc", "", ""}, // a name: a formula
+        {"decimal", "1", "Settings!$B$1*2", ""},
+        {"decimal", "1", "=1+", "The maximum “=1+” is neither a number nor a formula: #ERROR: Unexpected end of formula."},
         {"textLength", "2.5", "", "The minimum is not a whole number."},
+        {"textLength", " 3", "", "The minimum is not a whole number."},
         {"decimal", "", "", ""},
         {"wholeNumber", "2.5", "1e3", ""},
         {"date", "abc", "abc", ""},
@@ -343,8 +348,25 @@ TEST(ValidationRuleInput, ListsBoundsAndStyles) {
         fields.type = QString::fromLatin1(p.type);
         fields.min = QString::fromLatin1(p.min);
         fields.max = QString::fromLatin1(p.max);
-        EXPECT_EQ(ValidationRuleInput::problem(fields), QString::fromLatin1(p.message));
+        EXPECT_EQ(ValidationRuleInput::problem(fields), QString::fromUtf8(p.message));
     }
+
+    fields.type = QStringLiteral("list");
+    fields.listValues = QStringLiteral("=SUM(");
+    EXPECT_EQ(ValidationRuleInput::problem(fields).toStdString(),
+              "The list's source “=SUM(” is no formula: #ERROR: Unexpected end of formula.");
+
+    // A bound typed as a cell or a formula is kept as one, and shown with "=".
+    ValidationRuleInput::Fields cells;
+    cells.type = QStringLiteral("wholeNumber");
+    cells.min = QStringLiteral("$D$1");
+    cells.max = QStringLiteral("=Settings!$B$1*2");
+    const ValidationType bounded = ValidationRuleInput::make(cells, QRect(0, 0, 1, 1)).validationType;
+    EXPECT_EQ(std::tuple(bounded.min, bounded.minFormula, bounded.max, bounded.maxFormula),
+              std::tuple(std::optional<double>(), QStringLiteral("$D$1"), std::optional<double>(),
+                         QStringLiteral("Settings!$B$1*2")));
+    const ValidationRuleInput::Fields again = ValidationRuleInput::fieldsOf(ValidationRuleInput::make(cells, QRect()));
+    EXPECT_EQ(std::pair(again.min, again.max), std::pair(QStringLiteral("=$D$1"), QStringLiteral("=Settings!$B$1*2")));
 
     // A stored rule shows as the fields that make it again.
     ValidationRuleInput::Fields typed;

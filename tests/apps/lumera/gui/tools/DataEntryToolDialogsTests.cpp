@@ -1,4 +1,5 @@
 #include "ToolDialogTestWindow.h"
+#include "editor/EntryValidation.h"
 #include "dialogs/ColorSwatchButton.h"
 #include "grid/GridView.h"
 #include "tools/ToolDialogFrame.h"
@@ -213,12 +214,83 @@ TEST(DataEntryToolDialogs, ToolsSayWhatIsWrongAndStayOpen) {
     auto* type = w.child<QComboBox>(w.d, "dvType");
     type->setCurrentIndex(type->findData(QStringLiteral("wholeNumber")));
     emit type->activated(type->currentIndex());
-    w.type("dvMin", QStringLiteral("abc"));
+    w.type("dvMin", QStringLiteral("1.5.2"));
     w.frame()->confirmButton()->click();
     EXPECT_FALSE(w.closed());
     EXPECT_TRUE(w.frame()->messageLabel()->isVisible());
-    EXPECT_EQ(w.frame()->messageLabel()->text(), u"The minimum is not a number.");
+    EXPECT_TRUE(w.frame()->messageLabel()->text().startsWith(u"The minimum “1.5.2” is neither a number nor a formula:"));
     EXPECT_TRUE(w.sheet().dataValidations.isEmpty());
+}
+
+// A bound may be a cell or a formula and a list's source a formula, each
+// kept whole: the rule reads them where an entry is typed. A formula that
+// does not parse, or names what the workbook lacks, is refused with why.
+TEST(DataEntryToolDialogs, ValidationTakesCellsAndFormulasAsBoundsAndSources) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"Red", "", "", "50"}, {"Green"}, {"Blue"}});
+    const auto apply = [&](CellAddress from, CellAddress to, const char* kind,
+                           const QList<std::pair<const char*, QString>>& fields) {
+        w.select(from, to);
+        ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+        auto* type = w.child<QComboBox>(w.d, "dvType");
+        type->setCurrentIndex(type->findData(QString::fromLatin1(kind)));
+        emit type->activated(type->currentIndex());
+        for (const auto& [name, text] : fields) {
+            w.field(name)->clear();
+            w.type(name, text);
+        }
+        w.frame()->confirmButton()->click();
+    };
+    apply({1, 1}, {1, 4}, "list", {{"dvListValues", QStringLiteral("=CHOOSE(1,$A$1:$A$3,$D$1:$D$3)")}});
+    ASSERT_TRUE(w.closed());
+    apply({2, 1}, {2, 4}, "wholeNumber", {{"dvMin", QStringLiteral("1")}, {"dvMax", QStringLiteral("$D$1")}});
+    ASSERT_TRUE(w.closed());
+    ASSERT_EQ(w.sheet().dataValidations.size(), 2);
+    EXPECT_EQ(w.sheet().dataValidations[0].validationType.listValues, QStringList{"=CHOOSE(1,$A$1:$A$3,$D$1:$D$3)"});
+    const ValidationType& whole = w.sheet().dataValidations[1].validationType;
+    EXPECT_EQ(std::tuple(whole.min, whole.minFormula, whole.max, whole.maxFormula),
+              std::tuple(std::optional<double>(1), QString(), std::optional<double>(), QStringLiteral("$D$1")));
+
+    // Shown again on a cell under it, with "=" before the formula.
+    w.select({2, 2});
+    ASSERT_NE(w.open(PresentedSheet::DataValidation), nullptr);
+    EXPECT_EQ(w.field("dvMax")->text(), u"=$D$1");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+
+    apply({4, 1}, {4, 1}, "wholeNumber", {{"dvMin", QString()}, {"dvMax", QStringLiteral("=$D$1*")}});
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.frame()->messageLabel()->text().startsWith(u"The maximum “=$D$1*” is neither a number nor a formula:"));
+    w.field("dvMax")->clear();
+    w.type("dvMax", QStringLiteral("Limit"));
+    w.frame()->confirmButton()->click();
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(w.frame()->messageLabel()->text(), u"The maximum “=Limit” gives #NAME? in E2.");
+    QTest::keyClick(w.d, Qt::Key_Escape);
+    EXPECT_EQ(w.sheet().dataValidations.size(), 2);
+
+    // Typed in the grid, entries are held to what the rules read there.
+    QStringList refused;
+    w.state().answerInvalidEntries = [&](const QList<EntryValidation::Violation>& v) {
+        refused << v.first().message;
+        return false;
+    };
+    const auto enter = [&](CellAddress at, const QString& text) {
+        w.select(at);
+        w.window.grid()->setFocus();
+        for (QChar c : text) {
+            QApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        return w.text(at.col, at.row);
+    };
+    EXPECT_EQ(enter({2, 2}, QStringLiteral("500")), u"");
+    EXPECT_EQ(enter({2, 2}, QStringLiteral("50")), u"50");
+    EXPECT_EQ(enter({1, 2}, QStringLiteral("Pink")), u"");
+    EXPECT_EQ(enter({1, 2}, QStringLiteral("Green")), u"Green");
+    EXPECT_EQ(refused, (QStringList{"Enter a whole number from 1 to 50.", "Enter one of: Red, Green, Blue."}));
 }
 
 TEST(DataEntryToolDialogs, ValidationOpensOnTheRuleOfTheCellsItIsFor) {

@@ -720,7 +720,7 @@ TEST(OdsReader, ValidationsOfEveryKind) {
     const QList<Sheet> sheets = read(ods(validations + table(rows)));
     ASSERT_EQ(sheets.size(), 1);
     const QList<DataValidationRule>& v = sheets[0].dataValidations;
-    ASSERT_EQ(v.size(), 7); // the time condition has no kind in the model
+    ASSERT_EQ(v.size(), 8);
 
     const DataValidationRule& list = v[0];
     EXPECT_EQ(std::tuple(list.startCol, list.startRow, list.endCol, list.endRow), std::tuple(0, 0, 1, 2));
@@ -749,6 +749,9 @@ TEST(OdsReader, ValidationsOfEveryKind) {
     EXPECT_EQ(v[5].validationType.kind, ValidationType::Kind::Custom);
     EXPECT_EQ(v[5].validationType.formula, "A1<='It''s'!B2");
     EXPECT_EQ(v[6].validationType.listValues, QStringList{"Data!$A$1:$A$5"});
+    EXPECT_EQ(v[7].validationType.kind, ValidationType::Kind::Time);
+    EXPECT_EQ(std::pair(v[7].validationType.min, v[7].validationType.max),
+              std::pair(std::optional<double>(0.5), std::optional<double>()));
 }
 
 namespace {
