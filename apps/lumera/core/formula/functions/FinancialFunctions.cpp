@@ -162,7 +162,7 @@ constexpr BuiltinFunction kRows[] = {
     {u"PMT", 3, 5, overElements<fnPmt>, u"v"},
     {u"RATE", 3, 6, overElements<fnRate>, u"v"},
     {u"NPER", 3, 5, overElements<fnNper>, u"v"},
-    {u"NPV", 2, BuiltinFunction::kAnyCount, fnNpv, u"vr"},
+    {u"NPV", 2, BuiltinFunction::kAnyCount, overElementsAt<fnNpv, argumentsAt({0})>, u"vr"},
     {u"IRR", 1, 2, fnIrr, u"rv"},
     {u"IPMT", 4, 6, overElements<paymentPart<FinanceMath::interestPart>>, u"v"},
     {u"PPMT", 4, 6, overElements<paymentPart<FinanceMath::principalPart>>, u"v"},

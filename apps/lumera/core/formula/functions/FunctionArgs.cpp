@@ -149,6 +149,11 @@ void FunctionArgs::raise(const FormulaError& error) const {
 
 FormulaValue FunctionArgs::scalar(int i) const {
     FormulaValue v = value(i);
+    // One value asked of an array of one element is that element: a range of
+    // one cell read in an array formula, as an intersection saved for a
+    // spilling formula reads back ("(H1:H80 $3:$3)" in the count of WRAPROWS).
+    if (v.isArray() && v.arrayValue().elementCount() == 1)
+        v = FormulaValue(v.arrayValue().at(0, 0));
     if (v.isError())
         raise(v.errorValue());
     return v;
@@ -674,6 +679,11 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
         return;
     if (const auto n = v.asNumber())
         out.append(*n);
+    else if (v.isText() && errors == Errors::Propagate)
+        // A text given as a value, not read from a cell ("abc", A1&""), that
+        // is no number is an error, as other programs' aggregates answer;
+        // COUNT passes over it.
+        raise(FormulaError::InvalidValue);
 }
 
 QList<double> FunctionArgs::numbers(int i) const {

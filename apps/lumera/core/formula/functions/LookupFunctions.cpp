@@ -495,11 +495,11 @@ FormulaValue fnAddress(FunctionArgs& a) {
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
 constexpr BuiltinFunction kLookupFunctions[] = {
-    {u"XLOOKUP", 3, 6, fnXLookup, u"vaavvv", FormulaError::WrongArgumentCount},
+    {u"XLOOKUP", 3, 6, overElementsAt<fnXLookup, argumentsAt({0, 4})>, u"vaavvv", FormulaError::WrongArgumentCount},
     {u"VLOOKUP", 3, 4, overElementsAt<tableLookup<true>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>, u"vav"},
-    {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vavv"},
+    {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vav"},
     {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"rv"},
     {u"CHOOSE", 2, kAny, fnChooseEach, u"vr"},
     {u"INDIRECT", 1, 2, fnIndirect, u"v", FormulaError::InvalidValue, true, true},

@@ -102,13 +102,16 @@ FormulaValue fnSumSq(FunctionArgs& a) {
 
 // SUMXMY2 and the like over the pairs at the same position; a pair counts
 // only when both are numbers (a text, a logical value or a blank on either
-// side leaves it out), and an error on either side is the answer.
+// side leaves it out), and an error on either side is the answer. Lists of
+// different lengths are #VALUE!.
 template <double (*Pair)(double, double)> FormulaValue pairedSum(FunctionArgs& a) {
     if (a.isMissing(0) || a.isMissing(1))
         return FormulaError::InvalidValue;
     const QList<FormulaValue> xs = a.values(0);
     const QList<FormulaValue> ys = a.values(1);
-    const qsizetype n = std::min(xs.size(), ys.size());
+    if (xs.size() != ys.size())
+        return FormulaError::InvalidValue;
+    const qsizetype n = xs.size();
     CompensatedSum total;
     for (qsizetype i = 0; i < n; ++i) {
         if (xs[i].isError())
@@ -356,7 +359,7 @@ constexpr BuiltinFunction kMathFunctions[] = {
     {u"SUMXMY2", 2, 2, pairedSum<xMinusYSquared>, u"aa"},
     {u"SUMX2MY2", 2, 2, pairedSum<xSquaredMinusYSquared>, u"aa"},
     {u"SUMX2PY2", 2, 2, pairedSum<xSquaredPlusYSquared>, u"aa"},
-    {u"SUBTOTAL", 2, 2, fnSubtotal, u"vr"},
+    {u"SUBTOTAL", 2, 2, overElementsAt<fnSubtotal, argumentsAt({0})>, u"vr"},
     {u"ABS", 1, 1, overElements<unary<absolute>>, u"v"},
     {u"SQRT", 1, 1, overElements<fnSqrt>, u"v"},
     {u"POWER", 2, 2, overElements<fnPower>, u"v"},
@@ -366,7 +369,7 @@ constexpr BuiltinFunction kMathFunctions[] = {
     {u"LOG10", 1, 2, overElements<fnLog>, u"v", FormulaError::InvalidNumber},
     {u"PI", 0, 0, fnPi, u"v"},
     {u"RAND", 0, 0, fnRand, u"v", FormulaError::InvalidValue, true},
-    {u"RANDBETWEEN", 2, 2, fnRandBetween, u"v", FormulaError::InvalidValue, true},
+    {u"RANDBETWEEN", 2, 2, overElements<fnRandBetween>, u"v", FormulaError::InvalidValue, true},
     {u"SIN", 1, 1, overElements<unary<sine>>, u"v"},
     {u"COS", 1, 1, overElements<unary<cosine>>, u"v"},
     {u"TAN", 1, 1, overElements<unary<tangent>>, u"v"},

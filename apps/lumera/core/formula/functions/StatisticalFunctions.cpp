@@ -184,12 +184,15 @@ struct Pairs {
     QList<double> ys;
 };
 
-// #VALUE! when either list is left empty.
+// #VALUE! when either list is left empty, or when the two hold different
+// numbers of values (a range dragged one row short).
 ArgResult<Pairs> pairs(const FunctionArgs& a, int xArg, int yArg) {
     if (a.isMissing(xArg) || a.isMissing(yArg))
         return FormulaError::InvalidValue;
     const QList<FormulaValue> xv = a.values(xArg);
     const QList<FormulaValue> yv = a.values(yArg);
+    if (xv.size() != yv.size())
+        return FormulaError::InvalidValue;
     Pairs p;
     for (qsizetype i = 0; i < std::min(xv.size(), yv.size()); ++i) {
         if (xv[i].isNumber() && yv[i].isNumber()) {

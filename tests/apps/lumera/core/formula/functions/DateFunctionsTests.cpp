@@ -154,7 +154,10 @@ TEST(DateFunctions, WorkingDaysWithWeekendsAndHolidays) {
                          {"=NETWORKDAYS.INTL(A1,A2,7)", "5"},
                          {"=NETWORKDAYS(A1,A2,7)", "5"},
                          {"=NETWORKDAYS(A1,A2,H1:H3)", "4"},
-                         {"=NETWORKDAYS.INTL(A1,A2,H1:H3)", "4"},
+                         // The third argument of the .INTL forms is the weekend: a range
+                         // gives its cell in the formula's row.
+                         {"=NETWORKDAYS.INTL(A1,A2,H1:H3)", "#VALUE!"},
+                         {"=NETWORKDAYS.INTL(A1,A2,,H1:H3)", "4"},
                          {"=NETWORKDAYS.INTL(A1,A2,11,H1:H3)", "4"},
                          {"=NETWORKDAYS.INTL(A1,A2,\"1111100\")", "2"},
                          {"=NETWORKDAYS.INTL(A1,A2,W2,H1)", "4"},

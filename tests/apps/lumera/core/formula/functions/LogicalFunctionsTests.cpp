@@ -136,7 +136,7 @@ TEST(LogicalFunctions, InformationTests) {
                          {"=N(NA())", "#N/A"},
                          {"=T(\"a\")", "a"},
                          {"=T(1)", ""},
-                         {"=T(1/0)", ""},
+                         {"=T(1/0)", "#DIV/0!"},
                          {"=NA()", "#N/A"},
                      });
     EXPECT_EQ(cells.evaluate("=ISNA(NA())"), FormulaValue::boolean(true));

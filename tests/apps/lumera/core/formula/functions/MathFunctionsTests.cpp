@@ -22,7 +22,9 @@ TEST(MathFunctions, Results) {
         {"=PRODUCT()", "1"},
         {"=SUM(1/0,2)", "#DIV/0!"},
         {"=SUM(\"3\",4)", "7"},
-        {"=SUM(\" 3\",4)", "4"},
+        // A text given as a value that is no number is an error, as in
+        // other programs; in a range it adds nothing.
+        {"=SUM(\" 3\",4)", "#VALUE!"},
         {"=SUM(A1:A3,C1:C3)", "#DIV/0!"},
         {"=SUM(A1:A3,C1:C2)", "12"},
         {"=PRODUCT(A1:A5)", "6"},

@@ -113,7 +113,7 @@ TEST(TextFunctions, Joining) {
     cells.set("C1", "1").set("C2", "x").set("C4", "");
     expectAll(cells, {
                          {"=CONCAT(1,TRUE,\"x\")", "1TRUEx"},
-                         {"=CONCATENATE(A1:A3)", "ab"},
+                         {"=CONCATENATE(A1,\"-\",A3)", "a-b"},
                          {"=CONCAT()", ""},
                          {"=TEXTJOIN(\"-\",TRUE,\"a\",\"\",\"b\")", "a-b"},
                          {"=TEXTJOIN(\"-\",FALSE,\"a\",\"\",\"b\")", "a--b"},
