@@ -495,6 +495,10 @@ bool FunctionArgs::conditionHolds(const FormulaValue& v) {
     return n && *n != 0;
 }
 
+bool FunctionArgs::isUnreadableCondition(const FormulaValue& v) {
+    return v.isText() && !v.asBool() && !v.asNumber();
+}
+
 std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n,
                                                              std::optional<FormulaValue>* value) const {
     // CHOOSE, IF, IFS and SWITCH hand on the reference they pick. What picks
@@ -533,6 +537,11 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
                                    call.has(2) ? call.arrayValue(2) : FormulaValue::boolean(false)));
             return std::nullopt;
         }
+        if (isUnreadableCondition(condition)) {
+            if (value && plain)
+                *value = FormulaValue(FormulaError::InvalidValue);
+            return std::nullopt;
+        }
         pick = conditionHolds(condition) ? 1 : 2;
         if (pick >= call.count()) {
             if (value && plain)
@@ -542,7 +551,7 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
     } else if (first) {
         for (int i = 0; i + 1 < call.count() && pick < 0; i += 2) {
             const std::optional<FormulaValue> condition = picker(i);
-            if (!condition)
+            if (!condition || isUnreadableCondition(*condition))
                 return std::nullopt;
             if (conditionHolds(*condition))
                 pick = i + 1;

@@ -211,6 +211,10 @@ public:
     // IF's test: a logical value when the value has one, else whether its
     // number is not zero; errors, arrays, blanks and other texts are false.
     static bool conditionHolds(const FormulaValue& v);
+    // A text that reads as neither a logical value nor a number is no
+    // condition: IF, IFS and NOT answer #VALUE! for it, as other programs do
+    // (and as IF does for such an element of an array).
+    static bool isUnreadableCondition(const FormulaValue& v);
     // The block INDEX picks from something `height` by `width` by its
     // arguments 1 and 2: a 1-based row and column, 0 for every row or column
     // (INDEX(t,0,2) is the second column); a single row or column takes the

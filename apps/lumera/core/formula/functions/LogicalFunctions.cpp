@@ -25,6 +25,8 @@ FormulaValue fnIf(FunctionArgs& a) {
     const FormulaValue condition = a.value(0);
     if (condition.isError())
         return condition;
+    if (FunctionArgs::isUnreadableCondition(condition))
+        return FormulaError::InvalidValue;
     if (condition.isArray())
         return a.evaluator().ifEach(condition, a.has(1) ? a.arrayValue(1) : FormulaValue::boolean(true),
                                     a.has(2) ? a.arrayValue(2) : FormulaValue::boolean(false));
@@ -34,12 +36,54 @@ FormulaValue fnIf(FunctionArgs& a) {
     return a.has(2) ? a.value(2) : FormulaValue::boolean(false);
 }
 
+// IFS from the pair at `first` on, whose condition is an array: element by
+// element, as IF takes an array of conditions, each value read as an array.
+FormulaValue ifsEach(FunctionArgs& a, int first, const FormulaValue& condition) {
+    QList<FormulaValue> conditions{condition}, values;
+    for (int i = first; i + 1 < a.count(); i += 2) {
+        if (i > first)
+            conditions.append(a.value(i));
+        values.append(a.arrayValue(i + 1));
+    }
+    qsizetype rows = 1, cols = 1;
+    for (const QList<FormulaValue>* list : {&conditions, &values}) {
+        for (const FormulaValue& v : *list) {
+            const auto [r, c] = FormulaEvaluator::shapeOf(v);
+            rows = std::max(rows, r);
+            cols = std::max(cols, c);
+        }
+    }
+    QList<FormulaValue> operands = conditions + values;
+    const qsizetype held = FormulaEvaluator::heldRows({operands.constData(), size_t(operands.size())}, rows);
+    if (!a.evaluator().withinLimits(rows, cols, held))
+        return FormulaError::InvalidNumber;
+    return FormulaEvaluator::arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) -> FormulaValue {
+            for (qsizetype k = 0; k < conditions.size(); ++k) {
+                const FormulaValue test = FormulaEvaluator::elementAt(conditions[k], r, c);
+                if (test.isError())
+                    return test;
+                if (FunctionArgs::isUnreadableCondition(test))
+                    return FormulaError::InvalidValue;
+                if (conditionHolds(test))
+                    return FormulaEvaluator::elementAt(values[k], r, c);
+            }
+            return FormulaError::NotAvailable;
+        },
+        held);
+}
+
 // A last argument without a partner is no default.
 FormulaValue fnIfs(FunctionArgs& a) {
     for (int i = 0; i + 1 < a.count(); i += 2) {
         const FormulaValue condition = a.value(i);
         if (condition.isError())
             return condition;
+        if (condition.isArray())
+            return ifsEach(a, i, condition);
+        if (FunctionArgs::isUnreadableCondition(condition))
+            return FormulaError::InvalidValue;
         if (conditionHolds(condition))
             return a.value(i + 1);
     }
@@ -86,8 +130,9 @@ FormulaValue fnNot(FunctionArgs& a) {
     const FormulaValue v = a.value(0);
     if (v.isError())
         return v;
-    const auto b = v.asBool();
-    return FormulaValue::boolean(!(b && *b));
+    if (FunctionArgs::isUnreadableCondition(v))
+        return FormulaError::InvalidValue;
+    return FormulaValue::boolean(!conditionHolds(v));
 }
 
 FormulaValue fnXor(FunctionArgs& a) {
