@@ -484,7 +484,8 @@ FormulaValue fnValue(FunctionArgs& a) {
 FormulaValue fnNumberValue(FunctionArgs& a) {
     QString text = *a.text(0);
     const QString decimal = a.has(1) ? *a.text(1) : QStringLiteral(".");
-    const QString group = a.has(2) ? *a.text(2) : QStringLiteral(",");
+    // The default group separator gives way to a decimal comma.
+    const QString group = a.has(2) ? *a.text(2) : decimal == u"," ? QString() : QStringLiteral(",");
     if (!group.isEmpty())
         text.remove(group);
     if (!decimal.isEmpty())

@@ -220,6 +220,7 @@ TEST(TextFunctions, NumbersAndCodes) {
                          {"=VALUE(TRUE)", "#VALUE!"},
                          {"=NUMBERVALUE(\"1.234,5\",\",\",\".\")", "1234.5"},
                          {"=NUMBERVALUE(\"1,234.5\")", "1234.5"},
+                         {"=NUMBERVALUE(\"1,5\",\",\")", "1.5"},
                          {"=NUMBERVALUE(\"12%\")", "#VALUE!"},
                          {"=NUMBERVALUE(\"1 000\",\".\",\" \")", "1000"},
                          {"=CHAR(65)", "A"},
