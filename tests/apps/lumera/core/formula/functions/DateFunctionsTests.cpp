@@ -36,6 +36,19 @@ TEST(DateFunctions, BuildAndTakeApartDates) {
                          {"=WEEKNUM(DATE(2023,1,2),2)", "2"},
                          {"=WEEKNUM(DATE(2023,1,2),11)", "2"},
                          {"=WEEKNUM(DATE(1999,12,31),21)", "52"},
+                         // 15 March 2023, a Wednesday (1 January a Sunday): weeks from
+                         // Tuesday (12) and Wednesday (13) have begun once more.
+                         {"=WEEKNUM(DATE(2023,3,15),12)", "12"},
+                         {"=WEEKNUM(DATE(2023,3,15),13)", "12"},
+                         {"=WEEKNUM(DATE(2023,3,15),14)", "11"},
+                         {"=WEEKNUM(DATE(2023,3,15),17)", "11"},
+                         {"=WEEKNUM(DATE(2024,12,31),16)", "53"},
+                         {"=WEEKNUM(DATE(2023,3,15),\"2\")", "12"},
+                         {"=WEEKNUM(DATE(2023,3,15),)", "11"},
+                         {"=WEEKNUM(DATE(2023,3,15),3)", "#VALUE!"},
+                         {"=WEEKNUM(DATE(2023,3,15),0)", "#VALUE!"},
+                         {"=WEEKNUM(DATE(2023,3,15),10)", "#VALUE!"},
+                         {"=WEEKNUM(DATE(2023,3,15),\"x\")", "#VALUE!"},
                      });
 }
 

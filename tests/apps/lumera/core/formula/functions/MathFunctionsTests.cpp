@@ -37,6 +37,8 @@ TEST(MathFunctions, Results) {
         {"=SUMX2MY2(A1:A3,B1:B3)", "-42"},
         {"=SUMX2PY2(A1:A3,B1:B3)", "62"},
         {"=SUMX2PY2(A1,B1)", "17"},
+        {"=SUMXMY2(A1:A3,B1:B2)", "#VALUE!"},
+        {"=SUMX2MY2({1,2,3},{1,2})", "#VALUE!"},
         {"=SUMX2PY2(A1:A3,C1:C3)", "#DIV/0!"},
         {"=SUBTOTAL(9,A1:A3)", "6"},
         {"=SUBTOTAL(109,A1:A3)", "6"},

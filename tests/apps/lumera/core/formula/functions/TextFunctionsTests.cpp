@@ -119,6 +119,10 @@ TEST(TextFunctions, Joining) {
                          {"=TEXTJOIN(\"-\",FALSE,\"a\",\"\",\"b\")", "a--b"},
                          {"=TEXTJOIN(\"-\",TRUE,A1:A3)", "a-b"},
                          {"=TEXTJOIN(\"-\",TRUE)", "#VALUE!"},
+                         // Delimiters from a range or an array are used in turn.
+                         {"=TEXTJOIN({\"-\",\"+\"},TRUE,1,2,3,4)", "1-2+3-4"},
+                         {"=TEXTJOIN(C1:C2,TRUE,\"a\",\"b\",\"c\")", "a1bxc"},
+                         {"=INDEX(CONCATENATE({\"ab\",\"c\"},\"x\"),2)", "cx"},
                          {"=ARRAYTOTEXT(C1:C3)", "1, x, "},
                          {"=VALUETOTEXT(1/0)", "#DIV/0!"},
                          {"=REPT(\"ab\",3)", "ababab"},
