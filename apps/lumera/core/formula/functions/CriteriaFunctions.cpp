@@ -428,30 +428,74 @@ FormulaValue fnAverageIf(FunctionArgs& a) {
     return CompensatedSum::mean(xs);
 }
 
-// A position of a later range past the end of the first keeps its flag.
+// The rows and columns of a range argument (a whole column's rows past the
+// stored ones included); any other argument is a column of its values.
+std::pair<qint64, qint64> extentOf(const FunctionArgs& a, int i, const FunctionArgs::AggregateSource& source) {
+    if (const auto areas = a.areas(i); areas && areas->size() == 1)
+        return {areas->front().rowCount(), areas->front().columnCount()};
+    return {qint64(source.values.size()), 1};
+}
+
+// The sources of the arguments at `positions`: #VALUE! unless all have the
+// shape of the first, as other programs ask of the ranges of COUNTIFS,
+// SUMIFS and the like (a range dragged one row short is an error, not a
+// total over the rows it shares).
+ArgResult<QList<FunctionArgs::AggregateSource>> sameShapedSources(const FunctionArgs& a,
+                                                                   const QList<int>& positions) {
+    QList<FunctionArgs::AggregateSource> sources;
+    std::pair<qint64, qint64> shape;
+    for (const int i : positions) {
+        sources.append(a.aggregateSource(i));
+        const auto extent = extentOf(a, i, sources.back());
+        if (sources.size() == 1)
+            shape = extent;
+        else if (extent != shape)
+            return FormulaError::InvalidValue;
+    }
+    return sources;
+}
+
+// The criteria ranges of COUNTIFS (0, 2, 4, ...) or, after the targets, of
+// SUMIFS and the like (0, 1, 3, 5, ...).
+QList<int> rangePositions(const FunctionArgs& a, bool targetsFirst) {
+    QList<int> positions;
+    if (targetsFirst)
+        positions.append(0);
+    for (int i = targetsFirst ? 1 : 0; i < a.count(); i += 2)
+        positions.append(i);
+    return positions;
+}
+
 FormulaValue fnCountIfs(FunctionArgs& a) {
     if (a.count() % 2 != 0 || rangeLeftEmpty(a, 0, 2))
         return FormulaError::InvalidValue;
-    Matches first = keepMatching(a, 0, a.aggregateSource(0), std::nullopt, kNoLimit, PastEnd::Drop);
+    const auto sources = sameShapedSources(a, rangePositions(a, false));
+    if (!sources)
+        return sources.error();
+    Matches first = keepMatching(a, 0, (*sources)[0], std::nullopt, kNoLimit, PastEnd::Drop);
     const qsizetype total = first.size;
     Positions candidates = std::move(first.positions);
     for (int pair = 2; pair < a.count(); pair += 2)
-        candidates = keepMatching(a, pair, a.aggregateSource(pair), candidates, total, PastEnd::Keep).positions;
+        candidates = keepMatching(a, pair, (*sources)[pair / 2], candidates, total, PastEnd::Keep).positions;
     return qint64(candidates->size());
 }
 
-// The numbers of the first argument at the positions that meet every pair; a
-// shorter criteria range removes the positions past its end.
+// The numbers of the first argument at the positions that meet every pair.
 ArgResult<QList<double>> matchingTargets(const FunctionArgs& a) {
     if (a.count() % 2 == 0 || a.isMissing(0) || rangeLeftEmpty(a, 1, 2))
         return FormulaError::InvalidValue;
-    const FunctionArgs::AggregateSource targets = a.aggregateSource(0);
+    // The targets, then each criteria range.
+    const auto shaped = sameShapedSources(a, rangePositions(a, true));
+    if (!shaped)
+        return shaped.error();
+    const QList<FunctionArgs::AggregateSource>& sources = *shaped;
+    const FunctionArgs::AggregateSource& targets = sources[0];
     // Positions past the targets' end are dropped when their numbers are
     // read; the range's size only tells when an index pays.
     const qsizetype limit = targets.range ? qsizetype(targets.range->cellCount()) : targets.values.size();
     Positions candidates;
     for (int pair = 1; pair < a.count(); pair += 2)
-        candidates = keepMatching(a, pair, a.aggregateSource(pair), candidates, limit, PastEnd::Drop).positions;
+        candidates = keepMatching(a, pair, sources[(pair + 1) / 2], candidates, limit, PastEnd::Drop).positions;
     Targets found = targetNumbers(a, targets, candidates);
     if (found.error)
         return found.error->errorValue();

@@ -161,7 +161,7 @@ FormulaValue fnDays360(FunctionArgs& a) {
     const auto end = dayArg(a, 1);
     if (!end)
         return end.error();
-    const bool european = a.boolean(2).value_or(false);
+    const bool european = a.boolean(2, false);
     return SerialDate::days360(*start, *end,
                                european ? SerialDate::Days360::European : SerialDate::Days360::Us);
 }
@@ -238,10 +238,10 @@ ArgResult<WorkWeek> workdaysFrom(const FunctionArgs& a, int i) {
     return week ? ArgResult<WorkWeek>(*week) : ArgResult<WorkWeek>(FormulaError::InvalidValue);
 }
 
-// The weekend and holidays of NETWORKDAYS and WORKDAY in any form: (start,
-// x, holidays), (start, x, weekend), the .INTL functions' (start, x, weekend,
-// holidays), and OpenDocument's (start, x, holidays, workdays) of the plain
-// ones.
+// The weekend and holidays of NETWORKDAYS and WORKDAY in any form: the plain
+// ones' (start, x, holidays) or, a single value that reads as one, (start, x,
+// weekend), and OpenDocument's (start, x, holidays, workdays); the .INTL
+// functions' (start, x, weekend[, holidays]).
 struct Calendar {
     WorkWeek week;
     QList<qint64> holidays;
@@ -249,18 +249,20 @@ struct Calendar {
 ArgResult<Calendar> calendarFrom(const FunctionArgs& a) {
     Calendar calendar;
     int holidayArg = -1;
-    if (a.count() >= 4 && !a.name().endsWith(u".INTL")) {
+    const bool intl = a.name().endsWith(u".INTL");
+    if (a.count() >= 4 && !intl) {
         const auto week = workdaysFrom(a, 3);
         if (!week)
             return week.error();
         calendar.week = *week;
         holidayArg = 2;
-    } else if (a.count() >= 4) {
+    } else if (intl && a.count() >= 3) {
+        // The .INTL functions' third argument is always the weekend.
         const auto week = weekendFrom(a.value(2));
         if (!week)
             return week.error();
         calendar.week = *week;
-        holidayArg = 3;
+        holidayArg = a.count() >= 4 ? 3 : -1;
     } else if (a.count() == 3) {
         FormulaValue value;
         if (isWeekendArgument(a, 2, value))
@@ -330,13 +332,19 @@ FormulaValue fnWeekNum(FunctionArgs& a) {
     const auto day = dayArg(a, 0);
     if (!day)
         return day.error();
-    const auto type = a.integer(1, 1);
+    // A type given that is no number is an error; left out (or empty), 1.
+    const auto type = a.given(1) ? a.integer(1) : ArgResult<qint64>(1);
     if (!type)
         return type.error();
-    // Type 21 counts ISO weeks; 2 and 11 start weeks on Monday.
+    // 1 and 17 start weeks on Sunday, 2 and 11 on Monday, 12 to 16 on
+    // Tuesday to Saturday; 21 counts ISO weeks. Other types are errors.
     if (*type == 21)
         return SerialDate::isoWeekNumber(*day);
-    return SerialDate::weekOfYear(*day, *type == 2 || *type == 11);
+    if (*type == 1 || *type == 2)
+        return SerialDate::weekOfYear(*day, int(*type) - 1);
+    if (*type >= 11 && *type <= 17)
+        return SerialDate::weekOfYear(*day, int(*type - 10) % 7);
+    return FormulaError::InvalidValue;
 }
 
 FormulaValue fnDateDif(FunctionArgs& a) {
@@ -373,9 +381,9 @@ constexpr BuiltinFunction kRows[] = {
     {u"DAYS", 2, 2, overElements<fnDays>, u"v"},
     {u"DAYS360", 2, 3, overElements<fnDays360>, u"v"},
     {u"NETWORKDAYS", 2, 4, overElementsAt<fnNetworkDays, argumentsAt({0, 1})>, u"vvr"},
-    {u"NETWORKDAYS.INTL", 2, 4, overElementsAt<fnNetworkDays, argumentsAt({0, 1})>, u"vvvr"},
+    {u"NETWORKDAYS.INTL", 2, 4, overElementsAt<fnNetworkDays, argumentsAt({0, 1, 2})>, u"vvvr"},
     {u"WORKDAY", 2, 4, overElementsAt<fnWorkday, argumentsAt({0, 1})>, u"vvr"},
-    {u"WORKDAY.INTL", 2, 4, overElementsAt<fnWorkday, argumentsAt({0, 1})>, u"vvvr"},
+    {u"WORKDAY.INTL", 2, 4, overElementsAt<fnWorkday, argumentsAt({0, 1, 2})>, u"vvvr"},
     {u"YEARFRAC", 2, 3, overElements<fnYearFrac>, u"v"},
     {u"ISOWEEKNUM", 1, 1, overElements<fnIsoWeekNum>, u"v"},
     {u"WEEKNUM", 1, 2, overElements<fnWeekNum>, u"v"},

@@ -185,6 +185,11 @@ void FunctionArgs::raise(const FormulaError& error) const {
 
 FormulaValue FunctionArgs::scalar(int i) const {
     FormulaValue v = value(i);
+    // One value asked of an array of one element is that element: a range of
+    // one cell read in an array formula, as an intersection saved for a
+    // spilling formula reads back ("(H1:H80 $3:$3)" in the count of WRAPROWS).
+    if (v.isArray() && v.arrayValue().elementCount() == 1)
+        v = FormulaValue(v.arrayValue().at(0, 0));
     if (v.isError())
         raise(v.errorValue());
     return v;
@@ -231,13 +236,25 @@ ArgResult<qint64> FunctionArgs::integer(int i) const {
 }
 
 ArgResult<qint64> FunctionArgs::integer(int i, qint64 fallback) const {
+    return has(i) ? integer(i) : ArgResult<qint64>(fallback);
+}
+
+double FunctionArgs::number(int i, double fallback) const {
+    if (!has(i))
+        return fallback;
     const auto n = number(i);
     if (!n)
+        raise(FormulaError::InvalidValue);
+    return n.value_or(fallback);
+}
+
+bool FunctionArgs::boolean(int i, bool fallback) const {
+    if (!has(i))
         return fallback;
-    const auto whole = toInteger(*n);
-    if (!whole)
-        return FormulaError::InvalidNumber;
-    return *whole;
+    const auto b = boolean(i);
+    if (!b)
+        raise(FormulaError::InvalidValue);
+    return b.value_or(fallback);
 }
 
 bool FunctionArgs::noteDeletedReference(const FormulaNode& n) const {
@@ -531,6 +548,10 @@ bool FunctionArgs::conditionHolds(const FormulaValue& v) {
     return n && *n != 0;
 }
 
+bool FunctionArgs::isUnreadableCondition(const FormulaValue& v) {
+    return v.isText() && !v.asBool() && !v.asNumber();
+}
+
 std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& n,
                                                              std::optional<FormulaValue>* value) const {
     // CHOOSE, IF, IFS and SWITCH hand on the reference they pick. What picks
@@ -569,6 +590,11 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
                                    call.has(2) ? call.arrayValue(2) : FormulaValue::boolean(false)));
             return std::nullopt;
         }
+        if (isUnreadableCondition(condition)) {
+            if (value && plain)
+                *value = FormulaValue(FormulaError::InvalidValue);
+            return std::nullopt;
+        }
         pick = conditionHolds(condition) ? 1 : 2;
         if (pick >= call.count()) {
             if (value && plain)
@@ -578,7 +604,7 @@ std::optional<FunctionArgs::Areas> FunctionArgs::pickedAreas(const FormulaNode& 
     } else if (first) {
         for (int i = 0; i + 1 < call.count() && pick < 0; i += 2) {
             const std::optional<FormulaValue> condition = picker(i);
-            if (!condition)
+            if (!condition || isUnreadableCondition(*condition))
                 return std::nullopt;
             if (conditionHolds(*condition))
                 pick = i + 1;
@@ -614,7 +640,7 @@ ArgResult<FunctionArgs::IndexBlock> FunctionArgs::indexBlock(qint64 height, qint
     if (!first)
         return FormulaError::InvalidValue;
     auto r = toInteger(*first);
-    auto c = toInteger(number(2).value_or(1));
+    auto c = toInteger(number(2, 1));
     if (!has(2) && height == 1 && width > 1)
         std::swap(r, c);
     if (!r || !c || *r < 0 || *c < 0 || *r > height || *c > width)
@@ -715,6 +741,11 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
         return;
     if (const auto n = v.asNumber())
         out.append(*n);
+    else if (v.isText() && errors == Errors::Propagate)
+        // A text given as a value, not read from a cell ("abc", A1&""), that
+        // is no number is an error, as other programs' aggregates answer;
+        // COUNT passes over it.
+        raise(FormulaError::InvalidValue);
 }
 
 QList<double> FunctionArgs::numbers(int i) const {

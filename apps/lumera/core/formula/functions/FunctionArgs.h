@@ -86,8 +86,14 @@ public:
     // A whole number, truncated toward zero: missing or not numeric gives
     // #VALUE!, not finite or outside the 64-bit range #NUM!.
     ArgResult<qint64> integer(int i) const;
-    // The same with a default for a missing or non-numeric argument.
+    // The same with a default for an argument left out; one given that is no
+    // number (a text, a text cell) is #VALUE!, as it is where no default is.
     ArgResult<qint64> integer(int i, qint64 fallback) const;
+    // An optional number or logical value: the default when the argument is
+    // left out; one given that reads as none ("x", a text cell) makes #VALUE!
+    // the call's answer (ROUND(2.5,"x"), PV(r,n,p,"x")) and gives the default.
+    double number(int i, double fallback) const;
+    bool boolean(int i, bool fallback) const;
     // Checked truncation toward zero; none for NaN, infinities and values
     // outside the 64-bit signed range.
     static std::optional<qint64> toInteger(double v);
@@ -216,6 +222,10 @@ public:
     // IF's test: a logical value when the value has one, else whether its
     // number is not zero; errors, arrays, blanks and other texts are false.
     static bool conditionHolds(const FormulaValue& v);
+    // A text that reads as neither a logical value nor a number is no
+    // condition: IF, IFS and NOT answer #VALUE! for it, as other programs do
+    // (and as IF does for such an element of an array).
+    static bool isUnreadableCondition(const FormulaValue& v);
     // The block INDEX picks from something `height` by `width` by its
     // arguments 1 and 2: a 1-based row and column, 0 for every row or column
     // (INDEX(t,0,2) is the second column); a single row or column takes the

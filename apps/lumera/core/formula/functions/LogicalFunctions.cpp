@@ -2,6 +2,8 @@
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 
+#include <algorithm>
+
 // Conditionals and connectives, the logical constants and the tests on a
 // value's kind. Conditionals evaluate only the branch they return; a returned
 // value (an error or an array included) leaves unchanged.
@@ -23,6 +25,8 @@ FormulaValue fnIf(FunctionArgs& a) {
     const FormulaValue condition = a.value(0);
     if (condition.isError())
         return condition;
+    if (FunctionArgs::isUnreadableCondition(condition))
+        return FormulaError::InvalidValue;
     if (condition.isArray())
         return a.evaluator().ifEach(condition, a.has(1) ? a.arrayValue(1) : FormulaValue::boolean(true),
                                     a.has(2) ? a.arrayValue(2) : FormulaValue::boolean(false));
@@ -58,6 +62,8 @@ FormulaValue fnIfs(FunctionArgs& a) {
                                     [&](int k) { return k == i ? condition : a.value(k); });
         if (condition.isError())
             return condition;
+        if (FunctionArgs::isUnreadableCondition(condition))
+            return FormulaError::InvalidValue;
         if (conditionHolds(condition))
             return a.value(i + 1);
     }
@@ -133,8 +139,9 @@ FormulaValue fnNot(FunctionArgs& a) {
     const FormulaValue v = a.value(0);
     if (v.isError())
         return v;
-    const auto b = v.asBool();
-    return FormulaValue::boolean(!(b && *b));
+    if (FunctionArgs::isUnreadableCondition(v))
+        return FormulaError::InvalidValue;
+    return FormulaValue::boolean(!conditionHolds(v));
 }
 
 FormulaValue fnXor(FunctionArgs& a) {
@@ -150,14 +157,38 @@ FormulaValue fnXor(FunctionArgs& a) {
     return FormulaValue::boolean(trueCount % 2 == 1);
 }
 
-FormulaValue fnIfError(FunctionArgs& a) {
-    FormulaValue v = a.value(0);
-    return v.isError() ? a.value(1) : v;
+bool isAnyError(const FormulaValue& v) {
+    return v.isError();
 }
 
-FormulaValue fnIfNa(FunctionArgs& a) {
-    FormulaValue v = a.value(0);
-    return isPlainNotAvailable(v) ? a.value(1) : v;
+// IFERROR and IFNA. One value caught gives the other argument as it stands
+// (a range handed on: IFERROR(30,B2:B5) is 30, and SUMPRODUCT(IFERROR(1/0,
+// B2:B5)) adds the range). An array of values is taken element by element,
+// each caught element replaced by the other argument's element at its place
+// (a single value everywhere, a single row or column stretched).
+template <bool (*Caught)(const FormulaValue&)> FormulaValue ifCaught(FunctionArgs& a) {
+    const FormulaValue v = a.value(0);
+    if (!v.isArray())
+        return Caught(v) ? a.value(1) : v;
+    const FormulaArray& array = v.arrayValue();
+    const auto caughtIn = [](const auto& values) { return std::any_of(values.begin(), values.end(), Caught); };
+    if (!caughtIn(array.heldValues()) && !(array.hasTail() && caughtIn(array.row(array.heldRows()))))
+        return v;
+    const FormulaValue other = a.value(1);
+    const auto [vr, vc] = FormulaEvaluator::shapeOf(v);
+    const auto [orows, ocols] = FormulaEvaluator::shapeOf(other);
+    const qsizetype rows = std::max(vr, orows), cols = std::max(vc, ocols);
+    const FormulaValue operands[] = {v, other};
+    const qsizetype held = FormulaEvaluator::heldRows(operands, rows);
+    if (!a.evaluator().withinLimits(rows, cols, held))
+        return FormulaError::InvalidNumber;
+    return FormulaEvaluator::arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) {
+            FormulaValue e = FormulaEvaluator::elementAt(v, r, c);
+            return Caught(e) ? FormulaEvaluator::elementAt(other, r, c) : e;
+        },
+        held);
 }
 
 // Names are not bound: only the calculation is evaluated.
@@ -259,9 +290,11 @@ FormulaValue fnN(FunctionArgs& a) {
     return 0;
 }
 
+// A text as it is, an error as itself (a range outside the formula's rows is
+// #VALUE!), anything else the empty text.
 FormulaValue fnT(FunctionArgs& a) {
     FormulaValue v = a.value(0);
-    return v.isText() ? v : FormulaValue(QString());
+    return v.isText() || v.isError() ? v : FormulaValue(QString());
 }
 
 constexpr int kAny = BuiltinFunction::kAnyCount;
@@ -274,8 +307,8 @@ constexpr BuiltinFunction kLogicalFunctions[] = {
     {u"OR", 0, kAny, connective<false>, u"r"},
     {u"NOT", 1, 1, overElements<fnNot>, u"v"},
     {u"XOR", 0, kAny, fnXor, u"r"},
-    {u"IFERROR", 2, 2, overElements<fnIfError>, u"vr"},
-    {u"IFNA", 2, 2, overElements<fnIfNa>, u"vr"},
+    {u"IFERROR", 2, 2, ifCaught<isAnyError>, u"vr"},
+    {u"IFNA", 2, 2, ifCaught<isPlainNotAvailable>, u"vr"},
     {u"LET", 3, kAny, fnLet, u"v"},
     {u"TRUE", 0, kAny, fnTrue, u"v"},
     {u"FALSE", 0, kAny, fnFalse, u"v"},

@@ -102,13 +102,16 @@ FormulaValue fnSumSq(FunctionArgs& a) {
 
 // SUMXMY2 and the like over the pairs at the same position; a pair counts
 // only when both are numbers (a text, a logical value or a blank on either
-// side leaves it out), and an error on either side is the answer.
+// side leaves it out), and an error on either side is the answer. Lists of
+// different lengths are #VALUE!.
 template <double (*Pair)(double, double)> FormulaValue pairedSum(FunctionArgs& a) {
     if (a.isMissing(0) || a.isMissing(1))
         return FormulaError::InvalidValue;
     const QList<FormulaValue> xs = a.values(0);
     const QList<FormulaValue> ys = a.values(1);
-    const qsizetype n = std::min(xs.size(), ys.size());
+    if (xs.size() != ys.size())
+        return FormulaError::InvalidValue;
+    const qsizetype n = xs.size();
     CompensatedSum total;
     for (qsizetype i = 0; i < n; ++i) {
         if (xs[i].isError())
@@ -278,15 +281,17 @@ FormulaValue fnLn(FunctionArgs& a) {
 
 FormulaValue fnLog(FunctionArgs& a) {
     const auto x = a.number(0);
-    if (!x || *x <= 0)
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (*x <= 0)
         return FormulaError::InvalidNumber;
     // Bases 10 and 2 through their own logarithms, exact at the powers of the base.
-    const auto base = a.number(1);
-    if (!base || *base == 10)
+    const double base = a.number(1, 10);
+    if (base == 10)
         return std::log10(*x);
-    if (*base == 2)
+    if (base == 2)
         return std::log2(*x);
-    return std::log(*x) / std::log(*base);
+    return std::log(*x) / std::log(base);
 }
 
 FormulaValue fnPi(FunctionArgs&) {
@@ -366,7 +371,7 @@ constexpr BuiltinFunction kMathFunctions[] = {
     {u"LOG10", 1, 2, overElements<fnLog>, u"v", FormulaError::InvalidNumber},
     {u"PI", 0, 0, fnPi, u"v"},
     {u"RAND", 0, 0, fnRand, u"v", FormulaError::InvalidValue, true},
-    {u"RANDBETWEEN", 2, 2, fnRandBetween, u"v", FormulaError::InvalidValue, true},
+    {u"RANDBETWEEN", 2, 2, overElements<fnRandBetween>, u"v", FormulaError::InvalidValue, true},
     {u"SIN", 1, 1, overElements<unary<sine>>, u"v"},
     {u"COS", 1, 1, overElements<unary<cosine>>, u"v"},
     {u"TAN", 1, 1, overElements<unary<tangent>>, u"v"},

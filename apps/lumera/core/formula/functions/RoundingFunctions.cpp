@@ -20,7 +20,7 @@ template <double (*Round)(double, double), bool WholeHalves = false> FormulaValu
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    return DecimalRounding::roundAt(*x, a.number(1).value_or(0), Round, WholeHalves);
+    return DecimalRounding::roundAt(*x, a.number(1, 0), Round, WholeHalves);
 }
 
 double halfAway(double v, double) {
@@ -91,11 +91,17 @@ template <bool Ceiling> double mathRounded(double x, double step, double mode) {
     return DecimalRounding::multiple(up ? std::ceil(steps) : std::floor(steps), step);
 }
 
+// A step or mode left out takes its default; one given that is no number
+// (a text, a text cell) is an error.
 template <bool Ceiling> FormulaValue mathRound(FunctionArgs& a) {
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    return mathRounded<Ceiling>(*x, a.number(1).value_or(1), a.number(2).value_or(0));
+    const auto step = a.has(1) ? a.number(1) : 1.0;
+    const auto mode = step && a.has(2) ? a.number(2) : 0.0;
+    if (!step || !mode)
+        return valueError();
+    return mathRounded<Ceiling>(*x, *step, *mode);
 }
 
 // CEILING and FLOOR with a mode, as OpenDocument files write them: the MATH
@@ -169,41 +175,37 @@ FormulaValue fnMod(FunctionArgs& a) {
     return r;
 }
 
-// GCD and LCM read each argument as one number; arguments that are not
-// numbers or are negative are skipped.
-QList<qint64> wholeArguments(FunctionArgs& a, bool& tooLarge) {
+// GCD and LCM read the numbers of every argument: a range's cells (texts and
+// blanks in it add nothing), an array's elements, a value given. A negative
+// number has no divisors to share: #NUM!.
+ArgResult<QList<qint64>> wholeArguments(FunctionArgs& a) {
     QList<qint64> values;
-    for (int i = 0; i < a.count(); ++i) {
-        const auto n = a.number(i);
-        if (!n || *n < 0)
-            continue;
-        const auto whole = FunctionArgs::toInteger(*n);
-        if (!whole)
-            tooLarge = true;
-        else
-            values.append(*whole);
+    for (const double n : a.allNumbers()) {
+        const auto whole = FunctionArgs::toInteger(n);
+        if (!whole || n < 0)
+            return FormulaError::InvalidNumber;
+        values.append(*whole);
     }
     return values;
 }
 
 FormulaValue fnGcd(FunctionArgs& a) {
-    bool tooLarge = false;
-    const QList<qint64> values = wholeArguments(a, tooLarge);
-    if (tooLarge)
-        return FormulaError::InvalidNumber;
-    if (values.isEmpty())
+    const auto values = wholeArguments(a);
+    if (!values)
+        return values.error();
+    if ((*values).isEmpty())
         return valueError();
     qint64 g = 0;
-    for (const qint64 v : values)
+    for (const qint64 v : *values)
         g = std::gcd(g, v);
     return g;
 }
 
 FormulaValue fnLcm(FunctionArgs& a) {
-    bool tooLarge = false;
-    const QList<qint64> values = wholeArguments(a, tooLarge);
-    if (tooLarge)
-        return FormulaError::InvalidNumber;
+    const auto found = wholeArguments(a);
+    if (!found)
+        return found.error();
+    const QList<qint64>& values = *found;
     if (values.isEmpty())
         return valueError();
     qint64 l = values.front();

@@ -178,9 +178,8 @@ int isoWeekNumber(qint64 serial) {
     return int((thursday - serialOf(year, 1, 1)) / 7 + 1);
 }
 
-int weekOfYear(qint64 serial, bool mondayFirst) {
+int weekOfYear(qint64 serial, int weekStart) {
     const qint64 newYear = serialOf(toCivil(serial).year, 1, 1);
-    const int weekStart = mondayFirst ? 1 : 0;
     const int offset = (dayOfWeek(newYear) - weekStart + 7) % 7;
     return int((serial - newYear + offset) / 7 + 1);
 }

@@ -52,9 +52,9 @@ int dayOfWeek(qint64 serial);
 std::optional<int> weekdayNumber(qint64 serial, qint64 returnType);
 // ISO 8601 week: weeks begin on Monday, week 1 holds the year's first Thursday.
 int isoWeekNumber(qint64 serial);
-// The week of the year where week 1 holds 1 January and weeks begin on Monday
-// or on Sunday.
-int weekOfYear(qint64 serial, bool mondayFirst);
+// The week of the year where week 1 holds 1 January and weeks begin on the
+// weekday `weekStart` (0 for Sunday to 6 for Saturday).
+int weekOfYear(qint64 serial, int weekStart);
 
 // Days between two dates counted as twelve months of 30 days. Us: the 30/360
 // rule where a start on the 31st or on the last day of February counts as the

@@ -129,8 +129,7 @@ FormulaValue fnRank(FunctionArgs& a) {
     if (a.perElement()) {
         // The numbers sorted once for all the elements: two halvings each.
         const auto xs = a.sortedNumbers(1);
-        const auto order = a.number(2);
-        const bool descending = !order || *order == 0;
+        const bool descending = a.number(2, 0) == 0;
         // A number not in the list takes the place it would have, as below.
         const auto [low, high] = std::equal_range(xs->begin(), xs->end(), *x);
         if (std::isnan(*x) || xs->isEmpty())
@@ -140,8 +139,7 @@ FormulaValue fnRank(FunctionArgs& a) {
     const QList<double> xs = a.numbers(1);
     if (xs.isEmpty())
         return FormulaError::NotAvailable;
-    const auto order = a.number(2);
-    const bool descending = !order || *order == 0;
+    const bool descending = a.number(2, 0) == 0;
     qint64 before = 0;
     for (double v : xs) {
         const int c = DecimalRounding::compare(v, *x);
@@ -185,12 +183,15 @@ struct Pairs {
     QList<double> ys;
 };
 
-// #VALUE! when either list is left empty.
+// #VALUE! when either list is left empty, or when the two hold different
+// numbers of values (a range dragged one row short).
 ArgResult<Pairs> pairs(const FunctionArgs& a, int xArg, int yArg) {
     if (a.isMissing(xArg) || a.isMissing(yArg))
         return FormulaError::InvalidValue;
     const QList<FormulaValue> xv = a.values(xArg);
     const QList<FormulaValue> yv = a.values(yArg);
+    if (xv.size() != yv.size())
+        return FormulaError::InvalidValue;
     Pairs p;
     for (qsizetype i = 0; i < std::min(xv.size(), yv.size()); ++i) {
         if (xv[i].isNumber() && yv[i].isNumber()) {

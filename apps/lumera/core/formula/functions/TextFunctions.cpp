@@ -64,12 +64,13 @@ ArgResult<qint64> countArg(const FunctionArgs& a, int i, std::optional<qint64> f
 
 // A 1-based position argument as a 0-based index; a position below 1 is #VALUE!.
 ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
+    // The default stands for a position left out; one given that is no
+    // number is an error.
+    if (fallback && !a.has(i))
+        return *fallback - 1;
     const auto n = a.number(i);
-    if (!n) {
-        if (fallback)
-            return *fallback - 1;
+    if (!n)
         return FormulaError::InvalidValue;
-    }
     if (std::isnan(*n) || *n < 1)
         return FormulaError::InvalidValue;
     return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max()) - 1;
@@ -78,13 +79,18 @@ ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64
 // Joins texts, refusing to grow past the limit.
 class Joiner {
 public:
-    explicit Joiner(QString separator = {}) : m_separator(std::move(separator)) {}
+    // The separators go between the pieces in turn, the first again after
+    // the last (TEXTJOIN's delimiters from a range or an array).
+    explicit Joiner(QStringList separators = {}) : m_separators(std::move(separators)) {}
     bool add(const QString& piece) {
-        const qsizetype extra = (m_first ? 0 : m_separator.size()) + piece.size();
-        if (m_text.size() + extra > kMaxTextLength)
+        const QString none;
+        const QString& separator =
+            m_first || m_separators.isEmpty() ? none : m_separators[m_pieces % m_separators.size()];
+        if (m_text.size() + separator.size() + piece.size() > kMaxTextLength)
             return m_ok = false;
         if (!m_first)
-            m_text += m_separator;
+            ++m_pieces;
+        m_text += separator;
         m_text += piece;
         m_first = false;
         return true;
@@ -94,8 +100,9 @@ public:
     }
 
 private:
-    QString m_separator;
+    QStringList m_separators;
     QString m_text;
+    qsizetype m_pieces = 0; // separators written so far
     bool m_first = true;
     bool m_ok = true;
 };
@@ -312,6 +319,7 @@ FormulaValue fnTextSplit(FunctionArgs& a) {
     return FormulaValue::array(ValueFilters::splitIntoCells(rows, *columnDelimiter));
 }
 
+// CONCAT joins every value of its arguments, ranges whole.
 FormulaValue fnConcat(FunctionArgs& a) {
     Joiner joined;
     for (int i = 0; i < a.count(); ++i) {
@@ -325,8 +333,26 @@ FormulaValue fnConcat(FunctionArgs& a) {
     return joined.result();
 }
 
+// CONCATENATE joins single values: a range gives its cell in the formula's
+// row, as other programs read it (CONCAT reads it whole).
+FormulaValue fnConcatenate(FunctionArgs& a) {
+    Joiner joined;
+    for (int i = 0; i < a.count(); ++i) {
+        if (!joined.add(*a.text(i)))
+            return FormulaError::InvalidValue;
+    }
+    return joined.result();
+}
+
+// The delimiters are a range's cells or an array's elements, used in turn.
 FormulaValue fnTextJoin(FunctionArgs& a) {
-    Joiner joined(*a.text(0));
+    QStringList delimiters;
+    for (const FormulaValue& d : a.values(0)) {
+        if (d.isError())
+            return d;
+        delimiters << d.asText();
+    }
+    Joiner joined(delimiters);
     const auto ignore = a.boolean(1);
     const bool ignoreEmpty = ignore && *ignore;
     for (int i = 2; i < a.count(); ++i) {
@@ -344,7 +370,7 @@ FormulaValue fnTextJoin(FunctionArgs& a) {
 }
 
 FormulaValue fnArrayToText(FunctionArgs& a) {
-    Joiner joined(QStringLiteral(", "));
+    Joiner joined({QStringLiteral(", ")});
     for (const FormulaValue& v : a.values(0)) {
         if (!joined.add(v.asText()))
             return FormulaError::InvalidValue;
@@ -424,8 +450,7 @@ FormulaValue fnFixed(FunctionArgs& a) {
     const auto decimals = a.given(1) ? a.integer(1, 2) : ArgResult<qint64>(2);
     if (!decimals)
         return decimals.error();
-    const auto noCommas = a.number(2);
-    const bool grouping = !(noCommas && *noCommas != 0);
+    const bool grouping = a.number(2, 0) == 0;
     const QString digits = fixedDigits(*value, *decimals);
     return grouping ? grouped(digits) : digits;
 }
@@ -459,7 +484,8 @@ FormulaValue fnValue(FunctionArgs& a) {
 FormulaValue fnNumberValue(FunctionArgs& a) {
     QString text = *a.text(0);
     const QString decimal = a.has(1) ? *a.text(1) : QStringLiteral(".");
-    const QString group = a.has(2) ? *a.text(2) : QStringLiteral(",");
+    // The default group separator gives way to a decimal comma.
+    const QString group = a.has(2) ? *a.text(2) : decimal == u"," ? QString() : QStringLiteral(",");
     if (!group.isEmpty())
         text.remove(group);
     if (!decimal.isEmpty())
@@ -504,14 +530,14 @@ constexpr BuiltinFunction kTextFunctions[] = {
     {u"SUBSTITUTE", 3, 4, overElements<fnSubstitute>, u"v"},
     {u"FIND", 2, 3, overElements<findText<Qt::CaseSensitive>>, u"v"},
     {u"SEARCH", 2, 3, overElements<findText<Qt::CaseInsensitive>>, u"v"},
-    {u"TEXTBEFORE", 2, 3, textAround<true>, u"v"},
-    {u"TEXTAFTER", 2, 3, textAround<false>, u"v"},
+    {u"TEXTBEFORE", 2, 3, overElements<textAround<true>>, u"v"},
+    {u"TEXTAFTER", 2, 3, overElements<textAround<false>>, u"v"},
     {u"TEXTSPLIT", 2, 3, fnTextSplit, u"v"},
-    {u"CONCATENATE", 0, kAny, fnConcat, u"v"},
+    {u"CONCATENATE", 0, kAny, overElements<fnConcatenate>, u"v"},
     {u"CONCAT", 0, kAny, fnConcat, u"r"},
-    {u"TEXTJOIN", 3, kAny, fnTextJoin, u"vvr"},
+    {u"TEXTJOIN", 3, kAny, overElementsAt<fnTextJoin, argumentsAt({1})>, u"rvr"},
     {u"ARRAYTOTEXT", 1, kAny, fnArrayToText, u"av"},
-    {u"VALUETOTEXT", 1, kAny, fnValueToText, u"v"},
+    {u"VALUETOTEXT", 1, kAny, overElements<fnValueToText>, u"v"},
     {u"REPT", 2, 2, overElements<fnRept>, u"v"},
     {u"EXACT", 2, 2, overElements<fnExact>, u"v"},
     {u"TEXT", 2, 2, overElements<fnText>, u"v"},

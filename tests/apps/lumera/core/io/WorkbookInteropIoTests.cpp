@@ -631,6 +631,47 @@ TEST(WorkbookInterop, SpillsThatIntersectKeepTheirValuesThroughASave) {
         EXPECT_FALSE(w.contains(u"INDIRECT") || w.contains(u"LET")) << w.toStdString();
 }
 
+// The count of CHOOSEROWS, WRAPROWS, WRAPCOLS, EXPAND and the like read at the
+// formula's own row: saved as an array formula with its intersection written
+// out, which reads back as the one cell it names in both formats.
+TEST(WorkbookInterop, IntersectedCountsOfSpillsReadBackAsTheirCell) {
+    XlsxFixture f;
+    QString rows;
+    const char* formulas[] = {"_xlfn.CHOOSEROWS($A$1:$C$6,$H$1:$H$40)", "_xlfn.WRAPROWS($A$1:$A$6,$H$1:$H$40)",
+                              "_xlfn.WRAPCOLS($A$1:$A$6,$H$1:$H$40)", "_xlfn.EXPAND($A$1:$B$2,$H$1:$H$40,3,0)",
+                              "_xlfn.CHOOSECOLS($A$1:$C$6,$H$1:$H$40)", "_xlfn.DROP($A$1:$C$6,$H$1:$H$40)"};
+    const char* columns[] = {"J", "N", "R", "V", "Z", "AD"};
+    for (int r = 1; r <= 40; ++r) {
+        QString cells;
+        for (int k = 0; r <= 6 && k < 3; ++k)
+            cells += c(QStringLiteral("%1%2").arg(QChar(u'A' + k)).arg(r).toUtf8().constData(), nullptr,
+                       QByteArray::number(r * 10 + k).constData());
+        cells += c(QStringLiteral("H%1").arg(r).toUtf8().constData(), nullptr, QByteArray::number(r % 3 + 1).constData());
+        for (int k = 0; (r == 3 || r == 20) && k < 6; ++k)
+            cells += c(QStringLiteral("%1%2").arg(QString::fromLatin1(columns[k])).arg(r).toUtf8().constData(), formulas[k]);
+        rows += QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(cells);
+    }
+    f.sheet("<sheetData>" + rows + "</sheetData>", "Data");
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    // The shown cells from column J on, each with its place.
+    const auto results = [](const LumeraDocument& d) {
+        QStringList out;
+        for (int r = 0; r < d.sheets[0].rowCount(); ++r)
+            for (int col = 9; col < d.sheets[0].columnCount(); ++col)
+                if (const QString v = d.sheets[0].cellAt(r, col).displayValue(); !v.isEmpty())
+                    out << QStringLiteral("%1%2=%3").arg(LumeraDocument::columnLetter(col)).arg(r + 1).arg(v);
+        return out;
+    };
+    const QStringList before = results(doc);
+    ASSERT_EQ(shown(doc, 0, "J3"), "10");
+    ASSERT_EQ(shown(doc, 0, "O20"), "20");
+    for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc))}) {
+        WorkbookRecalc::recalculateAll(again);
+        EXPECT_EQ(results(again), before);
+    }
+}
+
 namespace {
 
 // Names relative to their base cells as LibreOffice writes them, each used

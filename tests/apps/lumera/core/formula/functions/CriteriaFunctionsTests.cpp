@@ -110,11 +110,9 @@ TEST(CriteriaFunctions, SeveralCriteria) {
     cells.set("E1", "a").set("E2", "b").set("E3", "a");
     expectAll(cells, {
                          {"=COUNTIFS(A1:A3,\">1\")", "2"},
-                         {"=COUNTIFS(A1:A3,\">0\",B1:B2,\">0\")", "3"},
                          {"=COUNTIFS(A1:A3,\">0\",E1:E3,\"a\")", "2"},
                          {"=COUNTIFS(A1:A3,\">0\",E1:E3)", "#VALUE!"},
                          {"=COUNTIFS(A1:A3)", "#VALUE!"},
-                         {"=SUMIFS(C1:C3,A1:A3,\">0\",B1:B2,\">0\")", "30"},
                          {"=SUMIFS(C1:C3,A1:A3,\">1\",E1:E3,\"a\")", "30"},
                          {"=SUMIFS(C1:C3,A1:A3)", "#VALUE!"},
                          {"=SUMIFS(C1:C3,A1:A3,\">0\",B1:B2)", "#VALUE!"},
@@ -127,6 +125,36 @@ TEST(CriteriaFunctions, SeveralCriteria) {
                          {"=MINIFS(C1:C3,E1:E3,\"a\")", "10"},
                          {"=MINIFS(C1:C3,E1:E3,\"z\")", "0"},
                          {"=MINIFS(C1:C3,E1:E3)", "#VALUE!"},
+                     });
+}
+
+// The ranges of COUNTIFS, SUMIFS and the like have one shape, as other
+// programs ask: a range dragged a row short, or the same cells laid across,
+// is #VALUE!, not a total over what the ranges share. SUMIF and AVERAGEIF
+// take a sum range of another size as they did.
+TEST(CriteriaFunctions, SeveralRangesOfOneShape) {
+    FakeCellResolver cells;
+    for (int r = 1; r <= 4; ++r) {
+        cells.set(QStringLiteral("A%1").arg(r), r % 2 ? "East" : "West");
+        cells.set(QStringLiteral("B%1").arg(r), QString::number(r * 10));
+    }
+    cells.set("D1", "1").set("E1", "1").set("F1", "1").set("G1", "1");
+    expectAll(cells, {
+                         {"=SUMIFS(B1:B4,A1:A4,\"East\")", "40"},
+                         {"=SUMIFS(B1:B3,A1:A4,\"East\")", "#VALUE!"},
+                         {"=SUMIFS(B1:B4,A1:A3,\"East\")", "#VALUE!"},
+                         {"=SUMIFS(B1,A1:A4,\"East\")", "#VALUE!"},
+                         {"=SUMIFS(B1:B4,D1:G1,\">0\")", "#VALUE!"},
+                         {"=SUMIFS(B1:B4,A1:A4,\"East\",B1:B3,\">0\")", "#VALUE!"},
+                         {"=COUNTIFS(A1:A4,\"East\",B1:B3,\">0\")", "#VALUE!"},
+                         {"=COUNTIFS(A1:A4,\"East\",D1:G1,\">0\")", "#VALUE!"},
+                         {"=COUNTIFS(A1:A4,\"East\",B1:B4,\">10\")", "1"},
+                         {"=AVERAGEIFS(B1:B3,A1:A4,\"East\")", "#VALUE!"},
+                         {"=MAXIFS(B1:B3,A1:A4,\"East\")", "#VALUE!"},
+                         {"=MINIFS(B1:B4,A1:A3,\"East\")", "#VALUE!"},
+                         // Whole columns have one shape.
+                         {"=SUMIFS(B:B,A:A,\"East\")", "40"},
+                         {"=SUMIF(A1:A4,\"East\",B1:B2)", "10"},
                      });
 }
 

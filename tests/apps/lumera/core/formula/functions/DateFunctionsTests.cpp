@@ -36,6 +36,19 @@ TEST(DateFunctions, BuildAndTakeApartDates) {
                          {"=WEEKNUM(DATE(2023,1,2),2)", "2"},
                          {"=WEEKNUM(DATE(2023,1,2),11)", "2"},
                          {"=WEEKNUM(DATE(1999,12,31),21)", "52"},
+                         // 15 March 2023, a Wednesday (1 January a Sunday): weeks from
+                         // Tuesday (12) and Wednesday (13) have begun once more.
+                         {"=WEEKNUM(DATE(2023,3,15),12)", "12"},
+                         {"=WEEKNUM(DATE(2023,3,15),13)", "12"},
+                         {"=WEEKNUM(DATE(2023,3,15),14)", "11"},
+                         {"=WEEKNUM(DATE(2023,3,15),17)", "11"},
+                         {"=WEEKNUM(DATE(2024,12,31),16)", "53"},
+                         {"=WEEKNUM(DATE(2023,3,15),\"2\")", "12"},
+                         {"=WEEKNUM(DATE(2023,3,15),)", "11"},
+                         {"=WEEKNUM(DATE(2023,3,15),3)", "#VALUE!"},
+                         {"=WEEKNUM(DATE(2023,3,15),0)", "#VALUE!"},
+                         {"=WEEKNUM(DATE(2023,3,15),10)", "#VALUE!"},
+                         {"=WEEKNUM(DATE(2023,3,15),\"x\")", "#VALUE!"},
                      });
 }
 
@@ -154,7 +167,10 @@ TEST(DateFunctions, WorkingDaysWithWeekendsAndHolidays) {
                          {"=NETWORKDAYS.INTL(A1,A2,7)", "5"},
                          {"=NETWORKDAYS(A1,A2,7)", "5"},
                          {"=NETWORKDAYS(A1,A2,H1:H3)", "4"},
-                         {"=NETWORKDAYS.INTL(A1,A2,H1:H3)", "4"},
+                         // The third argument of the .INTL forms is the weekend: a range
+                         // gives its cell in the formula's row.
+                         {"=NETWORKDAYS.INTL(A1,A2,H1:H3)", "#VALUE!"},
+                         {"=NETWORKDAYS.INTL(A1,A2,,H1:H3)", "4"},
                          {"=NETWORKDAYS.INTL(A1,A2,11,H1:H3)", "4"},
                          {"=NETWORKDAYS.INTL(A1,A2,\"1111100\")", "2"},
                          {"=NETWORKDAYS.INTL(A1,A2,W2,H1)", "4"},

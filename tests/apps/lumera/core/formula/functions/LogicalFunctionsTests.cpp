@@ -11,7 +11,13 @@ TEST(LogicalFunctions, Conditionals) {
                          {"=IF(\"TRUE\",1,2)", "1"},
                          {"=IF(\"false\",1,2)", "2"},
                          {"=IF(\"5\",1,2)", "1"},
-                         {"=IF(\"abc\",1,2)", "2"},
+                         // A text that reads as neither is no condition, in a
+                         // cell as in an array; a blank cell is FALSE.
+                         {"=IF(\"abc\",1,2)", "#VALUE!"},
+                         {"=IF(\"\",1,2)", "#VALUE!"},
+                         {"=SUM(IF({\"abc\",TRUE},1,2))", "#VALUE!"},
+                         {"=IFS(\"abc\",1,TRUE,2)", "#VALUE!"},
+                         {"=SUM(IF(\"abc\",B1:B3,B1:B3))", "#VALUE!"},
                          {"=IF(A1,1,2)", "2"},
                          {"=IF(FALSE,1)", "FALSE"},
                          // Without a then-value (OpenDocument files hold such
@@ -35,6 +41,33 @@ TEST(LogicalFunctions, Conditionals) {
                          {"=IFERROR(XNPV(1),\"none\")", "none"},
                          {"=IFNA(1/0,0)", "#DIV/0!"},
                          {"=IFNA(NA(),0)", "0"},
+                     });
+}
+
+// IFERROR and IFNA hand on the value they fall back to as it stands: one
+// value caught gives the whole range where an array is asked, an array of
+// values takes the fallback's element at each caught place. IFS takes an
+// array of conditions element by element, as IF does.
+TEST(LogicalFunctions, FallbacksAndArraysOfConditions) {
+    FakeCellResolver cells;
+    for (int r = 1; r <= 4; ++r) {
+        cells.set(QStringLiteral("B%1").arg(r), QString::number(r * 10));
+        cells.set(QStringLiteral("H%1").arg(r), QString::number(r % 2));
+        cells.set(QStringLiteral("E%1").arg(r), QString::number(r));
+    }
+    cells.setFormulaCell("J2");
+    expectAll(cells, {
+                         {"=SUMPRODUCT(IFERROR(30,B1:B4))", "30"},
+                         {"=SUMPRODUCT(IFNA(30,B1:B4))", "30"},
+                         {"=SUMPRODUCT(IFERROR(1/0,B1:B4))", "100"},
+                         {"=SUMPRODUCT(IFERROR(B1:B4/H1:H4,E1:E4))", "46"},
+                         {"=SUMPRODUCT(IFERROR(B1:B4/H1:H4,1))", "42"},
+                         {"=SUM(IFNA({1,#N/A,#DIV/0!},{5,6,7}))", "#DIV/0!"},
+                         {"=SUM(IFNA({1,#N/A,3},{5,6,7}))", "10"},
+                         {"=IFERROR(1/0,B1:B4)", "20"},
+                         {"=IFERROR(30,B1:B4)", "30"},
+                         {"=SUM(IFS({TRUE,FALSE},1,TRUE,2))", "3"},
+                         {"=SUM(IFS({FALSE,FALSE},1,{TRUE,FALSE},2))", "#N/A"},
                      });
 }
 
@@ -84,7 +117,8 @@ TEST(LogicalFunctions, Connectives) {
                          {"=OR(\"TRUE\")", "TRUE"},
                          {"=OR(0,\"x\",1/0)", "#DIV/0!"},
                          {"=OR(TRUE,XNPV(1))", "#NAME? (XNPV)"},
-                         {"=NOT(\"abc\")", "TRUE"},
+                         {"=NOT(\"abc\")", "#VALUE!"},
+                         {"=NOT(\"5\")", "FALSE"},
                          {"=NOT(0)", "TRUE"},
                          {"=NOT(2)", "FALSE"},
                          {"=NOT()", "#VALUE!"},
@@ -141,7 +175,7 @@ TEST(LogicalFunctions, InformationTests) {
                          {"=N(NA())", "#N/A"},
                          {"=T(\"a\")", "a"},
                          {"=T(1)", ""},
-                         {"=T(1/0)", ""},
+                         {"=T(1/0)", "#DIV/0!"},
                          {"=NA()", "#N/A"},
                      });
     EXPECT_EQ(cells.evaluate("=ISNA(NA())"), FormulaValue::boolean(true));

@@ -22,7 +22,9 @@ TEST(MathFunctions, Results) {
         {"=PRODUCT()", "1"},
         {"=SUM(1/0,2)", "#DIV/0!"},
         {"=SUM(\"3\",4)", "7"},
-        {"=SUM(\" 3\",4)", "4"},
+        // A text given as a value that is no number is an error, as in
+        // other programs; in a range it adds nothing.
+        {"=SUM(\" 3\",4)", "#VALUE!"},
         {"=SUM(A1:A3,C1:C3)", "#DIV/0!"},
         {"=SUM(A1:A3,C1:C2)", "12"},
         {"=PRODUCT(A1:A5)", "6"},
@@ -35,6 +37,8 @@ TEST(MathFunctions, Results) {
         {"=SUMX2MY2(A1:A3,B1:B3)", "-42"},
         {"=SUMX2PY2(A1:A3,B1:B3)", "62"},
         {"=SUMX2PY2(A1,B1)", "17"},
+        {"=SUMXMY2(A1:A3,B1:B2)", "#VALUE!"},
+        {"=SUMX2MY2({1,2,3},{1,2})", "#VALUE!"},
         {"=SUMX2PY2(A1:A3,C1:C3)", "#DIV/0!"},
         {"=SUBTOTAL(9,A1:A3)", "6"},
         {"=SUBTOTAL(109,A1:A3)", "6"},

@@ -9,7 +9,8 @@ TEST(RoundingFunctions, Rounding) {
                          {"=ROUND(2.5)", "3"},
                          {"=ROUND(-2.5)", "-3"},
                          {"=ROUND(567.8,-2)", "600"},
-                         {"=ROUND(2.5,\"a\")", "3"},
+                         // Digits given that are no number are an error, not 0 digits.
+                         {"=ROUND(2.5,\"a\")", "#VALUE!"},
                          {"=ROUND(1.2345,2.9)", "1.23"},
                          {"=ROUND(1E300,400)", "1e+300"},
                          {"=ROUND(123,-400)", "0"},
@@ -58,6 +59,15 @@ TEST(RoundingFunctions, Rounding) {
                          {"=CEILING.PRECISE(7.3)", "8"},
                          {"=FLOOR.PRECISE(-2.5)", "-3"},
                          {"=CEILING.PRECISE(5,0)", "0"},
+                         // A step or mode given that is no number is an error; a
+                         // blank step is 0.
+                         {"=FLOOR.MATH(7.3,\"x\")", "#VALUE!"},
+                         {"=CEILING.MATH(7.3,\"x\")", "#VALUE!"},
+                         {"=FLOOR.PRECISE(7.3,\"x\")", "#VALUE!"},
+                         {"=CEILING.PRECISE(7.3,\"x\")", "#VALUE!"},
+                         {"=CEILING.MATH(-7.3,2,\"x\")", "#VALUE!"},
+                         {"=FLOOR.MATH(7.3,\"2\")", "6"},
+                         {"=FLOOR.MATH(7.3,Z9)", "0"},
                          {"=EVEN(1.5)", "2"},
                          {"=EVEN(3)", "4"},
                          {"=EVEN(0)", "0"},
@@ -158,8 +168,9 @@ TEST(RoundingFunctions, IntegerArithmetic) {
                          {"=MOD(1,0)", "#DIV/0!"},
                          {"=QUOTIENT(-7,2)", "-3"},
                          {"=QUOTIENT(1,0)", "#DIV/0!"},
-                         {"=GCD(12,18,-4,\"x\")", "6"},
-                         {"=GCD(-4)", "#VALUE!"},
+                         {"=GCD(12,18,\"6\")", "6"},
+                         {"=GCD(12,18,-4)", "#NUM!"},
+                         {"=GCD(12,\"x\")", "#VALUE!"},
                          {"=GCD(0,0)", "0"},
                          {"=GCD(A1,A2)", "6"},
                          {"=LCM(4,6)", "12"},
@@ -180,6 +191,29 @@ TEST(RoundingFunctions, IntegerArithmetic) {
                          {"=PERMUT(5,0)", "1"},
                          {"=PERMUT(1E18,1E18)", "#NUM!"},
                      });
+}
+
+// GCD and LCM read every number of their arguments, ranges whole, wherever
+// the formula stands; texts and blanks in a range add nothing.
+TEST(RoundingFunctions, DivisorsOfRangesAndArrays) {
+    FakeCellResolver cells;
+    cells.set("A1", "12").set("A2", "18").set("A3", "24").set("A4", "30").set("A6", "x").set("A7", "-6");
+    for (const char* row : {"B2", "B9"}) {
+        SCOPED_TRACE(row);
+        cells.setFormulaCell(QString::fromLatin1(row));
+        expectAll(cells, {
+                             {"=GCD(A1:A4)", "6"},
+                             {"=LCM(A1:A3)", "72"},
+                             {"=GCD(A1:A6)", "6"},
+                             {"=GCD(A1:A7)", "#NUM!"},
+                             {"=GCD({12,18,24})", "6"},
+                             {"=LCM({4,6},10)", "60"},
+                             {"=SUM(GCD(A1:A4))", "6"},
+                         });
+    }
+    // Any other expression is one value, as a range is where one is asked.
+    cells.setFormulaCell("B2");
+    EXPECT_EQ(cells.display("=GCD(A1:A4*1)"), "18");
 }
 
 TEST(RoundingFunctions, BasesAndRomanNumerals) {

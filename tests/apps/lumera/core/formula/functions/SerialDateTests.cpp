@@ -66,10 +66,10 @@ TEST(SerialDate, MonthsAndWeeks) {
     EXPECT_EQ(SerialDate::isoWeekNumber(date(2021, 1, 4)), 1);
     EXPECT_EQ(SerialDate::isoWeekNumber(date(2024, 12, 30)), 1);
     // 2023 began on a Sunday.
-    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 1, 1), false), 1);
-    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 1, 2), false), 1);
-    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 1, 2), true), 2);
-    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 12, 31), false), 53);
+    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 1, 1), 0), 1);
+    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 1, 2), 0), 1);
+    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 1, 2), 1), 2);
+    EXPECT_EQ(SerialDate::weekOfYear(date(2023, 12, 31), 0), 53);
 }
 
 TEST(SerialDate, DayCountsAndFractions) {

@@ -85,7 +85,8 @@ TEST(StatisticalFunctions, OrderStatistics) {
                          {"=RANK(5,A1:A4)", "5"},
                          {"=RANK(5,A1:A4,1)", "1"},
                          {"=RANK(5,E1)", "#N/A"},
-                         {"=RANK(20,A1:A4,\"x\")", "2"},
+                         // An order given that is no number is an error, as elsewhere.
+                         {"=RANK(20,A1:A4,\"x\")", "#VALUE!"},
                          {"=RANK(\"x\",A1:A4)", "#VALUE!"},
                          {"=RANK.EQ(20,A1:A4)", "2"},
                          {"=PERCENTILE(D1:D4,0.5)", "2.5"},
@@ -193,6 +194,12 @@ TEST(StatisticalFunctions, Regression) {
                          {"=SLOPE(C1:C3,C1:C3)", "#DIV/0!"},
                          {"=SLOPE(B1:B3)", "#VALUE!"},
                          {"=FORECAST(1,B1:B3)", "#VALUE!"},
+                         // Lists of different lengths: a range dragged one row short.
+                         {"=CORREL(A1:A5,B1:B4)", "#VALUE!"},
+                         {"=SLOPE(B1:B4,A1:A5)", "#VALUE!"},
+                         {"=INTERCEPT(B1:B5,A1:A4)", "#VALUE!"},
+                         {"=FORECAST(10,B1:B5,A1:A4)", "#VALUE!"},
+                         {"=CORREL({1,2,3},{2,4,7,8})", "#VALUE!"},
                      });
 }
 
@@ -234,5 +241,14 @@ TEST(StatisticalFunctions, TextsInRangesAreNoNumbers) {
                          {"=SUMX2PY2(A1:A5,A1:A5)", "240"},
                          {"=RANK(0.1+0.2,B1:B3)", "2"},
                          {"=RANK(0.1+0.2,B1:B3,1)", "2"},
+                         // Given as values, a text that reads as a number counts and
+                         // one that does not is an error; COUNT passes over it.
+                         {"=VAR(\"7\",3,5)", "4"},
+                         {"=VAR(\"7\",3,\"abc\")", "#VALUE!"},
+                         {"=MAX(A1:A5,\"abc\")", "#VALUE!"},
+                         {"=MAX(A1:A5,\"20\")", "20"},
+                         {"=LARGE(\"abc\",1)", "#VALUE!"},
+                         {"=RANK(1,\"abc\")", "#VALUE!"},
+                         {"=COUNT(\"7\",3,\"abc\")", "2"},
                      });
 }

@@ -113,12 +113,16 @@ TEST(TextFunctions, Joining) {
     cells.set("C1", "1").set("C2", "x").set("C4", "");
     expectAll(cells, {
                          {"=CONCAT(1,TRUE,\"x\")", "1TRUEx"},
-                         {"=CONCATENATE(A1:A3)", "ab"},
+                         {"=CONCATENATE(A1,\"-\",A3)", "a-b"},
                          {"=CONCAT()", ""},
                          {"=TEXTJOIN(\"-\",TRUE,\"a\",\"\",\"b\")", "a-b"},
                          {"=TEXTJOIN(\"-\",FALSE,\"a\",\"\",\"b\")", "a--b"},
                          {"=TEXTJOIN(\"-\",TRUE,A1:A3)", "a-b"},
                          {"=TEXTJOIN(\"-\",TRUE)", "#VALUE!"},
+                         // Delimiters from a range or an array are used in turn.
+                         {"=TEXTJOIN({\"-\",\"+\"},TRUE,1,2,3,4)", "1-2+3-4"},
+                         {"=TEXTJOIN(C1:C2,TRUE,\"a\",\"b\",\"c\")", "a1bxc"},
+                         {"=INDEX(CONCATENATE({\"ab\",\"c\"},\"x\"),2)", "cx"},
                          {"=ARRAYTOTEXT(C1:C3)", "1, x, "},
                          {"=VALUETOTEXT(1/0)", "#DIV/0!"},
                          {"=REPT(\"ab\",3)", "ababab"},
@@ -220,6 +224,7 @@ TEST(TextFunctions, NumbersAndCodes) {
                          {"=VALUE(TRUE)", "#VALUE!"},
                          {"=NUMBERVALUE(\"1.234,5\",\",\",\".\")", "1234.5"},
                          {"=NUMBERVALUE(\"1,234.5\")", "1234.5"},
+                         {"=NUMBERVALUE(\"1,5\",\",\")", "1.5"},
                          {"=NUMBERVALUE(\"12%\")", "#VALUE!"},
                          {"=NUMBERVALUE(\"1 000\",\".\",\" \")", "1000"},
                          {"=CHAR(65)", "A"},
