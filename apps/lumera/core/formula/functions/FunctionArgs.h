@@ -86,14 +86,8 @@ public:
     // A whole number, truncated toward zero: missing or not numeric gives
     // #VALUE!, not finite or outside the 64-bit range #NUM!.
     ArgResult<qint64> integer(int i) const;
-    // The same with a default for an argument left out; one given that is no
-    // number (a text, a text cell) is #VALUE!, as it is where no default is.
+    // The same with a default for a missing or non-numeric argument.
     ArgResult<qint64> integer(int i, qint64 fallback) const;
-    // An optional number or logical value: the default when the argument is
-    // left out; one given that reads as none ("x", a text cell) makes #VALUE!
-    // the call's answer (ROUND(2.5,"x"), PV(r,n,p,"x")) and gives the default.
-    double number(int i, double fallback) const;
-    bool boolean(int i, bool fallback) const;
     // Checked truncation toward zero; none for NaN, infinities and values
     // outside the 64-bit signed range.
     static std::optional<qint64> toInteger(double v);

@@ -114,7 +114,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     const std::optional<FormulaValue> notFound = a.count() >= 4 ? std::optional(a.value(3)) : std::nullopt;
     double mode = 0;
     if (a.count() >= 5)
-        mode = a.number(4, 0);
+        mode = a.number(4).value_or(0);
 
     if (const qsizetype p = findEqual(a, 1, lookup, &keys); p >= 0)
         return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
@@ -265,7 +265,7 @@ FormulaValue fnMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
-    const double type = std::trunc(a.number(2, 1));
+    const double type = std::trunc(a.number(2).value_or(1));
     if (type == 0) {
         const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
@@ -291,7 +291,7 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
-    const double mode = a.count() >= 3 ? std::trunc(a.number(2, 0)) : 0;
+    const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     if (mode == 0) {
         const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
@@ -505,7 +505,8 @@ FormulaValue fnAddress(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     qint64 kind = 1;
     if (a.given(2)) {
-        kind = FunctionArgs::toInteger(a.number(2, 1)).value_or(0);
+        const auto k = a.number(2);
+        kind = k ? FunctionArgs::toInteger(*k).value_or(0) : 1;
     }
     const QString rowText = QString::number(*r);
     switch (kind) {

@@ -129,7 +129,8 @@ FormulaValue fnRank(FunctionArgs& a) {
     if (a.perElement()) {
         // The numbers sorted once for all the elements: two halvings each.
         const auto xs = a.sortedNumbers(1);
-        const bool descending = a.number(2, 0) == 0;
+        const auto order = a.number(2);
+        const bool descending = !order || *order == 0;
         // A number not in the list takes the place it would have, as below.
         const auto [low, high] = std::equal_range(xs->begin(), xs->end(), *x);
         if (std::isnan(*x) || xs->isEmpty())
@@ -139,7 +140,8 @@ FormulaValue fnRank(FunctionArgs& a) {
     const QList<double> xs = a.numbers(1);
     if (xs.isEmpty())
         return FormulaError::NotAvailable;
-    const bool descending = a.number(2, 0) == 0;
+    const auto order = a.number(2);
+    const bool descending = !order || *order == 0;
     qint64 before = 0;
     for (double v : xs) {
         const int c = DecimalRounding::compare(v, *x);

@@ -64,13 +64,12 @@ ArgResult<qint64> countArg(const FunctionArgs& a, int i, std::optional<qint64> f
 
 // A 1-based position argument as a 0-based index; a position below 1 is #VALUE!.
 ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
-    // The default stands for a position left out; one given that is no
-    // number is an error.
-    if (fallback && !a.has(i))
-        return *fallback - 1;
     const auto n = a.number(i);
-    if (!n)
+    if (!n) {
+        if (fallback)
+            return *fallback - 1;
         return FormulaError::InvalidValue;
+    }
     if (std::isnan(*n) || *n < 1)
         return FormulaError::InvalidValue;
     return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max()) - 1;
@@ -450,7 +449,8 @@ FormulaValue fnFixed(FunctionArgs& a) {
     const auto decimals = a.given(1) ? a.integer(1, 2) : ArgResult<qint64>(2);
     if (!decimals)
         return decimals.error();
-    const bool grouping = a.number(2, 0) == 0;
+    const auto noCommas = a.number(2);
+    const bool grouping = !(noCommas && *noCommas != 0);
     const QString digits = fixedDigits(*value, *decimals);
     return grouping ? grouped(digits) : digits;
 }

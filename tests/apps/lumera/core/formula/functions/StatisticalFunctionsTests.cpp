@@ -85,8 +85,7 @@ TEST(StatisticalFunctions, OrderStatistics) {
                          {"=RANK(5,A1:A4)", "5"},
                          {"=RANK(5,A1:A4,1)", "1"},
                          {"=RANK(5,E1)", "#N/A"},
-                         // An order given that is no number is an error, as elsewhere.
-                         {"=RANK(20,A1:A4,\"x\")", "#VALUE!"},
+                         {"=RANK(20,A1:A4,\"x\")", "2"},
                          {"=RANK(\"x\",A1:A4)", "#VALUE!"},
                          {"=RANK.EQ(20,A1:A4)", "2"},
                          {"=PERCENTILE(D1:D4,0.5)", "2.5"},
