@@ -169,7 +169,7 @@ TEST(PivotTableBuilder, HeadingsOrderAsTheSortOrdersThem) {
                             {"Apple", "x", "1"},
                             {"a", "x", "1"},
                             {"B", "x", "1"},
-                            {"", "x", "1"},
+                            {"", "", "1"},
                             {"e\u0301", "x", "1"},
                             {"\u00E9", "x", "1"},
                             {"TRUE", "x", "1"},
@@ -185,11 +185,13 @@ TEST(PivotTableBuilder, HeadingsOrderAsTheSortOrdersThem) {
     QStringList keys;
     for (int r = 1; r <= 11; ++r)
         keys.append(pivot->cellAt(r, 0).displayValue());
-    // A heading shows as the first cell of it does (é decomposed, as typed first).
+    // A heading shows as the first cell of it does (é decomposed, as typed
+    // first); the blanks' line and column say "(empty)".
     EXPECT_EQ(keys, (QStringList{"0.30000000000000004", "9", "10", "a", "Apple", "B", "e\u0301", "FALSE", "TRUE",
-                                 "#N/A", ""}));
-    EXPECT_EQ(pivot->cellAt(1, 2).displayValue(), u"2"); // 0.1+0.2 and 0.3
-    EXPECT_EQ(pivot->cellAt(7, 2).displayValue(), u"2"); // both forms of é
+                                 "#N/A", "(empty)"}));
+    EXPECT_EQ(rowTexts(*pivot, 0, 4), (QStringList{"", "x", "(empty)", "Total"}));
+    EXPECT_EQ(pivot->cellAt(1, 3).displayValue(), u"2"); // 0.1+0.2 and 0.3
+    EXPECT_EQ(pivot->cellAt(7, 3).displayValue(), u"2"); // both forms of é
     // Headings keep their kind: numbers stay numbers, logical values logical.
     EXPECT_EQ(pivot->cellAt(2, 0).kind(), Cell::Kind::Number);
     EXPECT_EQ(pivot->cellAt(9, 0).kind(), Cell::Kind::Boolean);
