@@ -90,7 +90,10 @@ double ChartOverlay::baseWidth(const EmbeddedChart& chart) const {
 }
 
 double ChartOverlay::baseHeight(const EmbeddedChart& chart) const {
-    return std::max(0, chart.heightRows) * EditorState::baseCellHeight * m_grid->geometry().zoom();
+    const GridGeometry& g = m_grid->geometry();
+    const int first = std::clamp(chart.anchorRow, 0, kMaxRows);
+    const int last = std::clamp(qint64(first) + std::max(0, chart.heightRows), qint64(first), qint64(kMaxRows));
+    return g.rows().position(int(last)) - g.rows().position(first);
 }
 
 QRectF ChartOverlay::frameOf(const EmbeddedChart& chart) const {
@@ -100,6 +103,23 @@ QRectF ChartOverlay::frameOf(const EmbeddedChart& chart) const {
     const QRectF content(g.columns().position(col), g.rows().position(row), std::max(baseWidth(chart), minimumWidth),
                          std::max(baseHeight(chart), minimumHeight));
     return m_grid->viewportRect(col, row, content);
+}
+
+int ChartOverlay::rowsReaching(int anchorRow, double height) const {
+    // The rows from the anchor down to the one the bottom edge lies in (an
+    // edge on a row's end ends there), as the grid lays them out.
+    const GridAxis& rows = m_grid->geometry().rows();
+    const int first = std::clamp(anchorRow, 0, kMaxRows - 1);
+    if (height <= 0)
+        return 0;
+    const double bottom = rows.position(first) + height;
+    if (bottom >= rows.end()) {
+        // Past the rows laid out, rows of the default height.
+        const double beyond = std::ceil((bottom - rows.end()) / std::max(rows.defaultSize(), 1.0) - 1e-9);
+        return int(std::min<double>(rows.count() - first + beyond, kMaxRows - first));
+    }
+    const int row = rows.indexAt(bottom);
+    return std::max(row - first + (rows.position(row) < bottom ? 1 : 0), 0);
 }
 
 int ChartOverlay::columnAt(double x) const {
@@ -365,8 +385,8 @@ void ChartOverlay::release(const QPointF& global) {
                 break;
             }
         }
-        const int rows = int(std::round((g->baseHeight + d.y()) / (EditorState::baseCellHeight * geometry.zoom())));
-        m_editor.charts().resizeChart(g->id, std::max(columns, 2), std::max(rows, 3));
+        m_editor.charts().resizeChart(g->id, std::max(columns, 2),
+                                      std::max(rowsReaching(chart->anchorRow, g->baseHeight + d.y()), 3));
     } else {
         // The cell under the chart's top-left corner, in the unscrolled content.
         const double x = geometry.columns().position(chart->anchorCol) + d.x();

@@ -19,9 +19,8 @@ class QWidget;
 
 // The embedded charts of the active sheet over the grid: one chart card per
 // chart, a child of the grid's viewport, in list order (later charts above).
-// A chart stands at its anchor cell and spans its columns as the grid draws
-// them (hidden ones count 0) and 24 points per row, both zoomed, at least 120
-// by 80; it follows the scroll position and frozen panes and is clipped to
+// A chart stands at its anchor cell and spans its columns and rows as the
+// grid draws them (hidden ones count 0), as on paper, at least 120 by 80; it follows the scroll position and frozen panes and is clipped to
 // the cell area of its pane. Series come from a cache that reads a chart's
 // cells again only after a change touching them.
 //
@@ -104,6 +103,8 @@ private:
     quint64 revisionOf(const QUuid& id) const { return m_revisions.value(id, 0) + m_allRevision; }
     double baseWidth(const EmbeddedChart& chart) const;
     double baseHeight(const EmbeddedChart& chart) const;
+    // How many rows from `anchorRow` a chart `height` tall covers.
+    int rowsReaching(int anchorRow, double height) const;
     int columnAt(double contentX) const;
     int rowAt(double contentY) const;
     void press(LumeraChartView* view, const QPointF& local, const QPointF& global);
