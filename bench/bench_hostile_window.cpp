@@ -14,6 +14,7 @@
 #include "BenchMemory.h"
 #include "OffscreenApplication.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -479,6 +480,86 @@ void BM_OverlappingChartsInTheWindow(benchmark::State& state) {
 BENCHMARK(BM_OverlappingChartsInTheWindow)
     ->Args({2, 80})
     ->Args({20, 5000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A line or area chart of 20,000 points, 5,000 rows tall, over rows of
+// LibreOffice's default height (12.8 points): the window zooms in ten steps
+// of Zoom In and back out with Zoom Out, each step with the frame it paints.
+// Each card covers its rows at every zoom (checked first); the counters give
+// the first step (fonts and caches of a new size made once) and the costliest
+// of the others, in CPU ms.
+Sheet manyPointChart(ChartType kind) {
+    constexpr int kPoints = 20'000;
+    Sheet sheet(QStringLiteral("Charts"), kPoints + 1, 12);
+    sheet.defaultRowHeight = 12.8;
+    for (int r = 0; r < kPoints; ++r)
+        sheet.cellPtr(r, 0)->setNumber((r * 37) % 101 - 20);
+    EmbeddedChart chart;
+    chart.chartType = kind;
+    chart.dataEndRow = kPoints - 1;
+    chart.hasHeaderRow = false;
+    chart.hasCategoryColumn = false;
+    chart.anchorCol = 2;
+    chart.anchorRow = 1;
+    chart.widthCols = 6;
+    chart.heightRows = 5'000;
+    sheet.charts.append(chart);
+    return sheet;
+}
+
+void BM_ZoomStepsOverATallManyPointChart(benchmark::State& state) {
+    QApplication& app = offscreenApplication();
+    (void)app;
+    const auto kind = ChartType(state.range(0));
+    DocumentWindow window(nullptr, LumeraDocument({manyPointChart(kind)}), {}, std::nullopt,
+                          QStringLiteral("Charts"));
+    window.resize(1100, 700);
+    window.show();
+    QApplication::processEvents();
+    GridView* grid = window.grid();
+    const auto step = [&](const char* action) {
+        const double start = cpuSeconds();
+        window.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        grid->viewport()->repaint();
+        QApplication::processEvents();
+        return (cpuSeconds() - start) * 1e3;
+    };
+    // The card spans its 5,000 rows as the grid lays them out, at any zoom.
+    const auto covers = [&] {
+        const QList<LumeraChartView*> cards = window.findChildren<LumeraChartView*>();
+        const GridGeometry& g = grid->geometry();
+        const double rows = g.rowY(5'001) - g.rowY(1);
+        return cards.size() == 1 && std::abs(cards[0]->cardFrame().height() - rows) < 1;
+    };
+    for (auto _ : state) {
+        double first = 0, worst = 0;
+        bool right = covers();
+        for (int i = 0; i < 10; ++i) {
+            const double ms = step("actionZoomIn");
+            if (i == 0)
+                first = ms;
+            else
+                worst = std::max(worst, ms);
+            right = right && covers();
+        }
+        right = right && window.editor()->state().view.zoomLevel() > 1.9;
+        for (int i = 0; i < 10; ++i) {
+            worst = std::max(worst, step("actionZoomOut"));
+            right = right && covers();
+        }
+        if (!right) {
+            state.SkipWithError("wrong output");
+            return;
+        }
+        state.counters["first_step_ms"] = first;
+        state.counters["worst_step_ms"] = worst;
+    }
+}
+BENCHMARK(BM_ZoomStepsOverATallManyPointChart)
+    ->ArgName("kind")
+    ->Arg(int(ChartType::Line))
+    ->Arg(int(ChartType::Area))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

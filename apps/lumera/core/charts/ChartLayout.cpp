@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 // Decisions this renderer makes once, the same on screen, in images and on
 // printed pages:
@@ -165,6 +166,43 @@ void thinPolyline(std::vector<QPointF>& points, double width) {
             first = i;
         }
     points = std::move(out);
+}
+
+// The fill of an area denser than its pixels, as one strip per unit column
+// of x from the highest to the lowest of its edges' points there: what the
+// outline would fill, without the zigzag whose every crossing of a row costs
+// a span when filled (a tall chart of many points crosses each row hundreds
+// of times). None for an area its pixels show point by point: `top` runs left
+// to right and `bottom` back, an outline drawn as it is.
+std::vector<QRectF> areaStrips(const std::vector<QPointF>& top, const std::vector<QPointF>& bottom, double width) {
+    if (double(top.size()) <= 2 * std::max(1.0, width))
+        return {};
+    struct Span {
+        double left, right, high, low;
+    };
+    std::map<qint64, Span> columns;
+    for (const std::vector<QPointF>* edge : {&top, &bottom})
+        for (const QPointF& p : *edge) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                continue;
+            const auto [it, fresh] = columns.try_emplace(qint64(std::floor(p.x())), Span{p.x(), p.x(), p.y(), p.y()});
+            Span& s = it->second;
+            s.left = std::min(s.left, p.x());
+            s.right = std::max(s.right, p.x());
+            s.high = std::min(s.high, p.y());
+            s.low = std::max(s.low, p.y());
+        }
+    // Each strip reaches to the next one's left edge, so the strips tile
+    // the width the outline spans.
+    std::vector<QRectF> strips;
+    strips.reserve(columns.size());
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        const auto next = std::next(it);
+        const double right =
+            next == columns.end() ? std::max(it->second.right, it->second.left + 1) : next->second.left;
+        strips.emplace_back(QPointF(it->second.left, it->second.high), QPointF(right, it->second.low));
+    }
+    return strips;
 }
 
 // Where a mark falls: its unit cell of the plot and what it looks like.
@@ -550,10 +588,11 @@ private:
                 area.points.emplace_back(slotCenter(slotMap.ofPosition[size_t(k)]), yOf(upper[s][size_t(k)]));
             for (qsizetype k = n - 1; k >= 0; --k)
                 bottom.emplace_back(slotCenter(slotMap.ofPosition[size_t(k)]), yOf(lower[s][size_t(k)]));
-            thinPolyline(area.points, m_out.plot.width());
-            thinPolyline(bottom, m_out.plot.width());
+            const std::vector<QRectF> strips = areaStrips(area.points, bottom, m_out.plot.width());
+            for (const QRectF& strip : strips)
+                m_out.bars.push_back({strip, area.color, ChartInk::Series, area.opacity, int(s), -1});
             area.points.insert(area.points.end(), bottom.begin(), bottom.end());
-            if (n > 0)
+            if (n > 0 && strips.empty())
                 m_out.areas.push_back(std::move(area));
         }
         // Each line runs along its area's top edge, where its fill ends.

@@ -8,9 +8,9 @@
 #include "model/CellTextFormatter.h"
 #include "model/RowFilter.h"
 #include "model/TextUnits.h"
+#include "tools/CellOrder.h"
 
 #include <QCollator>
-#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -77,7 +77,7 @@ QList<FilterCommands::Value> FilterCommands::valuesInColumn(int col) const {
 }
 
 QString FilterCommands::emptyValueText() {
-    return QCoreApplication::translate("FilterCommands", "(empty)");
+    return CellOrder::blankLabel();
 }
 
 QStringList FilterCommands::uniqueValuesInColumn(int col) const {

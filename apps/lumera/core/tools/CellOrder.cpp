@@ -6,12 +6,18 @@
 #include "model/Cell.h"
 #include "model/TextUnits.h"
 
+#include <QCoreApplication>
+
 CellOrder::CellOrder(const QLocale& locale, bool caseSensitive) : m_folded(TextUnits::collator(locale)) {
     // Case is folded before collating, so texts that differ only in case tie.
     if (caseSensitive) {
         m_cased = m_folded;
         m_cased->setCaseSensitivity(Qt::CaseSensitive);
     }
+}
+
+QString CellOrder::blankLabel() {
+    return QCoreApplication::translate("CellOrder", "(empty)");
 }
 
 bool CellOrder::hasContent(const Cell& cell) {

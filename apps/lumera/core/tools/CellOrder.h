@@ -33,6 +33,9 @@ public:
 
     // A cell takes part as content when it shows something or holds a formula.
     static bool hasContent(const Cell& cell);
+    // What a blank goes by where the values are listed or made headings (the
+    // filter's list, a pivot's lines and columns): "(empty)".
+    static QString blankLabel();
 
 private:
     QCollator m_folded;

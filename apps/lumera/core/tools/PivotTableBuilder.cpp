@@ -98,11 +98,15 @@ struct KeySet {
         });
         return ordered;
     }
-    // The heading's cell on the pivot sheet: shown as the field's cells show it.
+    // The heading's cell on the pivot sheet: shown as the field's cells show
+    // it; the blanks' heading says so.
     Cell cellOf(int slot) const {
         const Heading& h = headings[size_t(slot)];
         Cell cell;
-        cell.setContent(h.value);
+        if (h.value.isEmpty())
+            cell.setText(CellOrder::blankLabel());
+        else
+            cell.setContent(h.value);
         cell.setFormat(h.look);
         return cell;
     }

@@ -16,7 +16,7 @@
 // Headings are the same when their values are (numbers at 15 significant
 // digits, texts as canonical (NFC) text with case counting), ordered as the
 // sort orders them (numbers, dates and times by value, then texts, logical
-// values and errors), blanks last, and shown as the field's cells show them
+// values and errors), blanks last under "(empty)", and shown as the field's cells show them
 // (the first cell's number format). Results are the exact numbers, shown in
 // the value field's number format. The result is a new sheet of plain cells
 // with the table at its top-left corner.

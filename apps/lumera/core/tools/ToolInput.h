@@ -66,14 +66,27 @@ void setResult(Cell& cell, double value);
 // `distinct` counts the different numbers of each (numbers the same at 15
 // digits count once) up to kManyNumbers; `whole` says all are whole numbers.
 // Most of a column's cells computing a part of a date (=MONTH(A2), YEAR,
-// WEEKDAY ...) make it `datePart`; most reading the cell above them in
+// WEEKDAY ...), whole numbers all years (1900 to 2100), or a header naming
+// a date or year make it `datePart`; most reading the cell above them in
 // their own column (=D2+C3) or summing from a fixed first row down to their
 // own (=SUM($C$2:C3)) make it `running`, a running total. A column of
-// percentages (most of its numbers shown with "%") or of fractions (every
-// number between -1 and 1, not all whole: a share, a discount, a margin) is
-// a `rate`; a column of non-whole numbers that, times a column of whole
-// numbers, give a third column of the block row by row (price x quantity =
-// amount, in most of the first kSampledRows rows) is `perUnit`, a price.
+// percentages (most of its numbers shown with "%"), of fractions (every
+// number between -1 and 1, not all whole: a share, a discount, a margin) or
+// under a header naming a rate, a ratio or a share is a `rate`. Whole numbers
+// that count up one by one (each nearly unique, mostly increasing, close
+// together: order and line numbers) or under a header naming a number, an
+// id or a code are an `identifier`. Of three columns where one, row by row,
+// is the product of the other two (quantity x price = total, in most of the
+// first kSampledRows rows), the product is an amount and one factor is
+// `perUnit`, a price: the one a header names so (Price, Unit cost), else the
+// one beside a quantity (Qty, Hours) or a total, else the one not whole, else
+// the larger; the product is `product`. Rows where a factor is 1 (service lines of one each, where
+// price and total agree) tell nothing apart: a column that is such a product
+// only there yields to one that is the product where quantities differ, and
+// where nothing differs the header decides, else the column further right is
+// the total. A header naming an amount (Total, Amount, Sum, Revenue, Sales,
+// Value ...) makes a column of whole or fractional numbers no identifier and
+// no rate unless its cells show "%".
 inline constexpr int kManyNumbers = 1000;
 inline constexpr int kSampledRows = 200;
 struct NumberColumn {
@@ -85,13 +98,15 @@ struct NumberColumn {
     bool running = false;
     bool rate = false;
     bool perUnit = false;
+    bool identifier = false;
+    bool product = false; // the product of two other columns: a line's total
     // Whole numbers that repeat (a month's, a quantity, a code) read as keys
-    // to group by rather than as amounts.
-    bool looksLikeKey() const { return datePart || (whole && distinct < numbers); }
-    // Numbers that adding up means nothing: a month's, a running total's, a
-    // rate's or a price's. The other columns of numbers hold amounts, which
-    // Subtotals and the pivot propose to total.
-    bool noAmount() const { return datePart || running || rate || perUnit; }
+    // to group by rather than as amounts; a product is an amount.
+    bool looksLikeKey() const { return datePart || identifier || (whole && distinct < numbers && !product); }
+    // Numbers that adding up means nothing: a date's part, a running total's,
+    // a rate's, a price's or an identifier's. The other columns of numbers
+    // hold amounts, which Subtotals and the pivot propose to total.
+    bool noAmount() const { return datePart || running || rate || perUnit || identifier; }
 };
 QList<NumberColumn> numberColumns(const Sheet& sheet, const QRect& block);
 

@@ -90,16 +90,81 @@ double ChartOverlay::baseWidth(const EmbeddedChart& chart) const {
 }
 
 double ChartOverlay::baseHeight(const EmbeddedChart& chart) const {
-    return std::max(0, chart.heightRows) * EditorState::baseCellHeight * m_grid->geometry().zoom();
+    const GridGeometry& g = m_grid->geometry();
+    const int first = std::clamp(chart.anchorRow, 0, kMaxRows);
+    const int last = std::clamp(qint64(first) + std::max(0, chart.heightRows), qint64(first), qint64(kMaxRows));
+    return g.rows().position(int(last)) - g.rows().position(first);
 }
 
 QRectF ChartOverlay::frameOf(const EmbeddedChart& chart) const {
+    return frameIn(chart, paneOf(chart));
+}
+
+QRectF ChartOverlay::frameIn(const EmbeddedChart& chart, Pane pane) const {
     const GridGeometry& g = m_grid->geometry();
+    const GridRecord& record = m_grid->record();
     const int col = std::clamp(chart.anchorCol, 0, kMaxColumns - 1);
     const int row = std::clamp(chart.anchorRow, 0, kMaxRows - 1);
     const QRectF content(g.columns().position(col), g.rows().position(row), std::max(baseWidth(chart), minimumWidth),
                          std::max(baseHeight(chart), minimumHeight));
-    return m_grid->viewportRect(col, row, content);
+    return m_grid->viewportRect(pane.frozenColumns ? 0 : record.frozenColumns, pane.frozenRows ? 0 : record.frozenRows,
+                                content);
+}
+
+ChartOverlay::Pane ChartOverlay::paneOf(const EmbeddedChart& chart) const {
+    const GridRecord& record = m_grid->record();
+    return {chart.anchorCol < record.frozenColumns, chart.anchorRow < record.frozenRows};
+}
+
+QRectF ChartOverlay::paneRect(Pane pane) const {
+    const GridGeometry& g = m_grid->geometry();
+    const GridRecord& record = m_grid->record();
+    const QPointF end = QPointF(m_gridViewport->rect().bottomRight()) + QPointF(1, 1);
+    const double columnsEnd = record.frozenColumns > 0 ? g.columnX(record.frozenColumns) : g.rowHeaderWidth();
+    const double rowsEnd = record.frozenRows > 0 ? g.rowY(record.frozenRows) : g.headerHeight();
+    const double left = pane.frozenColumns ? g.rowHeaderWidth() : columnsEnd;
+    const double right = pane.frozenColumns ? columnsEnd : end.x();
+    const double top = pane.frozenRows ? g.headerHeight() : rowsEnd;
+    const double bottom = pane.frozenRows ? rowsEnd : end.y();
+    return QRectF(QPointF(left, top), QPointF(std::max(left, right), std::max(top, bottom)));
+}
+
+std::vector<ChartOverlay::Pane> ChartOverlay::otherPanes(const EmbeddedChart& chart) const {
+    const Pane own = paneOf(chart);
+    if (!own.frozenColumns && !own.frozenRows)
+        return {};
+    // Past the frozen cells in the unscrolled content.
+    const GridGeometry& g = m_grid->geometry();
+    const GridRecord& record = m_grid->record();
+    const QRectF content = frameIn(chart, {true, true});
+    const bool pastColumns = own.frozenColumns && content.right() > g.columnX(record.frozenColumns);
+    const bool pastRows = own.frozenRows && content.bottom() > g.rowY(record.frozenRows);
+    std::vector<Pane> panes;
+    for (const Pane pane : {Pane{own.frozenColumns, false}, Pane{false, own.frozenRows}, Pane{false, false}}) {
+        if (pane == own || std::find(panes.begin(), panes.end(), pane) != panes.end())
+            continue;
+        if ((pane.frozenColumns != own.frozenColumns && !pastColumns) || (pane.frozenRows != own.frozenRows && !pastRows))
+            continue;
+        panes.push_back(pane);
+    }
+    return panes;
+}
+
+int ChartOverlay::rowsReaching(int anchorRow, double height) const {
+    // The rows from the anchor down to the one the bottom edge lies in (an
+    // edge on a row's end ends there), as the grid lays them out.
+    const GridAxis& rows = m_grid->geometry().rows();
+    const int first = std::clamp(anchorRow, 0, kMaxRows - 1);
+    if (height <= 0)
+        return 0;
+    const double bottom = rows.position(first) + height;
+    if (bottom >= rows.end()) {
+        // Past the rows laid out, rows of the default height.
+        const double beyond = std::ceil((bottom - rows.end()) / std::max(rows.defaultSize(), 1.0) - 1e-9);
+        return int(std::min<double>(rows.count() - first + beyond, kMaxRows - first));
+    }
+    const int row = rows.indexAt(bottom);
+    return std::max(row - first + (rows.position(row) < bottom ? 1 : 0), 0);
 }
 
 int ChartOverlay::columnAt(double x) const {
@@ -118,7 +183,7 @@ int ChartOverlay::rowAt(double y) const {
     return r < 0 ? std::max(0, g.rowCount() - 1) : r;
 }
 
-LumeraChartView* ChartOverlay::makeView(const QUuid& id) {
+LumeraChartView* ChartOverlay::makeView(const QUuid& id, bool piece) {
     auto* view = new LumeraChartView(m_grid->viewport());
     view->setObjectName(QStringLiteral("chart_") + id.toString(QUuid::WithoutBraces));
     view->setFocusPolicy(Qt::ClickFocus);
@@ -135,45 +200,76 @@ LumeraChartView* ChartOverlay::makeView(const QUuid& id) {
     });
     view->installEventFilter(this);
     view->show();
-    m_views.insert(id, view);
+    if (piece)
+        m_pieceOwners.insert(view, id);
+    else
+        m_views.insert(id, view);
     return view;
 }
 
-QRectF ChartOverlay::paneArea(const EmbeddedChart& chart) const {
-    const GridGeometry& g = m_grid->geometry();
-    const GridRecord& record = m_grid->record();
-    const double left = record.frozenColumns > 0 && chart.anchorCol >= record.frozenColumns
-                            ? g.columnX(record.frozenColumns)
-                            : g.rowHeaderWidth();
-    const double top = record.frozenRows > 0 && chart.anchorRow >= record.frozenRows ? g.rowY(record.frozenRows)
-                                                                                     : g.headerHeight();
-    return QRectF(QPointF(left, top), QPointF(m_gridViewport->rect().bottomRight()) + QPointF(1, 1));
+void ChartOverlay::placePieces(const EmbeddedChart& chart, LumeraChartView* view) {
+    const std::vector<Pane> panes = otherPanes(chart);
+    QList<LumeraChartView*>& pieces = m_pieces[chart.id];
+    while (pieces.size() > qsizetype(panes.size())) {
+        LumeraChartView* piece = pieces.takeLast();
+        m_pieceOwners.remove(piece);
+        piece->hide();
+        piece->deleteLater();
+    }
+    while (pieces.size() < qsizetype(panes.size()))
+        pieces.append(makeView(chart.id, true));
+    // While a gesture places the card, the other panes show it where the gesture has it.
+    const QPointF moved = view->cardFrame().topLeft() - frameOf(chart).topLeft();
+    for (size_t i = 0; i < panes.size(); ++i) {
+        LumeraChartView* piece = pieces[qsizetype(i)];
+        piece->setChart(chart);
+        piece->setSeriesData(view->seriesDataPointer());
+        piece->setSelected(view->isSelected());
+        piece->setResizeHandle(view->isSelected());
+        QRectF frame = frameIn(chart, panes[i]).translated(moved);
+        frame.setSize(view->cardFrame().size());
+        place(piece, frame, chart, paneRect(panes[i]), true);
+        piece->raise();
+    }
+    if (pieces.isEmpty())
+        m_pieces.remove(chart.id);
 }
 
-void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart) {
+void ChartOverlay::dropPieces(const QUuid& id) {
+    for (LumeraChartView* piece : m_pieces.take(id)) {
+        m_pieceOwners.remove(piece);
+        piece->hide();
+        piece->deleteLater();
+    }
+}
+
+void ChartOverlay::place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart, const QRectF& area,
+                         bool piece) {
     // A card within a viewport's size (or 1,024) of the viewport is a widget of
     // its own size, which scrolling only moves. A card reaching past that (a
     // chart many rows tall) is a widget of the part in the viewport alone,
     // painted again as it scrolls: at most the viewport, however tall it is.
-    const QRectF area(m_gridViewport->rect());
-    const double margin = std::max({area.width(), area.height(), 1024.0});
-    const QRectF reach = area.adjusted(-margin, -margin, margin, margin);
-    const QRect rect = (reach.contains(frame) ? frame : frame.intersected(area)).toAlignedRect();
+    const QRectF viewport(m_gridViewport->rect());
+    const double margin = std::max({viewport.width(), viewport.height(), 1024.0});
+    const QRectF reach = viewport.adjusted(-margin, -margin, margin, margin);
+    const QRect rect = (reach.contains(frame) ? frame : frame.intersected(viewport)).toAlignedRect();
     if (rect.isEmpty()) {
         view->hide();
-        noteShadow(chart.id, view);
+        if (!piece)
+            noteShadow(chart.id, view);
         return;
     }
     view->setPlacement(rect, rect == frame.toAlignedRect() ? std::nullopt
                                                            : std::optional<QRectF>(frame.translated(-rect.topLeft())));
-    // Clipped to the cell area of the chart's pane.
-    const QRect visible = paneArea(chart).toAlignedRect().intersected(rect);
+    // Clipped to the cell area of the pane.
+    const QRect visible = area.toAlignedRect().intersected(rect);
     if (visible == rect)
         view->clearMask();
     else if (!visible.isEmpty())
         view->setMask(QRegion(visible.translated(-rect.topLeft())));
     view->setVisible(!visible.isEmpty());
-    noteShadow(chart.id, view);
+    if (!piece)
+        noteShadow(chart.id, view);
 }
 
 ChartOverlay::Shadow ChartOverlay::shadowOf(const QUuid& id) const {
@@ -258,8 +354,9 @@ void ChartOverlay::refresh() {
         const bool gesture = m_gesture && m_gesture->active && !m_gesture->refused && m_gesture->id == chart.id;
         if (gesture)
             frame = view->cardFrame(); // the gesture places it until it ends
-        place(view, frame, chart);
+        place(view, frame, chart, paneArea(chart));
         view->raise();
+        placePieces(chart, view);
     }
     // The selected chart above the others: its buttons and handle stay in reach.
     if (selected)
@@ -267,6 +364,7 @@ void ChartOverlay::refresh() {
             view->raise();
     for (auto it = stale.begin(); it != stale.end(); ++it) {
         m_views.remove(it.key());
+        dropPieces(it.key());
         noteShadow(it.key(), nullptr);
         if (m_gesture && m_gesture->id == it.key())
             m_gesture.reset();
@@ -327,8 +425,10 @@ void ChartOverlay::drag(const QPointF& global) {
                              std::max(m_gesture->baseHeight + d.y(), minimumHeight)));
     else
         frame.translate(d);
-    if (const std::optional<EmbeddedChart> chart = m_editor.charts().chart(m_gesture->id))
-        place(view, frame, *chart);
+    if (const std::optional<EmbeddedChart> chart = m_editor.charts().chart(m_gesture->id)) {
+        place(view, frame, *chart, paneArea(*chart));
+        placePieces(*chart, view);
+    }
 }
 
 void ChartOverlay::release(const QPointF& global) {
@@ -365,8 +465,8 @@ void ChartOverlay::release(const QPointF& global) {
                 break;
             }
         }
-        const int rows = int(std::round((g->baseHeight + d.y()) / (EditorState::baseCellHeight * geometry.zoom())));
-        m_editor.charts().resizeChart(g->id, std::max(columns, 2), std::max(rows, 3));
+        m_editor.charts().resizeChart(g->id, std::max(columns, 2),
+                                      std::max(rowsReaching(chart->anchorRow, g->baseHeight + d.y()), 3));
     } else {
         // The cell under the chart's top-left corner, in the unscrolled content.
         const double x = geometry.columns().position(chart->anchorCol) + d.x();
@@ -385,6 +485,16 @@ bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* view = qobject_cast<LumeraChartView*>(watched);
+    // A card of another pane hands its gestures to the card of the anchor's
+    // pane, at the same point of the chart.
+    QPointF offset;
+    if (view && m_pieceOwners.contains(view)) {
+        LumeraChartView* owner = m_views.value(m_pieceOwners.value(view));
+        if (!owner)
+            return QObject::eventFilter(watched, event);
+        offset = owner->cardRect().topLeft() - view->cardRect().topLeft();
+        view = owner;
+    }
     if (!view || m_views.key(view).isNull())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
@@ -392,11 +502,11 @@ bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton) {
-            view->setFocus(Qt::MouseFocusReason);
-            press(view, e->position(), e->globalPosition());
+            static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
+            press(view, e->position() + offset, e->globalPosition());
         } else if (e->button() == Qt::RightButton) {
             // A right click selects the chart (a click on the selected one keeps it).
-            view->setFocus(Qt::MouseFocusReason);
+            static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
             EditorState& state = m_editor.state();
             auto action = state.action();
             state.charts.selectedChartId = m_views.key(view);
@@ -411,7 +521,8 @@ bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
             drag(e->globalPosition());
             return true;
         }
-        view->setCursor(onHandle(view, e->position()) ? Qt::CrossCursor : Qt::ArrowCursor);
+        static_cast<QWidget*>(watched)->setCursor(onHandle(view, e->position() + offset) ? Qt::CrossCursor
+                                                                                        : Qt::ArrowCursor);
         return false; // the card's own hover
     }
     case QEvent::MouseButtonRelease: {

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QUuid>
 #include <optional>
+#include <vector>
 
 class EditorController;
 class GridView;
@@ -19,11 +20,14 @@ class QWidget;
 
 // The embedded charts of the active sheet over the grid: one chart card per
 // chart, a child of the grid's viewport, in list order (later charts above).
-// A chart stands at its anchor cell and spans its columns as the grid draws
-// them (hidden ones count 0) and 24 points per row, both zoomed, at least 120
-// by 80; it follows the scroll position and frozen panes and is clipped to
-// the cell area of its pane. Series come from a cache that reads a chart's
-// cells again only after a change touching them.
+// A chart stands at its anchor cell and spans its columns and rows as the
+// grid draws them (hidden ones count 0), as on paper, at least 120 by 80. It
+// scrolls with the cells it covers: each pane of frozen and scrolled cells
+// shows the chart as that pane scrolls, clipped to the pane, as it shows
+// cells, so a chart anchored in frozen rows keeps its top part there and its
+// rest scrolls under them. The card of the anchor's pane takes the gestures;
+// a card of another pane hands them to it. Series come from a cache that
+// reads a chart's cells again only after a change touching them.
 //
 // The mouse: a click selects or deselects a chart, a right click selects it
 // (the cell under it gets no menu); a drag of 4 points or more moves it, lifted
@@ -89,11 +93,29 @@ private:
         double baseHeight = 0;
     };
 
-    LumeraChartView* makeView(const QUuid& id);
-    void place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart);
-    // The cell area of the chart's pane in the viewport: past the headers, and
-    // past the frozen rows and columns unless the anchor is among them.
-    QRectF paneArea(const EmbeddedChart& chart) const;
+    // A pane of the grid: among the frozen columns or not, the frozen rows or not.
+    struct Pane {
+        bool frozenColumns = false;
+        bool frozenRows = false;
+        bool operator==(const Pane&) const = default;
+    };
+    LumeraChartView* makeView(const QUuid& id, bool piece = false);
+    // Places a card, clipped to `area`; the card of the anchor's pane casts the shadow.
+    void place(LumeraChartView* view, const QRectF& frame, const EmbeddedChart& chart, const QRectF& area,
+               bool piece = false);
+    // The pane of the chart's anchor cell.
+    Pane paneOf(const EmbeddedChart& chart) const;
+    // The cell area of a pane in the viewport.
+    QRectF paneRect(Pane pane) const;
+    // The cell area of the chart's pane in the viewport.
+    QRectF paneArea(const EmbeddedChart& chart) const { return paneRect(paneOf(chart)); }
+    // Where a chart stands as `pane` scrolls.
+    QRectF frameIn(const EmbeddedChart& chart, Pane pane) const;
+    // The panes other than its anchor's that a chart reaches into.
+    std::vector<Pane> otherPanes(const EmbeddedChart& chart) const;
+    // Places the cards of a chart's other panes, making or dropping them.
+    void placePieces(const EmbeddedChart& chart, LumeraChartView* view);
+    void dropPieces(const QUuid& id);
     // The viewport's part a chart's shadow covers (none while its card is hidden).
     QRegion shadowRegion(LumeraChartView* view) const;
     // Repaints the grid where a chart's shadow was and now is.
@@ -104,6 +126,8 @@ private:
     quint64 revisionOf(const QUuid& id) const { return m_revisions.value(id, 0) + m_allRevision; }
     double baseWidth(const EmbeddedChart& chart) const;
     double baseHeight(const EmbeddedChart& chart) const;
+    // How many rows from `anchorRow` a chart `height` tall covers.
+    int rowsReaching(int anchorRow, double height) const;
     int columnAt(double contentX) const;
     int rowAt(double contentY) const;
     void press(LumeraChartView* view, const QPointF& local, const QPointF& global);
@@ -116,6 +140,8 @@ private:
     QWidget* m_gridViewport; // kept: the filter sees it while the grid is taken apart
     ChartDataCache m_cache;
     QHash<QUuid, LumeraChartView*> m_views;
+    QHash<QUuid, QList<LumeraChartView*>> m_pieces; // the cards of other panes
+    QHash<LumeraChartView*, QUuid> m_pieceOwners;
     QHash<QUuid, quint64> m_revisions;
     QHash<QUuid, QRegion> m_shadows; // as last painted
     quint64 m_allRevision = 0;

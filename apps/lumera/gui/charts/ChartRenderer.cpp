@@ -71,6 +71,9 @@ void drawSymbol(QPainter& p, const ChartSymbolMark& mark, double size) {
     }
 }
 
+// A rise (in units) past which a segment under a unit across is drawn as a strip.
+constexpr double kSteepRise = 8;
+
 void drawPath(QPainter& p, const ChartPath& path, const ChartTheme& theme) {
     if (path.points.empty())
         return;
@@ -102,8 +105,47 @@ void drawPath(QPainter& p, const ChartPath& path, const ChartTheme& theme) {
     // Short runs: a long jagged polyline is slow to stroke as one outline, and
     // its round joins are what the round caps of the runs draw anyway.
     const size_t kRun = path.dashed ? path.points.size() : 16;
-    for (size_t i = 0; i + 1 < path.points.size(); i += kRun)
-        p.drawPolyline(path.points.data() + i, int(std::min(kRun + 1, path.points.size() - i)));
+    const auto stroke = [&](size_t from, size_t to) { // points [from, to]
+        for (size_t i = from; i < to; i += kRun)
+            p.drawPolyline(path.points.data() + i, int(std::min(kRun, to - i) + 1));
+    };
+    if (path.dashed) {
+        stroke(0, path.points.size() - 1);
+        return;
+    }
+    // A line denser than its pixels rises and falls within a unit of x: each
+    // such column is one strip of the pen's width, filled crisp, since a
+    // smoothed stroke of a tall rise costs every row it spans many times over.
+    const auto steep = [&](size_t i) {
+        const QPointF& a = path.points[i];
+        const QPointF& b = path.points[i + 1];
+        return std::abs(b.x() - a.x()) < 1 && std::abs(b.y() - a.y()) > kSteepRise;
+    };
+    const double half = path.width / 2;
+    size_t runStart = 0;
+    for (size_t i = 0; i + 1 < path.points.size();) {
+        if (!steep(i)) {
+            ++i;
+            continue;
+        }
+        if (i > runStart)
+            stroke(runStart, i);
+        QRectF strip = QRectF(path.points[i], path.points[i + 1]).normalized();
+        size_t j = i + 1;
+        for (; j + 1 < path.points.size() && steep(j); ++j) {
+            const QRectF next = strip.united(QRectF(path.points[j], path.points[j + 1]).normalized());
+            if (next.width() >= 1)
+                break;
+            strip = next;
+        }
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        ChartRenderer::fillStrip(p, strip.adjusted(-half, -half, half, half), color);
+        p.restore();
+        runStart = i = j;
+    }
+    if (runStart + 1 < path.points.size())
+        stroke(runStart, path.points.size() - 1);
 }
 
 void drawPie(QPainter& p, const ChartPlotLayout& l, const ChartTheme& theme, const ChartFonts& fonts) {
@@ -202,7 +244,7 @@ void paintPlot(QPainter& p, const ChartPlotLayout& l, const ChartTheme& theme, c
         p.setRenderHint(QPainter::Antialiasing, false);
         for (const ChartBar& bar : l.bars)
             if (bar.rect.height() > 0)
-                p.fillRect(bar.rect, faded(theme.ink(bar.ink, bar.color), bar.opacity));
+                fillStrip(p, bar.rect, faded(theme.ink(bar.ink, bar.color), bar.opacity));
         p.setRenderHint(QPainter::Antialiasing, true);
     }
     for (const ChartPath& line : l.lines)

@@ -33,6 +33,7 @@ public:
     const EmbeddedChart& chart() const { return m_chart; }
     void setSeriesData(std::shared_ptr<const ChartData> data);
     const ChartData& seriesData() const { return *m_data; }
+    std::shared_ptr<const ChartData> seriesDataPointer() const { return m_data; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     // Run by the buttons; an absent action makes its button do nothing.

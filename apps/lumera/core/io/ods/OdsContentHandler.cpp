@@ -881,8 +881,8 @@ inline void OdsContentHandler::endCell() {
             m_cell.setResult(*m_typedValue);
         else if (const std::optional<QString> error = OpenFormula::standardErrorOf(text))
             m_cell.setResult(CellValue::error(*error));
-        else if (m_stringType && !text.isEmpty())
-            m_cell.setResult(CellValue::fromText(text)); // "001" stays a text
+        else if (m_stringType)
+            m_cell.setResult(CellValue::fromText(text)); // "001" stays a text, "" the empty text
         else if (!text.isEmpty())
             m_cell.setComputedValue(text);
     } else if (m_typedValue) {

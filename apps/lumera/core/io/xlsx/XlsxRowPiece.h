@@ -48,6 +48,14 @@ struct XlsxRowPiece {
         int master = -1;
         qint64 group = 0;
         bool valued = false; // the file gives the cell a value (its formula's last result)
+        bool emptyText = false; // that value is the empty text (t="str", an empty <v>)
+        // Makes the value the file gives a formula's cell its result.
+        void setResult(Cell& cell) const {
+            if (emptyText)
+                cell.setResult(CellValue::fromText(QString()));
+            else
+                cell.setResultFromContent();
+        }
     };
     std::vector<Row> rows;
     std::vector<Cell> cells;

@@ -650,13 +650,17 @@ inline void XlsxSheetHandler::endCell() {
     // content and needs no result of its own. A formula the file gives no
     // value has no result until it is calculated (one that cannot be read
     // then shows why).
-    item = {m_col, RowPiece::Pending::None,
-            false, -1,
-            0,     m_hasValue || !m_inlinePlain.empty() || !m_inlineRuns.empty()};
+    item = {m_col,
+            RowPiece::Pending::None,
+            false,
+            -1,
+            0,
+            m_hasValue || !m_inlinePlain.empty() || !m_inlineRuns.empty(),
+            m_hasValue && m_value.empty() && m_valueType == ValueType::Text};
     switch (setFormula(cell)) {
     case FormulaSet::Set:
         if (item.valued)
-            cell.setResultFromContent();
+            item.setResult(cell);
         break;
     case FormulaSet::Pending:
         item.pending = RowPiece::Pending::SharedFormula;
@@ -750,14 +754,14 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
                     ParsedFormula::parse(piece.masters[size_t(item.master)], m_row, m_col);
                 cell.setSharedFormula(form.ref(), m_row, m_col);
                 if (item.valued)
-                    cell.setResultFromContent();
+                    item.setResult(cell);
                 m_sharedFormulas.insert_or_assign(item.group, std::move(form));
             } else if (item.pending == RowPiece::Pending::SharedFormula) {
                 const auto group = m_sharedFormulas.find(item.group);
                 if (group != m_sharedFormulas.end()) {
                     cell.setSharedFormula(group->second.ref(), m_row, m_col);
                     if (item.valued)
-                        cell.setResultFromContent();
+                        item.setResult(cell);
                 } else if (item.insideOwnArray || insideArray()) {
                     makeSpilled(cell, cell.content());
                 }

@@ -461,8 +461,8 @@ private:
             break;
         case CellKind::Text:
             if (formula) {
-                if (!value.hasEmptyText())
-                    m_x.raw(" t=\"str\"");
+                // The empty text too: a reader that does not calculate sees "", not a blank.
+                m_x.raw(" t=\"str\"");
             } else {
                 sharedIndex = m_strings.indexOf(value.textValue());
                 m_x.raw(sharedIndex >= 0 ? " t=\"s\"" : " t=\"inlineStr\"");
@@ -517,7 +517,9 @@ private:
                 m_x.raw("<v>").integer(sharedIndex).raw("</v>");
             else if (!formula)
                 m_x.raw("<is>").textElement("t", value.textValue()).raw("</is>");
-            else if (!value.hasEmptyText())
+            else if (value.hasEmptyText())
+                m_x.raw("<v></v>");
+            else
                 m_x.textElement("v", value.textValue());
             break;
         case CellKind::Empty:

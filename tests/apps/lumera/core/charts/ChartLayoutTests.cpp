@@ -431,6 +431,26 @@ TEST(ChartLayout, MarksDenserThanTheirUnitsAreThinnedToThePlotsResolution) {
     EXPECT_LT(left, bars.plot.left() + 1);
     EXPECT_GT(right, bars.plot.right() - 1);
 
+    // An area as dense is filled as one strip a unit column, from its top to
+    // the axis, tiling the width it spans; its line still runs on top.
+    const ChartPlotLayout area = ChartLayout::layoutPlot(kindOf(ChartType::Area), dataOf(categories, {{"A", values}}),
+                                                         kBounds, kMeasure);
+    EXPECT_TRUE(area.areas.empty());
+    ASSERT_FALSE(area.bars.empty());
+    EXPECT_LE(area.bars.size(), size_t(area.plot.width() + 2));
+    const auto ya = [&](double v) { return area.yScale.map(v, area.plot.bottom(), area.plot.top()); };
+    for (size_t i = 0; i < area.bars.size(); ++i) {
+        EXPECT_NEAR(area.bars[i].rect.top(), ya(100), 1e-6);
+        EXPECT_NEAR(area.bars[i].rect.bottom(), ya(0), 1e-6);
+        EXPECT_FLOAT_EQ(area.bars[i].opacity, 0.3f);
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(area.bars[i].rect.left(), area.bars[i - 1].rect.right());
+        }
+    }
+    EXPECT_LT(area.bars.front().rect.left(), area.plot.left() + 1);
+    EXPECT_GT(area.bars.back().rect.right(), area.plot.right() - 1);
+    ASSERT_EQ(area.lines.size(), 1u);
+
     // A few bars wide enough to see stay one a point.
     const ChartPlotLayout wide = ChartLayout::layoutPlot(kindOf(ChartType::Bar), kTwoQuarters, kBounds, kMeasure);
     EXPECT_EQ(wide.bars.size(), 4u);

@@ -316,8 +316,8 @@ TEST(DataBlock, PivotProposesTheBlockAroundTheCell) {
     QStringList keys;
     for (int r = 1; r < 6; ++r)
         keys.append(pivot.cellAt(r, 0).displayValue());
-    // The line without a region comes last, as the sort puts blanks.
-    EXPECT_EQ(keys, (QStringList{"East", "North", "West", "", ""}));
+    // The line without a region comes last, as the sort puts blanks, and says so.
+    EXPECT_EQ(keys, (QStringList{"East", "North", "West", "(empty)", ""}));
 }
 
 // Of a sales list, Subtotals proposes to total the amounts (the quantities

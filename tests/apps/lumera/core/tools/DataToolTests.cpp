@@ -169,7 +169,7 @@ TEST(PivotTableBuilder, HeadingsOrderAsTheSortOrdersThem) {
                             {"Apple", "x", "1"},
                             {"a", "x", "1"},
                             {"B", "x", "1"},
-                            {"", "x", "1"},
+                            {"", "", "1"},
                             {"e\u0301", "x", "1"},
                             {"\u00E9", "x", "1"},
                             {"TRUE", "x", "1"},
@@ -185,11 +185,13 @@ TEST(PivotTableBuilder, HeadingsOrderAsTheSortOrdersThem) {
     QStringList keys;
     for (int r = 1; r <= 11; ++r)
         keys.append(pivot->cellAt(r, 0).displayValue());
-    // A heading shows as the first cell of it does (é decomposed, as typed first).
+    // A heading shows as the first cell of it does (é decomposed, as typed
+    // first); the blanks' line and column say "(empty)".
     EXPECT_EQ(keys, (QStringList{"0.30000000000000004", "9", "10", "a", "Apple", "B", "e\u0301", "FALSE", "TRUE",
-                                 "#N/A", ""}));
-    EXPECT_EQ(pivot->cellAt(1, 2).displayValue(), u"2"); // 0.1+0.2 and 0.3
-    EXPECT_EQ(pivot->cellAt(7, 2).displayValue(), u"2"); // both forms of é
+                                 "#N/A", "(empty)"}));
+    EXPECT_EQ(rowTexts(*pivot, 0, 4), (QStringList{"", "x", "(empty)", "Total"}));
+    EXPECT_EQ(pivot->cellAt(1, 3).displayValue(), u"2"); // 0.1+0.2 and 0.3
+    EXPECT_EQ(pivot->cellAt(7, 3).displayValue(), u"2"); // both forms of é
     // Headings keep their kind: numbers stay numbers, logical values logical.
     EXPECT_EQ(pivot->cellAt(2, 0).kind(), Cell::Kind::Number);
     EXPECT_EQ(pivot->cellAt(9, 0).kind(), Cell::Kind::Boolean);
@@ -316,6 +318,102 @@ TEST(PivotTableBuilder, FormulaFieldsGroupByTheirResults) {
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(rowTexts(*fromFormulas, r, 4), rowTexts(*fromTyped, r, 4)) << r;
     EXPECT_EQ(rowTexts(*fromFormulas, 1, 4), (QStringList{"1", "17", "", "17"}));
+}
+
+// The columns proposed for totals (Subtotals ticks them, the pivot sums the
+// rightmost) are the amounts of each shape of list: a line total also where
+// most quantities are 1 and price and total agree; never a unit price, a
+// rate, a share, an order or line number, a year.
+TEST(ToolInput, AmountsProposedForEachShapeOfList) {
+    struct Case {
+        const char* shape;
+        QList<QStringList> rows;
+        QSet<int> amounts;
+        int pivotValue;
+    };
+    const Case cases[] = {
+        {"service lines, most quantities 1",
+         {{"Date", "Client", "Service", "Qty", "Price", "Total"},
+          {"2026-03-02", "Avery", "Repair", "1", "120.5", "120.5"},
+          {"2026-03-02", "Brook", "Install", "1", "80", "80"},
+          {"2026-03-03", "Avery", "Visit", "1", "95.25", "95.25"},
+          {"2026-03-04", "Cole", "Visit", "2", "60", "120"},
+          {"2026-03-05", "Brook", "Repair", "1", "150", "150"},
+          {"2026-03-05", "Cole", "Install", "1", "45.5", "45.5"}},
+         {3, 5},
+         5},
+        {"every quantity 1, no words to go by: the total stands right",
+         {{"Client", "Job", "N", "P", "T"},
+          {"Avery", "a", "1", "120.5", "120.5"},
+          {"Brook", "b", "1", "80.25", "80.25"},
+          {"Avery", "c", "1", "95.75", "95.75"}},
+         {2, 4},
+         4},
+        {"the same columns named: the price is no total wherever it stands",
+         {{"Client", "Job", "Qty", "Amount", "Rate"},
+          {"Avery", "a", "1", "120.5", "120.5"},
+          {"Brook", "b", "1", "80.25", "80.25"},
+          {"Avery", "c", "1", "95.75", "95.75"}},
+         {2, 3},
+         3},
+        {"sales list with whole unit prices and order numbers",
+         {{"Order no", "Region", "Product", "Qty", "Unit price", "Total"},
+          {"1001", "East", "Pens", "3", "12", "36"},
+          {"1002", "West", "Ink", "1", "40", "40"},
+          {"1003", "East", "Pads", "5", "8", "40"},
+          {"1004", "North", "Pens", "2", "25", "50"},
+          {"1005", "West", "Pens", "4", "12", "48"},
+          {"1006", "East", "Ink", "1", "40", "40"}},
+         {3, 5},
+         5},
+        {"the same by shape alone: numbers counting up, the larger factor the price",
+         {{"K", "Region", "Q", "P", "T"},
+          {"5001", "East", "3", "12", "36"},
+          {"5002", "West", "1", "40", "40"},
+          {"5003", "East", "5", "8", "40"},
+          {"5005", "North", "2", "25", "50"},
+          {"5006", "West", "4", "12", "48"}},
+         {2, 4},
+         4},
+        {"hours at a rate",
+         {{"Consultant", "Hours", "Rate", "Amount"},
+          {"Avery", "2.5", "90", "225"},
+          {"Brook", "4", "120", "480"},
+          {"Avery", "1.5", "90", "135"},
+          {"Cole", "8", "75", "600"}},
+         {1, 3},
+         3},
+        {"rates and shares",
+         {{"Region", "Sales", "Growth", "Share"},
+          {"East", "1200.5", "0.05", "0.4"},
+          {"West", "900", "-0.02", "0.3"},
+          {"North", "870.25", "0.1", "0.3"}},
+         {1},
+         1},
+        {"years, and a count up by its header",
+         {{"Year", "Period", "Region", "No. of orders", "Revenue"},
+          {"2023", "2023", "East", "1", "1500.5"},
+          {"2023", "2023", "West", "2", "900"},
+          {"2024", "2024", "East", "3", "1720.25"},
+          {"2024", "2024", "West", "4", "1100"}},
+         {3, 4},
+         4},
+        {"whole totals sorted ascending are still totals",
+         {{"Name", "Total"}, {"a", "100"}, {"b", "101"}, {"c", "102"}, {"d", "104"}},
+         {1},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const Sheet sheet = sheetOf(c.rows);
+        const QRect block(0, 0, int(c.rows[0].size()), int(c.rows.size()));
+        QSet<int> amounts;
+        for (const ToolInput::NumberColumn& n : ToolInput::numberColumns(sheet, block))
+            if (!n.noAmount())
+                amounts.insert(n.column);
+        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(PivotTableBuilder::proposedFields(sheet, block).valueField, c.pivotValue);
+    }
 }
 
 // The proposal: across, the repeating text column with the fewest distinct

@@ -428,8 +428,8 @@ QString looks(const Sheet& sheet, int col, int row) {
 } // namespace
 
 // A click on the SKU header, Subtotals from the Data menu and Expand
-// Selection: the dialog proposes the SKU as the group and the columns of
-// numbers beside it (not the dates, not the shares); the sums are the exact results,
+// Selection: the dialog proposes the SKU as the group and the amounts
+// beside it (not the dates, the rates or the shares); the sums are the exact results,
 // shown in each column's format, and a save keeps them whole.
 TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResults) {
     Window w(ratesLedger());
@@ -443,9 +443,11 @@ TEST(DataBlockWindow, SubtotalsFromAHeaderClickProposeItsColumnAndWriteExactResu
     for (int col = 0; col < 6; ++col) {
         QCheckBox* box = w.child<QCheckBox>(QStringLiteral("stColumn%1").arg(col).toLatin1().constData());
         ASSERT_NE(box, nullptr) << col;
-        // The shares, shown as percentages, are no amounts.
-        EXPECT_EQ(box->isChecked(), col >= 2 && col != 4) << col;
+        // The rates and the shares, shown as percentages, are no amounts.
+        EXPECT_EQ(box->isChecked(), col == 2 || col == 5) << col;
     }
+    // The user ticks the rates all the same.
+    w.child<QCheckBox>("stColumn3")->click();
     w.confirm();
     EXPECT_EQ(w.dialog(), nullptr);
     // A-1 (three lines), its average, B-2 (two lines), its average, the grand row.

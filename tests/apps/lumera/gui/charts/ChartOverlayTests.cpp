@@ -407,3 +407,53 @@ TEST(ChartOverlay, AProtectedSheetThatForbidsObjectsKeepsItsChartsAndSaysWhy) {
     dragBy(view, QPointF(100, 100), QPointF(100, 0));
     EXPECT_EQ(f.charts()[0].anchorCol, 3);
 }
+
+// Over rows of a file's own heights a chart covers the rows it spans in the
+// file. Anchored in frozen rows it keeps its top part there and the rest
+// scrolls with the cells it covers, under them; a click on that part selects it.
+TEST(ChartOverlay, AChartSpansItsOwnRowsAndScrollsUnderFrozenRows) {
+    Sheet sheet(QStringLiteral("S"), 200, 20);
+    sheet.frozenRows = 2;
+    sheet.defaultRowHeight = 12.8;
+    sheet.rowHeights.insert(6, 40);
+    EmbeddedChart chart;
+    chart.anchorCol = 3;
+    chart.anchorRow = 0;
+    chart.widthCols = 6;
+    chart.heightRows = 15;
+    sheet.charts.append(chart);
+    DocumentWindow window(nullptr, LumeraDocument(QList<Sheet>{sheet}), {}, std::nullopt, QStringLiteral("Untitled"));
+    window.resize(1400, 900);
+    showActive(&window);
+    GridView* grid = window.grid();
+    auto* overlay = grid->findChild<ChartOverlay*>();
+    ASSERT_TRUE(overlay);
+    LumeraChartView* card = overlay->viewFor(chart.id);
+    ASSERT_TRUE(card);
+    const GridGeometry& g = grid->geometry();
+    EXPECT_NEAR(card->cardFrame().height(), g.rowY(15) - g.rowY(0), 1);
+    EXPECT_NEAR(g.rowY(15) - g.rowY(0), (14 * 12.8 + 40) * 4 / 3, 1);
+    const QRectF before = card->cardFrame();
+
+    grid->verticalScrollBar()->setValue(100);
+    QApplication::processEvents();
+    const double boundary = g.rowY(2);
+    EXPECT_EQ(card->cardFrame(), before); // the top part stays
+    EXPECT_LE(card->mask().boundingRect().translated(card->pos()).bottom(), boundary);
+    QList<LumeraChartView*> pieces = grid->viewport()->findChildren<LumeraChartView*>();
+    pieces.removeAll(card);
+    ASSERT_EQ(pieces.size(), 1);
+    LumeraChartView* rest = pieces[0];
+    EXPECT_TRUE(rest->isVisible());
+    EXPECT_EQ(rest->cardFrame(), before.translated(0, -100));
+    EXPECT_GE(rest->mask().boundingRect().translated(rest->pos()).top(), boundary - 1);
+
+    const QPoint inRest = rest->mask().boundingRect().center();
+    QTest::mouseClick(rest, Qt::LeftButton, Qt::NoModifier, inRest);
+    EXPECT_EQ(window.editor()->state().charts.selectedChartId(), chart.id);
+
+    // Scrolled back, the two parts meet where the chart stood.
+    grid->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(rest->cardFrame(), before);
+}

@@ -284,3 +284,38 @@ TEST(ChartRenderer, AStripFilledInBandsCoversTheRowsOfOneFill) {
             EXPECT_EQ(paint(true), paint(false));
         }
 }
+
+// A line of many more points than pixels that rises and falls in every
+// column is inked from its lowest to its highest point in each column, in
+// the window of a tall card as in the whole.
+TEST(ChartRenderer, ADenseLineInksEachColumnsWholeRise) {
+    ChartData data;
+    ChartSeriesData series;
+    series.name = QStringLiteral("S");
+    series.color = 0xFFE02020;
+    for (int i = 0; i < 4000; ++i) {
+        data.categories.append(QString::number(i));
+        series.values.push_back(i % 2 ? 100 : 0);
+    }
+    data.series.push_back(series);
+    const EmbeddedChart chart = chartOf(ChartType::Line);
+    const ChartCardLayout layout = ChartRenderer::layoutCard(chart, data, QRectF(0, 0, 320, 1600), false);
+    const ChartPlotLayout& plot = layout.chart;
+    const auto y = [&](double v) { return plot.yScale.map(v, plot.plot.bottom(), plot.plot.top()); };
+    const QRect window(0, 600, 320, 400); // within the rise, between 0 and 100
+    ASSERT_LT(y(100), window.top());
+    ASSERT_GT(y(0), window.bottom());
+    QImage part(window.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::white);
+    {
+        QPainter p(&part);
+        p.translate(-window.topLeft());
+        p.setClipRect(window);
+        ChartRenderer::paintCard(p, ChartClip::visiblePart(layout, QRectF(window)), ChartTheme::light());
+    }
+    const int middle = int(plot.plot.center().x());
+    for (const int x : {middle - 40, middle, middle + 40}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(countNear(part, kRed, QRect(x, 0, 1, part.height())), part.height());
+    }
+}

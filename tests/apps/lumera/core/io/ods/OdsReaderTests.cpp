@@ -1215,8 +1215,8 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     EXPECT_EQ(withLongRow[0].cellAt(longAt, 16).value(), QString(1 << 20, u'q'));
 }
 
-// A formula's text result stays a text whatever it looks like, and the
-// program's own error texts ("Err:502") are error values; saved as XLSX, each
+// A formula's text result stays a text whatever it looks like (the empty
+// text too), and the program's own error texts ("Err:502") are error values; saved as XLSX, each
 // keeps its type, the error as the nearest standard one.
 TEST(OdsReader, FormulaResultsKeepTheirTypesIntoXlsx) {
     const QByteArray bytes = ods(table(
@@ -1225,7 +1225,11 @@ TEST(OdsReader, FormulaResultsKeepTheirTypesIntoXlsx) {
         R"~(<table:table-cell table:formula="of:=SQRT(-1)" office:value-type="string"><text:p>Err:502</text:p>)~"
         R"~(</table:table-cell><table:table-cell table:formula="of:=1/0"><text:p>Err:532</text:p>)~"
         R"~(</table:table-cell><table:table-cell table:formula="of:=1+1" office:value-type="float")~"
-        R"~( office:value="2"><text:p>2</text:p></table:table-cell></table:table-row>)~"));
+        R"~( office:value="2"><text:p>2</text:p></table:table-cell>)~"
+        R"~(<table:table-cell table:formula="of:=&quot;&quot;" office:value-type="string")~"
+        R"~( office:string-value=""><text:p/></table:table-cell>)~"
+        R"~(<table:table-cell table:formula="of:=&quot;&quot;" office:value-type="string"><text:p/>)~"
+        R"~(</table:table-cell></table:table-row>)~"));
     Result<LumeraDocument> doc = DocumentIO::open(bytes, "types.ods", std::nullopt);
     ASSERT_TRUE(doc);
     const Sheet& s = doc.value().sheets[0];
@@ -1235,17 +1239,23 @@ TEST(OdsReader, FormulaResultsKeepTheirTypesIntoXlsx) {
     EXPECT_EQ(s.cellAt(0, 1).result().textValue(), "#NUM!");
     EXPECT_EQ(s.cellAt(0, 2).result().textValue(), "#DIV/0!");
     EXPECT_TRUE(s.cellAt(0, 3).result().isNumber());
+    // A string of nothing is the empty text, not a blank, in either form.
+    for (int col : {4, 5}) {
+        EXPECT_TRUE(s.cellAt(0, col).result().isText()) << col;
+        EXPECT_TRUE(s.cellAt(0, col).result().hasEmptyText()) << col;
+    }
 
     const Result<QByteArray> xlsx = XlsxWriter::write(doc.value());
     ASSERT_TRUE(xlsx);
     const TestPackage p = TestPackage::read(xlsx.value());
     const QList<const XmlNode*> cells = p.xml("xl/worksheets/sheet1.xml").at("sheetData/row").all("c");
-    ASSERT_EQ(cells.size(), 4);
-    const std::pair<const char*, const char*> expected[] = {
-        {"str", "001"}, {"e", "#NUM!"}, {"e", "#DIV/0!"}, {"", "2"}};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(cells.size(), 6);
+    const std::pair<const char*, const char*> expected[] = {{"str", "001"}, {"e", "#NUM!"}, {"e", "#DIV/0!"},
+                                                            {"", "2"},      {"str", ""},    {"str", ""}};
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cells[i]->attr("t"), expected[i].first);
+        EXPECT_TRUE(cells[i]->at("v").exists());
         EXPECT_EQ(cells[i]->at("v").text, expected[i].second);
     }
     // Written back as ODS, the text result is a string again.
@@ -1255,6 +1265,8 @@ TEST(OdsReader, FormulaResultsKeepTheirTypesIntoXlsx) {
     ASSERT_TRUE(back);
     EXPECT_TRUE(back.value()[0].cellAt(0, 0).result().isText());
     EXPECT_EQ(back.value()[0].cellAt(0, 0).result().textValue(), "001");
+    EXPECT_TRUE(back.value()[0].cellAt(0, 4).result().isText());
+    EXPECT_TRUE(back.value()[0].cellAt(0, 4).result().hasEmptyText());
 }
 
 // Names read from ODS reach XLSX in its own syntax: a range whose second

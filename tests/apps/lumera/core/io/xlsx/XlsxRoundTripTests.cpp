@@ -312,6 +312,23 @@ TEST(XlsxRoundTrip, SpilledResultsComeBackAsTheArraysResults) {
 
 namespace {
 
+// A formula's result of the empty text comes back as that text, before any
+// calculation: a blank would read as 0 and count as blank.
+TEST(XlsxRoundTrip, AnEmptyTextResultStaysText) {
+    Sheet sheet("S", 3, 2);
+    sheet.cellPtr(0, 0)->setNumber(1);
+    sheet.cellPtr(0, 1)->setFormula("IF(A1>0,\"\",\"x\")");
+    sheet.cellPtr(0, 1)->setResult(CellValue::fromText(QString()));
+    sheet.cellPtr(1, 1)->setFormula("IF(A1>0,A3,\"x\")");
+    sheet.cellPtr(1, 1)->setResult(CellValue());
+    const LumeraDocument back = reopen(LumeraDocument({sheet}));
+    ASSERT_EQ(back.sheets.size(), 1);
+    const CellValue text = back.sheets[0].cellAt(0, 1).result();
+    EXPECT_TRUE(text.isText() && text.hasEmptyText());
+    EXPECT_TRUE(back.sheets[0].cellAt(0, 1).hasFormula());
+    EXPECT_FALSE(back.sheets[0].cellAt(1, 1).result().isText()); // a blank stays no text
+}
+
 TEST(XlsxRoundTrip, ScenariosStayWithTheirSheets) {
     LumeraDocument doc(
         {LumeraDocument::newSheet(QStringLiteral("One")), LumeraDocument::newSheet(QStringLiteral("Two"))});

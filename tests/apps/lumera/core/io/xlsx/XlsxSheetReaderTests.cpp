@@ -252,6 +252,7 @@ struct ReadOutcome {
     qint64 cellsLeft = 0;
     qint64 formulasLeft = 0;
     QStringList unvalued; // formula cells without a result, "row,column"
+    QStringList emptyTexts; // formula cells whose result is the empty text
 };
 
 // The budget of an input large enough for the most cells a workbook holds.
@@ -288,6 +289,8 @@ ReadOutcome readWith(const QString& worksheet, int threads, qint64 cellBudget = 
                              .arg(cell.isSpillResult() ? "s" : "");
         if (cell.hasFormula() && !cell.hasComputedValue())
             out.unvalued << QStringLiteral("%1,%2").arg(r).arg(c);
+        if (cell.hasFormula() && cell.result().isText() && cell.result().hasEmptyText())
+            out.emptyTexts << QStringLiteral("%1,%2").arg(r).arg(c);
     });
     out.rows = sheet.rowCount();
     out.columns = sheet.columnCount();
@@ -404,6 +407,9 @@ TEST(XlsxSheetReader, EachFormOfCellReadsAsWrittenWholeAndInPieces) {
         {"", "<f>0.1*10</f><v>1.0</v>", "1.0|0.1*10|1.0|1"},
         {" t=\"str\"", "<f>\"a\"&amp;\"b\"</f><v>ab</v>", "ab|\"a\"&\"b\"|ab|4"},
         {" t=\"str\"", "<f>\"é\"&amp;A{r}</f><v>é41</v>", "é41|\"é\"&A{r}|é41|4"},
+        {" t=\"str\"", "<f>\"\"</f><v></v>", "|\"\"||0"},
+        {" t=\"str\"", "<f t=\"shared\" si=\"2\"/><v/>", "|MID(A{r},9,1)||0",
+         "<f t=\"shared\" ref=\"A1:A9999\" si=\"2\">MID(A1,9,1)</f><v/>"},
         {" t=\"b\"", "<f>1=1</f><v>1</v>", "TRUE|1=1|TRUE|2"},
         {" t=\"e\"", "<f>1/0</f><v>#DIV/0!</v>", "#DIV/0!|1/0|#DIV/0!|3"},
         {"", "<f>_xlfn.XLOOKUP(1,A1:A2,B1:B2)</f><v>5</v>", "5|XLOOKUP(1,A1:A2,B1:B2)|5|1"},
@@ -456,9 +462,12 @@ TEST(XlsxSheetReader, EachFormOfCellReadsAsWrittenWholeAndInPieces) {
             ASSERT_NE(found, read.outcome.cells.end());
             EXPECT_EQ(*found, expected);
             // A formula the file gives no value has no result until it is calculated.
-            const bool valued =
-                !QByteArray(forms[i].inner).contains("<f") || QByteArray(forms[i].inner).contains("<v>");
+            const QByteArray inner(forms[i].inner);
+            const bool valued = !inner.contains("<f") || inner.contains("<v>") || inner.contains("<v/>");
             EXPECT_EQ(read.outcome.unvalued.contains(at.trimmed()), !valued);
+            // A text result of nothing is the empty text, not a blank.
+            EXPECT_EQ(read.outcome.emptyTexts.contains(at.trimmed()),
+                      inner.contains("<f") && (inner.contains("<v></v>") || inner.contains("<v/>")));
         }
     }
 }

@@ -385,6 +385,8 @@ TEST(XlsxWorksheet, CellVariants) {
     more[0].setComputedValue("#ERROR! Unexpected end");
     more[1].setText("TRUE");
     more[2].setValue("1.50");
+    more[3].setFormula("IF(A1>0,\"\",\"x\")");
+    more[3].setResult(CellValue::fromText(QString()));
     // A formula spilling two rows and columns, beside a plain value.
     doc.sheets[0].cellPtr(3, 0)->setFormula("SEQUENCE(2,2)");
     doc.sheets[0].cellPtr(3, 0)->setResult(CellValue::number(1));
@@ -407,6 +409,7 @@ TEST(XlsxWorksheet, CellVariants) {
         {"A2", "s", "", "1"},        {"B2", "b", "", "1"},          {"C2", "e", "", "#N/A"},
         {"D2", "e", "", "#REF!"},    {"E2", "b", "A1>1", "0"},      {"F2", "e", "FOO(1)", "#NAME?"},
         {"A3", "e", "1+", "#NAME?"}, {"B3", "s", "", "2"},          {"C3", "", "", "1.50"},
+        {"D3", "str", "IF(A1>0,\"\",\"x\")", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref);
@@ -422,6 +425,8 @@ TEST(XlsxWorksheet, CellVariants) {
     EXPECT_EQ(shared, (QStringList{"hello", "00123", "TRUE"}));
     EXPECT_EQ(cellAt(ws, "C1")->attr("s"), "1");
     EXPECT_FALSE(cellAt(ws, "D1")->at("v").exists());
+    // The empty text is a value: a reader that does not calculate shows "", not a blank.
+    EXPECT_TRUE(cellAt(ws, "D3")->at("v").exists());
     EXPECT_EQ(cellAt(ws, "A4")->at("f").attr("t"), "array");
     EXPECT_EQ(cellAt(ws, "A4")->at("f").attr("ref"), "A4:B5");
     EXPECT_EQ(cellAt(ws, "A4")->at("f").text, "_xlfn.SEQUENCE(2,2)");
