@@ -471,7 +471,8 @@ ArgResult<QList<double>> matchingTargets(const FunctionArgs& a) {
     const FunctionArgs::AggregateSource targets = a.aggregateSource(0);
     // Positions past the targets' end are dropped when their numbers are
     // read; the range's size only tells when an index pays.
-    const qsizetype limit = targets.range ? qsizetype(targets.range->cellCount()) : targets.values.size();
+    const qsizetype limit = targets.range ? qsizetype(targets.range->cellCount())
+                                          : targets.values.size() + qsizetype(targets.pastCount());
     Positions candidates;
     for (int pair = 1; pair < a.count(); pair += 2)
         candidates = keepMatching(a, pair, a.aggregateSource(pair), candidates, limit, PastEnd::Drop).positions;

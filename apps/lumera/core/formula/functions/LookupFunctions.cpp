@@ -208,21 +208,23 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
     QList<FormulaValue> keys;
     // The rows of a tail (a whole column's past the stored ones) read alike:
     // the first of them stands for all, so the search reads what is held.
-    const qsizetype steps = Vertical ? std::min(grid.rowCount(), grid.heldRows() + 1) : grid.columnCount();
-    keys.reserve(steps);
-    for (qsizetype step = 0; step < steps; ++step)
+    const qsizetype held = Vertical ? std::min(grid.rowCount(), grid.heldRows()) : grid.columnCount();
+    const qsizetype tailRows = Vertical ? grid.rowCount() - held : 0;
+    keys.reserve(held);
+    for (qsizetype step = 0; step < held; ++step)
         keys.append(cellAt(step, 0));
+    const FormulaRow tailKey = tailRows > 0 ? FormulaRow{cellAt(held, 0)} : FormulaRow();
     qsizetype p = -1;
     if (exactTableLookup(a)) {
         const DisplayTextMatcher key(lookup, kExact);
-        for (qsizetype step = 0; step < steps && p < 0; ++step) {
-            if (key.matches(keys[step]))
+        for (qsizetype step = 0; step < held + (tailRows > 0 ? 1 : 0) && p < 0; ++step) {
+            if (key.matches(step < held ? keys[step] : tailKey[0]))
                 p = step;
         }
     } else if (lookup.isError()) {
         return lookup;
     } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
-        p = ApproximateMatch(keys, *kind).find(lookup, false);
+        p = ApproximateMatch(keys, *kind, tailKey, tailRows).find(lookup, false);
     }
     return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(p, *offset);
 }
