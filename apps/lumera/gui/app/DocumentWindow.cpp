@@ -20,6 +20,7 @@
 #include "editor/Preferences.h"
 #include "io/RecoveryStore.h"
 #include "grid/EditorGridHost.h"
+#include "app/CalculationBusy.h"
 #include "app/EditorStatusBar.h"
 #include "app/FormatBar.h"
 #include "app/FormulaBar.h"
@@ -142,6 +143,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
         [this](QMenu& menu, int column, int row) { GridContextMenu::fillHeader(menu, *m_editor, column, row); });
     m_dialogs = new DialogHost(m_editor->state(), this);
     m_wiring = new EditorWindowWiring(*m_editor, this);
+    m_calculationBusy = new CalculationBusy(*m_editor, m_statusBar, this);
     m_typingFade = new TypingFade(m_editor->state(), this);
     m_typingFade->attach(m_formatBar);
     m_typingFade->attach(m_statusBar);
@@ -210,6 +212,9 @@ DocumentWindow::~DocumentWindow() {
     m_dialogs = nullptr;
     // Undo steps hold the editor weakly; drop them before it goes.
     m_undoStack->clear();
+    // It listens to the editor's calculators.
+    delete m_calculationBusy;
+    m_calculationBusy = nullptr;
     delete m_editor;
 }
 
