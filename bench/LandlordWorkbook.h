@@ -94,8 +94,8 @@ inline LumeraDocument workbook() {
     }
     summary.cellPtr(4, 0)->setValue(QStringLiteral("Total"));
     for (int c = 1; c < 4; ++c) {
-        const QChar col = QChar(u'A' + c);
-        summary.cellPtr(4, c)->setFormula(QStringLiteral("SUM(%12:%14)").arg(col));
+        const QString col = QChar(u'A' + c);
+        summary.cellPtr(4, c)->setFormula(QStringLiteral("SUM(%1:%2)").arg(col + u'2', col + u'4'));
     }
     summary.cellPtr(5, 0)->setValue(QStringLiteral("First tenant"));
     summary.cellPtr(5, 1)->setFormula(QStringLiteral("Payments!E2"));

@@ -2,6 +2,7 @@
 #include "editor/Clipboard.h"
 #include "BenchEditor.h"
 #include "LandlordWorkbook.h"
+#include "formula/WorkbookRecalc.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -499,8 +500,15 @@ BENCHMARK(BM_DeleteSheetUnder200kFormulas)->Unit(benchmark::kMillisecond);
 // lookups over whole columns, and each command a user gives it, one step
 // each, taken back between runs outside the timing. What the workbook shows
 // is checked after each run.
+// The workbook computed as a file of it opens.
+LumeraDocument openedLandlordWorkbook() {
+    LumeraDocument doc = LandlordWorkbook::workbook();
+    WorkbookRecalc::recalculateAll(doc);
+    return doc;
+}
+
 struct Landlord : Window {
-    Landlord() : Window(LandlordWorkbook::workbook()) {
+    Landlord() : Window(openedLandlordWorkbook()) {
         editor.clipboard().setClipboard(&clipboard);
     }
     const Sheet* sheet(const QString& name) const {
@@ -563,7 +571,7 @@ void landlordLoop(benchmark::State& state, Landlord& w, Command&& command, Check
     }
 }
 
-// The 200 lookups computed as the window first shows the workbook.
+// The 200 lookups computed as the workbook opens.
 void BM_LandlordOpen(benchmark::State& state) {
     for (auto _ : state) {
         Landlord w;
