@@ -632,9 +632,13 @@ void BM_LandlordSubtotalsOnACopy(benchmark::State& state) {
         state, w,
         [&] {
             w.select(QStringLiteral("Payments Copy"), CellAddress{1, 1});
-            tools.stGroupByCol = 1;
-            tools.stFunction = AggregationType::Sum;
-            tools.stSubtotalCols = QSet<int>{3};
+            w.editor.dataTools().subtotalsOnAppear();
+            {
+                auto action = w.editor.state().action();
+                tools.stGroupByCol = 1;
+                tools.stFunction = AggregationType::Sum;
+                tools.stSubtotalCols = QSet<int>{3};
+            }
             w.editor.dataTools().performSubtotals();
         },
         [&] {
