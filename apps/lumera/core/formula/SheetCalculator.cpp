@@ -8,6 +8,7 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <array>
 #include <span>
@@ -20,6 +21,10 @@ namespace {
 constexpr int kMaxClaimRounds = 4;
 // Cells of one level evaluated at once before their results are written.
 constexpr qsizetype kEvaluationBatch = 1 << 16;
+// A level of slow formulas goes in smaller batches, each of about the time
+// given, so a window showing a long recalculation paints between them.
+constexpr qsizetype kSmallestEvaluationBatch = 1 << 11;
+constexpr qint64 kEvaluationBatchMs = 100;
 // Forms remembered as recently met (a row crosses several columns).
 constexpr size_t kRecentShapes = ShapeParser::kRecentShapes;
 // Ranges a formula computing its references keeps apart as its reads; past
@@ -1037,12 +1042,15 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     std::vector<char> ready;
     std::vector<std::pair<int, quint32>> byBlock; // kept from batch to batch
     qsizetype begin = 0;
+    qsizetype batch = kSmallestEvaluationBatch; // grows while batches are quick
+    QElapsedTimer batchClock;
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
         // A large level goes in batches, so the results waiting to be written
         // stay few whatever the sheet's size.
-        for (qsizetype from = begin; from < end; from += kEvaluationBatch) {
-            const qsizetype size = std::min(end - from, kEvaluationBatch);
+        for (qsizetype from = begin, size = 0; from < end; from += size) {
+            size = std::min(end - from, batch);
+            batchClock.start();
             if (parallel) {
                 // The cells of a level read only cells of lower levels, which
                 // are all written: evaluate them at once, write them in order
@@ -1082,6 +1090,13 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                     const FormulaValue result = evaluateHere(k);
                     write(k, &result);
                 }
+            }
+            if (parallel && size == batch) {
+                const qint64 ms = batchClock.elapsed();
+                if (ms < kEvaluationBatchMs / 2)
+                    batch = std::min(batch * 2, kEvaluationBatch);
+                else if (ms > kEvaluationBatchMs * 2)
+                    batch = std::max(batch / 2, kSmallestEvaluationBatch);
             }
         }
         begin = end;
