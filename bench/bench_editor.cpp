@@ -1,6 +1,8 @@
 #include "platform/AllocatorTuning.h"
 #include "editor/Clipboard.h"
 #include "BenchEditor.h"
+#include "LandlordWorkbook.h"
+#include "formula/WorkbookRecalc.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -445,5 +447,256 @@ void BM_GoToLastUsedCellOfAMillionRows(benchmark::State& state) {
         w.editor.navigation().goToLastUsedCell();
 }
 BENCHMARK(BM_GoToLastUsedCellOfAMillionRows)->Unit(benchmark::kMillisecond);
+
+
+// Delete over B1:B100000 of the 100,000-row sheet: 100,000 formula cells
+// cleared as one step, taken back between runs.
+void BM_ClearContentsOf100kFormulaCells(benchmark::State& state) {
+    Window w(largeWorkbook());
+    w.editor.state().selection.selectedCell = CellAddress{1, 0};
+    w.editor.state().selection.selectionEnd = CellAddress{1, 99999};
+    for (auto _ : state) {
+        w.editor.values().clearContents();
+        state.PauseTiming();
+        const Sheet& sheet = w.binding.document().sheets[0];
+        if (sheet.cellAt(99999, 1).hasFormula() || sheet.cellAt(99999, 0).isEmpty())
+            state.SkipWithError("the formulas were not cleared");
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClearContentsOf100kFormulaCells)->Unit(benchmark::kMillisecond);
+
+// 200,000 formulas on two sheets (the second reads the first) and a sheet
+// of notes nothing reads; Delete Sheet takes the notes, taken back between runs.
+void BM_DeleteSheetUnder200kFormulas(benchmark::State& state) {
+    Sheet first(QStringLiteral("Sheet 1"), 100000, 2), second(QStringLiteral("Sheet 2"), 100000, 1),
+        notes(QStringLiteral("Notes"), 10, 1);
+    for (int r = 0; r < 100000; ++r) {
+        const QString row = QString::number(r + 1);
+        first.cellPtr(r, 0)->setValue(QString::number(r));
+        first.cellPtr(r, 1)->setFormula(QStringLiteral("A") + row + QStringLiteral("*2"));
+        second.cellPtr(r, 0)->setFormula(QStringLiteral("'Sheet 1'!B") + row + QStringLiteral("+1"));
+    }
+    for (int r = 0; r < 10; ++r)
+        notes.cellPtr(r, 0)->setValue(QStringLiteral("note %1").arg(r));
+    Window w(LumeraDocument({first, second, notes}));
+    const QUuid id = w.binding.document().sheets[2].id;
+    for (auto _ : state) {
+        w.editor.sheetTabs().deleteSheet(id);
+        state.PauseTiming();
+        const LumeraDocument& doc = w.binding.document();
+        if (doc.sheets.size() != 2 || doc.sheets[1].cellAt(99999, 0).displayValue() != QStringLiteral("199999"))
+            state.SkipWithError("the sheet was not deleted, or the formulas were not computed");
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteSheetUnder200kFormulas)->Unit(benchmark::kMillisecond);
+
+// The landlord's workbook (LandlordWorkbook.h) in a window: 200 two-key
+// lookups over whole columns, and each command a user gives it, one step
+// each, taken back between runs outside the timing. What the workbook shows
+// is checked after each run.
+// The workbook computed as a file of it opens.
+LumeraDocument openedLandlordWorkbook() {
+    LumeraDocument doc = LandlordWorkbook::workbook();
+    WorkbookRecalc::recalculateAll(doc);
+    return doc;
+}
+
+struct Landlord : Window {
+    Landlord() : Window(openedLandlordWorkbook()) {
+        editor.clipboard().setClipboard(&clipboard);
+    }
+    const Sheet* sheet(const QString& name) const {
+        for (const Sheet& s : binding.document().sheets)
+            if (s.name == name)
+                return &s;
+        return nullptr;
+    }
+    void select(const QString& name, CellAddress cell, OptionalAddress end = {}) {
+        for (const Sheet& s : binding.document().sheets)
+            if (s.name == name)
+                editor.sheetTabs().selectSheet(s.id);
+        editor.state().selection.selectedCell = cell;
+        editor.state().selection.selectionEnd = end;
+    }
+    // Every tenant looked up, and the Summary's totals (row 5; at `totalsCol`
+    // once a paste moved them).
+    bool showsItsFigures(int totalsCol = 1) const {
+        const Sheet* payments = sheet(QStringLiteral("Payments"));
+        const Sheet* summary = sheet(QStringLiteral("Summary"));
+        if (!payments || !summary)
+            return false;
+        const QStringList tenants = LandlordWorkbook::tenants();
+        for (int p = 0; p < tenants.size(); ++p)
+            if (payments->cellAt(p + 1, 4).displayValue() != tenants[p])
+                return false;
+        const LandlordWorkbook::Totals t = LandlordWorkbook::totals();
+        return summary->cellAt(4, totalsCol).displayValue() == QString::number(t.paid) &&
+               summary->cellAt(4, totalsCol + 1).displayValue() == QString::number(t.rentRoll) &&
+               summary->cellAt(4, totalsCol + 2).displayValue() == QString::number(t.units);
+    }
+    void takeBack() {
+        while (!undo.steps.empty()) {
+            undo.steps.back()->undo();
+            undo.steps.pop_back();
+        }
+    }
+    BenchClipboard clipboard;
+};
+
+template <typename Command, typename Check>
+void landlordLoop(benchmark::State& state, Landlord& w, Command&& command, Check&& check) {
+    if (!w.showsItsFigures()) {
+        state.SkipWithError("the lookups or totals are wrong before the command");
+        return;
+    }
+    for (auto _ : state) {
+        command();
+        state.PauseTiming();
+        if (!check()) {
+            state.SkipWithError("the workbook shows wrong figures after the command");
+            break;
+        }
+        w.takeBack();
+        if (!w.showsItsFigures()) {
+            state.SkipWithError("the workbook shows wrong figures after the undo");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// The 200 lookups computed as the workbook opens.
+void BM_LandlordOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        Landlord w;
+        if (!w.showsItsFigures())
+            state.SkipWithError("the lookups or totals are wrong");
+    }
+}
+BENCHMARK(BM_LandlordOpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A row inserted among the units.
+void BM_LandlordInsertRow(benchmark::State& state) {
+    Landlord w;
+    landlordLoop(
+        state, w,
+        [&] {
+            w.select(QStringLiteral("Units"), CellAddress{0, 10});
+            w.editor.rowsAndColumns().insertRowAbove();
+        },
+        [&] { return w.sheet(QStringLiteral("Units"))->cellAt(10, 0).isEmpty() && w.showsItsFigures(); });
+}
+BENCHMARK(BM_LandlordInsertRow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Units renamed Flats: every lookup reads it by its new name.
+void BM_LandlordRenameSheet(benchmark::State& state) {
+    Landlord w;
+    const QUuid units = w.sheet(QStringLiteral("Units"))->id;
+    landlordLoop(
+        state, w, [&] { w.editor.sheetTabs().renameSheet(units, QStringLiteral("Flats")); },
+        [&] {
+            return w.sheet(QStringLiteral("Payments"))->cellAt(1, 4).formula().startsWith(u"INDEX(Flats!D:D") &&
+                   w.showsItsFigures();
+        });
+}
+BENCHMARK(BM_LandlordRenameSheet)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The Summary's block cut and pasted two columns to the right.
+void BM_LandlordCutPasteOnAnotherSheet(benchmark::State& state) {
+    Landlord w;
+    landlordLoop(
+        state, w,
+        [&] {
+            w.select(QStringLiteral("Summary"), CellAddress{0, 0}, CellAddress{3, 5});
+            w.editor.clipboard().cutCell();
+            w.select(QStringLiteral("Summary"), CellAddress{5, 0});
+            w.editor.clipboard().pasteCell();
+        },
+        [&] { return w.sheet(QStringLiteral("Summary"))->cellAt(4, 0).isEmpty() && w.showsItsFigures(6); });
+}
+BENCHMARK(BM_LandlordCutPasteOnAnotherSheet)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Subtotals of the amounts by building, on a copy of the payments.
+void BM_LandlordSubtotalsOnACopy(benchmark::State& state) {
+    Landlord w;
+    w.editor.sheetTabs().duplicateSheet(w.sheet(QStringLiteral("Payments"))->id);
+    w.undo.steps.clear();
+    DataToolState& tools = w.editor.state().dataTools;
+    landlordLoop(
+        state, w,
+        [&] {
+            w.select(QStringLiteral("Payments Copy"), CellAddress{1, 1});
+            w.editor.dataTools().subtotalsOnAppear();
+            {
+                auto action = w.editor.state().action();
+                tools.stGroupByCol = 1;
+                tools.stFunction = AggregationType::Sum;
+                tools.stSubtotalCols = QSet<int>{3};
+            }
+            w.editor.dataTools().performSubtotals();
+        },
+        [&] {
+            const Sheet* copy = w.sheet(QStringLiteral("Payments Copy"));
+            // Three groups and the grand row; the lookups moved with their rows.
+            return copy->rowCount() >= LandlordWorkbook::kPayments + 5 &&
+                   copy->cellAt(2, 4).displayValue().startsWith(u"Tenant") && w.showsItsFigures();
+        });
+}
+BENCHMARK(BM_LandlordSubtotalsOnACopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Units' column F (the year each tenant came) deleted, and the deletion undone.
+void BM_LandlordDeleteColumn(benchmark::State& state) {
+    Landlord w;
+    landlordLoop(
+        state, w,
+        [&] {
+            w.select(QStringLiteral("Units"), CellAddress{5, 1});
+            w.editor.rowsAndColumns().deleteSelectedColumn();
+        },
+        [&] { return w.sheet(QStringLiteral("Units"))->cellAt(1, 5).isEmpty() && w.showsItsFigures(); });
+}
+BENCHMARK(BM_LandlordDeleteColumn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_LandlordUndoDeleteColumn(benchmark::State& state) {
+    Landlord w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.select(QStringLiteral("Units"), CellAddress{5, 1});
+        w.editor.rowsAndColumns().deleteSelectedColumn();
+        state.ResumeTiming();
+        w.takeBack();
+        state.PauseTiming();
+        if (w.sheet(QStringLiteral("Units"))->cellAt(1, 5).displayValue() != QStringLiteral("2010") ||
+            !w.showsItsFigures()) {
+            state.SkipWithError("the undo did not bring the column back, or figures are wrong");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LandlordUndoDeleteColumn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A new tenant typed into the unit list: the payments of that unit show them.
+void BM_LandlordTypeAUnitCell(benchmark::State& state) {
+    Landlord w;
+    w.select(QStringLiteral("Units"), CellAddress{3, 1});
+    int n = 0;
+    const int row = LandlordWorkbook::unitOfPayment(3) + 1; // payment 3's unit
+    for (auto _ : state) {
+        const QString name = QStringLiteral("New tenant %1").arg(++n);
+        w.editor.values().setCellValue(CellAddress{3, row}, name);
+        state.PauseTiming();
+        if (w.sheet(QStringLiteral("Payments"))->cellAt(4, 4).displayValue() != name)
+            state.SkipWithError("the lookup did not follow the typed tenant");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LandlordTypeAUnitCell)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

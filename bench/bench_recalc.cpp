@@ -2,6 +2,7 @@
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
 #include "formula/SheetCalculator.h"
+#include "LandlordWorkbook.h"
 #include "LedgerWorkbook.h"
 #include "SweepWorkloads.h"
 #include "TunedBenchmarkMain.h"
@@ -435,6 +436,28 @@ void BM_GraphMemoryDistinctRanges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GraphMemoryDistinctRanges)->Iterations(1);
+
+// The landlord's workbook (LandlordWorkbook.h): 200 two-key lookups over
+// whole columns of a sheet of 170 rows, recalculated from scratch. Each
+// costs the rows the sheets store, not a million. The values are checked
+// before any time counts.
+void BM_RecalcLandlordLookups(benchmark::State& state) {
+    const LumeraDocument doc = LandlordWorkbook::workbook();
+    const QStringList tenants = LandlordWorkbook::tenants();
+    for (auto _ : state) {
+        LumeraDocument calculated = doc;
+        WorkbookRecalc::recalculateAll(calculated);
+        state.PauseTiming();
+        for (int p = 0; p < tenants.size(); ++p) {
+            if (calculated.sheets[1].cellAt(p + 1, 4).displayValue() != tenants[p]) {
+                state.SkipWithError("a lookup found the wrong tenant");
+                break;
+            }
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcLandlordLookups)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

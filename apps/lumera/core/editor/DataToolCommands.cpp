@@ -104,7 +104,8 @@ void DataToolCommands::changeSheetCells(int index, const QString& actionName,
     ctx.binding.modify(
         [&](LumeraDocument& doc) {
             change(doc);
-            ctx.calculators.recalculateAll(doc);
+            // The cells the tool wrote, and what reads them.
+            ctx.calculators.recalculateChanged(doc);
             ++doc.changeCount;
         },
         DocumentChange::sheet(before.id));
@@ -139,7 +140,12 @@ bool DataToolCommands::moveSheetRows(const QString& actionName, const RowsChange
                 viewAfter.keepFilterIn(doc.sheets[m_access.activeSheetIndex()]);
             if (result->namesChanged)
                 doc.namedRanges = edited.namedRanges;
-            ctx.calculators.recalculateAll(doc);
+            // The rows moved and what reads them; formulas may read other
+            // cells by a name that moved with them.
+            if (result->namesChanged)
+                ctx.calculators.recalculateAll(doc);
+            else
+                ctx.calculators.recalculateChanged(doc);
             ++doc.changeCount;
         },
         DocumentChange::workbook());

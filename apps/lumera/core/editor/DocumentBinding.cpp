@@ -1,5 +1,7 @@
 #include "editor/DocumentBinding.h"
 
+#include "editor/EditorLog.h"
+
 // Joins a change batch ahead of every state property, so views see the
 // document's change first.
 class DocumentBinding::Notifier final : public ChangeBatch::Entry {
@@ -30,6 +32,10 @@ void DocumentBinding::attach(ChangeBatch* batch) {
 }
 
 void DocumentBinding::modify(const std::function<void(LumeraDocument&)>& change, const DocumentChange& what) {
+    if (m_held) {
+        qCDebug(lcEditor) << "a change was refused while another one is under way";
+        return;
+    }
     change(m_document);
     ++m_revision;
     if (what.edited)

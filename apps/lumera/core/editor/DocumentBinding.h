@@ -34,6 +34,12 @@ public:
     // Holds notifications back while an action of `batch` runs (null: none).
     void attach(ChangeBatch* batch);
 
+    // While a change under way lets the window paint (a long recalculation
+    // showing its progress), no other change may begin: modify() then
+    // changes nothing.
+    void setHeld(bool held) { m_held = held; }
+    bool isHeld() const { return m_held; }
+
 signals:
     void changed(const DocumentChange& change);
 
@@ -44,5 +50,6 @@ private:
     quint64 m_generation = 0;
     quint64 m_revision = 0;
     std::optional<DocumentChange> m_pending;
+    bool m_held = false;
     std::unique_ptr<Notifier> m_notifier;
 };

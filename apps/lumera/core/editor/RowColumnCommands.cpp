@@ -144,7 +144,12 @@ void RowColumnCommands::deleteRuns(const QList<RowColumnShift>& runs) {
         [&](LumeraDocument& doc) {
             result = moves.apply(doc, index);
             viewAfter.keepFilterIn(doc.sheets[index]);
-            ctx.calculators.recalculateAll(doc);
+            // The rows moved and what reads them; formulas may read other
+            // cells by a name that moved with them.
+            if (result.namesChanged)
+                ctx.calculators.recalculateAll(doc);
+            else
+                ctx.calculators.recalculateChanged(doc);
             ++doc.changeCount;
         },
         DocumentChange::workbook());

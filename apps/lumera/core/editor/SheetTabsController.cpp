@@ -176,16 +176,11 @@ bool SheetTabsController::renameSheet(const QUuid& id, const QString& name) {
                     range.formula = *renamed;
             }
         }
-        recalculateWorkbook(d);
+        // What read either name reads the sheet by its new one, or reads a
+        // sheet of the old one no more.
+        m_context->calculators.sheetsChanged(d, {old, name});
     });
     return true;
-}
-
-void SheetTabsController::recalculateWorkbook(LumeraDocument& document) {
-    // Formulas on any sheet may read other sheets, cells or names now, and
-    // those that read them in turn: every sheet is evaluated afresh.
-    m_context->calculators.reset();
-    m_context->calculators.recalculateAll(document);
 }
 
 void SheetTabsController::recalculateReadersOf(LumeraDocument& document, int sheetIndex) {
@@ -337,7 +332,8 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
                     range.formula = QStringLiteral("#REF!");
                 }
             }
-            recalculateWorkbook(d);
+            // Formulas that read it (rewritten, or through names) read #REF! now.
+            m_context->calculators.sheetsChanged(d, {name});
         },
         activate);
     return true;

@@ -112,9 +112,6 @@ private:
     // Says why a change of the sheets was refused on a protected workbook.
     void refuseLocked(const QString& what);
     void moveWithoutUndo(int from, int to);
-    // Brings every result up to date after a change of the sheet list that
-    // rewrote formulas or took a sheet away.
-    void recalculateWorkbook(LumeraDocument& document);
     // Brings up to date the sheet added at `sheetIndex` and every formula
     // that reads its name, on any sheet.
     void recalculateReadersOf(LumeraDocument& document, int sheetIndex);

@@ -8,6 +8,7 @@
 #include "formula/functions/FunctionLibrary.h"
 #include "platform/ParallelFor.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <array>
 #include <span>
@@ -20,6 +21,10 @@ namespace {
 constexpr int kMaxClaimRounds = 4;
 // Cells of one level evaluated at once before their results are written.
 constexpr qsizetype kEvaluationBatch = 1 << 16;
+// A level of slow formulas goes in smaller batches, each of about the time
+// given, so a window showing a long recalculation paints between them.
+constexpr qsizetype kSmallestEvaluationBatch = 1 << 11;
+constexpr qint64 kEvaluationBatchMs = 100;
 // Forms remembered as recently met (a row crosses several columns).
 constexpr size_t kRecentShapes = ShapeParser::kRecentShapes;
 // Ranges a formula computing its references keeps apart as its reads; past
@@ -616,6 +621,25 @@ void SheetCalculator::recalculateFormulas(const QList<CellRef>& formulas) {
     recalculateFrom(roots);
 }
 
+void SheetCalculator::reattachFormulas(const QList<CellRef>& formulas) {
+    if (!m_calculated) {
+        recalculateAll();
+        return;
+    }
+    m_memo.clear();
+    QList<Key> roots;
+    for (const CellRef& ref : formulas) {
+        const Key k = DependencyGraph::key(ref.col, ref.row);
+        if (!m_graph.hasFormula(k))
+            continue;
+        attachHeld(k);
+        roots.append(k);
+    }
+    for (Key k : std::as_const(m_volatile))
+        roots.append(k);
+    recalculateFrom(roots);
+}
+
 void SheetCalculator::markCircular(const QList<CellRef>& cells) {
     QList<Key> roots;
     for (const CellRef& ref : cells) {
@@ -715,6 +739,60 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
 }
 
 void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
+    recalculateKeys(cells, {});
+}
+
+bool SheetCalculator::readsDifferently(const Cell& before, const Cell& after) {
+    if (before.hasFormula() != after.hasFormula() || before.isArrayFormula() != after.isArrayFormula() ||
+        before.isSpillResult() != after.isSpillResult() || before.kind() != after.kind())
+        return true;
+    if (before.hasFormula()) {
+        const SharedFormula* form = before.sharedFormula();
+        if (form != after.sharedFormula())
+            return true;
+        if (form ? before.formulaRow() != after.formulaRow() || before.formulaColumn() != after.formulaColumn()
+                 : before.formula() != after.formula())
+            return true;
+    }
+    // What a formula or a spill left in a cell is read too.
+    if (before.hasComputedValue() != after.hasComputedValue() ||
+        (before.hasComputedValue() && before.result() != after.result()))
+        return true;
+    return before.kind() != Cell::Kind::Empty && before.content() != after.content();
+}
+
+bool SheetCalculator::follow(const QList<Key>& cells) {
+    if (!m_calculated)
+        return false;
+    QList<Key> inside, roots;
+    for (Key k : cells) {
+        if (DependencyGraph::rowOf(k) < m_cells.rowCount() && DependencyGraph::colOf(k) < m_cells.columnCount())
+            inside.append(k);
+        else
+            roots.append(k);
+    }
+    if (!roots.isEmpty()) {
+        // A grid cut back through what arrays claim is laid out afresh.
+        if (!m_spills.isEmpty() || !m_arrays.isEmpty()) {
+            m_calculated = false;
+            return false;
+        }
+        // What read the cells gone reads blanks now.
+        const QList<Key> gone = std::exchange(roots, m_graph.dependentsOfAny(roots));
+        for (Key k : gone)
+            dropFormula(k);
+        roots.removeIf([&](Key k) { return !m_graph.hasFormula(k); });
+    }
+    m_memo.clear();
+    recalculateKeys(inside, std::move(roots));
+    // Each cell read otherwise than before, whatever its result shows now (a
+    // cell moved in brings its result with it).
+    for (Key k : cells)
+        noteChanged(k);
+    return true;
+}
+
+void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraRoots) {
     if (!m_calculated) {
         recalculateAll();
         return;
@@ -736,6 +814,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
     // change. A cell that holds a value after the change has no dependents
     // beyond those: only formulas start a walk of their own.
     QList<Key> roots = m_graph.dependentsOfAny(changed);
+    roots += extraRoots;
     for (Key k : std::as_const(changed)) {
         roots += m_graph.claimsCovering(k);
         if (const auto claim = m_graph.claim(k))
@@ -806,9 +885,33 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
 }
 
 void SheetCalculator::moveReadCells(const QString& sheetName, const GridShift& shift) {
-    m_movedAgain += m_external.moveReads(sheetName.toLower(), shift);
+    // Every formula reading the sheet is attached again from its text, as
+    // the edit left it: a reference the edit moves is rewritten, one it
+    // leaves (a whole column, a range of sheets) reads the same cells, which
+    // hold other values now.
+    const QString name = sheetName.toLower();
+    m_movedAgain += m_external.readersOf(name);
+    m_external.moveReads(name, shift);
     m_computedReads.clear();
     m_memo.clear();
+}
+
+void SheetCalculator::settleReads() {
+    if (!m_calculated) {
+        m_movedAgain.clear();
+        recalculateAll();
+        return;
+    }
+    QList<Key> roots = std::exchange(m_movedAgain, {});
+    // What a range of sheets reads does not move with one sheet's cells: read again.
+    roots += m_spanReaders.values();
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    for (Key k : std::as_const(roots))
+        attachHeld(k);
+    for (Key k : std::as_const(m_volatile))
+        roots.append(k);
+    recalculateFrom(roots);
 }
 
 void SheetCalculator::attachHeld(Key k) {
@@ -939,12 +1042,15 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     std::vector<char> ready;
     std::vector<std::pair<int, quint32>> byBlock; // kept from batch to batch
     qsizetype begin = 0;
+    qsizetype batch = kSmallestEvaluationBatch; // grows while batches are quick
+    QElapsedTimer batchClock;
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
         // A large level goes in batches, so the results waiting to be written
         // stay few whatever the sheet's size.
-        for (qsizetype from = begin; from < end; from += kEvaluationBatch) {
-            const qsizetype size = std::min(end - from, kEvaluationBatch);
+        for (qsizetype from = begin, size = 0; from < end; from += size) {
+            size = std::min(end - from, batch);
+            batchClock.start();
             if (parallel) {
                 // The cells of a level read only cells of lower levels, which
                 // are all written: evaluate them at once, write them in order
@@ -967,6 +1073,11 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 }
             }
             for (qsizetype i = 0; i < size; ++i) {
+                // No other thread works here: the cells may be shown.
+                if (m_progress && m_progress->step() && m_yield) {
+                    writer.forget();
+                    m_yield(m_cells);
+                }
                 const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                 const char state = parallel ? ready[size_t(i)] : char(kPending);
                 if (state == kWritten) {
@@ -979,6 +1090,13 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                     const FormulaValue result = evaluateHere(k);
                     write(k, &result);
                 }
+            }
+            if (parallel && size == batch) {
+                const qint64 ms = batchClock.elapsed();
+                if (ms < kEvaluationBatchMs / 2)
+                    batch = std::min(batch * 2, kEvaluationBatch);
+                else if (ms > kEvaluationBatchMs * 2)
+                    batch = std::max(batch / 2, kSmallestEvaluationBatch);
             }
         }
         begin = end;

@@ -2,6 +2,7 @@
 
 #include "formula/ArrayFormulas.h"
 #include "formula/ArraySpills.h"
+#include "formula/CalculationProgress.h"
 #include "formula/CellResolver.h"
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
@@ -21,6 +22,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Recalculates one sheet: parses its formulas, orders them by their
@@ -110,6 +112,18 @@ public:
     // The same with the cells as keys (DependencyGraph::key).
     void recalculateKeys(const QList<DependencyGraph::Key>& cells);
 
+    // The cells at `cells` differ from those the calculator last held: the
+    // sheet was changed without it (a command that wrote its cells as a
+    // whole, an undo that put a copy back). Call with the changed cells
+    // handed back (returnSheet). They and what depends on them are evaluated
+    // as after recalculateKeys(); cells now past the grid are forgotten. False
+    // when it cannot follow (arrays cut by a shrunk grid): the next request
+    // recalculates everything.
+    bool follow(const QList<DependencyGraph::Key>& cells);
+    // Whether a cell reads differently to formulas than another, or holds
+    // another formula: the changes follow() takes.
+    static bool readsDifferently(const Cell& before, const Cell& after);
+
     // Rows or columns of this sheet were inserted or deleted. The calculator
     // moves what it knows with the cells instead of starting again: call it
     // with the cells lent out and `before`, a copy of them as they stood
@@ -120,8 +134,13 @@ public:
     bool moveCells(const GridShift& shift, Sheet before);
     // Rows or columns of the sheet named `sheetName` were inserted or
     // deleted: what this sheet's formulas read there moves with its cells;
-    // settleMove() next, once the workbook is set.
+    // settleReads() next, once the workbook is set (and the formulas the
+    // edit rewrote are followed).
     void moveReadCells(const QString& sheetName, const GridShift& shift);
+    // Finishes that: the formulas that read that sheet or a range of sheets
+    // are attached again and evaluated, with volatile formulas and
+    // everything that depends on them.
+    void settleReads();
     // Finishes a move: formulas whose cell now holds another form than the
     // one known (their text was rewritten for the edit, or an undo put other
     // cells back) are attached again and evaluated, and so are formulas that
@@ -133,6 +152,9 @@ public:
     // Formulas of this sheet, and what depends on them, evaluated again
     // because cells of another sheet they read changed.
     void recalculateFormulas(const QList<CellRef>& formulas);
+    // The same for formulas that may read other cells now (a sheet they name
+    // was renamed or deleted): attached again first.
+    void reattachFormulas(const QList<CellRef>& formulas);
 
     // Formula cells found on a cycle through other sheets: shown "#CIRC!",
     // and what depends on them evaluated again.
@@ -182,6 +204,16 @@ public:
         m_names = {};
         m_memo.clear();
         m_localReads.clear();
+    }
+
+    // Counts each formula evaluated on `progress` (none: not counted); when
+    // it is due, `yield` is called with the cells (lent to the calculator),
+    // at a moment no other thread evaluates, and must hand them back as they
+    // were (CalculationProgress).
+    using Yield = std::function<void(Sheet& cells)>;
+    void setProgress(CalculationProgress* progress, Yield yield = {}) {
+        m_progress = progress;
+        m_yield = std::move(yield);
     }
 
     // Evaluation on several threads (on by default); levels smaller than
@@ -274,6 +306,8 @@ private:
     // and the formulas that read its former area) or a formula computing its
     // references read other cells than before.
     QList<Key> evaluate(const DependencyGraph::Order& order);
+    // recalculateKeys() with more cells to evaluate from.
+    void recalculateKeys(const QList<Key>& cells, QList<Key> roots);
     // Recalculates `roots` and everything reachable from them, again while
     // array claims keep changing (a few rounds at most).
     void recalculateFrom(QList<Key> roots);
@@ -345,4 +379,6 @@ private:
     };
     std::optional<PendingMove> m_pendingMove;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
+    CalculationProgress* m_progress = nullptr;
+    Yield m_yield;
 };

@@ -54,6 +54,18 @@ QList<QList<int>> sheetOrder(const QList<QList<int>>& reads) {
     return out;
 }
 
+// One request of the calculators, as its progress counts it.
+class ProgressScope {
+public:
+    explicit ProgressScope(CalculationProgress& progress) : m_progress(progress) { m_progress.begin(); }
+    ~ProgressScope() { m_progress.end(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    CalculationProgress& m_progress;
+};
+
 } // namespace
 
 WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& document, int sheetIndex) {
@@ -84,35 +96,91 @@ void WorkbookCalculator::startRequest(const LumeraDocument& document) {
 }
 
 template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {
+    // Between two sheets' requests every sheet's cells are in the document.
+    if (m_progress.isDue())
+        m_progress.report();
     Kept& kept = keptFor(document, sheetIndex);
     SheetCalculator& calculator = *kept.calculator;
     calculator.setDate1904(document.date1904);
     Sheet& sheet = document.sheets[sheetIndex];
     const bool inStep = calculator.isCalculated() && kept.grid == sheet.cellStorageKey();
+    // A grid changed without the calculator: the cells that differ from
+    // those it gave back are what it follows.
+    std::optional<QList<DependencyGraph::Key>> unseen;
+    if (!inStep && canFollow(kept, sheet)) {
+        unseen.emplace();
+        sheet.forEachCellDifferingFrom(*kept.seen, SheetCalculator::readsDifferently,
+                                       [&](int row, int col) { unseen->append(DependencyGraph::key(col, row)); });
+    }
+    // Shared no longer, so results are written without copying blocks.
+    kept.seen.reset();
     Sheet grid;
     grid.swapCells(sheet);
-    if (inStep)
+    if (inStep || unseen)
         calculator.returnSheet(std::move(grid));
     else
         calculator.setSheet(std::move(grid));
     calculator.setWorkbook(document.sheets, sheet.name, document.namedRanges, m_sheetIndex);
     calculator.setExternalBooks(document.externalBooks);
-    request(calculator, inStep);
+    // While it reports, the cells the calculator holds are back in the document.
+    calculator.setProgress(&m_progress, [&](Sheet& cells) {
+        sheet.swapCells(cells);
+        m_progress.report();
+        sheet.swapCells(cells);
+    });
+    const bool follows = unseen && calculator.follow(*unseen);
+    if (follows) {
+        m_followed = std::move(*unseen);
+        std::sort(m_followed.begin(), m_followed.end());
+    }
+    request(calculator, inStep || follows);
+    m_followed.clear();
+    calculator.setProgress(nullptr);
     calculator.releaseWorkbook();
     // The grid comes back as the calculator left it (a spill may have grown it).
     Sheet back = calculator.lendSheet();
     sheet.swapCells(back);
     kept.grid = sheet.cellStorageKey();
+    kept.seen = sheet;
+}
+
+bool WorkbookCalculator::canFollow(const Kept& kept, const Sheet& sheet) const {
+    if (!kept.calculator || !kept.calculator->isCalculated() || !kept.grid)
+        return false;
+    return kept.grid == sheet.cellStorageKey() || (kept.seen && kept.seen->cellStorageKey() == kept.grid);
+}
+
+void WorkbookCalculator::follow(LumeraDocument& document, int t, QList<Change>& queue) {
+    const auto kept = m_kept.find(document.sheets[t].id);
+    if (kept == m_kept.end() || kept->second.grid == document.sheets[t].cellStorageKey() ||
+        !canFollow(kept->second, document.sheets[t]))
+        return;
+    bool whole = false;
+    run(document, t, [&](SheetCalculator& c, bool inStep) {
+        if (!inStep) {
+            c.recalculateAll();
+            whole = true;
+        }
+    });
+    if (whole) {
+        kept->second.calculator->dropChanged();
+        queue.append(Change{t, std::nullopt});
+    } else if (const QList<CellRef> changed = kept->second.calculator->takeChanged(); !changed.isEmpty()) {
+        queue.append(Change{t, changed});
+    }
 }
 
 void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
+    const ProgressScope counted(m_progress);
     startRequest(document);
     const int n = int(document.sheets.size());
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     const SheetCalculator::SheetIndex& byName = m_sheetIndex;
     m_finished.clear();
     for (int i = 0; i < n; ++i) {
-        keptFor(document, i).grid = nullptr; // from scratch
+        Kept& kept = keptFor(document, i);
+        kept.grid = nullptr; // from scratch
+        kept.seen.reset();
         run(document, i, [](SheetCalculator& c, bool) { c.loadAll(); });
     }
     QList<QList<int>> reads(n);
@@ -194,12 +262,22 @@ void WorkbookCalculator::recalculateKeys(LumeraDocument& document, int sheetInde
 
 void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
                                        const QList<DependencyGraph::Key>& cells) {
+    const ProgressScope counted(m_progress);
     startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     bool whole = false;
+    // What the calculator follows first (the sheet changed without it) is
+    // carried to other sheets with the cells asked for.
+    keptFor(document, sheetIndex).calculator->dropChanged();
     run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
-        if (inStep) {
-            c.dropChanged();
+        if (inStep && !m_followed.isEmpty()) {
+            // The cells written were followed already, with what depends on them.
+            QList<DependencyGraph::Key> rest = cells;
+            rest.removeIf([&](DependencyGraph::Key k) {
+                return std::binary_search(m_followed.cbegin(), m_followed.cend(), k);
+            });
+            c.recalculateKeys(rest);
+        } else if (inStep) {
             c.recalculateKeys(cells);
         } else {
             c.recalculateAll();
@@ -228,7 +306,7 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
         if (t == sheetIndex || kept == m_kept.end())
             continue;
         const QList<CellRef> volatiles = kept->second.calculator->volatileFormulas();
-        if (volatiles.isEmpty() || kept->second.grid != document.sheets[t].cellStorageKey())
+        if (volatiles.isEmpty() || !canFollow(kept->second, document.sheets[t]))
             continue;
         run(document, t, [&](SheetCalculator& c, bool) { c.recalculateFormulas(volatiles); });
         queue.append(Change{t, kept->second.calculator->takeChanged()});
@@ -242,7 +320,17 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         edit(document);
         return;
     }
+    const ProgressScope counted(m_progress);
     startRequest(document);
+    // Calculators of sheets changed without them catch up first, while the
+    // cells they follow stand where they changed.
+    {
+        m_sheetIndex = SheetCalculator::indexOf(document.sheets);
+        QList<Change> caughtUp;
+        for (int t = 0; t < document.sheets.size(); ++t)
+            follow(document, t, caughtUp);
+        propagate(document, caughtUp);
+    }
     // Which calculators know the cells as they stand before the edit.
     QList<QUuid> inStep;
     for (const Sheet& sheet : std::as_const(document.sheets)) {
@@ -275,45 +363,57 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         if (t != sheetIndex) {
             kept.calculator->moveReadCells(editedName, shift);
             others.append(t);
+        } else {
+            kept.grid = sheet.cellStorageKey(); // the calculator follows the edited cells
         }
-        kept.grid = sheet.cellStorageKey(); // the calculator follows the edited cells
     }
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
     run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
     queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
-    // The other sheets' calculators evaluate their sheets whole to settle
-    // (they keep no list of what changed then): every formula of theirs may
-    // have changed for the sheets that read them, the edited one included.
+    // The other sheets' calculators follow the formulas the edit rewrote
+    // (their cells differ from those they gave back) and evaluate again the
+    // formulas whose ranges it cut, and what depends on them.
     for (int t : std::as_const(others)) {
-        run(document, t, [](SheetCalculator& c, bool) { c.settleMove(); });
-        m_kept[document.sheets[t].id].calculator->dropChanged();
-        queue.append(Change{t, std::nullopt});
+        SheetCalculator& other = *m_kept[document.sheets[t].id].calculator;
+        other.dropChanged();
+        bool whole = false;
+        run(document, t, [&](SheetCalculator& c, bool inStep) {
+            whole = !inStep;
+            c.settleReads();
+        });
+        if (whole)
+            other.dropChanged();
+        queue.append(whole ? Change{t, std::nullopt} : Change{t, other.takeChanged()});
     }
     propagate(document, queue);
     ConditionalBounds::refresh(document);
 }
 
 void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
+    const ProgressScope counted(m_progress);
     startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
     for (int t = 0; t < document.sheets.size(); ++t) {
         Kept& kept = keptFor(document, t);
-        const bool inStep =
-            kept.calculator->isCalculated() && kept.grid == document.sheets[t].cellStorageKey();
-        if (inStep && !kept.calculator->readsSheetSpans())
+        const bool inStep = canFollow(kept, document.sheets[t]);
+        if (inStep && !kept.calculator->readsSheetSpans()) {
+            follow(document, t, queue);
             continue;
+        }
         // A sheet not in step is calculated whole: it may read a range of sheets.
-        run(document, t, [&](SheetCalculator& c, bool) {
-            if (inStep) {
-                c.dropChanged();
+        kept.calculator->dropChanged();
+        bool whole = false;
+        run(document, t, [&](SheetCalculator& c, bool ready) {
+            if (ready) {
                 c.recalculateSheetSpans();
             } else {
                 c.recalculateAll();
+                whole = true;
             }
         });
-        if (inStep) {
+        if (!whole) {
             queue.append(Change{t, kept.calculator->takeChanged()});
         } else {
             kept.calculator->dropChanged();
@@ -321,6 +421,68 @@ void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
         }
     }
     propagate(document, queue);
+}
+
+void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringList& names) {
+    const ProgressScope counted(m_progress);
+    startRequest(document);
+    QSet<QUuid> present;
+    for (const Sheet& sheet : std::as_const(document.sheets))
+        present.insert(sheet.id);
+    for (auto it = m_kept.begin(); it != m_kept.end();)
+        it = present.contains(it->first) ? std::next(it) : m_kept.erase(it);
+    m_sheetIndex = SheetCalculator::indexOf(document.sheets);
+    QList<Change> queue;
+    for (int t = 0; t < document.sheets.size(); ++t) {
+        Kept& kept = keptFor(document, t);
+        if (!canFollow(kept, document.sheets[t])) {
+            run(document, t, [](SheetCalculator& c, bool) { c.recalculateAll(); });
+            kept.calculator->dropChanged();
+            queue.append(Change{t, std::nullopt});
+            continue;
+        }
+        // Asked before the rewritten formulas are followed: what read the
+        // names as they were.
+        QList<CellRef> readers;
+        for (const QString& name : names)
+            readers += kept.calculator->readersOf(name);
+        kept.calculator->dropChanged();
+        bool whole = false;
+        run(document, t, [&](SheetCalculator& c, bool inStep) {
+            if (!inStep) {
+                c.recalculateAll();
+                whole = true;
+                return;
+            }
+            c.reattachFormulas(readers);
+            if (c.readsSheetSpans())
+                c.recalculateSheetSpans();
+        });
+        if (whole)
+            kept.calculator->dropChanged();
+        queue.append(whole ? Change{t, std::nullopt} : Change{t, kept.calculator->takeChanged()});
+    }
+    propagate(document, queue);
+    ConditionalBounds::refresh(document);
+}
+
+void WorkbookCalculator::recalculateChanged(LumeraDocument& document) {
+    const ProgressScope counted(m_progress);
+    startRequest(document);
+    m_sheetIndex = SheetCalculator::indexOf(document.sheets);
+    QList<Change> queue;
+    for (int t = 0; t < document.sheets.size(); ++t) {
+        Kept& kept = keptFor(document, t);
+        if (canFollow(kept, document.sheets[t])) {
+            follow(document, t, queue);
+            continue;
+        }
+        run(document, t, [](SheetCalculator& c, bool) { c.recalculateAll(); });
+        kept.calculator->dropChanged();
+        queue.append(Change{t, std::nullopt});
+    }
+    propagate(document, queue);
+    ConditionalBounds::refresh(document);
 }
 
 void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue, bool markCycles) {
@@ -346,13 +508,15 @@ void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue
             if (t == change.sheet || m_finished.contains(document.sheets[t].id))
                 continue;
             Kept& kept = keptFor(document, t);
-            if (!kept.calculator->isCalculated() || kept.grid != document.sheets[t].cellStorageKey()) {
+            if (!canFollow(kept, document.sheets[t])) {
                 // Not in step: recalculated whole, so it reads the change.
                 run(document, t, [](SheetCalculator& c, bool) { c.recalculateAll(); });
                 kept.calculator->dropChanged();
                 queue.append(Change{t, std::nullopt});
                 continue;
             }
+            // Cells changed without the calculator are followed first.
+            follow(document, t, queue);
             const QList<CellRef> readers = change.cells ? kept.calculator->readersOf(source, *change.cells)
                                                         : kept.calculator->readersOf(source);
             if (readers.isEmpty())

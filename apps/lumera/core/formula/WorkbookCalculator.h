@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formatkit/InputBudget.h"
+#include "formula/CalculationProgress.h"
 #include "model/LumeraDocument.h"
 #include "formula/SheetCalculator.h"
 
@@ -49,6 +50,25 @@ public:
     // ("Jan:Mar!B5") read the sheets now between its ends, and every formula
     // that reads them follows.
     void sheetsReordered(LumeraDocument& document);
+    // Sheets were renamed or deleted (`names`: their names before and after),
+    // the formulas naming them rewritten: the formulas that read a sheet of
+    // one of those names (through a name too) are attached again and
+    // evaluated, so are those reading a range of sheets, and everything that
+    // depends on them; the cells the change rewrote are followed. Calculators
+    // of sheets gone are dropped.
+    void sheetsChanged(LumeraDocument& document, const QStringList& names);
+
+    // Cells of any sheets were written without the calculators (a tool that
+    // rewrites a sheet's cells as a whole, an undo that puts a copy back), the
+    // defined names left as they were: each sheet's calculator follows the
+    // cells that differ from those it last gave back, and what depends on
+    // them, on any sheet; a sheet it cannot follow is recalculated whole.
+    void recalculateChanged(LumeraDocument& document);
+
+    // Counts what each request evaluates and lets a long one show that it
+    // is working (CalculationProgress): its listener is called with every
+    // sheet's cells in the document.
+    CalculationProgress& progress() { return m_progress; }
 
     // Calculators that will not see commits skip the indexes commits need.
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
@@ -62,6 +82,10 @@ private:
     struct Kept {
         std::unique_ptr<SheetCalculator> calculator;
         const void* grid = nullptr; // the grid last given back
+        // The cells last given back, shared until the next request: a sheet
+        // changed without its calculator is followed by what differs from
+        // them, not recalculated whole.
+        std::optional<Sheet> seen;
     };
     // Changed cells of one sheet; none means every cell.
     struct Change {
@@ -76,10 +100,21 @@ private:
     // what formulas make and call afresh for each request.
     InputBudget& budgetFor(const LumeraDocument& document);
     void startRequest(const LumeraDocument& document);
-    // Runs `request` on the sheet's calculator with the sheet's grid lent to it.
+    // Runs `request` on the sheet's calculator with the sheet's grid lent to
+    // it; the calculator first follows what changed in the grid since it
+    // gave it back, when it can tell (the request is then told it is in step).
     template <typename F> void run(LumeraDocument& document, int sheetIndex, F&& request);
+    // Whether the sheet's calculator knows its cells, or can follow what
+    // changed in them since.
+    bool canFollow(const Kept& kept, const Sheet& sheet) const;
+    // Brings the calculator of sheet `t` in step with its cells when they
+    // changed without it, queueing what that changed for other sheets.
+    void follow(LumeraDocument& document, int t, QList<Change>& queue);
     void propagate(LumeraDocument& document, QList<Change> queue, bool markCycles = true);
 
+    CalculationProgress m_progress;
+    // The cells the calculator of the request running followed (run), in order.
+    QList<DependencyGraph::Key> m_followed;
     std::unique_ptr<InputBudget> m_budget; // outlives the calculators that charge it
     std::map<QUuid, Kept> m_kept;
     SheetCalculator::SheetIndex m_sheetIndex; // of the document of the request running, made once per request

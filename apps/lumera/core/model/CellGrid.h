@@ -279,6 +279,24 @@ public:
         }
     }
 
+    // The blocks whose storage is not shared with `other`'s (written in
+    // either grid since one was copied from the other): fn(int blockIndex),
+    // in order. Shared pages and blocks are passed over without a look.
+    template <typename F> void forEachBlockNotSharedWith(const CellGrid& other, F&& fn) const {
+        if (m_store == other.m_store)
+            return;
+        for (int p = 0; p < kPages; ++p) {
+            const Page* a = m_store ? m_store->pages[p].data() : nullptr;
+            const Page* b = other.m_store ? other.m_store->pages[p].data() : nullptr;
+            if (a == b)
+                continue;
+            for (int i = 0; i < kBlocksPerPage; ++i) {
+                if ((a ? a->blocks[i].data() : nullptr) != (b ? b->blocks[i].data() : nullptr))
+                    fn(p * kBlocksPerPage + i);
+            }
+        }
+    }
+
     bool sharesWith(const CellGrid& other) const { return m_store == other.m_store; }
     const void* key() const { return m_store.data(); }
     void swap(CellGrid& other) noexcept {

@@ -196,6 +196,27 @@ public:
         m_cells.forEachRunIn(top, left, std::min(bottom, m_rowCount - 1), std::min(right, m_columnCount - 1), fn);
     }
 
+    // The positions whose cells `differ` (a predicate of the two cells, the
+    // one of `other` first) between this sheet and `other`, row by row:
+    // fn(int row, int col). Only the blocks of rows written in either since
+    // one was copied from the other are read; positions outside a sheet's
+    // grid read as default cells.
+    template <typename Differ, typename F>
+    void forEachCellDifferingFrom(const Sheet& other, Differ&& differ, F&& fn) const {
+        m_cells.forEachBlockNotSharedWith(other.m_cells, [&](int block) {
+            for (int row = block * kRowsPerBlock; row < (block + 1) * kRowsPerBlock; ++row) {
+                const RowView mine = storedRow(row), theirs = other.storedRow(row);
+                const size_t width = std::max(mine.size(), theirs.size());
+                for (size_t col = 0; col < width; ++col) {
+                    const Cell& a = col < theirs.size() ? theirs[col] : defaultCell();
+                    const Cell& b = col < mine.size() ? mine[col] : defaultCell();
+                    if (differ(a, b))
+                        fn(row, int(col));
+                }
+            }
+        });
+    }
+
     // Makes this sheet's cells and grid size those of `other`, shared (nothing
     // is copied); every other field of this sheet stays.
     void shareCellsOf(const Sheet& other) {

@@ -48,6 +48,8 @@ struct NamedRange {
 
     // The sheet the name belongs to; none for a workbook name.
     std::optional<QString> scope() const { return workbookScope ? std::nullopt : sheetName; }
+
+    bool operator==(const NamedRange&) const = default;
 };
 
 struct MergedRegion {

@@ -20,6 +20,7 @@
 #include "editor/Preferences.h"
 #include "io/RecoveryStore.h"
 #include "grid/EditorGridHost.h"
+#include "app/CalculationBusy.h"
 #include "app/EditorStatusBar.h"
 #include "app/FormatBar.h"
 #include "app/FormulaBar.h"
@@ -144,6 +145,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_dialogs = new DialogHost(m_editor->state(), this);
     m_dialogs->setBeforeOpen([this] { return m_editor->values().endEntry(); });
     m_wiring = new EditorWindowWiring(*m_editor, this);
+    m_calculationBusy = new CalculationBusy(*m_editor, m_statusBar, this);
     m_typingFade = new TypingFade(m_editor->state(), this);
     m_typingFade->attach(m_formatBar);
     m_typingFade->attach(m_statusBar);
@@ -212,6 +214,9 @@ DocumentWindow::~DocumentWindow() {
     m_dialogs = nullptr;
     // Undo steps hold the editor weakly; drop them before it goes.
     m_undoStack->clear();
+    // It listens to the editor's calculators.
+    delete m_calculationBusy;
+    m_calculationBusy = nullptr;
     delete m_editor;
 }
 

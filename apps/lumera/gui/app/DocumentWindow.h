@@ -12,6 +12,7 @@
 class DocumentController;
 class EditorController;
 class DialogHost;
+class CalculationBusy;
 class EditorWindowWiring;
 class TypingFade;
 class ValidationPrompts;
@@ -61,6 +62,8 @@ public:
     NoteBar* openNote() const { return m_openNote; }
     GridView* grid() const;
     EditorStatusBar* editorStatusBar() const { return m_statusBar; }
+    // Shows a long recalculation working.
+    CalculationBusy* calculationBusy() const { return m_calculationBusy; }
     SheetTabStrip* sheetTabs() const { return m_sheetTabs; }
     // Shows the editor's presented dialog; dialogs register their content here.
     DialogHost* dialogs() const { return m_dialogs; }
@@ -170,6 +173,7 @@ private:
     SheetTabStrip* m_sheetTabs = nullptr;
     DialogHost* m_dialogs = nullptr;
     EditorWindowWiring* m_wiring = nullptr;
+    CalculationBusy* m_calculationBusy = nullptr;
     TypingFade* m_typingFade = nullptr;
     ValidationPrompts* m_validation = nullptr;
     QTimer* m_autoSave = nullptr;

@@ -112,9 +112,7 @@ QString EditorStatusBar::zoomText() const {
 }
 
 void EditorStatusBar::refresh() {
-    const bool active = m_editor->state().editing.formulaMode() != FormulaEntryMode::None;
-    m_mode->setText(modeText());
-    m_mode->setForegroundRole(active ? QPalette::Highlight : QPalette::PlaceholderText);
+    showMode();
     m_selection->setText(selectionText());
     m_zoom->setText(zoomText());
     const int value = std::clamp(int(std::lround(m_editor->state().view.zoomLevel() * 100)), zoomMin, zoomMax);
@@ -122,4 +120,17 @@ void EditorStatusBar::refresh() {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(value);
     }
+}
+
+void EditorStatusBar::showWorking(const QString& text) {
+    m_working = text;
+    // Only the mode changes: the figures read the document, which is not
+    // settled while a recalculation works.
+    showMode();
+}
+
+void EditorStatusBar::showMode() {
+    const bool active = m_editor->state().editing.formulaMode() != FormulaEntryMode::None;
+    m_mode->setText(m_working.isEmpty() ? modeText() : m_working);
+    m_mode->setForegroundRole(active || !m_working.isEmpty() ? QPalette::Highlight : QPalette::PlaceholderText);
 }

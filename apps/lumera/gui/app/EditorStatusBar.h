@@ -28,6 +28,9 @@ public:
     // Reads the state again; the figures only after the selection or the
     // document changed.
     void refresh();
+    // What a long recalculation says in place of the entry mode while it
+    // works ("Recalculating… 1,024 formulas"); the empty text ends it.
+    void showWorking(const QString& text);
 
 private:
     // The selection, its sheet, the document's revision and the filter's
@@ -36,6 +39,7 @@ private:
         std::tuple<std::optional<CellAddress>, std::optional<CellAddress>, std::optional<CellAddress>, int, quint64, bool,
                    QMap<int, QSet<QString>>>;
     QString figuresText() const;
+    void showMode();
 
     EditorController* m_editor;
     QLabel* m_mode;
@@ -43,6 +47,7 @@ private:
     QSlider* m_slider;
     QLabel* m_zoom;
     quint64 m_documentRevision = 0;
+    QString m_working;
     mutable std::optional<StatsKey> m_statsKey;
     mutable QString m_statsText;
 };

@@ -30,9 +30,24 @@ ApproximateMatch::ApproximateMatch(const CellResolver& cells, const CellRange& r
     cells.visitValues(read, [&](const ValueView& v) { add(v, p++); });
 }
 
-ApproximateMatch::ApproximateMatch(const QList<FormulaValue>& values, Kind kind) : m_kind(kind) {
+ApproximateMatch::ApproximateMatch(const QList<FormulaValue>& values, Kind kind, const FormulaRow& tail,
+                                   qint64 tailRows)
+    : m_kind(kind) {
     for (qsizetype p = 0; p < values.size(); ++p)
         add(ValueView(values[p]), p);
+    if (tailRows <= 0)
+        return;
+    const qsizetype held = qsizetype(m_positions.size());
+    for (qsizetype c = 0; c < tail.size(); ++c) {
+        if (add(ValueView(tail[c]), values.size() + c))
+            m_tailColumns.push_back(c);
+    }
+    // Their positions are worked out for each row (positionAt).
+    m_positions.resize(size_t(held));
+    m_tailKinds = qsizetype(m_tailColumns.size());
+    m_tailRows = tailRows;
+    m_tailStart = values.size();
+    m_tailWidth = tail.size();
 }
 
 std::shared_ptr<const ApproximateMatch> ApproximateMatch::kept(const CellResolver& cells, const CellRange& range,
@@ -44,25 +59,34 @@ std::shared_ptr<const ApproximateMatch> ApproximateMatch::kept(const CellResolve
         });
 }
 
-void ApproximateMatch::add(const ValueView& v, qsizetype position) {
+bool ApproximateMatch::add(const ValueView& v, qsizetype position) {
     switch (m_kind) {
     case Kind::Number:
         if (v.type() != FormulaValue::Type::Number)
-            return;
+            return false;
         m_numbers.push_back(v.numberValue());
         break;
     case Kind::Logical:
         if (v.type() != FormulaValue::Type::Bool)
-            return;
+            return false;
         m_numbers.push_back(v.boolValue() ? 1 : 0);
         break;
     case Kind::Text:
         if (v.type() != FormulaValue::Type::Text)
-            return;
+            return false;
         m_texts.push_back(TextUnits::foldedForOrder(v.textValue()));
         break;
     }
     m_positions.push_back(quint32(position));
+    return true;
+}
+
+qsizetype ApproximateMatch::positionAt(qsizetype i) const {
+    const qsizetype held = qsizetype(m_positions.size());
+    if (i < held)
+        return m_positions[size_t(i)];
+    const qsizetype t = i - held;
+    return m_tailStart + (t / m_tailKinds) * m_tailWidth + m_tailColumns[size_t(t % m_tailKinds)];
 }
 
 qint64 ApproximateMatch::bytes() const {
@@ -72,10 +96,13 @@ qint64 ApproximateMatch::bytes() const {
     return total;
 }
 
-int ApproximateMatch::compareAt(size_t i, double number, const QString& text) const {
+int ApproximateMatch::compareAt(qsizetype i, double number, const QString& text) const {
+    const qsizetype held = qsizetype(m_positions.size());
+    // A tail row's values follow the held ones in m_numbers or m_texts.
+    const size_t at = size_t(i < held ? i : held + (i - held) % m_tailKinds);
     if (m_kind == Kind::Text)
-        return TextUnits::compareCodePoints(m_texts[i], text);
-    return DecimalRounding::compare(m_numbers[i], number);
+        return TextUnits::compareCodePoints(m_texts[at], text);
+    return DecimalRounding::compare(m_numbers[at], number);
 }
 
 // Halving keeps the last value seen on the key's side: not above it when
@@ -85,10 +112,10 @@ qsizetype ApproximateMatch::find(const FormulaValue& key, bool descending) const
         return -1;
     const double number = key.isNumber() ? key.numberValue() : key.isBool() && key.boolValue() ? 1 : 0;
     const QString text = key.isText() ? TextUnits::foldedForOrder(key.textValue()) : QString();
-    qsizetype low = 0, high = qsizetype(m_positions.size()) - 1, found = -1;
+    qsizetype low = 0, high = count() - 1, found = -1;
     while (low <= high) {
         const qsizetype mid = low + (high - low) / 2;
-        const int c = compareAt(size_t(mid), number, text);
+        const int c = compareAt(mid, number, text);
         if (descending ? c >= 0 : c <= 0) {
             found = mid;
             low = mid + 1;
@@ -96,5 +123,5 @@ qsizetype ApproximateMatch::find(const FormulaValue& key, bool descending) const
             high = mid - 1;
         }
     }
-    return found < 0 ? -1 : qsizetype(m_positions[size_t(found)]);
+    return found < 0 ? -1 : positionAt(found);
 }

@@ -32,7 +32,10 @@ public:
     // The values of the range through the resolver (the blank rows past its
     // sheet's stored ones are not read), or of a list.
     ApproximateMatch(const CellResolver& cells, const CellRange& range, Kind kind);
-    ApproximateMatch(const QList<FormulaValue>& values, Kind kind);
+    // A list may end in `tailRows` rows that each read as `tail` (an array's
+    // tail, FormulaArray): they are searched as if made, without being made.
+    ApproximateMatch(const QList<FormulaValue>& values, Kind kind, const FormulaRow& tail = {},
+                     qint64 tailRows = 0);
     // The search of a range that cannot change during the calculation, built
     // once and kept in the resolver's memo (which must be set).
     static std::shared_ptr<const ApproximateMatch> kept(const CellResolver& cells, const CellRange& range,
@@ -44,12 +47,24 @@ public:
     qint64 bytes() const;
 
 private:
-    void add(const ValueView& v, qsizetype position);
+    // Adds the value when it is of the kind searched; false otherwise.
+    bool add(const ValueView& v, qsizetype position);
     // The sign of the value at `i` less the key.
-    int compareAt(size_t i, double number, const QString& text) const;
+    int compareAt(qsizetype i, double number, const QString& text) const;
+    // The values of the kind searched, those of the tail's rows included, and
+    // the position of the i-th of them.
+    qsizetype count() const { return qsizetype(m_positions.size()) + m_tailKinds * qsizetype(m_tailRows); }
+    qsizetype positionAt(qsizetype i) const;
 
     Kind m_kind;
     std::vector<double> m_numbers; // Number and Logical (1 or 0)
     std::vector<QString> m_texts;  // Text, as TextUnits::foldedForOrder gives them
     std::vector<quint32> m_positions;
+    // The tail's values of the kind searched are added last, at the end of
+    // m_numbers or m_texts, and read again for each of its rows.
+    qsizetype m_tailKinds = 0;         // how many of its columns are of the kind
+    std::vector<qsizetype> m_tailColumns; // those columns
+    qint64 m_tailRows = 0;
+    qsizetype m_tailStart = 0; // the position of the tail's first element
+    qsizetype m_tailWidth = 0;
 };

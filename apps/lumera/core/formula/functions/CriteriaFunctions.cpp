@@ -271,17 +271,29 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
              it != candidates->end(); ++it)
             out.positions.push_back(*it);
     };
-    // A whole column's blank rows past the stored ones, after the values read.
-    const bool blanksMatch = source.blanksPast > 0 && criteria.matches(ValueView());
+    // A whole column's rows past the stored ones (blanks, or an array's
+    // tail), after the values read: each column of the row they read as
+    // matches or not for all of them.
+    std::vector<char> pastMatches(size_t(source.pastRow.size()));
+    bool anyPastMatches = false;
+    for (qsizetype c = 0; source.pastRows > 0 && c < source.pastRow.size(); ++c) {
+        pastMatches[size_t(c)] = criteria.matches(ValueView(source.pastRow[c]));
+        anyPastMatches = anyPastMatches || pastMatches[size_t(c)];
+    }
+    const auto pastMatch = [&](qsizetype i) { return pastMatches[size_t(i % source.pastRow.size())] != 0; };
     const auto addBlanksPast = [&] {
-        const qsizetype from = out.size, to = out.size + qsizetype(source.blanksPast);
-        if (blanksMatch && !candidates) {
-            for (qsizetype p = from; p < std::min(to, limit); ++p)
-                out.positions.push_back(quint32(p));
-        } else if (blanksMatch) {
+        const qsizetype from = out.size, to = out.size + qsizetype(source.pastCount());
+        if (anyPastMatches && !candidates) {
+            for (qsizetype p = from; p < std::min(to, limit); ++p) {
+                if (pastMatch(p - from))
+                    out.positions.push_back(quint32(p));
+            }
+        } else if (anyPastMatches) {
             for (auto it = std::lower_bound(candidates->begin(), candidates->end(), quint32(from));
-                 it != candidates->end() && qsizetype(*it) < to; ++it)
-                out.positions.push_back(*it);
+                 it != candidates->end() && qsizetype(*it) < to; ++it) {
+                if (pastMatch(qsizetype(*it) - from))
+                    out.positions.push_back(*it);
+            }
         }
         out.size = to;
     };
@@ -308,10 +320,10 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
     if (stable && candidates && askedBefore(a, *source.range, kValues)) {
         const auto values = a.stableValues(*source.range);
         const qsizetype read = values->size();
-        out.size = read + qsizetype(source.blanksPast);
+        out.size = read + qsizetype(source.pastCount());
         chargeComparisons(qint64(candidates->size()));
         for (quint32 p : *candidates) {
-            if (p < read ? criteria.matches((*values)[p]) : p < out.size ? blanksMatch : keepPast)
+            if (p < read ? criteria.matches((*values)[p]) : p < out.size ? pastMatch(p - read) : keepPast)
                 out.positions.push_back(p);
         }
         return out;
@@ -375,7 +387,7 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
         return out;
     }
     auto next = positions ? positions->begin() : std::vector<quint32>::const_iterator();
-    chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
+    const qsizetype read = chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
         if (positions) {
             if (next == positions->end() || *next != p)
                 return;
@@ -383,6 +395,18 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
         }
         out.add(v);
     });
+    // The rows past the read ones: an array's tail adds its numbers there,
+    // a whole column's blank rows nothing.
+    if (source.pastRows > 0 && !source.range) {
+        if (!positions) {
+            for (qint64 r = 0; r < source.pastRows; ++r) {
+                for (const FormulaValue& v : source.pastRow)
+                    out.add(ValueView(v));
+            }
+        }
+        for (; positions && next != positions->end() && qint64(*next) - read < source.pastCount(); ++next)
+            out.add(ValueView(source.pastAt(qint64(*next) - read)));
+    }
     return out;
 }
 
@@ -492,7 +516,8 @@ ArgResult<QList<double>> matchingTargets(const FunctionArgs& a) {
     const FunctionArgs::AggregateSource& targets = sources[0];
     // Positions past the targets' end are dropped when their numbers are
     // read; the range's size only tells when an index pays.
-    const qsizetype limit = targets.range ? qsizetype(targets.range->cellCount()) : targets.values.size();
+    const qsizetype limit = targets.range ? qsizetype(targets.range->cellCount())
+                                          : targets.values.size() + qsizetype(targets.pastCount());
     Positions candidates;
     for (int pair = 1; pair < a.count(); pair += 2)
         candidates = keepMatching(a, pair, sources[(pair + 1) / 2], candidates, limit, PastEnd::Drop).positions;

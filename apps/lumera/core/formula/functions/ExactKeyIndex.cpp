@@ -35,7 +35,9 @@ ExactKeyIndex::ExactKeyIndex(const CellResolver& cells, const CellRange& range, 
           std::min<qint64>(range.cellCount(), FormulaLimits::kMaxAggregateCells));
 }
 
-ExactKeyIndex::ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs) : m_cs(cs) {
+ExactKeyIndex::ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs, const FormulaRow& tail,
+                             qint64 tailRows)
+    : m_cs(cs), m_tail(tailRows > 0 ? tail : FormulaRow()), m_tailRows(tailRows > 0 ? tailRows : 0) {
     build(
         [&](const CellResolver::ValueVisitor& visit) {
             for (const FormulaValue& v : values)
@@ -213,6 +215,11 @@ qsizetype ExactKeyIndex::first(const DisplayTextMatcher& key) const {
         if (begin < end && (best < 0 || m_positions[begin] < best))
             best = m_positions[begin];
     }
+    // The tail's first row stands for all of them.
+    for (qsizetype c = 0; best < 0 && c < m_tail.size(); ++c) {
+        if (key.matches(m_tail[c]))
+            best = m_size + c;
+    }
     return best;
 }
 
@@ -232,6 +239,15 @@ std::vector<quint32> ExactKeyIndex::positions(const DisplayTextMatcher& key) con
         const size_t had = out.size();
         out.insert(out.end(), begin, end);
         std::inplace_merge(out.begin(), out.begin() + qsizetype(had), out.end());
+    }
+    std::vector<qsizetype> tailColumns;
+    for (qsizetype c = 0; c < m_tail.size(); ++c) {
+        if (key.matches(m_tail[c]))
+            tailColumns.push_back(c);
+    }
+    for (qint64 r = 0; !tailColumns.empty() && r < m_tailRows; ++r) {
+        for (qsizetype c : tailColumns)
+            out.push_back(quint32(m_size + r * m_tail.size() + c));
     }
     return out;
 }

@@ -28,8 +28,11 @@ class ExactKeyIndex {
 public:
     // Reads the range's values through the resolver.
     ExactKeyIndex(const CellResolver& cells, const CellRange& range, Qt::CaseSensitivity cs);
-    // Of a list of values (an array's elements), positions counting from 0.
-    ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs);
+    // Of a list of values (an array's elements), positions counting from 0,
+    // and after them `tailRows` rows that each read as `tail` (an array's
+    // tail, FormulaArray), tested once rather than indexed row by row.
+    ExactKeyIndex(const QList<FormulaValue>& values, Qt::CaseSensitivity cs, const FormulaRow& tail = {},
+                  qint64 tailRows = 0);
     // The index of a range that cannot change during the calculation, built
     // once and kept in the resolver's memo (which must be set).
     static std::shared_ptr<const ExactKeyIndex> kept(const CellResolver& cells, const CellRange& range,
@@ -39,8 +42,8 @@ public:
     qsizetype first(const DisplayTextMatcher& key) const;
     // Every position the key matches, ascending.
     std::vector<quint32> positions(const DisplayTextMatcher& key) const;
-    // How many values the range holds.
-    qsizetype size() const { return m_size; }
+    // How many values the range holds (the tail's included).
+    qsizetype size() const { return m_size + qsizetype(m_tailRows * m_tail.size()); }
     // What the index takes in memory, roughly.
     qint64 bytes() const { return m_bytes; }
 
@@ -57,7 +60,9 @@ private:
     std::optional<quint32> longGroup(const QString& shown, size_t hash) const;
 
     Qt::CaseSensitivity m_cs;
-    qsizetype m_size = 0;
+    qsizetype m_size = 0; // the values indexed, before the tail
+    FormulaRow m_tail;
+    qint64 m_tailRows = 0;
     std::vector<double> m_numbers;          // ascending, equal numbers by position
     std::vector<quint32> m_numberPositions; // beside m_numbers; empty: position i holds m_numbers[i]
     QHash<QString, quint32> m_texts;        // canonical display text -> group

@@ -768,8 +768,10 @@ std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::Cas
     if (!m_kept || pinned(i) || !has(i))
         return nullptr;
     std::shared_ptr<const ExactKeyIndex>& kept = (*m_kept)[i].exact[cs == Qt::CaseSensitive ? 1 : 0];
-    if (!kept)
-        kept = std::make_shared<ExactKeyIndex>(*aggregateValues(i), cs);
+    if (!kept) {
+        const AggregateSource list = aggregateValues(i);
+        kept = std::make_shared<ExactKeyIndex>(list.values, cs, list.pastRow, list.pastRows);
+    }
     return kept;
 }
 
@@ -796,40 +798,62 @@ QList<double> FunctionArgs::convertedNumbers(int i) const {
 }
 
 QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
-    QList<FormulaValue> out;
+    AggregateSource listed;
+    collectValues(i, listed, array);
+    if (listed.pastRows == 0)
+        return std::move(listed.values);
+    // The tail's rows made one by one, within the limit on held values.
+    if (listed.values.size() + listed.pastCount() > FormulaLimits::kMaxHeldElements) {
+        raise(m_evaluator.tooLarge().errorValue());
+        return {};
+    }
+    listed.values.reserve(listed.values.size() + listed.pastCount());
+    for (qint64 r = 0; r < listed.pastRows; ++r)
+        listed.values.append(listed.pastRow);
+    return std::move(listed.values);
+}
+
+void FunctionArgs::collectValues(int i, AggregateSource& out, bool* array) const {
     if (!has(i))
-        return out;
+        return;
     const FormulaNode& n = node(i);
     if (n.kind() == FormulaNode::Kind::CellRef && !pinned(i)) {
-        out.append(resolver().cellValue(m_evaluator.reference(n.ref())));
-        return out;
+        out.values.append(resolver().cellValue(m_evaluator.reference(n.ref())));
+        return;
     }
     if (const auto found = areas(i)) {
         for (const CellRange& range : *found) {
             if (const auto readable = readableRange(range, FormulaLimits::kMaxHeldElements)) {
-                if (const auto kept = found->size() == 1 ? stableValues(*readable) : nullptr)
-                    return *kept;
-                resolver().appendValues(*readable, out);
+                if (const auto kept = found->size() == 1 ? stableValues(*readable) : nullptr) {
+                    out.values = *kept;
+                    return;
+                }
+                resolver().appendValues(*readable, out.values);
             }
         }
-        return out;
+        return;
     }
     noteDeletedReference(n);
     const FormulaValue v = value(i);
     if (!v.isArray()) {
-        out.append(v);
-        return out;
+        out.values.append(v);
+        return;
     }
     if (array)
         *array = true;
     const FormulaArray& elements = v.arrayValue();
-    if (elements.elementCount() > FormulaLimits::kMaxHeldElements) {
+    if (elements.heldRows() * elements.columnCount() > FormulaLimits::kMaxHeldElements) {
         raise(m_evaluator.tooLarge().errorValue());
-        return out;
+        return;
     }
-    out.reserve(elements.elementCount());
-    elements.forEach([&](const FormulaValue& e) { out.append(e); });
-    return out;
+    // The rows an array computed over whole columns holds, and its tail
+    // counted: it costs the rows its sheets store.
+    out.values = elements.heldValues();
+    if (elements.hasTail()) {
+        const std::span<const FormulaValue> tail = elements.row(elements.heldRows());
+        out.pastRow = FormulaRow(tail.begin(), tail.end());
+        out.pastRows = elements.rowCount() - elements.heldRows();
+    }
 }
 
 bool FunctionArgs::isStableRange(const CellRange& range) const {
@@ -877,8 +901,9 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
             const bool whole = source.range ? source.range->columnCount() == range->columnCount()
                                             : !m_forcedError && resolver().storedRows(range->sheet());
-            if (whole)
-                source.blanksPast = range->cellCount() - (source.range ? source.range->cellCount() : 0);
+            source.pastRows = whole ? range->rowCount() - (source.range ? source.range->rowCount() : 0) : 0;
+            if (source.pastRows > 0)
+                source.pastRow = FormulaRow(range->columnCount());
             return source;
         }
     }
@@ -886,7 +911,7 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
         source.values.append(FormulaValue(0.0));
         return source;
     }
-    source.values = values(i);
+    collectValues(i, source);
     return source;
 }
 
@@ -900,22 +925,19 @@ qsizetype FunctionArgs::visitValues(const AggregateSource& source,
     return resolver().visitValues(*source.range, visit);
 }
 
-std::shared_ptr<const QList<FormulaValue>> FunctionArgs::aggregateValues(int i,
-                                                                         std::optional<CellRange>* stable) const {
+FunctionArgs::AggregateSource FunctionArgs::aggregateValues(int i) const {
     AggregateSource source = aggregateSource(i);
     // A lookup searches one sheet.
     if (source.severalSheets)
         raise(FormulaError::InvalidValue);
     if (!source.range)
-        return std::make_shared<QList<FormulaValue>>(std::move(source.values));
-    if (auto kept = stableValues(*source.range)) {
-        if (stable)
-            *stable = *source.range;
-        return kept;
-    }
-    auto out = std::make_shared<QList<FormulaValue>>();
-    resolver().appendValues(*source.range, *out);
-    return out;
+        return source;
+    if (auto kept = stableValues(*source.range))
+        source.values = *kept;
+    else
+        resolver().appendValues(*source.range, source.values);
+    source.range.reset();
+    return source;
 }
 
 FormulaArray FunctionArgs::rows(int i) const {

@@ -115,8 +115,8 @@ public:
     std::shared_ptr<const QList<double>> sortedNumbers(int i) const;
     bool perElement() const { return m_kept != nullptr; }
     // When the body runs once per element, the index of the argument's
-    // values (aggregateValues) for exact lookups, built once for all; null
-    // otherwise, and the caller searches the values itself.
+    // values (aggregateValues, its tail included) for exact lookups, built
+    // once for all; null otherwise, and the caller searches the values itself.
     std::shared_ptr<const ExactKeyIndex> keptExactIndex(int i, Qt::CaseSensitivity cs) const;
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
@@ -136,28 +136,44 @@ public:
     // as aggregateValues(i) reads it); none for a single cell or any other
     // argument.
     std::optional<CellRange> listRange(int i) const;
-    // The same for a function that aggregates or searches them (criteria
-    // functions, the lists of MATCH, XMATCH and XLOOKUP): not
-    // bound by the limit on array results (a range is clipped to the stored
-    // cells past it, as values() clips it). A large range that cannot change
-    // is read once and kept; `stable` is then set to the range whose values
-    // they are, so data derived from them can be kept under it.
-    std::shared_ptr<const QList<FormulaValue>> aggregateValues(int i, std::optional<CellRange>* stable = nullptr) const;
-    // What aggregateValues(i) reads, not read yet: the range of a range
-    // argument (clipped as there; none when it is past the limit, and then
-    // nothing is read), or the values of any other argument.
+    // What a function that aggregates or searches the values reads (criteria
+    // functions, the lists of MATCH, XMATCH and XLOOKUP), not read yet: the
+    // range of a range argument (not bound by the limit on array results: it
+    // is clipped to the stored cells past it, as values() clips it; none when
+    // it is past the limit, and then nothing is read), or the values of any
+    // other argument.
     struct AggregateSource {
         std::optional<CellRange> range;
         QList<FormulaValue> values;
-        // The cells of a whole column past those its sheet stores, left out of
-        // `range`: blanks, at the positions after its own.
-        qint64 blanksPast = 0;
+        // Past what is read (the cells of `range`, or `values`), rows that each
+        // read as `pastRow`, counted and never made: the rows of a whole
+        // column past those its sheet stores (blanks, left out of `range`),
+        // or the tail of an array computed over whole columns (what its
+        // expression gives for those rows). At the positions after the read ones.
+        FormulaRow pastRow;
+        qint64 pastRows = 0;
+        qint64 pastCount() const { return pastRows * pastRow.size(); }
+        // The value at position `i` counted from the first past the read ones.
+        const FormulaValue& pastAt(qint64 i) const { return pastRow[qsizetype(i % pastRow.size())]; }
         // The argument names cells of several sheets ("Jan:Mar!B5"), read one
         // sheet after another into `values`: criteria and lookups, which
         // search one sheet, answer #VALUE! for it (aggregateValues() does).
         bool severalSheets = false;
+        // The value at a position, the rows past the read ones included;
+        // none past them. Only for a source whose values are read (no range).
+        std::optional<FormulaValue> at(qint64 p) const {
+            if (p < values.size())
+                return values[qsizetype(p)];
+            if (p - values.size() < pastCount())
+                return pastAt(p - values.size());
+            return std::nullopt;
+        }
     };
     AggregateSource aggregateSource(int i) const;
+    // The same with a range's values read into `values` (`range` then
+    // none): the list a lookup searches, past the read values the rows it
+    // counts. A large range that cannot change is read once and kept.
+    AggregateSource aggregateValues(int i) const;
     // Hands the source's values to `visit` in order, each as a view valid
     // during that call only, without building a value per cell; returns how
     // many there were.
@@ -259,6 +275,10 @@ private:
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
                  QList<Kept>& kept);
     bool pinned(int i) const;
+    // The values of an argument read as a list (values()): a range's one per
+    // position, an array's held rows with its tail counted in `pastRow` and
+    // `pastRows` of `out`, any other argument its one value.
+    void collectValues(int i, AggregateSource& out, bool* array = nullptr) const;
     // The areas the argument names, whatever its kind.
     std::optional<Areas> namedAreas(int i) const;
     FormulaValue scalar(int i) const;

@@ -60,13 +60,51 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
     return ApproximateMatch(a.resolver(), range, *kind).find(key, descending);
 }
 
+// The first of the largest numbers not above `target` (`below`), or of the
+// smallest not below it, among a list's values (-1: none). The rows past the
+// read values (an array's tail) read alike: only their first can be first.
+qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target, bool below) {
+    qsizetype found = -1;
+    double best = 0;
+    const auto consider = [&](const FormulaValue& v, qsizetype p) {
+        const auto x = v.asNumber();
+        if (!x || std::isnan(*x))
+            return;
+        const int side = DecimalRounding::compare(*x, target);
+        if ((below ? side <= 0 : side >= 0) &&
+            (found < 0 || (below ? DecimalRounding::compare(*x, best) > 0 : DecimalRounding::compare(*x, best) < 0))) {
+            found = p;
+            best = *x;
+        }
+    };
+    for (qsizetype p = 0; p < list.values.size(); ++p)
+        consider(list.values[p], p);
+    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c)
+        consider(list.pastRow[c], list.values.size() + c);
+    return found;
+}
+
+// The first position of a list's values the key matches (-1: none); the
+// rows past them (an array's tail) read alike, so their first stands for all.
+qsizetype firstMatch(const FunctionArgs::AggregateSource& list, const DisplayTextMatcher& matcher) {
+    for (qsizetype p = 0; p < list.values.size(); ++p) {
+        if (matcher.matches(list.values[p]))
+            return p;
+    }
+    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c) {
+        if (matcher.matches(list.pastRow[c]))
+            return list.values.size() + c;
+    }
+    return -1;
+}
+
 // The first position of a list argument the key matches exactly (-1: none).
 // A row or column of cells is searched only as far as its sheet stores cells:
 // past them every cell is blank, which no key matches. A large stable range
 // is searched through its kept index, and so is any list when the body runs
 // once per element; `list` (read when null) otherwise.
 qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
-                    const QList<FormulaValue>* list = nullptr) {
+                    const FunctionArgs::AggregateSource* list = nullptr) {
     const DisplayTextMatcher matcher(key, kExact);
     if (const auto range = a.listRange(listArg)) {
         const bool line = range->columnCount() == 1 || range->rowCount() == 1;
@@ -89,16 +127,9 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
     } else if (const auto index = a.keptExactIndex(listArg, kExact)) {
         return index->first(matcher);
     }
-    std::shared_ptr<const QList<FormulaValue>> read;
-    if (!list) {
-        read = a.aggregateValues(listArg);
-        list = read.get();
-    }
-    for (qsizetype p = 0; p < list->size(); ++p) {
-        if (matcher.matches((*list)[p]))
-            return p;
-    }
-    return -1;
+    if (list)
+        return firstMatch(*list, matcher);
+    return firstMatch(a.aggregateValues(listArg), matcher);
 }
 
 // XLOOKUP: exact, then for mode -1 or 1 the nearest number
@@ -108,42 +139,31 @@ FormulaValue fnXLookup(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     // Searched lists, not array results: read up to the aggregate limit, so a
-    // whole column of a full sheet is searched too.
-    const QList<FormulaValue> keys = *a.aggregateValues(1);
-    const QList<FormulaValue> results = *a.aggregateValues(2);
+    // whole column of a full sheet is searched too; an array computed over
+    // whole columns is searched in the rows its sheets store, its tail once.
+    const FunctionArgs::AggregateSource keys = a.aggregateValues(1);
+    const FunctionArgs::AggregateSource results = a.aggregateValues(2);
     const std::optional<FormulaValue> notFound = a.count() >= 4 ? std::optional(a.value(3)) : std::nullopt;
     double mode = 0;
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
+    const auto result = [&](qsizetype p) {
+        return results.at(p).value_or(FormulaValue(FormulaError::InvalidReference));
+    };
 
     if (const qsizetype p = findEqual(a, 1, lookup, &keys); p >= 0)
-        return p < results.size() ? results[p] : FormulaValue(FormulaError::InvalidReference);
+        return result(p);
     if (mode == -1 || mode == 1) {
         const auto target = lookup.asNumber();
         if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr) {
             const qsizetype best = order->nearest(*target, mode == -1);
-            if (best >= 0 && best < results.size())
-                return results[best];
+            if (best >= 0 && best < results.values.size() + results.pastCount())
+                return result(best);
             return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
         }
-        // The nearest number on that side: the first of the largest below
-        // or of the smallest above.
-        qsizetype best = -1;
-        double bestNumber = 0;
-        for (qsizetype p = 0; target && p < keys.size(); ++p) {
-            const auto x = keys[p].asNumber();
-            if (!x || std::isnan(*x))
-                continue;
-            const int side = DecimalRounding::compare(*x, *target);
-            if ((mode == -1 ? side <= 0 : side >= 0) &&
-                (best < 0 || (mode == -1 ? DecimalRounding::compare(*x, bestNumber) > 0
-                                         : DecimalRounding::compare(*x, bestNumber) < 0))) {
-                best = p;
-                bestNumber = *x;
-            }
-        }
-        if (best >= 0 && best < results.size())
-            return results[best];
+        const qsizetype best = target ? nearestNumber(keys, *target, mode == -1) : -1;
+        if (best >= 0 && best < results.values.size() + results.pastCount())
+            return result(best);
     }
     return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
 }
@@ -188,21 +208,23 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
     QList<FormulaValue> keys;
     // The rows of a tail (a whole column's past the stored ones) read alike:
     // the first of them stands for all, so the search reads what is held.
-    const qsizetype steps = Vertical ? std::min(grid.rowCount(), grid.heldRows() + 1) : grid.columnCount();
-    keys.reserve(steps);
-    for (qsizetype step = 0; step < steps; ++step)
+    const qsizetype held = Vertical ? std::min(grid.rowCount(), grid.heldRows()) : grid.columnCount();
+    const qsizetype tailRows = Vertical ? grid.rowCount() - held : 0;
+    keys.reserve(held);
+    for (qsizetype step = 0; step < held; ++step)
         keys.append(cellAt(step, 0));
+    const FormulaRow tailKey = tailRows > 0 ? FormulaRow{cellAt(held, 0)} : FormulaRow();
     qsizetype p = -1;
     if (exactTableLookup(a)) {
         const DisplayTextMatcher key(lookup, kExact);
-        for (qsizetype step = 0; step < steps && p < 0; ++step) {
-            if (key.matches(keys[step]))
+        for (qsizetype step = 0; step < held + (tailRows > 0 ? 1 : 0) && p < 0; ++step) {
+            if (key.matches(step < held ? keys[step] : tailKey[0]))
                 p = step;
         }
     } else if (lookup.isError()) {
         return lookup;
     } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
-        p = ApproximateMatch(keys, *kind).find(lookup, false);
+        p = ApproximateMatch(keys, *kind, tailKey, tailRows).find(lookup, false);
     }
     return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(p, *offset);
 }
@@ -278,7 +300,8 @@ FormulaValue fnMatch(FunctionArgs& a) {
     if (const auto range = a.listRange(1)) {
         found = approximateFind(a, *range, lookup, descending);
     } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
-        found = ApproximateMatch(*a.aggregateValues(1), *kind).find(lookup, descending);
+        const FunctionArgs::AggregateSource list = a.aggregateValues(1);
+        found = ApproximateMatch(list.values, *kind, list.pastRow, list.pastRows).find(lookup, descending);
     }
     if (found < 0)
         return FormulaError::NotAvailable;
@@ -296,25 +319,10 @@ FormulaValue fnXMatch(FunctionArgs& a) {
         const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
-    const QList<FormulaValue> list = *a.aggregateValues(1);
     const double target = lookup.asNumber().value_or(0);
     const bool below = mode == -1;
-    qsizetype found = -1;
-    double best = 0;
     const auto order = numberOrder(a, 1, NumberOrder::Form::Sorted);
-    if (order)
-        found = order->nearest(target, below);
-    for (qsizetype p = 0; !order && p < list.size(); ++p) {
-        const auto x = list[p].asNumber();
-        if (!x || std::isnan(*x))
-            continue;
-        const int side = DecimalRounding::compare(*x, target);
-        if ((below ? side <= 0 : side >= 0) &&
-            (found < 0 || (below ? DecimalRounding::compare(*x, best) > 0 : DecimalRounding::compare(*x, best) < 0))) {
-            found = p;
-            best = *x;
-        }
-    }
+    const qsizetype found = order ? order->nearest(target, below) : nearestNumber(a.aggregateValues(1), target, below);
     if (found < 0)
         return FormulaError::NotAvailable;
     return qint64(found + 1);

@@ -26,7 +26,8 @@ FormulaValue fnCount(FunctionArgs& a) {
 }
 
 // The values of every argument that `keep` takes, read in place; the rows of
-// a whole column past the stored ones are blanks, counted without reading.
+// a whole column past the stored ones (blanks, or an array's tail) are
+// counted without reading.
 qint64 countWhere(const FunctionArgs& a, bool (*keep)(const ValueView&)) {
     qint64 n = 0;
     for (int i = 0; i < a.count(); ++i) {
@@ -35,8 +36,10 @@ qint64 countWhere(const FunctionArgs& a, bool (*keep)(const ValueView&)) {
             if (keep(v))
                 ++n;
         });
-        if (keep(ValueView()))
-            n += source.blanksPast;
+        for (const FormulaValue& v : source.pastRow) {
+            if (keep(ValueView(v)))
+                n += source.pastRows;
+        }
     }
     return n;
 }

@@ -34,6 +34,12 @@ struct Ledger : ClipboardEditor {
                                 "=COUNTA(Data!A:A)", "=SUM(Amounts)", "=Data!C3&\"/\"&Data!A7"};
         for (int r = 0; r < 6; ++r)
             editor.values().setCellValue({0, r}, QString::fromUtf8(report[r]));
+        // Two-key lookups over whole columns, and where a row stands in them.
+        const char* lookups[] = {"=INDEX(Data!C:C,MATCH(1,(Data!A:A=\"y\")*(Data!B:B=2),0))",
+                                 "=MATCH(1,(Data!A:A=\"x\")*(Data!B:B=4),0)",
+                                 "=XLOOKUP(1,(Data!A:A=\"z\")*(Data!C:C>0),Data!B:B,\"none\")"};
+        for (int r = 0; r < 3; ++r)
+            editor.values().setCellValue({2, r}, QString::fromUtf8(lookups[r]));
         state().selection.activeSheetIndex = 0;
     }
     QString report(int row) const { return sheet(1).cellAt(row, 0).displayValue(); }
@@ -297,6 +303,10 @@ struct SheetChain : ClipboardEditor {
             // their ends or between them change what they read.
             {"Watch", "A8", "=SUM(Data:Chain!A1)"},
             {"Watch", "A9", "=SUM(Report:Other!A1:B3)+COUNT(Chain:Data!A:A)"},
+            // Lookups over whole columns of two keys, and the row they find.
+            {"Watch", "B1", "=INDEX(Data!C:C,MATCH(1,(Data!A:A=4)*(Data!C:C=20),0))"},
+            {"Watch", "B2", "=MATCH(1,(Data!A:A=2)*(Data!C:C=10),0)"},
+            {"Watch", "B3", "=MATCH(1,(Report!A:A>0)*(Report!A:A<100),0)"},
         };
         for (const auto& c : cells) {
             on(c[0]);
@@ -391,6 +401,37 @@ template <typename F> void expectSheetCommandsComputed() {
         {"cut a range, paste on another sheet", [](SheetChain& f) { f.move("C1", "C3", "Other", "D1"); }},
         {"cut a range, paste over another sheet's cells",
          [](SheetChain& f) { f.move("C1", "C3", "Other", "B1"); }},
+        {"cut and paste on a sheet nothing reads",
+         [](SheetChain& f) {
+             f.on("Watch");
+             f.select("A1", "B3");
+             f.editor.clipboard().cutCell();
+             f.paste("D5");
+         }},
+        {"delete a column on Data",
+         [](SheetChain& f) {
+             f.select("B1");
+             f.editor.rowsAndColumns().deleteSelectedColumn();
+         }},
+        {"insert a column on Data",
+         [](SheetChain& f) {
+             f.select("A1");
+             f.editor.rowsAndColumns().insertColumnLeft();
+         }},
+        {"subtotals on a copy of Data",
+         [](SheetChain& f) {
+             const std::optional<QUuid> copy = f.editor.sheetTabs().duplicateSheet(f.id("Data"));
+             ASSERT_TRUE(copy);
+             f.editor.sheetTabs().selectSheet(*copy);
+             f.select("C1");
+             f.editor.dataTools().subtotalsOnAppear();
+             {
+                 auto action = f.state().action();
+                 f.state().dataTools.stGroupByCol = 2;
+                 f.state().dataTools.stSubtotalCols = QSet<int>{2};
+             }
+             EXPECT_TRUE(f.editor.dataTools().performSubtotals());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

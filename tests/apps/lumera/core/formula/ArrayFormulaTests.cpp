@@ -3,7 +3,9 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <span>
+#include <vector>
 
 // Array formulas as other programs' files hold them, and the arguments of
 // SUMPRODUCT, computed element by element: every expected value is the one
@@ -519,4 +521,130 @@ TEST(ArrayFormulas, ASizeLimitIsNoErrorIferrorHides) {
         {"{SUM(IFERROR(ROW(A:A)*COLUMN(A:B)/0,1))}", "2097152"},
     };
     expectCases(sheet, cases);
+}
+
+// An expression over whole columns costs the rows the sheet stores: the rows
+// past them are one tail, counted and searched without being made. Each
+// formula gives what it gives where every row of the columns is made one by
+// one (the same data with a cell stored in the sheet's last row, in a column
+// no formula reads): in a plain cell inside the data's rows, and as an array
+// formula. The expected figures are those the made rows give; a few formulas,
+// one for each way a tail is read, are computed both ways here as well.
+namespace {
+
+struct WholeColumnCase {
+    const char* formula;
+    const char* plain;
+    const char* array;
+    bool alsoMade = false; // computed over made rows too, in the test
+};
+
+const WholeColumnCase kWholeColumnCases[] = {
+    {"MATCH(1,(Data!A:A=\"x\")*(Data!B:B=2),0)", "3", "3"},
+    {"INDEX(Data!D:D,MATCH(1,(Data!A:A=\"x\")*(Data!B:B=2),0))", "d3", "d3"},
+    {"MATCH(1,(Data!A:A=\"none\")*1,0)", "#N/A", "#N/A"},
+    // Found past the stored rows, and what stands there.
+    {"MATCH(0,(Data!C:C<>\"\")*1,0)", "13", "13", true},
+    {"INDEX(Data!D:D,MATCH(0,(Data!C:C<>\"\")*1,0))&\"|\"", "|", "|"},
+    {"MATCH(TRUE,Data!A:A=\"\",0)", "4", "4"},
+    {"MATCH(TRUE,Data!C:C=\"\",0)", "13", "13"},
+    {"MATCH(\"\",Data!A:A&\"\",0)", "4", "4"},
+    {"MATCH(\"x\",Data!A:A&\"\",0)", "1", "1"},
+    {"INDEX((Data!A:A=\"x\")*1,1000000)", "#REF!", "0"},
+    // Approximate searches halve through the tail as through made rows.
+    {"MATCH(2,Data!B:B*1,1)", "1048576", "1048576"},
+    {"MATCH(3,Data!B:B*1,-1)", "#N/A", "#N/A"},
+    {"MATCH(0,(Data!C:C<>\"\")*1,1)", "1048576", "1048576", true},
+    {"MATCH(1,(Data!C:C<>\"\")*1,-1)", "12", "12"},
+    {"MATCH(\"zz\",Data!C:C&\"\",1)", "1048576", "1048576"},
+    {"XMATCH(1,(Data!A:A=\"x\")*(Data!B:B=2))", "3", "3"},
+    {"XMATCH(0,(Data!C:C<>\"\")*1)", "13", "13"},
+    {"XMATCH(5,Data!B:B*1,1)", "#N/A", "#N/A"},
+    {"XMATCH(-1,Data!B:B*1,-1)", "#N/A", "#N/A"},
+    {"XMATCH(0.5,Data!C:C&\"\"=\"\",-1)", "1", "1"},
+    {"XLOOKUP(1,(Data!A:A=\"x\")*(Data!B:B=2),Data!D:D)", "d3", "d3"},
+    {"XLOOKUP(0,(Data!C:C<>\"\")*1,Data!D:D,\"none\")&\"|\"", "|", "|"},
+    {"XLOOKUP(0,(Data!C:C<>\"\")*1,Data!B:B+2)", "2", "2"},
+    {"XLOOKUP(0.5,(Data!C:C<>\"\")*1,Data!B:B+2,\"none\",-1)", "2", "2"},
+    {"XLOOKUP(\"x\",Data!A:A,Data!B:B*10)", "10", "10"},
+    {"VLOOKUP(1,IF({1,0},(Data!A:A=\"x\")*(Data!B:B=2),Data!D:D),2,FALSE)", "d3", "d3"},
+    {"VLOOKUP(0,IF({1,0},(Data!C:C<>\"\")*1,Data!B:B+2),2,TRUE)", "2", "2"},
+    // Aggregates over the tail count each of its rows.
+    {"SUMPRODUCT((Data!A:A=\"x\")*(Data!B:B=2))", "3", "3"},
+    {"SUMPRODUCT(--(Data!A:B=\"\"))", "2097132", "2097132"},
+    {"SUM((Data!A:A=\"\")*1)", "1", "1048566"},
+    {"COUNT(IF(Data!A:A=\"\",1))", "1", "1048566"},
+    {"COUNTA(IF(Data!A:A=\"x\",1,\"\"))", "1", "1048576"},
+    {"COUNTBLANK(IF(Data!A:A=\"x\",\"\",Data!A:A))", "1048566", "1048571"},
+    {"MAX(IF(Data!C:C=\"\",ROW(Data!C:C)))", "1", "1048576"},
+    {"MIN(IF(Data!C:C=\"\",ROW(Data!C:C)))", "1", "13"},
+    {"SUM(LEN(Data!A:A))", "0", "10"},
+    {"AND(Data!C:C<>\"\")", "FALSE", "FALSE"},
+    {"OR(Data!A:A=\"w\")", "FALSE", "TRUE"},
+    {"ROWS(FILTER(Data!D:D,Data!A:A=\"x\"))", "5", "5"},
+    {"TEXTJOIN(\",\",TRUE,IF(Data!A:A=\"x\",Data!D:D,\"\"))", "", "d1,d3,d6,d10,d12"},
+    {"MATCH(1,(Data!A:B=\"x\")*1,0)", "1", "1"},
+    {"COUNTIF(Data!A:B,\"\")", "2097132", "2097132"},
+    // Criteria over computed lists and targets.
+    {"SUMIF(Data!A:A,\"x\",Data!B:B*2)", "0", "16"},
+    {"SUMIF(Data!A:A,\"\",Data!B:B+1)", "0", "1048568"},
+    {"COUNTIF(Data!A:A&\"\",\"\")", "1", "1048566"},
+    {"COUNTIFS(Data!A:A,\"\",Data!B:B&\"\",\"\")", "1048566", "1048565"},
+    {"SUMIFS(Data!B:B+1,Data!A:A,\"\")", "0", "1048568", true},
+    {"AVERAGEIF(Data!A:A,\"\",Data!B:B+1)", "#DIV/0!", "1.000001907366823"},
+    // An error among the rows is the answer as ever.
+    {"MATCH(1,(Data!A:A=\"x\")*(Data!E:E=1),0)", "#N/A", "#N/A"},
+    {"SUMPRODUCT((Data!E:E=1)*1)", "#DIV/0!", "#DIV/0!"},
+};
+
+// Data!A:E of twelve rows (C filled in every one, E6 an error), and each
+// formula on sheet F in A (plain) and B (an array formula) of its own row.
+LumeraDocument wholeColumnWorkbook(std::span<const WholeColumnCase> cases, bool everyRowMade) {
+    Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), 12, 5);
+    const char* a[] = {"x", "y", "x", "", "z", "x", "5", "", "y", "x", "w", "x"};
+    const char* b[] = {"1", "2", "2", "", "3", "2", "1", "2", "text", "2", "", "1"};
+    for (int r = 0; r < 12; ++r) {
+        data.cellPtr(r, 0)->setValue(QString::fromLatin1(a[r]));
+        data.cellPtr(r, 1)->setValue(QString::fromLatin1(b[r]));
+        data.cellPtr(r, 2)->setValue(QString(QChar(u'a' + r)));
+        data.cellPtr(r, 3)->setValue(QStringLiteral("d%1").arg(r + 1));
+        data.cellPtr(r, 4)->setValue(r == 5 ? QStringLiteral("=1/0") : QString::number(r % 3));
+    }
+    if (everyRowMade) {
+        data.ensureSize(kMaxRows, 26);
+        data.cellPtr(kMaxRows - 1, 25)->setValue(QStringLiteral("far"));
+    }
+    Sheet f = LumeraDocument::newSheet(QStringLiteral("F"), int(cases.size()), 2);
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const QString text = u'=' + QString::fromLatin1(cases[i].formula);
+        f.cellPtr(i, 0)->setValue(text);
+        f.cellPtr(i, 1)->setValue(text);
+        f.cellPtr(i, 1)->setArrayFormula(true);
+    }
+    LumeraDocument doc({data, f});
+    WorkbookRecalc::recalculateAll(doc);
+    return doc;
+}
+
+} // namespace
+
+TEST(ArrayFormulas, WholeColumnsComputeAsIfEveryRowWereMade) {
+    const LumeraDocument doc = wholeColumnWorkbook(kWholeColumnCases, false);
+    for (int i = 0; i < int(std::size(kWholeColumnCases)); ++i) {
+        const WholeColumnCase& c = kWholeColumnCases[i];
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(doc.sheets[1].cellAt(i, 0).displayValue(), QString::fromUtf8(c.plain));
+        EXPECT_EQ(doc.sheets[1].cellAt(i, 1).displayValue(), QString::fromUtf8(c.array));
+    }
+    // Found in the tail, halved through it, and its rows picked as targets:
+    // the same as the made rows give.
+    std::vector<WholeColumnCase> both;
+    std::copy_if(std::begin(kWholeColumnCases), std::end(kWholeColumnCases), std::back_inserter(both),
+                 [](const WholeColumnCase& c) { return c.alsoMade; });
+    const LumeraDocument tails = wholeColumnWorkbook(both, false), made = wholeColumnWorkbook(both, true);
+    for (int i = 0; i < int(both.size()); ++i) {
+        SCOPED_TRACE(both[i].formula);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(tails.sheets[1].cellAt(i, c).displayValue(), made.sheets[1].cellAt(i, c).displayValue());
+    }
 }

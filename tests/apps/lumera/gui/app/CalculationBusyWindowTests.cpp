@@ -1,0 +1,135 @@
+// A command whose recalculation runs long shows that it is working: a busy
+// cursor and a count in the status bar, painted while it works; what waits
+// (timers, changes) runs after it.
+#include "app/CalculationBusy.h"
+#include "formula/WorkbookRecalc.h"
+#include "GridWindowDriver.h"
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QTimer>
+
+namespace {
+
+// Records what the status bar's mode showed each time it was painted, and
+// whether the cursor was busy then.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    struct Seen {
+        QString text;
+        bool busyCursor = false;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label && event->type() == QEvent::Paint) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            seen.push_back({m_label->text(), cursor && cursor->shape() == Qt::WaitCursor});
+        }
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace
+
+TEST(CalculationBusyWindow, ALongRecalculationShowsItIsWorkingAndPaints) {
+    // A chain of 3,000 formulas down column A: typing A1 recomputes each.
+    constexpr int kChain = 3000;
+    Sheet sheet(QStringLiteral("S"), kChain, 3);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    for (int r = 1; r < kChain; ++r)
+        sheet.cellPtr(r, 0)->setFormula(QStringLiteral("A%1+1").arg(r));
+    // Computed as a file opens.
+    LumeraDocument doc({sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    GridWindowDriver w(std::move(doc));
+    ASSERT_EQ(w.shown(0, kChain - 1), QString::number(kChain));
+    // Shown from the first step on, painted at every report.
+    w.window.calculationBusy()->setTiming(0, 0);
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(mode);
+    PaintWatch watch(mode);
+    // A timer due while the recalculation works fires after it.
+    bool firedWhileBusy = false, fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        fired = true;
+        firedWhileBusy = w.window.calculationBusy()->isShowing();
+    });
+
+    w.click(0, 0);
+    timer.start(0);
+    for (QChar c : QStringLiteral("5"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    w.key(Qt::Key_Return);
+
+    EXPECT_EQ(w.shown(0, kChain - 1), QString::number(kChain + 4));
+    const auto working = std::find_if(watch.seen.begin(), watch.seen.end(), [](const PaintWatch::Seen& s) {
+        return s.text.startsWith(QStringLiteral("Recalculating…")) && s.text.endsWith(QStringLiteral("formulas"));
+    });
+    ASSERT_NE(working, watch.seen.end()) << "the status bar was not painted while the recalculation worked";
+    EXPECT_TRUE(working->busyCursor);
+    // Over: the cursor and the status bar are as before.
+    EXPECT_FALSE(w.window.calculationBusy()->isShowing());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(mode->text(), QStringLiteral("Ready"));
+    QApplication::processEvents();
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(firedWhileBusy);
+}
+
+// While the window paints between steps, no other change of the document
+// begins; once the recalculation is over, changes are made as ever.
+TEST(CalculationBusyWindow, NoChangeBeginsWhileTheWindowPaints) {
+    constexpr int kChain = 1000;
+    Sheet sheet(QStringLiteral("S"), kChain, 3);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    for (int r = 1; r < kChain; ++r)
+        sheet.cellPtr(r, 0)->setFormula(QStringLiteral("A%1+1").arg(r));
+    GridWindowDriver w(LumeraDocument({sheet}));
+    w.window.calculationBusy()->setTiming(0, 0);
+    // A change posted for later, as a paint asks for a row to grow: it comes
+    // while the recalculation paints, and is refused then.
+    bool posted = false;
+    int changesMadeWhileBusy = 0;
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(mode);
+    struct Poster : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && onPaint)
+                onPaint();
+            return false;
+        }
+    } poster;
+    poster.onPaint = [&] {
+        if (posted || !w.window.calculationBusy()->isShowing())
+            return;
+        posted = true;
+        QMetaObject::invokeMethod(
+            &w.window,
+            [&] {
+                const quint64 before = w.editor().binding().revision();
+                w.editor().binding().modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 2)->setValue(QStringLiteral("x")); });
+                if (w.editor().binding().revision() != before)
+                    ++changesMadeWhileBusy;
+            },
+            Qt::QueuedConnection);
+    };
+    mode->installEventFilter(&poster);
+    w.type(0, 0, QStringLiteral("2"));
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(changesMadeWhileBusy, 0);
+    EXPECT_TRUE(w.sheet().cellAt(0, 2).isEmpty());
+    EXPECT_EQ(w.shown(0, kChain - 1), QString::number(kChain + 1));
+    // After it, the same change is made.
+    w.editor().binding().modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 2)->setValue(QStringLiteral("x")); });
+    EXPECT_EQ(w.shown(2, 0), QStringLiteral("x"));
+}
