@@ -279,13 +279,13 @@ TEST(SheetLayoutFiles, SizesAreWrittenInEachFormatsUnitsAtNinetySixPixelsToTheIn
 TEST(SheetLayoutFiles, ValidationRulesWithoutBoundsComeBackFromXlsx) {
     using K = ValidationType::Kind;
     const ValidationType cases[] = {
-        {K::Date, {}, {}, {}, {}, {}, {}},
-        {K::WholeNumber, {}, {}, {}, {}, {}, {}},
-        {K::Decimal, {}, {}, {}, {}, {}, {}},
-        {K::TextLength, {}, {}, {}, {}, {}, {}},
-        {K::Decimal, {}, 2.5, {}, {}, {}, {}},
-        {K::Date, {}, {}, {}, QStringLiteral("2024-01-01"), {}, {}},
-        {K::TextLength, 0, 10, {}, {}, {}, {}},
+        {K::Date, {}, {}, {}, {}, {}, {}, {}, {}},
+        {K::WholeNumber, {}, {}, {}, {}, {}, {}, {}, {}},
+        {K::Decimal, {}, {}, {}, {}, {}, {}, {}, {}},
+        {K::TextLength, {}, {}, {}, {}, {}, {}, {}, {}},
+        {K::Decimal, {}, 2.5, {}, {}, {}, {}, {}, {}},
+        {K::Date, {}, {}, {}, QStringLiteral("2024-01-01"), {}, {}, {}, {}},
+        {K::TextLength, 0, 10, {}, {}, {}, {}, {}, {}},
     };
     for (const ValidationType& t : cases) {
         SCOPED_TRACE(int(t.kind));
