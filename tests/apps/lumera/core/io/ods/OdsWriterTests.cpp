@@ -585,19 +585,19 @@ TEST(OdsWriter, ValidationsComeBack) {
     ValidationType source;
     source.listValues = {"'It''s'!$A$1:$A$5"};
     s.dataValidations.append(rule(source, 2, 0, 2, 0));
-    ValidationType whole{ValidationType::Kind::WholeNumber, 1, 100, {}, {}, {}, {}};
+    ValidationType whole{ValidationType::Kind::WholeNumber, 1, 100, {}, {}, {}, {}, {}, {}};
     s.dataValidations.append(rule(whole, 3, 0, 3, 4));
-    ValidationType decimal{ValidationType::Kind::Decimal, {}, 2.5, {}, {}, {}, {}};
+    ValidationType decimal{ValidationType::Kind::Decimal, {}, 2.5, {}, {}, {}, {}, {}, {}};
     s.dataValidations.append(rule(decimal, 4, 0, 4, 0));
-    ValidationType date{ValidationType::Kind::Date, {}, {}, {}, "2024-01-15", "2024-12-31", {}};
+    ValidationType date{ValidationType::Kind::Date, {}, {}, {}, "2024-01-15", "2024-12-31", {}, {}, {}};
     s.dataValidations.append(rule(date, 5, 0, 5, 0));
-    ValidationType length{ValidationType::Kind::TextLength, 2, {}, {}, {}, {}, {}};
+    ValidationType length{ValidationType::Kind::TextLength, 2, {}, {}, {}, {}, {}, {}, {}};
     s.dataValidations.append(rule(length, 6, 0, 6, 0));
-    ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)"};
+    ValidationType custom{ValidationType::Kind::Custom, {}, {}, {}, {}, {}, "AND(H1>0,H1<Sheet2!A1)", {}, {}};
     s.dataValidations.append(rule(custom, 7, 0, 7, 0));
     // Any value, kept for its prompt.
     DataValidationRule prompt =
-        rule(ValidationType{ValidationType::Kind::Any, {}, {}, {}, {}, {}, {}}, 8, 0, 8, 2);
+        rule(ValidationType{ValidationType::Kind::Any, {}, {}, {}, {}, {}, {}, {}, {}}, 8, 0, 8, 2);
     prompt.inputTitle = "Note";
     prompt.inputMessage = "Anything goes";
     s.dataValidations.append(prompt);
