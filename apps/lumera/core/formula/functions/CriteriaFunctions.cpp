@@ -453,11 +453,12 @@ FormulaValue fnAverageIf(FunctionArgs& a) {
 }
 
 // The rows and columns of a range argument (a whole column's rows past the
-// stored ones included); any other argument is a column of its values.
+// stored ones included); any other argument is a column of its values, the
+// tail of an array computed over whole columns included.
 std::pair<qint64, qint64> extentOf(const FunctionArgs& a, int i, const FunctionArgs::AggregateSource& source) {
     if (const auto areas = a.areas(i); areas && areas->size() == 1)
         return {areas->front().rowCount(), areas->front().columnCount()};
-    return {qint64(source.values.size()), 1};
+    return {qint64(source.values.size()) + source.pastCount(), 1};
 }
 
 // The sources of the arguments at `positions`: #VALUE! unless all have the

@@ -309,7 +309,9 @@ constexpr BuiltinFunction kLogicalFunctions[] = {
     {u"XOR", 0, kAny, fnXor, u"r"},
     {u"IFERROR", 2, 2, ifCaught<isAnyError>, u"vr"},
     {u"IFNA", 2, 2, ifCaught<isPlainNotAvailable>, u"vr"},
-    {u"LET", 3, kAny, fnLet, u"v"},
+    // Names take one value; a bound value is a reference as it stands, any
+    // other expression an array.
+    {u"LET", 3, kAny, fnLet, u"(vb)"},
     {u"TRUE", 0, kAny, fnTrue, u"v"},
     {u"FALSE", 0, kAny, fnFalse, u"v"},
     {u"NA", 0, kAny, fnNa, u"v"},

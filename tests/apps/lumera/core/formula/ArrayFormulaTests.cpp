@@ -550,7 +550,7 @@ const WholeColumnCase kWholeColumnCases[] = {
     {"MATCH(TRUE,Data!C:C=\"\",0)", "13", "13"},
     {"MATCH(\"\",Data!A:A&\"\",0)", "4", "4"},
     {"MATCH(\"x\",Data!A:A&\"\",0)", "1", "1"},
-    {"INDEX((Data!A:A=\"x\")*1,1000000)", "#REF!", "0"},
+    {"INDEX((Data!A:A=\"x\")*1,1000000)", "0", "0"},
     // Approximate searches halve through the tail as through made rows.
     {"MATCH(2,Data!B:B*1,1)", "1048576", "1048576"},
     {"MATCH(3,Data!B:B*1,-1)", "#N/A", "#N/A"},
@@ -585,12 +585,14 @@ const WholeColumnCase kWholeColumnCases[] = {
     {"TEXTJOIN(\",\",TRUE,IF(Data!A:A=\"x\",Data!D:D,\"\"))", "", "d1,d3,d6,d10,d12"},
     {"MATCH(1,(Data!A:B=\"x\")*1,0)", "1", "1"},
     {"COUNTIF(Data!A:B,\"\")", "2097132", "2097132"},
-    // Criteria over computed lists and targets.
+    // Criteria over computed lists and targets (in a plain cell an expression
+    // given for a range of SUMIFS or COUNTIFS is one value: not the shape of
+    // the others).
     {"SUMIF(Data!A:A,\"x\",Data!B:B*2)", "0", "16"},
     {"SUMIF(Data!A:A,\"\",Data!B:B+1)", "0", "1048568"},
     {"COUNTIF(Data!A:A&\"\",\"\")", "1", "1048566"},
-    {"COUNTIFS(Data!A:A,\"\",Data!B:B&\"\",\"\")", "1048566", "1048565"},
-    {"SUMIFS(Data!B:B+1,Data!A:A,\"\")", "0", "1048568", true},
+    {"COUNTIFS(Data!A:A,\"\",Data!B:B&\"\",\"\")", "#VALUE!", "1048565"},
+    {"SUMIFS(Data!B:B+1,Data!A:A,\"\")", "#VALUE!", "1048568", true},
     {"AVERAGEIF(Data!A:A,\"\",Data!B:B+1)", "#DIV/0!", "1.000001907366823"},
     // An error among the rows is the answer as ever.
     {"MATCH(1,(Data!A:A=\"x\")*(Data!E:E=1),0)", "#N/A", "#N/A"},

@@ -216,6 +216,11 @@ private:
     // what the constant of the same values gives.
     void readWhole(const QString& probe, const std::optional<FormulaValue>& expected = std::nullopt) {
         const QString formula = call(probe);
+        // A range a reference argument hands on is read where it lands: by
+        // INDEX's caller, or by the body of LET where the name is used.
+        if (m_kind == ArgumentKind::ReferenceOrArray &&
+            (m_sheet.handsOnReference(formula) || (m_f.name == u"LET" && probe == QStringLiteral("A1:A4"))))
+            return;
         const FormulaValue outside = m_sheet.at(formula, kOutsideRow);
         if (expected && !same(outside, *expected))
             fail(formula, QStringLiteral("gives %1, the constant of its values %2").arg(shown(outside), shown(*expected)));
