@@ -382,12 +382,17 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
             whole = !inStep;
             c.settleReads();
         });
-        if (whole)
-            other.dropChanged();
-        queue.append(whole ? Change{t, std::nullopt} : Change{t, other.takeChanged()});
+        queue.append(changeOf(t, other, whole));
     }
     propagate(document, queue);
     ConditionalBounds::refresh(document);
+}
+
+WorkbookCalculator::Change WorkbookCalculator::changeOf(int t, SheetCalculator& calculator, bool whole) {
+    if (!whole)
+        return Change{t, calculator.takeChanged()};
+    calculator.dropChanged();
+    return Change{t, std::nullopt};
 }
 
 void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
@@ -413,12 +418,7 @@ void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
                 whole = true;
             }
         });
-        if (!whole) {
-            queue.append(Change{t, kept.calculator->takeChanged()});
-        } else {
-            kept.calculator->dropChanged();
-            queue.append(Change{t, std::nullopt});
-        }
+        queue.append(changeOf(t, *kept.calculator, whole));
     }
     propagate(document, queue);
 }
@@ -458,9 +458,7 @@ void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringLi
             if (c.readsSheetSpans())
                 c.recalculateSheetSpans();
         });
-        if (whole)
-            kept.calculator->dropChanged();
-        queue.append(whole ? Change{t, std::nullopt} : Change{t, kept.calculator->takeChanged()});
+        queue.append(changeOf(t, *kept.calculator, whole));
     }
     propagate(document, queue);
     ConditionalBounds::refresh(document);

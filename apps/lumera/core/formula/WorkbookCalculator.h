@@ -92,6 +92,9 @@ private:
         int sheet = 0;
         std::optional<QList<CellRef>> cells;
     };
+    // What a step of sheet `t` changed: every cell when it ran whole (what
+    // its calculator noted is then dropped).
+    static Change changeOf(int t, SheetCalculator& calculator, bool whole);
 
     void calculateKeys(LumeraDocument& document, int sheetIndex, const QList<DependencyGraph::Key>& cells);
     Kept& keptFor(const LumeraDocument& document, int sheetIndex);
