@@ -252,14 +252,59 @@ std::optional<QUuid> SheetTabsController::duplicateSheet(const QUuid& id) {
     const int i = indexOf(id);
     if (i < 0 || structureLocked())
         return std::nullopt;
-    const QList<Sheet>& sheets = m_context->binding.document().sheets;
-    Sheet copy = LumeraDocument::newSheet(copyName(sheets, sheets[i].name), 0, 0);
-    copy.shareCellsOf(sheets[i]);
+    const LumeraDocument& doc = m_context->binding.document();
+    const QString source = doc.sheets[i].name;
+    // The copy holds all its source holds (cells shared until written): looks,
+    // sizes, merges, comments, rules, filter, panes, charts and protection,
+    // each record under an id of its own; the source's own names come along.
+    Sheet copy = doc.sheets[i];
+    copy.id = freshRecordId();
+    copy.name = copyName(doc.sheets, source);
+    copy.isHidden = false;
+    const auto renew = [](auto& records) {
+        for (auto& record : records)
+            record.id = freshRecordId();
+    };
+    renew(copy.conditionalFormats);
+    renew(copy.dataValidations);
+    renew(copy.charts);
+    renew(copy.sparklines);
+    renew(copy.pivotTables);
+    renew(copy.outlineGroups);
+    // What named the source in its rules and names names the copy there; a
+    // range of sheets keeps its ends.
+    const auto toCopy = [&](const QString& formula) -> std::optional<QString> {
+        bool moved = false;
+        const QString out = FormulaAdjuster(formula).rewritten([&](const FormulaAdjuster::Reference& ref) {
+            FormulaAdjuster::Reference next = ref;
+            if (ref.lastSheet.isEmpty() && !ref.sheet.isEmpty() && ref.sheet.compare(source, Qt::CaseInsensitive) == 0) {
+                next.sheet = copy.name;
+                moved = true;
+            }
+            return std::optional(next);
+        });
+        return moved ? std::optional(out) : std::nullopt;
+    };
+    RecordFormulas::rewriteRules(copy, i + 1,
+                                 [&](const QString& formula, const RecordFormulas::Site&) { return toCopy(formula); });
+    QList<NamedRange> names;
+    for (const NamedRange& name : doc.namedRanges) {
+        if (name.workbookScope || !name.sheetName || name.sheetName->compare(source, Qt::CaseInsensitive) != 0)
+            continue;
+        NamedRange own = name;
+        own.id = freshRecordId();
+        own.sheetName = copy.name;
+        if (own.formula)
+            if (std::optional<QString> moved = toCopy(*own.formula))
+                own.formula = *moved;
+        names.append(std::move(own));
+    }
     const QUuid copyId = copy.id;
     change(
         QStringLiteral("Duplicate Sheet"),
         [&](LumeraDocument& d) {
             d.sheets.insert(i + 1, std::move(copy));
+            d.namedRanges.append(names);
             recalculateReadersOf(d, i + 1);
         },
         copyId);

@@ -72,35 +72,149 @@ TEST(SheetTabsController, AddTakesTheSmallestFreeNumberFromTheCountAndActivates)
     EXPECT_EQ(taken.active(), QStringLiteral("Sheet 2"));
 }
 
-TEST(SheetTabsController, DuplicateCopiesCellsAndCountsOnly) {
-    Tabs f{"Budget", "Other"};
+// A sheet holding every kind of record: looks, sizes, rules reading itself
+// and another sheet, a filter, panes, a chart and a name of its own.
+void fillBudget(Tabs& f) {
     f.binding.modify([](LumeraDocument& d) {
         Sheet& s = d.sheets[0];
+        s.cellPtr(0, 0)->setValue(QStringLiteral("Item"));
         s.cellPtr(1, 1)->setValue(QStringLiteral("42"));
-        s.frozenRows = 2;
+        s.frozenRows = 1;
+        s.frozenColumns = 1;
         s.columnWidths.insert(0, 20);
-        s.mergedRegions.append({0, 0, 1, 1});
+        s.rowHeights.insert(2, 30);
+        s.hiddenColumns.insert(3, true);
+        s.mergedRegions.append({2, 4, 3, 5});
         s.tabColorHex = QStringLiteral("FF3B30");
         s.cellComments.insert(Sheet::commentKey(1, 1), QStringLiteral("note"));
+        ConditionalFormatRule above;
+        above.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 0);
+        above.ruleType.formula1 = QStringLiteral("Budget!$C$1+Other!$A$1");
+        above.startRow = 1;
+        above.endRow = 8;
+        above.endCol = 1;
+        s.conditionalFormats.append(above);
+        DataValidationRule once;
+        once.validationType.kind = ValidationType::Kind::WholeNumber;
+        once.validationType.minFormula = QStringLiteral("1");
+        once.validationType.maxFormula = QStringLiteral("COUNTIF(Budget!$A:$A,A2)");
+        once.startRow = 1;
+        once.endRow = 8;
+        s.dataValidations.append(once);
+        DataValidationRule list;
+        list.validationType.listValues = {QStringLiteral("a"), QStringLiteral("b")};
+        list.startCol = list.endCol = 2;
+        list.startRow = 1;
+        list.endRow = 8;
+        s.dataValidations.append(list);
+        s.autoFilter = AutoFilter{FilterRange{0, 8, 0, 2}, {}, {}};
+        EmbeddedChart chart;
+        chart.dataEndCol = 1;
+        chart.dataEndRow = 8;
+        s.charts.append(chart);
+        NamedRange own;
+        own.name = QStringLiteral("Rate");
+        own.sheetName = QStringLiteral("Budget");
+        own.formula = QStringLiteral("Budget!$C$1*2");
+        d.namedRanges.append(own);
+        NamedRange book;
+        book.name = QStringLiteral("Book");
+        book.formula = QStringLiteral("Budget!$C$2");
+        d.namedRanges.append(book);
     });
+}
+
+// The records of sheet `index` of `d` as a text that names the sheet "S".
+QString recordsOf(const LumeraDocument& d, int index) {
+    Sheet s = d.sheets[index];
+    for (auto& r : s.conditionalFormats)
+        r.id = {};
+    for (auto& r : s.dataValidations)
+        r.id = {};
+    for (auto& r : s.charts)
+        r.id = {};
+    QStringList out;
+    for (const ConditionalFormatRule& r : s.conditionalFormats)
+        out << QStringLiteral("cf %1:%2 %3 %4").arg(r.startRow).arg(r.endRow).arg(r.ruleType.formula1).arg(int(r.ruleType.kind));
+    for (const DataValidationRule& r : s.dataValidations)
+        out << QStringLiteral("dv %1:%2 %3 %4 %5 %6")
+                   .arg(r.startRow)
+                   .arg(r.endRow)
+                   .arg(r.validationType.minFormula, r.validationType.maxFormula)
+                   .arg(r.validationType.listValues.join(u','))
+                   .arg(int(r.validationType.kind));
+    out << QStringLiteral("panes %1 %2").arg(s.frozenRows).arg(s.frozenColumns);
+    out << QStringLiteral("filter %1").arg(s.autoFilter ? s.autoFilter->range.lastRow : -1);
+    out << QStringLiteral("merges %1 charts %2 comments %3").arg(s.mergedRegions.size()).arg(s.charts.size()).arg(s.cellComments.size());
+    out << QStringLiteral("hidden D %1 height %2").arg(s.hiddenColumns.find(3) != nullptr).arg(s.rowHeights.value(2));
+    for (const NamedRange& n : d.namedRanges)
+        if (!n.workbookScope && n.sheetName == s.name)
+            out << n.name + u' ' + n.formula.value_or(QString());
+    QString text = out.join(u'\n');
+    text.replace(FormulaAdjuster::quotedSheetName(s.name) + u'!', QStringLiteral("S!"));
+    return text;
+}
+
+TEST(SheetTabsController, DuplicateCopiesAllTheSheetHoldsAndItsRulesReadTheCopy) {
+    Tabs f{"Budget", "Other"};
+    fillBudget(f);
     const auto first = f.tabs().duplicateSheet(f.id("Budget"));
     f.tabs().duplicateSheet(f.id("Budget"));
     EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy 2,Budget Copy,Other"));
     EXPECT_EQ(f.active(), QStringLiteral("Budget Copy 2"));
+    const Sheet& source = f.doc().sheets[0];
     const Sheet& copy = f.doc().sheets[2];
     EXPECT_EQ(copy.id, *first);
-    EXPECT_NE(copy.id, f.doc().sheets[0].id);
+    EXPECT_NE(copy.id, source.id);
+    EXPECT_NE(copy.dataValidations[0].id, source.dataValidations[0].id);
+    EXPECT_NE(copy.conditionalFormats[0].id, source.conditionalFormats[0].id);
     EXPECT_EQ(copy.cellAt(1, 1).value(), QStringLiteral("42"));
     EXPECT_EQ(copy.rowCount(), 10);
     EXPECT_EQ(copy.columnCount(), 4);
-    EXPECT_EQ(copy.frozenRows, 0);
-    EXPECT_TRUE(copy.columnWidths.isEmpty());
-    EXPECT_TRUE(copy.mergedRegions.isEmpty());
-    EXPECT_FALSE(copy.tabColorHex);
-    EXPECT_TRUE(copy.cellComments.isEmpty());
+    EXPECT_EQ(copy.columnWidths, source.columnWidths);
+    EXPECT_EQ(copy.tabColorHex, source.tabColorHex);
+    // Its rules read the copy where they read the source, other sheets as before.
+    EXPECT_EQ(copy.conditionalFormats[0].ruleType.formula1, QStringLiteral("'Budget Copy'!$C$1+Other!$A$1"));
+    EXPECT_EQ(copy.dataValidations[0].validationType.maxFormula, QStringLiteral("COUNTIF('Budget Copy'!$A:$A,A2)"));
+    EXPECT_EQ(recordsOf(f.doc(), 2), recordsOf(f.doc(), 0));
+    EXPECT_EQ(recordsOf(f.doc(), 1), recordsOf(f.doc(), 0));
+    EXPECT_EQ(f.doc().namedRanges.size(), 4) << "the workbook name is not copied";
+    // The source is as it was.
+    EXPECT_EQ(source.conditionalFormats[0].ruleType.formula1, QStringLiteral("Budget!$C$1+Other!$A$1"));
+
+    // One undo step takes the copy and its name away.
+    EXPECT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy,Other"));
+    EXPECT_EQ(f.doc().namedRanges.size(), 3);
+    EXPECT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.names(), QStringLiteral("Budget,Other"));
+    EXPECT_EQ(f.doc().namedRanges.size(), 2);
+    EXPECT_TRUE(f.undo.redo());
+    EXPECT_EQ(recordsOf(f.doc(), 1), recordsOf(f.doc(), 0));
+
     // Writing the copy leaves the source alone.
-    f.binding.modify([](LumeraDocument& d) { d.sheets[2].cellPtr(1, 1)->setValue(QStringLiteral("7")); });
+    f.binding.modify([](LumeraDocument& d) { d.sheets[1].cellPtr(1, 1)->setValue(QStringLiteral("7")); });
     EXPECT_EQ(f.doc().sheets[0].cellAt(1, 1).value(), QStringLiteral("42"));
+}
+
+// Both formats save the copy's rules, filter, panes and name as the source's.
+TEST(SheetTabsController, ADuplicateSavesTheSameRulesAsItsSource) {
+    Tabs f{"Budget", "Other"};
+    fillBudget(f);
+    ASSERT_TRUE(f.tabs().duplicateSheet(f.id("Budget")));
+    for (const auto& [type, name] : {std::pair(DocumentType::Xlsx, "t.xlsx"), std::pair(DocumentType::Ods, "t.ods")}) {
+        SCOPED_TRACE(name);
+        const Result<QByteArray> saved = DocumentIO::save(f.doc(), type);
+        ASSERT_TRUE(saved.ok());
+        Result<LumeraDocument> back = DocumentIO::open(saved.value(), QString::fromLatin1(name), type);
+        ASSERT_TRUE(back.ok());
+        const LumeraDocument doc = back.take();
+        ASSERT_EQ(doc.sheets.size(), 3);
+        EXPECT_EQ(doc.sheets[1].name, QStringLiteral("Budget Copy"));
+        EXPECT_EQ(doc.sheets[0].dataValidations.size(), 2);
+        EXPECT_EQ(doc.sheets[0].conditionalFormats.size(), 1);
+        EXPECT_EQ(recordsOf(doc, 1), recordsOf(doc, 0));
+    }
 }
 
 TEST(SheetTabsController, RenameRefusesBlankAndTakenNamesAndEscapeChangesNothing) {
