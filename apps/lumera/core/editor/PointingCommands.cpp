@@ -10,9 +10,27 @@ PointingCommands::PointingCommands(const std::shared_ptr<EditorContext>& context
     : m_context(context), m_access(*context) {}
 
 void PointingCommands::pointToCell(const CellAddress& start, const std::optional<CellAddress>& end) {
+    insertReference(FunctionCommands::refString(start, end), start, end);
+}
+
+void PointingCommands::pointToLines(bool columns, int first, int last) {
+    if (first > last)
+        std::swap(first, last);
+    if (first < 0 || (columns && last >= kMaxColumns) || (!columns && last >= kMaxRows))
+        return;
+    const auto line = [columns](int i) {
+        return columns ? LumeraDocument::columnLetter(i) : QString::number(i + 1);
+    };
+    const CellAddress start = columns ? CellAddress{first, 0} : CellAddress{0, first};
+    const CellAddress end = columns ? CellAddress{last, std::max(m_access.visibleRows() - 1, 0)}
+                                    : CellAddress{std::max(m_access.visibleCols() - 1, 0), last};
+    insertReference(line(first) + u':' + line(last), start, end);
+}
+
+void PointingCommands::insertReference(QString reference, const CellAddress& start,
+                                       const std::optional<CellAddress>& end) {
     EditingState& editing = m_context->state.editing;
     const auto action = m_context->state.action();
-    QString reference = FunctionCommands::refString(start, end);
     // A cell of another sheet than the edited cell's is named with its sheet.
     const QUuid editedSheet = editing.editingSheetId();
     if (!editedSheet.isNull() && m_access.hasActiveSheet() && m_access.activeSheet().id != editedSheet)

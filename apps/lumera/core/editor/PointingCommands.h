@@ -21,6 +21,10 @@ public:
     // to pointing. A stored insertion position past the
     // end of the text (text was deleted meanwhile) appends a new reference.
     void pointToCell(const CellAddress& start, const std::optional<CellAddress>& end = std::nullopt);
+    // A row or column header clicked or dragged over while a formula is
+    // typed: the same for the whole columns `first`..`last` ("B:B", "B:D"),
+    // or with `columns` false the whole rows ("2:2", "2:5").
+    void pointToLines(bool columns, int first, int last);
 
     // An arrow key while a formula is typed: moves the pointed cell one step
     // (dx, dy each -1, 0 or +1), kept inside the sheet and passing over rows
@@ -31,6 +35,8 @@ public:
     void pointByArrow(int dx, int dy, bool extend);
 
 private:
+    // Writes `reference` as the pointed one, marking start..end as pointed.
+    void insertReference(QString reference, const CellAddress& start, const std::optional<CellAddress>& end);
     CellAddress clamped(const CellAddress& cell, int dx, int dy) const;
 
     std::shared_ptr<EditorContext> m_context;

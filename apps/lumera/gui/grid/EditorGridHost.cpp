@@ -80,6 +80,9 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     m_callbacks.onFormulaReferenceInsert = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->pointing().pointToCell(start, end);
     };
+    m_callbacks.onFormulaLinesInsert = [this](bool columns, int first, int last) {
+        m_editor->pointing().pointToLines(columns, first, last);
+    };
     m_callbacks.onFunctionArgCellSelect = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->functions().functionArgsCellSelect(start, end);
     };

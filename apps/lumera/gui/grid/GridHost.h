@@ -30,6 +30,8 @@ struct GridCallbacks {
     std::function<void(int rows, int cols)> onExpandGrid;
     std::function<void(int col)> onFilterColumn;
     std::function<void(CellPosition, std::optional<CellPosition>)> onFormulaReferenceInsert;
+    // Whole columns (or rows) first..last pointed into the formula being typed.
+    std::function<void(bool columns, int first, int last)> onFormulaLinesInsert;
     std::function<void(CellPosition, std::optional<CellPosition>)> onFunctionArgCellSelect;
     std::function<void()> onCommitFunctionArgs;
     std::function<void()> onCancelFunctionArgs;

@@ -788,7 +788,7 @@ void GridView::mousePressEvent(QMouseEvent* e) {
     }
     press(e->position(), 1, e->modifiers());
     // Pointing at cells leaves the keyboard in the text being typed.
-    if (!m_pointDragStart && !(m_editField && m_editField->hasFocus()))
+    if (!m_pointDragStart && !m_headerPointing && !(m_editField && m_editField->hasFocus()))
         setFocus(Qt::MouseFocusReason);
 }
 
@@ -840,6 +840,28 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
             m_record.pointingRangeEnd.reset();
             if (calls.onFormulaReferenceInsert)
                 calls.onFormulaReferenceInsert(*cell, std::nullopt);
+            viewport()->update();
+            return;
+        }
+    }
+
+    // A header clicked while a formula is typed points at its whole column
+    // or row, as a cell click points at the cell; a border still resizes.
+    if (m_record.editingCell && !m_record.showFunctionArgsDialog && calls.onFormulaLinesInsert &&
+        (m_record.formulaMode == FormulaEntryMode::Enter || m_record.formulaMode == FormulaEntryMode::Point)) {
+        const bool column = hit.area == GridHit::Area::ColumnHeader && hit.borderColumn < 0 && hit.col >= 0;
+        const bool row = hit.area == GridHit::Area::RowHeader && hit.borderRow < 0 && hit.row >= 0;
+        if (hit.area == GridHit::Area::Corner) {
+            // The corner points at the whole sheet, every row.
+            calls.onFormulaLinesInsert(false, 0, kMaxRows - 1);
+            viewport()->update();
+            return;
+        }
+        if (column || row) {
+            m_headerDrag = column ? HeaderDrag::Columns : HeaderDrag::Rows;
+            m_headerDragStart = column ? hit.col : hit.row;
+            m_headerPointing = true;
+            calls.onFormulaLinesInsert(column, m_headerDragStart, m_headerDragStart);
             viewport()->update();
             return;
         }
@@ -1025,6 +1047,12 @@ void GridView::drag(QPointF p) {
         int r = m_geometry.rowAt(content.y());
         if (r < 0)
             r = content.y() < m_geometry.headerHeight() ? 0 : lastRow();
+        if (m_headerPointing) {
+            if (calls.onFormulaLinesInsert)
+                calls.onFormulaLinesInsert(false, m_headerDragStart, r);
+            viewport()->update();
+            return;
+        }
         setSelection(CellPosition{0, std::min(r, m_headerDragStart)},
                      CellPosition{lastColumn(), std::max(r, m_headerDragStart)});
         return;
@@ -1034,6 +1062,12 @@ void GridView::drag(QPointF p) {
         int c = m_geometry.columnAt(content.x());
         if (c < 0)
             c = content.x() < m_geometry.rowHeaderWidth() ? 0 : lastColumn();
+        if (m_headerPointing) {
+            if (calls.onFormulaLinesInsert)
+                calls.onFormulaLinesInsert(true, m_headerDragStart, c);
+            viewport()->update();
+            return;
+        }
         setSelection(CellPosition{std::min(c, m_headerDragStart), 0},
                      CellPosition{std::max(c, m_headerDragStart), lastRow()});
         return;
@@ -1069,6 +1103,7 @@ void GridView::release() {
     }
     if (m_headerDrag != HeaderDrag::None) {
         m_headerDrag = HeaderDrag::None;
+        m_headerPointing = false;
         return;
     }
     if (m_isDragging) {

@@ -169,6 +169,8 @@ private:
     std::optional<CellPosition> m_pointDragStart;
     HeaderDrag m_headerDrag = HeaderDrag::None;
     int m_headerDragStart = 0;
+    // The header drag points rows or columns into the formula being typed.
+    bool m_headerPointing = false;
     GridCellEditor* m_editField = nullptr;
     // A key is being handed to the field: one it leaves comes back up to the
     // grid and must not be handed over again.
