@@ -256,6 +256,17 @@ QString NavigationCommands::goTo(const QString& typed) {
         m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); }, grown);
     }
     SheetSwitch::show(*m_context, sheetIndex);
+    // The current cell is one the user sees: cells all hidden (a row the
+    // filter hides, a hidden column) are not gone to, and the user is told.
+    if (const ShownCells shown(*m_context); !shown.allShown()) {
+        const std::optional<int> row = shown.rowFrom(std::min(topLeft.row, shown.rows() - 1), 1);
+        const std::optional<int> col = shown.columnFrom(std::min(topLeft.col, shown.columns() - 1), 1);
+        if (!row || *row > bottomRight.row || !col || *col > bottomRight.col)
+            return QCoreApplication::translate("NavigationCommands",
+                                               "“%1” lies in hidden rows or columns: show them (or clear the "
+                                               "filter) to go there.")
+                .arg(text);
+    }
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
     keepCurrentCellShown();

@@ -410,6 +410,14 @@ TEST(NavigationHiddenRows, RowsOfNoHeightAreHiddenForEveryKey) {
     nav.goTo(QStringLiteral("A3:A6"));
     EXPECT_EQ(current(), "A5");
     EXPECT_EQ(e.state().selection.selectionEnd(), at("A6"));
+    // A jump to hidden cells only goes nowhere else: it says why.
+    for (const char* hidden : {"A4", "B3:C4", "4:4"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_EQ(nav.goTo(QString::fromUtf8(hidden)),
+                  QStringLiteral("“%1” lies in hidden rows or columns: show them (or clear the filter) to go there.")
+                      .arg(QString::fromUtf8(hidden)));
+        EXPECT_EQ(current(), "A5");
+    }
 }
 
 // The name box goes to another sheet's cells ("Two!A2", quoted names, any

@@ -167,6 +167,63 @@ TEST(TypingPath, ClicksAndDragsWhileAFormulaIsTypedPoint) {
     EXPECT_EQ(w.selection(), QStringLiteral("C3"));
 }
 
+// A header clicked or dragged over while a formula is typed points at whole
+// columns or rows, as a cell click points at the cell: nothing is committed
+// and the heading under the click keeps its text.
+TEST(TypingPath, HeadersClickedWhileAFormulaIsTypedPointAtWholeColumnsAndRows) {
+    Window w;
+    w.window.editor()->values().setCellValue({1, 0}, QStringLiteral("Qty"));
+    w.window.editor()->values().setCellValue({1, 1}, QStringLiteral("4"));
+    w.window.editor()->values().setCellValue({1, 2}, QStringLiteral("6"));
+    const GridGeometry& g = w.grid()->geometry();
+    const auto columnHeader = [&](int col) { return QPoint(w.centre(col, 0).x(), int(g.headerHeight() / 2)); };
+    const auto rowHeader = [&](int row) { return QPoint(int(g.rowHeaderWidth() / 2), w.centre(0, row).y()); };
+
+    w.select(CellAddress{4, 1});
+    w.type("=SUM(");
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, columnHeader(1));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B:B"));
+    EXPECT_EQ(w.state().editing.editingCell(), (CellAddress{4, 1}));
+    EXPECT_EQ(w.keyboard(), w.grid()->editField());
+    w.type(")");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(4, 1), QStringLiteral("SUM(B:B)"));
+    EXPECT_EQ(w.value(1, 0), QStringLiteral("Qty"));
+    EXPECT_EQ(w.sheet().cellAt(1, 4).computedValue(), QStringLiteral("10"));
+
+    // A drag over headers B to D points at B:D; a second click replaces it.
+    w.select(CellAddress{5, 1});
+    w.type("=COUNTA(");
+    w.drag(columnHeader(1), columnHeader(3));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=COUNTA(B:D"));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, columnHeader(2));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=COUNTA(C:C"));
+    w.drag(columnHeader(1), columnHeader(3));
+    w.type(")");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(5, 1), QStringLiteral("COUNTA(B:D)"));
+
+    // Rows: one header, then a drag over three.
+    w.select(CellAddress{6, 5});
+    w.type("=SUM(");
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, rowHeader(1));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(2:2"));
+    w.type(",");
+    w.drag(rowHeader(2), rowHeader(4));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(2:2,3:5"));
+    // The corner points at every row.
+    w.type(",");
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(int(g.rowHeaderWidth() / 2), int(g.headerHeight() / 2)));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(2:2,3:5,1:1048576"));
+    w.key(Qt::Key_Escape);
+    EXPECT_TRUE(w.formula(6, 5).isEmpty());
+
+    // Outside a formula a header click selects its column, as ever.
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, columnHeader(1));
+    EXPECT_EQ(w.selection().left(3), QStringLiteral("B1:"));
+}
+
 TEST(TypingPath, ArrowsPointInEntryAndMoveTheCaretInEdit) {
     Window w;
     w.select(CellAddress{2, 1});
@@ -488,6 +545,52 @@ TEST(TypingPath, TheNameBoxSelectsRangesAndNamesAndSaysWhyItDidNot) {
     EXPECT_EQ(box->text(), QStringLiteral("B3"));
     go("B2");
     EXPECT_FALSE(note->isVisible());
+}
+
+// The name box to a cell of a row the filter hides goes nowhere else: it
+// says why, and what is typed next lands in the cell that was current.
+TEST(TypingPath, TheNameBoxToACellTheFilterHidesSaysSo) {
+    Window w;
+    EditorController& editor = *w.window.editor();
+    const char* regions[] = {"Region", "East", "West", "East", "West", "East"};
+    for (int row = 0; row < 6; ++row)
+        editor.values().setCellValue({0, row}, QString::fromUtf8(regions[row]));
+    w.select(CellAddress{0, 1});
+    editor.panes().toggleAutoFilter();
+    {
+        auto action = w.state().action();
+        editor.filters().toggleFilterValue(0, QStringLiteral("West"));
+    }
+    const std::optional<RowFilter::Active> filter = editor.access().activeRowFilter();
+    ASSERT_TRUE(filter);
+    ASSERT_TRUE(filter->hides(4));
+    ASSERT_FALSE(filter->hides(1));
+    w.select(CellAddress{15, 3});
+
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("P5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.selection(), QStringLiteral("P4"));
+    FloatingNote* note = w.window.formulaBar()->nameBoxNote();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("hidden")));
+    w.key(Qt::Key_Escape);
+    w.grid()->setFocus();
+    w.type("x");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.value(15, 3), QStringLiteral("x"));
+    for (int row : {1, 4})
+        EXPECT_TRUE(w.value(15, row).isEmpty()) << row;
+
+    // A shown cell is gone to.
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("P6"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.selection(), QStringLiteral("P6"));
 }
 
 TEST(TypingPath, ShiftWithHomeAndEndExtendsTheSelection) {
