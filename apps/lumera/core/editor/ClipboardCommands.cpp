@@ -253,20 +253,15 @@ bool ClipboardCommands::pasteTiled() {
         width = std::max(width, int(row.size()));
     if (!range || !m_access.hasActiveSheet() || height == 0 || width == 0)
         return false;
+    const std::optional<Tiles> places = tiles(height, width);
+    if (!places)
+        return false;
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
-    const int left = range->minCol;
-    const int right = std::min(range->maxCol, kMaxColumns - 1);
-    // The rows the copies go to: the selection's, less those a filter hides.
-    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
-    QList<int> targetRows;
-    for (int row = range->minRow; row <= std::min(range->maxRow, kMaxRows - 1); ++row)
-        if (!filter || !filter->hides(row))
-            targetRows.append(row);
+    const QList<int>& targetRows = places->rows;
+    const int left = places->left;
+    const int right = places->right;
     const int columns = right - left + 1;
-    const qsizetype copies = (targetRows.size() / height) * (columns / width);
-    if (targetRows.isEmpty() || targetRows.size() % height != 0 || columns % width != 0 || copies < 2)
-        return false;
 
     QList<QRect> bands;
     for (const int row : std::as_const(targetRows)) {
@@ -330,6 +325,25 @@ bool ClipboardCommands::pasteTiled() {
         ctx.undo->push(std::make_unique<CellEditStep>(m_context, sheetId, QStringLiteral("Paste"),
                                                       CellFields::contentAndFormat(), std::move(changes)));
     return true;
+}
+
+std::optional<ClipboardCommands::Tiles> ClipboardCommands::tiles(int height, int width) const {
+    const std::optional<SelectionRange> range = m_access.selectionRange();
+    if (!range || height <= 0 || width <= 0)
+        return std::nullopt;
+    Tiles out;
+    out.left = range->minCol;
+    out.right = std::min(range->maxCol, kMaxColumns - 1);
+    // The rows the copies go to: the selection's, less those a filter hides.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    for (int row = range->minRow; row <= std::min(range->maxRow, kMaxRows - 1); ++row)
+        if (!filter || !filter->hides(row))
+            out.rows.append(row);
+    const int columns = out.right - out.left + 1;
+    const qsizetype copies = (out.rows.size() / height) * (columns / width);
+    if (out.rows.isEmpty() || out.rows.size() % height != 0 || columns % width != 0 || copies < 2)
+        return std::nullopt;
+    return out;
 }
 
 bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
@@ -465,6 +479,22 @@ void ClipboardCommands::pasteText(const CellAddress& anchor, const QString& text
     if (parsed.rows.isEmpty())
         return;
     ValueCommands values(m_context);
+    int width = 0;
+    for (const QStringList& fields : parsed.rows)
+        width = std::max(width, int(fields.size()));
+    if (const std::optional<Tiles> places = tiles(int(parsed.rows.size()), width)) {
+        QList<CellText> texts;
+        for (qsizetype t = 0; t < places->rows.size(); ++t) {
+            const QStringList& fields = parsed.rows[t % parsed.rows.size()];
+            for (int col = places->left; col <= places->right; ++col) {
+                const int c = (col - places->left) % width;
+                const QString field = c < fields.size() ? fields[c] : QString();
+                texts.append({{col, places->rows[t]}, parsed.single ? text.trimmed() : field});
+            }
+        }
+        values.enterValues(texts, QStringLiteral("Paste"));
+        return;
+    }
     if (parsed.single) {
         values.enterValues({{anchor, text.trimmed()}}, QStringLiteral("Paste"));
         return;

@@ -50,11 +50,23 @@ private:
     // rows a filter hides take nothing. False when the selection is no such
     // range (the block is pasted once, at the current cell).
     bool pasteTiled();
+    // The places of a tiled paste of a block `height` rows by `width`
+    // columns: the selection's rows a filter shows and its columns, when
+    // they hold the block a whole number of times, twice or more.
+    struct Tiles {
+        QList<int> rows;
+        int left = 0;
+        int right = 0;
+    };
+    std::optional<Tiles> tiles(int height, int width) const;
     // The pasted cells' values keep their cells' validation rules (or the
     // window let them through).
     bool pastedValuesAccepted(const QList<CellChange>& changes);
     // Pastes a cut block as a move; false when it can only be copied.
     bool pasteMoved(const CellAddress& anchor);
+    // Text from another program: one value or a block fills a selection
+    // that holds it a whole number of times, as a copied block does; else it
+    // is pasted once, at `anchor`.
     void pasteText(const CellAddress& anchor, const QString& text);
 
     std::shared_ptr<EditorContext> m_context;

@@ -236,6 +236,37 @@ TEST(ClipboardCommands, PasteTakesTheClipboardOnceAnotherProgramCopied) {
     EXPECT_EQ(f.shown("E1"), s(""));
 }
 
+// Text another program copied fills a selection as a copied cell or block does.
+TEST(ClipboardCommands, TextFromAnotherProgramFillsASelectionThatHoldsItWholeTimes) {
+    FakeClipboard clip;
+    Editor f(clip);
+    clip.setText(s(" 7 \n"));
+    f.select("A1", "B3");
+    f.editor.clipboard().pasteCell();
+    for (const char* ref : {"A1", "B1", "A2", "B2", "A3", "B3"}) {
+        EXPECT_EQ(f.shown(ref), s("7")) << ref;
+        EXPECT_EQ(f.cell(ref).kind(), CellKind::Number) << ref;
+    }
+    f.undo.undo(); // one step
+    for (const char* ref : {"A1", "B3"})
+        EXPECT_TRUE(f.cell(ref).isEmpty()) << ref;
+
+    // A block of two rows and two columns tiles four by four; three rows take it once.
+    clip.setText(s("a\tb\nc\td\n"));
+    f.select("C1", "F4");
+    f.editor.clipboard().pasteCell();
+    for (const auto& [ref, shown] : {std::pair{"C1", "a"}, {"D1", "b"}, {"E1", "a"}, {"F2", "d"}, {"C3", "a"},
+                                     {"E4", "c"}, {"F4", "d"}}) {
+        SCOPED_TRACE(ref);
+        EXPECT_EQ(f.shown(ref), s(shown));
+    }
+    f.select("C6", "D8");
+    f.editor.clipboard().pasteCell();
+    EXPECT_EQ(f.shown("C6"), s("a"));
+    EXPECT_EQ(f.shown("D7"), s("d"));
+    EXPECT_TRUE(f.cell("C8").isEmpty());
+}
+
 TEST(ClipboardCommands, CutEmptiesKeepingFormatsAndPasteMovesTheCells) {
     FakeClipboard clip;
     Editor f(clip);
