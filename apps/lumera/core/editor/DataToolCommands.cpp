@@ -772,27 +772,19 @@ void DataToolCommands::subtotalsOnAppear() {
     const std::optional<QRect> rows = subtotalRows();
     if (columns.isEmpty() || !rows)
         return;
-    // The group is the column the user is in, as the sort dialog's first key;
-    // else the one kept from an earlier opening, when it is among this
-    // block's columns; else the block's first.
-    if (const OptionalAddress cell = m_context->state.selection.selectedCell(); cell && columns.contains(cell->col))
-        tools.stGroupByCol = cell->col;
-    else if (!columns.contains(tools.stGroupByCol()))
-        tools.stGroupByCol = columns.front();
-    // The columns to total: those kept among this block's, else the columns
-    // of numbers beside the group, but for a month's numbers and a running
-    // total, whose sums mean nothing.
-    const int group = tools.stGroupByCol();
+    // Each list is proposed from what it holds alone: an earlier list's
+    // choices stood at its own columns. The group is the column the user is
+    // in, as the sort dialog's first key, else the block's first.
+    const OptionalAddress cell = m_context->state.selection.selectedCell();
+    const int group = cell && columns.contains(cell->col) ? cell->col : columns.front();
+    tools.stGroupByCol = group;
+    // The columns to total: the columns of numbers beside the group, but for
+    // a month's numbers and a running total, whose sums mean nothing.
     QSet<int> totals;
-    for (int col : tools.stSubtotalCols())
-        if (col != group && columns.contains(col))
-            totals.insert(col);
-    if (totals.isEmpty()) {
-        const QRect offered(QPoint(columns.front(), rows->top()), QPoint(columns.back(), rows->bottom()));
-        for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(m_access.activeSheet(), offered))
-            if (c.column != group && !c.noAmount())
-                totals.insert(c.column);
-    }
+    const QRect offered(QPoint(columns.front(), rows->top()), QPoint(columns.back(), rows->bottom()));
+    for (const ToolInput::NumberColumn& c : ToolInput::numberColumns(m_access.activeSheet(), offered))
+        if (c.column != group && !c.noAmount())
+            totals.insert(c.column);
     tools.stSubtotalCols = totals;
 }
 

@@ -345,6 +345,19 @@ TEST(DataBlock, SubtotalsAndThePivotProposeTheAmounts) {
     EXPECT_EQ(ratios.tools().stSubtotalCols(), QSet<int>{1});
     ratios.editor.dataTools().pivotTableOnAppear();
     EXPECT_EQ(ratios.tools().ptValueField(), 1);
+
+    // Another list in the same window is proposed from what it holds alone:
+    // the ticks and group chosen on the first do not carry over by position.
+    {
+        auto action = f.state().action();
+        f.tools().stGroupByCol = 5;
+        f.tools().stSubtotalCols = QSet<int>{0, 3, 4};
+    }
+    f.rows({{"Customer", "Region", "Item", "Amount"}, {"Ann", "East", "Pen", "10"}, {"Bo", "West", "Ink", "5"}}, 10, 0);
+    f.select("C12");
+    f.editor.dataTools().subtotalsOnAppear();
+    EXPECT_EQ(f.tools().stGroupByCol(), 2);
+    EXPECT_EQ(f.tools().stSubtotalCols(), QSet<int>{3});
 }
 
 // A rule whose bounds are formulas goes with its rows through Subtotals and
