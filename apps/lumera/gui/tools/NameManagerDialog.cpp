@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +21,31 @@ namespace {
 
 // The widest a row shows a name or a comment from the file.
 constexpr int kShownWidth = 480;
+
+// One line of a name's row (its name, its formula): as much as the row has
+// room for, cut with "…", the line whole in its tooltip. It asks for no width
+// of its own, so a long formula never pushes the row's buttons out of sight.
+class ElidedLine : public QLabel {
+public:
+    ElidedLine(const QString& text, const QFont& font, QWidget* parent) : QLabel(parent) {
+        setFont(font);
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_line = CellTextMeasure::lineStart(text, font, kShownWidth);
+        setToolTip(Qt::convertFromPlainText(m_line));
+        setText(m_line);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_line, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_line;
+};
 
 } // namespace
 
@@ -58,6 +85,9 @@ NameManagerDialog::NameManagerDialog(EditorController& editor, QWidget* parent)
     auto* scope = new QComboBox(form());
     scope->setObjectName(QStringLiteral("nmScope"));
     scope->setFont(dialogFont(11));
+    // A long sheet name is cut in the box rather than widening the form.
+    scope->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    scope->setMinimumContentsLength(14);
     scope->addItem(tr("Workbook"), QString());
     for (const Sheet& sheet : editor.document().sheets)
         scope->addItem(CellTextMeasure::lineStart(sheet.name, scope->font(), kShownWidth), sheet.name);
@@ -144,19 +174,14 @@ void NameManagerDialog::rebuildList() {
         line->setContentsMargins(10, 8, 10, 8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* title = new QLabel(row);
-        title->setFont(dialogFont(12, QFont::Bold));
-        title->setText(CellTextMeasure::lineStart(name.name, title->font(), kShownWidth));
-        title->setTextFormat(Qt::PlainText);
+        auto* title = new ElidedLine(name.name, dialogFont(12, QFont::Bold), row);
+        title->setObjectName(QStringLiteral("nameTitle"));
         texts->addWidget(title);
-        auto* ref = new QLabel(row);
-        ref->setFont(mono);
-        ref->setText(CellTextMeasure::lineStart(NamedRangeInput::referenceText(name), mono, kShownWidth));
-        ref->setTextFormat(Qt::PlainText);
+        auto* ref = new ElidedLine(NamedRangeInput::referenceText(name), mono, row);
+        ref->setObjectName(QStringLiteral("nameReference"));
         ref->setStyleSheet(QStringLiteral("color: %1").arg(secondary.name()));
         texts->addWidget(ref);
-        line->addLayout(texts);
-        line->addStretch(1);
+        line->addLayout(texts, 1);
         if (const std::optional<QString> scope = name.scope()) {
             auto* badge = new QLabel(row);
             badge->setTextFormat(Qt::PlainText);

@@ -173,6 +173,46 @@ TEST(DataToolDialogs, NameManagerTakesOneCellAndEditsANameInPlace) {
     EXPECT_EQ(w.editor().document().namedRanges[0].name, QStringLiteral("Rate"));
 }
 
+// A long name and its long formula (a dynamic range) are cut in their row:
+// every row's buttons and New Name stay inside the dialog, the whole formula
+// in the line's tooltip.
+TEST(DataToolDialogs, NameManagerKeepsItsButtonsBesideALongFormula) {
+    Window w;
+    ASSERT_TRUE(showActive(&w.window));
+    w.table({{"", "0.2"}});
+    const QString formula = QStringLiteral("OFFSET(S!$A$1,0,0,COUNTA(S!$A:$A)+COUNTA(S!$B:$B)+COUNTA(S!$C:$C)+"
+                                           "COUNTA(S!$D:$D)+COUNTA(S!$E:$E),1)");
+    w.editor().binding().modify([&](LumeraDocument& d) {
+        NamedRange rate;
+        rate.name = QStringLiteral("Rate");
+        rate.sheetName = QStringLiteral("S");
+        rate.startCol = rate.endCol = 1;
+        d.namedRanges.append(rate);
+        NamedRange dynamic;
+        dynamic.name = QStringLiteral("Sales_of_every_region_for_the_whole_year_and_the_year_before");
+        dynamic.formula = formula;
+        d.namedRanges.append(dynamic);
+    });
+    ASSERT_NE(w.open(PresentedSheet::NameManager), nullptr);
+    QTest::mouseClick(w.child<QToolButton>(w.d, "nameEdit"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QRect inside = w.d->rect();
+    const auto shown = [&](QWidget* widget) {
+        return widget->isVisible() && inside.contains(QRect(widget->mapTo(w.d, QPoint(0, 0)), widget->size()));
+    };
+    const QList<QToolButton*> deletes = w.d->findChildren<QToolButton*>(QStringLiteral("nameDelete"));
+    ASSERT_EQ(deletes.size(), 2);
+    for (QToolButton* button : deletes)
+        EXPECT_TRUE(shown(button)) << button->accessibleName().toStdString();
+    QPushButton* newName = w.child<QPushButton>(w.d, "nmNewName");
+    ASSERT_NE(newName, nullptr);
+    EXPECT_TRUE(shown(newName));
+    const QList<QLabel*> references = w.d->findChildren<QLabel*>(QStringLiteral("nameReference"));
+    ASSERT_EQ(references.size(), 2);
+    EXPECT_TRUE(references[1]->text().endsWith(u'…'));
+    EXPECT_TRUE(references[1]->toolTip().contains(QStringLiteral("COUNTA(S!$E:$E),1)")));
+}
+
 TEST(DataToolDialogs, PivotCreatesTheSheetAndClosesOnReturn) {
     Window w;
     ASSERT_TRUE(showActive(&w.window));
