@@ -42,6 +42,37 @@ void BM_PasteIntoAListColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteIntoAListColumn)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Checking a paste of N values into a column whose rule's bound counts each
+// value's key in a whole column (COUNTIF($A:$A,A2)), the last value past its
+// bound: the column is read and indexed once for the check, not once per value.
+void BM_PasteAgainstAWholeColumnCount(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Sheet data(QStringLiteral("Data"), rows + 1, 2);
+    for (int r = 1; r <= rows; ++r)
+        data.cellPtr(r, 0)->setValue(QStringLiteral("k%1").arg(r));
+    DataValidationRule rule;
+    rule.validationType.kind = ValidationType::Kind::WholeNumber;
+    rule.validationType.minFormula = QStringLiteral("0");
+    rule.validationType.maxFormula = QStringLiteral("COUNTIF($A:$A,A2)");
+    rule.startCol = rule.endCol = 1;
+    rule.startRow = 1;
+    rule.endRow = rows;
+    data.dataValidations = {rule};
+    const LumeraDocument document(QList<Sheet>{data});
+    QList<std::pair<CellAddress, QString>> pasted;
+    pasted.reserve(rows);
+    for (int r = 1; r <= rows; ++r)
+        pasted.append({CellAddress{1, r}, r == rows ? QStringLiteral("5") : QStringLiteral("1")});
+    for (auto _ : state) {
+        const QList<EntryValidation::Violation> violations = EntryValidation::check(document, 0, pasted);
+        if (violations.size() != 1 || violations.first().cell.row != rows)
+            state.SkipWithError("not only the last value was refused");
+        benchmark::DoNotOptimize(violations);
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_PasteAgainstAWholeColumnCount)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Saving as ODS a sheet of N rows, each with a rule of its own: the rules are
 // indexed by row once, so the save costs rows plus rules, not their product.
 // The saved file must hold every rule.

@@ -255,17 +255,19 @@ QString EntryValidation::describe(const ValidationType& type, const QStringList&
     return tr("This value does not match the rule for this cell.");
 }
 
-EntryValidation::Resolved EntryValidation::resolved(const LumeraDocument& document, int sheetIndex,
-                                                    const DataValidationRule& rule, const CellAddress& cell) {
-    Resolved out{rule.validationType, {}};
+namespace {
+
+// The bounds of `rule` computed at `cell` by `reader` (see resolved()).
+EntryValidation::Resolved resolvedBy(ValidationFormulas::Reader& reader, const DataValidationRule& rule,
+                                     const CellAddress& cell) {
+    EntryValidation::Resolved out{rule.validationType, {}};
     ValidationType& type = out.type;
     const bool dates = type.kind == ValidationType::Kind::Date;
     const auto compute = [&](QString& formula, std::optional<double>& number, std::optional<QString>& date) {
         if (formula.isEmpty())
             return;
-        const ValidationFormulas::Value v =
-            ValidationFormulas::valueAt(document, sheetIndex, formula, std::min(rule.startRow, rule.endRow),
-                                        std::min(rule.startCol, rule.endCol), cell.row, cell.col);
+        const ValidationFormulas::Value v = reader.valueAt(formula, std::min(rule.startRow, rule.endRow),
+                                                           std::min(rule.startCol, rule.endCol), cell.row, cell.col);
         formula.clear();
         const std::optional<double> n = v.problem.isEmpty() ? boundNumber(v.value, type.kind) : std::nullopt;
         if (!n && out.problem.isEmpty())
@@ -281,6 +283,14 @@ EntryValidation::Resolved EntryValidation::resolved(const LumeraDocument& docume
     compute(type.minFormula, type.min, type.after);
     compute(type.maxFormula, type.max, type.before);
     return out;
+}
+
+} // namespace
+
+EntryValidation::Resolved EntryValidation::resolved(const LumeraDocument& document, int sheetIndex,
+                                                    const DataValidationRule& rule, const CellAddress& cell) {
+    ValidationFormulas::Reader reader(document, sheetIndex);
+    return resolvedBy(reader, rule, cell);
 }
 
 const DataValidationRule* EntryValidation::ruleAt(const LumeraDocument& document, int sheetIndex,
@@ -300,14 +310,22 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
     // A list computed at each cell (a formula source reading cells relative
     // to it) is prepared per cell; any other rule once.
     QHash<std::pair<const DataValidationRule*, CellAddress>, PreparedRule> prepared;
+    // One reader for every bound: a range the bounds read (a whole column a
+    // bound counts in) is read once for the paste, not once per entry.
+    std::optional<ValidationFormulas::Reader> reader;
+    QHash<const DataValidationRule*, bool> readsRelative;
     for (const auto& [cell, typed] : texts) {
         const DataValidationRule* rule = ruleAt(document, sheetIndex, cell);
         if (!rule)
             continue;
-        const QStringList formulas = ValidationFormulas::of(*rule);
-        const bool perCell = std::any_of(formulas.begin(), formulas.end(), [](const QString& f) {
-            return FormulaAdjuster(f.startsWith(u'=') ? f.mid(1) : f).hasRelativeParts();
-        });
+        auto relative = readsRelative.find(rule);
+        if (relative == readsRelative.end()) {
+            const QStringList formulas = ValidationFormulas::of(*rule);
+            relative = readsRelative.insert(rule, std::any_of(formulas.begin(), formulas.end(), [](const QString& f) {
+                return FormulaAdjuster(f.startsWith(u'=') ? f.mid(1) : f).hasRelativeParts();
+            }));
+        }
+        const bool perCell = *relative;
         const auto key = std::make_pair(rule, perCell ? cell : CellAddress{-1, -1});
         auto it = prepared.find(key);
         if (it == prepared.end()) {
@@ -319,7 +337,9 @@ QList<EntryValidation::Violation> EntryValidation::check(const LumeraDocument& d
                 p.problem = std::move(read.problem);
                 p.keys = choiceKeys(p.choices);
             } else {
-                Resolved r = resolved(document, sheetIndex, *rule, cell);
+                if (!reader)
+                    reader.emplace(document, sheetIndex);
+                Resolved r = resolvedBy(*reader, *rule, cell);
                 p.type = std::move(r.type);
                 p.problem = std::move(r.problem);
             }

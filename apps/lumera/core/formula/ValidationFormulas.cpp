@@ -10,6 +10,20 @@
 
 namespace ValidationFormulas {
 
+namespace {
+
+// A calculator that only reads formulas against cells that stay as they are
+// while it is kept: every range of a sheet it knows is stable, so what
+// functions derive from one (a whole column's values, a criteria index)
+// serves the next formula too.
+class ReadingCalculator final : public SheetCalculator {
+public:
+    using SheetCalculator::SheetCalculator;
+    bool isStable(const CellRange& range) const override { return storedRows(range.sheet()).has_value(); }
+};
+
+} // namespace
+
 std::optional<QString> listSource(const ValidationType& type) {
     if (type.kind != ValidationType::Kind::List || type.listValues.size() != 1)
         return std::nullopt;
@@ -84,10 +98,26 @@ void writeFrom(DataValidationRule& rule, int fromRow, int fromCol) {
 
 Value valueAt(const LumeraDocument& document, int sheetIndex, const QString& formula, int anchorRow,
               int anchorCol, int row, int col, bool elementWise) {
+    return Reader(document, sheetIndex).valueAt(formula, anchorRow, anchorCol, row, col, elementWise);
+}
+
+Reader::Reader(const LumeraDocument& document, int sheetIndex) : m_sheetIndex(sheetIndex) {
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
+        return;
+    const Sheet& sheet = document.sheets[sheetIndex];
+    m_cells = std::make_unique<ReadingCalculator>(sheet);
+    m_cells->setWorkbook(document.sheets, sheet.name, document.namedRanges);
+    m_cells->setExternalBooks(document.externalBooks);
+    m_cells->setDate1904(document.date1904);
+}
+
+Reader::~Reader() = default;
+
+Value Reader::valueAt(const QString& formula, int anchorRow, int anchorCol, int row, int col, bool elementWise) {
     Value out;
     const QString text = at(formula, anchorRow, anchorCol, row, col);
     out.written = u'=' + text;
-    if (sheetIndex < 0 || sheetIndex >= document.sheets.size()) {
+    if (!m_cells) {
         out.value = FormulaValue::error(FormulaError(FormulaError::InvalidReference));
         return out;
     }
@@ -96,12 +126,7 @@ Value valueAt(const LumeraDocument& document, int sheetIndex, const QString& for
         out.problem = form->error().description();
         return out;
     }
-    const Sheet& sheet = document.sheets[sheetIndex];
-    SheetCalculator cells(sheet);
-    cells.setWorkbook(document.sheets, sheet.name, document.namedRanges);
-    cells.setExternalBooks(document.externalBooks);
-    cells.setDate1904(document.date1904);
-    FormulaEvaluator evaluator(cells, FormulaEvaluator::Site{CellRef{col, row, {}}, 0, 0});
+    FormulaEvaluator evaluator(*m_cells, FormulaEvaluator::Site{CellRef{col, row, {}}, 0, 0});
     evaluator.setElementWise(elementWise);
     out.value = evaluator.evaluateFormula(form->tree());
     return out;

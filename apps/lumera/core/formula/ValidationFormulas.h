@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LumeraDocument;
+class SheetCalculator;
 
 // The formulas a validation rule holds: a list's source (its one item naming
 // cells, "Lists!$A$1:$A$3" or "$A$1:$A$5", or a formula, "=Choices"), a
@@ -54,5 +56,22 @@ struct Value {
 };
 Value valueAt(const LumeraDocument& document, int sheetIndex, const QString& formula, int anchorRow,
               int anchorCol, int row, int col, bool elementWise = false);
+
+// The same for many formulas read against cells that do not change meanwhile
+// (the entries of one paste checked against their rules): one calculator
+// serves them all, so a range they read again (a whole column a bound counts
+// in) is read and indexed once, not once per entry.
+class Reader {
+public:
+    Reader(const LumeraDocument& document, int sheetIndex);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    Value valueAt(const QString& formula, int anchorRow, int anchorCol, int row, int col, bool elementWise = false);
+
+private:
+    int m_sheetIndex;
+    std::unique_ptr<SheetCalculator> m_cells;
+};
 
 } // namespace ValidationFormulas

@@ -195,3 +195,49 @@ TEST(ValidatedWrites, AMacroWriteARuleRefusesStopsTheRunWithItsMessage) {
     EXPECT_EQ(warned.shown("A3"), s("abc"));
     EXPECT_EQ(warned.shown("A4"), s("99"));
 }
+
+// A paste refused by a rule whose bound counts in a whole column says why
+// however many values it holds: the bound is worked out for each pasted
+// value against one reading of the column, not the column read again each
+// time, and nothing is written.
+TEST(ValidatedWrites, APasteOfManyValuesARuleRefusesSaysWhyAsAFewDo) {
+    for (const int count : {10, 100000}) {
+        SCOPED_TRACE(count);
+        ClipboardEditor f(nullptr, count + 10, 3);
+        ensureCoreApplication();
+        f.binding.modify([&](LumeraDocument& d) {
+            Sheet& sheet = d.sheets[0];
+            for (int r = 1; r <= count; ++r)
+                sheet.cellPtr(r, 0)->setValue(QStringLiteral("k%1").arg(r));
+            DataValidationRule rule;
+            rule.validationType.kind = ValidationType::Kind::WholeNumber;
+            rule.validationType.minFormula = s("0");
+            rule.validationType.maxFormula = s("COUNTIF($A:$A,A2)");
+            rule.startCol = rule.endCol = 1;
+            rule.startRow = 1;
+            rule.endRow = count;
+            sheet.dataValidations = {rule};
+        });
+        QStringList asked;
+        f.state().answerInvalidEntries = [&](const QList<EntryValidation::Violation>& v) {
+            asked << v.first().message;
+            return false;
+        };
+        QString text;
+        for (int r = 0; r < count; ++r)
+            text += r == count - 1 ? s("5\n") : s("1\n");
+        f.clip.setText(text);
+        const size_t steps = f.undo.steps.size();
+        f.paste("B2");
+        EXPECT_EQ(asked, QStringList{s("Enter a whole number from 0 to 1.")});
+        EXPECT_TRUE(f.cell("B2").isEmpty());
+        EXPECT_EQ(f.undo.steps.size(), steps);
+        // Within the bound everywhere, the paste is written.
+        text.chop(2);
+        text += s("1\n");
+        f.clip.setText(text);
+        f.paste("B2");
+        EXPECT_EQ(f.shown("B2"), s("1"));
+        EXPECT_EQ(asked.size(), 1);
+    }
+}
