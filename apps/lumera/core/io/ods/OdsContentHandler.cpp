@@ -518,6 +518,12 @@ inline void OdsContentHandler::endTable() {
         columns = std::max<qint64>(columns, m.endCol + 1);
         rows = std::max<qint64>(rows, m.endRow + 1);
     }
+    if (!spreadMatrices())
+        return;
+    for (const Matrix& m : std::as_const(m_matrices)) {
+        columns = std::max<qint64>(columns, std::min<qint64>(m.right, kMaxColumns - 1) + 1);
+        rows = std::max<qint64>(rows, std::min<qint64>(m.bottom, kMaxRows - 1) + 1);
+    }
     // What the rows store: each distinct row once (its copies share it), as
     // wide as its cells reach (rows are not padded to the widest one), and
     // one row of the sheet's width for the rows that hold nothing.
@@ -540,6 +546,37 @@ inline void OdsContentHandler::endTable() {
     sheet.protectionOptions = m_tableOptions;
     sheet.dataValidations = m_validations.takeRules();
     (m_otherDocumentTable ? otherDocumentTables : sheets).append(std::move(sheet));
+}
+
+// A matrix formula covers the area its cell names, as other programs read
+// it, whether or not the file writes rows and cells for all of it: each cell
+// of the area no other formula holds is one of its results (flagged, with no
+// value where the file gave none), so the formula fills its whole area. An
+// area larger than the cells left to the workbook fails before it is walked;
+// each cell the file did not write is charged as it is made.
+bool OdsContentHandler::spreadMatrices() {
+    for (const Matrix& m : std::as_const(m_matrices)) {
+        const qint64 bottom = std::min<qint64>(m.bottom, kMaxRows - 1);
+        const qint64 right = std::min<qint64>(m.right, kMaxColumns - 1);
+        if ((bottom - m.top + 1) * (right - m.left + 1) > budget->left(InputBudget::Kind::Cells)) {
+            fail(kTooManyCells);
+            return false;
+        }
+        for (qint64 r = m.top; r <= bottom; ++r) {
+            for (qint64 c = m.left; c <= right; ++c) {
+                if (r == m.top && c == m.left)
+                    continue;
+                const Cell& cell = m_grid.cellAt(int(r), int(c));
+                if (cell.hasFormula() || cell.isSpillResult())
+                    continue;
+                if (!charge(1) || !store(1))
+                    return false;
+                Cell* spilled = m_grid.cellPtr(int(r), int(c));
+                spilled->setSpillResult(true);
+            }
+        }
+    }
+    return true;
 }
 
 // Counts the cells of a distinct row about to be stored (as wide as its

@@ -219,6 +219,7 @@ private:
     QList<Matrix> m_matrices; // matrix formulas of the table
 
     inline bool insideMatrix(qint64 row, qint64 col) const;
+    bool spreadMatrices();
     qint64 m_columnCount = 0;
     QList<MergedRegion> m_merges;
     QMap<QString, QString> m_comments;

@@ -8,8 +8,10 @@
 
 namespace {
 
+// A spill's results count as its formula's: the rows and columns it fills
+// are written, so every reader sees the whole array.
 bool hasValueOrFormula(const Cell& cell) {
-    return !cell.content().isEmpty() || cell.hasFormula();
+    return !cell.content().isEmpty() || cell.hasFormula() || cell.isSpillResult();
 }
 
 } // namespace
@@ -17,8 +19,8 @@ bool hasValueOrFormula(const Cell& cell) {
 OdsSheetPlan OdsSheetPlan::of(const Sheet& sheet) {
     OdsSheetPlan plan;
     qint64 columns = std::max(sheet.columnCount(), 0);
-    // The last row holding a value, a formula or a cell of a look of its
-    // own (borders and fills on empty cells are kept too).
+    // The last row holding a value, a formula, a spill's result or a cell of
+    // a look of its own (borders and fills on empty cells are kept too).
     int lastContent = 0;
     for (int r = sheet.storedRowEnd() - 1; r >= 0 && lastContent == 0; --r) {
         for (const Cell& cell : sheet.storedRow(r)) {

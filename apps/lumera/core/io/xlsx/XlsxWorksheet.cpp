@@ -12,6 +12,7 @@
 #include "io/xlsx/XlsxValidations.h"
 #include "io/xlsx/XlsxXml.h"
 #include "io/xlsx/XlsxXmlText.h"
+#include "model/ExternalBook.h"
 #include "model/LumeraDocument.h"
 #include "model/MergedRegions.h"
 #include "model/RowFilter.h"
@@ -304,7 +305,15 @@ private:
         int lastRow = 0, lastCol = 0; // the group's range ends here
         int members = 0;
         int index = -1; // its "si", given when its first cell is written
+        bool alone = false; // a shape other programs misread as shared: each cell writes its text
     };
+
+    // Shapes other programs read wrongly from a shared formula: a reference
+    // to another workbook ("[1]Input!C2" moved down a column reads as an
+    // error in some), so each such cell is written with its own text.
+    static bool writtenAlone(const ParsedFormula& form) {
+        return ExternalBook::isRead(form.textAt(form.anchorRow(), form.anchorCol()));
+    }
 
     // The shape of a formula cell that can be written as part of a shared
     // formula: a parsed form read at the cell's own place (its text is the
@@ -339,12 +348,14 @@ private:
                     continue;
                 const auto found = m_groups.find(form);
                 if (found == m_groups.end()) {
-                    if (form->referencesStayOnSheetAt(int(r), int(c)))
+                    if (writtenAlone(*form))
+                        m_groups.insert(form, SharedGroup{int(r), int(c), int(r), int(c), 1, -1, true});
+                    else if (form->referencesStayOnSheetAt(int(r), int(c)))
                         m_groups.insert(form, SharedGroup{int(r), int(c), int(r), int(c), 1});
                     continue;
                 }
                 SharedGroup& group = *found;
-                if (!joins(group, *form, int(r), int(c)))
+                if (group.alone || !joins(group, *form, int(r), int(c)))
                     continue;
                 group.lastRow = std::max(group.lastRow, int(r));
                 group.lastCol = std::max(group.lastCol, int(c));
@@ -360,7 +371,7 @@ private:
         if (!form)
             return nullptr;
         const auto found = m_groups.find(form);
-        if (found == m_groups.end() || found->members < 2 || !joins(*found, *form, r, c))
+        if (found == m_groups.end() || found->alone || found->members < 2 || !joins(*found, *form, r, c))
             return nullptr;
         return &*found;
     }

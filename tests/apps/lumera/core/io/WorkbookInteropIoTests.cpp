@@ -463,6 +463,91 @@ TEST(WorkbookInterop, ArrayFormulasFillCellsTheirFileLeavesOut) {
     }
 }
 
+// A report sheet headed by spilling formulas of many functions and sizes,
+// each reaching past the sheet's last typed row: an ODS save writes every
+// row and column a spill fills, and the spills come back whole in Lumera,
+// read as saved and calculated again, whether or not the workbook was
+// calculated before the save, and again through an XLSX save of the result.
+TEST(WorkbookInterop, SpillsSavedToOdsComeBackWhole) {
+    QString orders = "<sheetData><row r=\"1\">" + c("A1", nullptr, "1") + "</row>";
+    const char* regions[] = {"North", "South", "East", "West"};
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray r = QByteArray::number(i + 1);
+        orders += QStringLiteral("<row r=\"%1\">").arg(i + 1) +
+                  c(("A" + r).constData(), nullptr, QByteArray::number(i).constData()) +
+                  QStringLiteral("<c r=\"B%1\" t=\"inlineStr\"><is><t>C%1</t></is></c>").arg(i + 1) +
+                  QStringLiteral("<c r=\"C%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(i + 1).arg(regions[i % 4]) +
+                  c(("D" + r).constData(), nullptr, QByteArray::number(i % 7 + 1).constData()) +
+                  c(("E" + r).constData(), nullptr, QByteArray::number(i * 12.5).constData()) + "</row>";
+    }
+    QString data = "<sheetData>";
+    for (int i = 1; i <= 10; ++i)
+        data += QStringLiteral("<row r=\"%1\">").arg(i) +
+                c(("A" + QByteArray::number(i)).constData(), nullptr, QByteArray::number((i * 37) % 101).constData()) +
+                "</row>";
+    struct Spill {
+        const char* cell;
+        const char* formula;
+        int rows, columns;
+    };
+    const Spill spills[] = {
+        {"A3", "_xlfn._xlws.FILTER(Orders!A:E,Orders!C:C=B1)", 10, 5},
+        {"G3", "LARGE(Data!A1:A10,{1;2;3;4;5})", 5, 1},
+        {"H3", "_xlfn.SEQUENCE(30,2)", 30, 2},
+        {"J3", "_xlfn._xlws.SORT(Data!A1:A10)", 10, 1},
+        {"K3", "_xlfn.UNIQUE(Orders!C2:C41)", 4, 1},
+        {"L3", "TRANSPOSE(Data!A1:A10)", 1, 10},
+        {"L5", "_xlfn.SEQUENCE(10)*Data!A1", 10, 1},
+        {"M5", "{1;2;3;4;5;6;7}", 7, 1},
+        {"N5", "_xlfn.SEQUENCE(2000)", 2000, 1},
+        {"O5", "_xlfn.SEQUENCE(1,3)", 1, 3},
+        {"Z5", "1+1", 1, 1},
+    };
+    QString report = "<sheetData><row r=\"1\">" + c("A1", nullptr, "0") +
+                     "<c r=\"B1\" t=\"inlineStr\"><is><t>North</t></is></c></row><row r=\"3\">";
+    for (const Spill& spill : spills) {
+        if (QByteArray(spill.cell).endsWith('5') && !report.contains("<row r=\"5\">"))
+            report += "</row><row r=\"5\">";
+        report += c(spill.cell, spill.formula);
+    }
+    report += "</row></sheetData>";
+    XlsxFixture f;
+    f.sheet(report, "Report").sheet(orders + "</sheetData>", "Orders").sheet(data + "</sheetData>", "Data");
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+
+    // Every cell of each spill shows in `d` what it shows in the workbook.
+    const auto expectWhole = [&](const LumeraDocument& d, const char* how) {
+        SCOPED_TRACE(how);
+        for (const Spill& spill : spills) {
+            const auto at = LumeraDocument::parseCellRef(QString::fromLatin1(spill.cell));
+            int differ = 0, empty = 0;
+            for (int r = 0; r < spill.rows; ++r)
+                for (int col = 0; col < spill.columns; ++col) {
+                    const QString want = doc.sheets[0].cellAt(at->row + r, at->col + col).displayValue();
+                    const QString got = d.sheets[0].cellAt(at->row + r, at->col + col).displayValue();
+                    differ += got != want;
+                    empty += want.isEmpty();
+                }
+            EXPECT_EQ(differ, 0) << spill.formula;
+            EXPECT_EQ(empty, 0) << spill.formula;
+        }
+    };
+    expectWhole(doc, "calculated");
+    EXPECT_EQ(shown(doc, 0, "A12"), "40");
+    const QByteArray fromCalculated = odsOf(doc);
+    // Not calculated before the save: the values an XLSX kept of each spill.
+    const QByteArray fromKept = odsOf(fromXlsx(xlsxOf(doc)));
+    for (const QByteArray& ods : {fromCalculated, fromKept}) {
+        LumeraDocument again = fromOds(ods);
+        expectWhole(again, "read");
+        LumeraDocument viaXlsx = fromXlsx(xlsxOf(again));
+        WorkbookRecalc::recalculateAll(again);
+        expectWhole(again, "calculated again");
+        expectWhole(viaXlsx, "through an XLSX save");
+    }
+}
+
 // Ranges between references that functions make, unions and a name of a
 // union compute alike after a save to either format and a read back.
 TEST(WorkbookInterop, DynamicRangesAndUnionsRoundTrip) {

@@ -277,6 +277,39 @@ TEST(OdsReader, RepeatedFormulasAreCountedBeforeTheyAreMade) {
     }
 }
 
+// A matrix formula covers the area its cell names, as other programs read
+// it, even where the file writes fewer rows or cells: each cell of the area
+// is one of its results, flagged so that the formula fills it, and the sheet
+// holds it. A cell of the area holding a formula of its own keeps it; an
+// area past what a workbook holds fails the open with the normal message.
+TEST(OdsReader, MatrixFormulasCoverTheirWholeAreaWhereTheFileEndsEarly) {
+    const Sheet s = readOne(
+        R"(<table:table-row><table:table-cell table:formula="of:=ROW([.C1:.C700])*{1;2}")"
+        R"( table:number-matrix-columns-spanned="2" table:number-matrix-rows-spanned="700")"
+        R"( office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell>)"
+        R"(<table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p></table:table-cell>)"
+        R"(</table:table-row><table:table-row><table:table-cell/><table:table-cell table:formula="of:=1+1")"
+        R"( office:value-type="float" office:value="2"><text:p>2</text:p></table:table-cell></table:table-row>)");
+    EXPECT_GE(s.rowCount(), 700);
+    EXPECT_FALSE(s.cellAt(0, 0).isSpillResult());
+    EXPECT_TRUE(s.cellAt(0, 1).isSpillResult());
+    EXPECT_EQ(s.cellAt(0, 1).displayValue(), "2");
+    EXPECT_EQ(s.cellAt(1, 1).formula(), "1+1");
+    EXPECT_FALSE(s.cellAt(1, 1).isSpillResult());
+    for (const auto& [r, c] : {std::pair(1, 0), std::pair(2, 1), std::pair(699, 0), std::pair(699, 1)}) {
+        SCOPED_TRACE(r * 2 + c);
+        EXPECT_TRUE(s.cellAt(r, c).isSpillResult());
+        EXPECT_EQ(s.cellAt(r, c).displayValue(), "");
+    }
+    EXPECT_FALSE(s.cellAt(700, 0).isSpillResult());
+    EXPECT_FALSE(s.cellAt(0, 2).isSpillResult());
+
+    EXPECT_EQ(openFailure(ods(table(
+                  R"(<table:table-row><table:table-cell table:formula="of:=1" table:number-matrix-columns-spanned="16384")"
+                  R"( table:number-matrix-rows-spanned="1048576"/></table:table-row>)"))),
+              "Could not open this ODS file: The file holds more cells than a workbook can open.");
+}
+
 TEST(OdsReader, ValuesKeepTheirTypes) {
     const Sheet s = readOne(
         R"~(<table:table-row>)~"

@@ -980,3 +980,50 @@ TEST(XlsxFormulas, CellsOfOneShapeAreWrittenShared) {
         EXPECT_EQ(back.value().sheets[0].cellAt(r, c).formula(), s.cellAt(r, c).formula());
     }
 }
+
+// A column of formulas reading another workbook is written a formula to a
+// cell: other programs read such a shape moved down a shared formula as an
+// error in every cell. Shapes of this workbook's own cells beside it stay shared.
+TEST(XlsxFormulas, FormulasReadingOtherWorkbooksAreWrittenEachAlone) {
+    LumeraDocument doc = workbook(1);
+    ExternalBook book;
+    book.target = QStringLiteral("file:///nowhere/Input.xlsx");
+    for (const char* name : {"Input", "Exp Comp"}) {
+        Sheet kept(QString::fromLatin1(name), 60, 3);
+        for (int r = 0; r < 60; ++r)
+            kept.cellPtr(r, 2)->setNumber(r * 11);
+        book.sheets.append(kept);
+    }
+    doc.externalBooks = {book};
+    Sheet& s = doc.sheets[0];
+    s.ensureSize(60, 8);
+    const char* alone[] = {"[1]Input!C2", "'[1]Exp Comp'!C2+[1]Input!$C$2", "SUM([1]Input!C2:C3)*B2"};
+    const ParsedFormulaPtr shared = ParsedFormula::parse(QStringLiteral("B2*2"), 1, 0);
+    for (int c = 0; c < 3; ++c) {
+        const ParsedFormulaPtr form = ParsedFormula::parse(QString::fromLatin1(alone[c]), 1, 3 + c);
+        for (int r = 1; r <= 50; ++r)
+            s.cellPtr(r, 3 + c)->setSharedFormula(form.ref(), r, 3 + c);
+    }
+    for (int r = 1; r <= 50; ++r)
+        s.cellPtr(r, 6)->setSharedFormula(shared.ref(), r, 6);
+
+    const TestPackage p = save(doc);
+    const XmlNode& ws = p.xml("xl/worksheets/sheet1.xml");
+    for (int r = 1; r <= 50; ++r) {
+        for (int c = 3; c < 6; ++c) {
+            SCOPED_TRACE(LumeraDocument::cellLabel(c, r).toStdString());
+            const XmlNode* cell = cellAt(ws, LumeraDocument::cellLabel(c, r));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->at("f").attr("t"), "");
+            EXPECT_EQ(cell->at("f").text, s.cellAt(r, c).formula());
+        }
+        EXPECT_EQ(cellAt(ws, LumeraDocument::cellLabel(6, r))->at("f").attr("t"), "shared") << r;
+    }
+    EXPECT_EQ(cellAt(ws, QStringLiteral("D51"))->at("f").text, "[1]Input!C51");
+
+    auto back = XlsxReader::read(XlsxWriter::write(doc).value());
+    ASSERT_TRUE(back) << back.error().description.toStdString();
+    for (int r = 1; r <= 50; ++r)
+        for (int c = 3; c < 7; ++c)
+            EXPECT_EQ(back.value().sheets[0].cellAt(r, c).formula(), s.cellAt(r, c).formula()) << r << "," << c;
+}
