@@ -3,6 +3,7 @@
 #include "model/Sheet.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -19,6 +20,18 @@ struct ExternalBook {
     // (a sheet of which nothing was kept is an empty grid: some programs
     // write every link so, others when told not to keep link values).
     QList<Sheet> sheets;
+    // The sheets (by index in `sheets`) whose values the file says its last
+    // update could not read; only written back.
+    QSet<qsizetype> refreshFailed;
+    // The names of that workbook the file lists ("[1]!Rate" reads one): what
+    // each refers to there and the sheet (index) it belongs to, if any; only
+    // written back.
+    struct Name {
+        QString name;
+        QString refersTo;
+        int sheet = -1;
+    };
+    QList<Name> names;
 
     // "[2]Data" as the number 2 and the name "Data"; none for a sheet name
     // of this workbook.

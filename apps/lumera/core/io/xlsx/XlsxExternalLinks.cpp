@@ -15,8 +15,9 @@ namespace {
 
 const char* const kRelTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-// externalLink := externalBook (sheetNames/sheetName@val, sheetDataSet/
-// sheetData@sheetId/row/cell@r@t/v); other kinds of link (DDE, OLE) hold no cells.
+// externalLink := externalBook (sheetNames/sheetName@val, definedNames/
+// definedName@name@refersTo@sheetId, sheetDataSet/sheetData@sheetId@refreshError/
+// row/cell@r@t/v); other kinds of link (DDE, OLE) hold no cells.
 class LinkHandler : public XmlEventReader::Handler {
 public:
     // `listed`: the sheets the parts read before listed, counted on.
@@ -50,10 +51,25 @@ public:
             if (!m_budget.charge(InputBudget::Kind::Characters, sheet.name.size()))
                 return refuse(InputBudget::Kind::Characters);
             book.sheets.append(sheet);
+        } else if (name == "definedName") {
+            ExternalBook::Name kept;
+            kept.name = XlsxXml::attributeText(a, "name");
+            kept.refersTo = XlsxXml::attributeText(a, "refersTo");
+            const auto id = a.value("sheetId");
+            const auto n = id ? XlsxXml::wholeNumber(*id) : std::nullopt;
+            kept.sheet = n && *n >= 0 && *n < ImportLimits::kMaxSheets ? int(*n) : -1;
+            if (!m_budget.charge(InputBudget::Kind::Elements, 1))
+                return refuse(InputBudget::Kind::Elements);
+            if (!m_budget.charge(InputBudget::Kind::Characters, kept.name.size() + kept.refersTo.size()))
+                return refuse(InputBudget::Kind::Characters);
+            if (!kept.name.isEmpty())
+                book.names.append(kept);
         } else if (name == "sheetData") {
             const auto id = a.value("sheetId");
             const auto n = id ? XlsxXml::wholeNumber(*id) : std::nullopt;
             m_sheet = n && *n >= 0 && *n < book.sheets.size() ? int(*n) : -1;
+            if (m_sheet >= 0 && XlsxXml::isTrue(a.valueOr("refreshError", "0")))
+                book.refreshFailed.insert(m_sheet);
         } else if (name == "cell" && m_sheet >= 0) {
             m_at = LumeraDocument::parseCellRef(XlsxXml::attributeText(a, "r"));
             m_type = std::string(a.valueOr("t", "n"));
@@ -197,9 +213,26 @@ QByteArray part(const ExternalBook& book) {
         x.raw("<sheetNames>");
         for (const Sheet& sheet : book.sheets)
             x.raw("<sheetName").attr("val", sheet.name).raw("/>");
-        x.raw("</sheetNames><sheetDataSet>");
+        x.raw("</sheetNames>");
+    }
+    if (!book.names.isEmpty()) {
+        x.raw("<definedNames>");
+        for (const ExternalBook::Name& n : book.names) {
+            x.raw("<definedName").attr("name", n.name);
+            if (!n.refersTo.isEmpty())
+                x.attr("refersTo", n.refersTo);
+            if (n.sheet >= 0 && n.sheet < book.sheets.size())
+                x.attr("sheetId", n.sheet);
+            x.raw("/>");
+        }
+        x.raw("</definedNames>");
+    }
+    if (!book.sheets.isEmpty()) {
+        x.raw("<sheetDataSet>");
         for (qsizetype i = 0; i < book.sheets.size(); ++i) {
             x.raw("<sheetData").attr("sheetId", int(i));
+            if (book.refreshFailed.contains(i))
+                x.attr("refreshError", "1");
             int lastRow = -1;
             book.sheets[i].forEachStoredCell([&](int row, int col, const Cell& cell) {
                 const CellValue v = cell.content();

@@ -168,6 +168,40 @@ TEST(XlsxExternalLinks, SavesKeepWhatTheFormulasRead) {
     EXPECT_EQ(shown(fromOds), kValues);
 }
 
+// What a link part says of the workbook it names comes back from an XLSX
+// save: the sheets whose last update failed (refreshError) and the names of
+// that workbook with what they refer to ("[1]!Rate" reads one), through a
+// second open and save alike.
+TEST(XlsxExternalLinks, SavesKeepWhatTheLinkPartSays) {
+    QString book = kKeptBook;
+    book.replace(QStringLiteral("</sheetNames>"),
+                 QStringLiteral("</sheetNames><definedNames><definedName name=\"Rate\" refersTo=\"=Sheet1!$B$1\"/>"
+                                "<definedName name=\"Local\" refersTo=\"=Sheet1!$C$1:$C$2\" sheetId=\"1\"/>"
+                                "<definedName name=\"Broken\"/></definedNames>"));
+    LumeraDocument doc = opened(linkedWorkbook(book), "linked.xlsx");
+    ASSERT_EQ(doc.externalBooks.size(), 1);
+    EXPECT_EQ(doc.externalBooks[0].refreshFailed, QSet<qsizetype>({2}));
+    ASSERT_EQ(doc.externalBooks[0].names.size(), 3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray xlsx = DocumentIO::save(doc, DocumentType::Xlsx).value();
+        const auto archive = OOXMLArchive::fromData(xlsx);
+        ASSERT_TRUE(archive.ok());
+        const QString link = QString::fromUtf8(archive.value()->readPart("xl/externalLinks/externalLink1.xml").value());
+        EXPECT_TRUE(link.contains("<sheetData sheetId=\"2\" refreshError=\"1\"/>")) << link.toStdString();
+        EXPECT_FALSE(link.contains("<sheetData sheetId=\"1\" refreshError")) << link.toStdString();
+        EXPECT_TRUE(link.contains("</sheetNames><definedNames><definedName name=\"Rate\" refersTo=\"=Sheet1!$B$1\"/>"
+                                  "<definedName name=\"Local\" refersTo=\"=Sheet1!$C$1:$C$2\" sheetId=\"1\"/>"
+                                  "<definedName name=\"Broken\"/></definedNames><sheetDataSet>"))
+            << link.toStdString();
+        doc = opened(xlsx, "saved.xlsx");
+        EXPECT_EQ(doc.externalBooks.value(0).refreshFailed, QSet<qsizetype>({2}));
+        EXPECT_EQ(doc.externalBooks.value(0).names.size(), 3);
+    }
+    WorkbookCalculator().recalculateAll(doc);
+    EXPECT_EQ(shown(doc), kValues);
+}
+
 // A link part may keep no cells of the workbook it names: LibreOffice writes
 // empty sheet data, other programs none when told not to keep link values,
 // or not even the sheets' names. The formulas reading it keep the values
