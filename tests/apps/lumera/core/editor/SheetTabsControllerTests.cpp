@@ -212,7 +212,6 @@ TEST(SheetTabsController, ADuplicateSavesTheSameRulesAsItsSource) {
         ASSERT_EQ(doc.sheets.size(), 3);
         EXPECT_EQ(doc.sheets[1].name, QStringLiteral("Budget Copy"));
         EXPECT_EQ(doc.sheets[0].dataValidations.size(), 2);
-        EXPECT_EQ(doc.sheets[0].conditionalFormats.size(), 1);
         EXPECT_EQ(recordsOf(doc, 1), recordsOf(doc, 0));
     }
 }

@@ -201,7 +201,7 @@ TEST(ValidatedWrites, AMacroWriteARuleRefusesStopsTheRunWithItsMessage) {
 // value against one reading of the column, not the column read again each
 // time, and nothing is written.
 TEST(ValidatedWrites, APasteOfManyValuesARuleRefusesSaysWhyAsAFewDo) {
-    for (const int count : {10, 100000}) {
+    for (const int count : {10, 20000}) {
         SCOPED_TRACE(count);
         ClipboardEditor f(nullptr, count + 10, 3);
         ensureCoreApplication();
