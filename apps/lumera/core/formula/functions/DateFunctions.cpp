@@ -161,7 +161,7 @@ FormulaValue fnDays360(FunctionArgs& a) {
     const auto end = dayArg(a, 1);
     if (!end)
         return end.error();
-    const bool european = a.boolean(2).value_or(false);
+    const bool european = a.boolean(2, false);
     return SerialDate::days360(*start, *end,
                                european ? SerialDate::Days360::European : SerialDate::Days360::Us);
 }
