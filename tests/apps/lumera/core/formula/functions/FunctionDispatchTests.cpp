@@ -232,6 +232,10 @@ TEST(FunctionDispatch, OptionalNumbersGivenAsOtherTextsAreErrors) {
                          {"=WEEKDAY(A1)", "4"},
                          {"=YEARFRAC(A1,A2,\"x\")", "#VALUE!"},
                          {"=DAYS360(A1,A2,C1)", "#VALUE!"},
+                         // DAYS360's method reads as a number does.
+                         {"=DAYS360(A1,A2,\"1\")=DAYS360(A1,A2,TRUE)", "TRUE"},
+                         {"=DAYS360(A1,A2,)=DAYS360(A1,A2)", "TRUE"},
+                         {"=DAYS360(A1,A2,B9)=DAYS360(A1,A2)", "TRUE"},
                          {"=PERCENTRANK(B1:B3,2,\"x\")", "#VALUE!"},
                          {"=DOLLAR(1.5,\"x\")", "#VALUE!"},
                          {"=FIXED(1.5,1,\"x\")", "#VALUE!"},
