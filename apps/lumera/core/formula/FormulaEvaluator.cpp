@@ -317,6 +317,16 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
     using Op = FormulaNode::Op;
     if (a.isError())
         return a;
+    switch (op) {
+    case Op::Plus:
+    case Op::Minus:
+    case Op::Times:
+    case Op::Divide:
+    case Op::Power:
+        return arithmetic(op, a, b);
+    default:
+        break;
+    }
     if (b.isError())
         return b;
     switch (op) {
@@ -343,11 +353,24 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
     case Op::GreaterEqual:
         return FormulaValue::boolean(compare(a, b) >= 0);
     default:
-        break;
+        return FormulaError::InvalidValue;
     }
+}
+
+// Each operand is read whole, left first: a text that is no number on the left
+// is #VALUE! whatever error the right holds ("a"+1/0 is #VALUE!, 1/0+"a"
+// #DIV/0!), as other programs read them.
+FormulaValue FormulaEvaluator::arithmetic(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) {
+    using Op = FormulaNode::Op;
+    if (a.isError())
+        return a;
     const auto x = a.asNumber();
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (b.isError())
+        return b;
     const auto y = b.asNumber();
-    if (!x || !y)
+    if (!y)
         return FormulaError::InvalidValue;
     switch (op) {
     // A sum or difference of two numbers that = calls opposite or equal is 0.

@@ -156,6 +156,7 @@ public:
 
     // The operators on two evaluated operands (errors: the left one first).
     static FormulaValue applyBinary(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b);
+    static FormulaValue arithmetic(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b);
     // The equality of "=" and SWITCH, as other programs have it: a blank is 0,
     // FALSE or the empty text as the other side needs; texts are equal
     // canonically and without regard to case (EXACT minds case); a text that

@@ -50,6 +50,13 @@ bool readsOnlyPlace(const FormulaNode& call) {
     return call.kind() == FormulaNode::Kind::FunctionCall && call.function() &&
            FunctionArgs::readsOnlyPlace(call.name());
 }
+// A function Lumera lacks is #NAME? without reading its arguments: they are
+// no precedents (CELL("width",A:A) in column A is no cycle). LAMBDA is read by
+// the function it is given to.
+bool readsNoArguments(const FormulaNode& call) {
+    return call.kind() == FormulaNode::Kind::FunctionCall && !call.args().empty() && !call.function() &&
+           call.name() != u"LAMBDA";
+}
 bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
 }
@@ -191,6 +198,8 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
             addPrecedentArea(*r);
         break;
     case FormulaNode::Kind::FunctionCall:
+        if (readsNoArguments(node))
+            return;
         if (node.args().empty() && !node.function()) {
             // A defined name reads the cells of its range.
             if (const auto r = resolveNamedRange(node.name())) {
@@ -313,6 +322,8 @@ bool SheetCalculator::gatherLocal(const FormulaNode& node, LocalReads& out, Shee
     default:
         break;
     }
+    if (readsNoArguments(node))
+        return true;
     for (const FormulaNode& child : node.args()) {
         if (isWrittenReference(child) && readsOnlyPlace(node))
             continue;

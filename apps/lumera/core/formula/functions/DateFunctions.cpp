@@ -161,7 +161,9 @@ FormulaValue fnDays360(FunctionArgs& a) {
     const auto end = dayArg(a, 1);
     if (!end)
         return end.error();
-    const bool european = a.boolean(2).value_or(false);
+    // The method reads as a number does ("3" and a blank cell too), as other
+    // programs read it; a text that is no number is #VALUE!.
+    const bool european = a.number(2, 0) != 0;
     return SerialDate::days360(*start, *end,
                                european ? SerialDate::Days360::European : SerialDate::Days360::Us);
 }

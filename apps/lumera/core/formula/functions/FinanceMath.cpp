@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,16 +25,22 @@ double roundHalfAway(double x, int places) {
 }
 
 // Newton's method: the root near `start`, or none when the steps do not
-// settle on a finite value.
-template <typename F> std::optional<double> newton(F valueAndSlope, double start, int maxSteps) {
+// settle on a finite value. A step from above `floor` to it or past it goes
+// halfway there instead, so a root at the edge of the domain is approached
+// from inside it.
+template <typename F>
+std::optional<double> newton(F valueAndSlope, double start, int maxSteps,
+                             double floor = -std::numeric_limits<double>::infinity()) {
     double x = start;
     for (int i = 0; i < maxSteps; ++i) {
         const auto [value, slope] = valueAndSlope(x);
         if (!std::isfinite(value) || !std::isfinite(slope) || slope == 0.0)
             return std::nullopt;
-        const double next = x - value / slope;
+        double next = x - value / slope;
         if (!std::isfinite(next))
             return std::nullopt;
+        if (x > floor && next <= floor)
+            next = (x + floor) / 2;
         if (std::fabs(next - x) <= kTolerance * std::max(1.0, std::fabs(next)))
             return next;
         x = next;
@@ -147,10 +154,15 @@ double principalPart(double rate, double per, double nper, double pv, double fv,
 
 std::optional<double> rate(double nper, double pmt, double pv, double fv, bool atStart, double guess) {
     const double t = atStart ? 1.0 : 0.0;
-    const auto balance = [=](double r) -> std::pair<double, double> {
+    // The balance, its slope and the size of its terms and of the amounts.
+    struct Balance {
+        double value, slope, size;
+    };
+    const auto terms = [=](double r) -> Balance {
         if (r == 0.0) {
             // The limits of the balance and of its slope at r = 0.
-            return {pv + pmt * nper + fv, pv * nper + pmt * t * nper + pmt * nper * (nper - 1.0) / 2.0};
+            return {pv + pmt * nper + fv, pv * nper + pmt * t * nper + pmt * nper * (nper - 1.0) / 2.0,
+                    std::fabs(pv) + std::fabs(pmt * nper) + std::fabs(fv) + std::fabs(pmt)};
         }
         const double q = 1.0 + r;
         const double g = std::pow(q, nper);
@@ -158,10 +170,22 @@ std::optional<double> rate(double nper, double pmt, double pv, double fv, bool a
         const double annuity = (g - 1.0) / r;
         const double dAnnuity = (dg * r - (g - 1.0)) / (r * r);
         const double p = pmt * (1.0 + r * t);
-        return {pv * g + p * annuity + fv, pv * dg + pmt * t * annuity + p * dAnnuity};
+        return {pv * g + p * annuity + fv, pv * dg + pmt * t * annuity + p * dAnnuity,
+                std::fabs(pv * g) + std::fabs(p * annuity) + std::fabs(fv) + std::fabs(pv) + std::fabs(pmt)};
     };
-    if (const auto r = newton(balance, guess, kRateSteps); r && *r > -1.0)
-        return r;
+    const auto balance = [&terms](double r) {
+        const Balance b = terms(r);
+        return std::pair(b.value, b.slope);
+    };
+    // Steps stay above -100%, where the balance of payments made at the start
+    // of each period can tend to zero (RATE(10,-1000,1000,0,1) is a rate just
+    // above -100%); a point the steps settle on counts only where the
+    // balance is nought beside its terms.
+    if (const auto r = newton(balance, guess, kRateSteps, -1.0); r && *r > -1.0) {
+        const Balance b = terms(*r);
+        if (std::fabs(b.value) <= 1e-7 * std::max(b.size, 1e-300))
+            return r;
+    }
     // The balance divided by (1 + r)^n, which keeps its sign and stays finite
     // where the growth factor overflows.
     const auto discounted = [=](double r) {

@@ -13,22 +13,21 @@ FormulaValue valueError() {
 }
 
 bool atStart(const FunctionArgs& a, int i) {
-    const auto type = a.number(i);
-    return type && *type != 0;
+    return a.number(i, 0) != 0;
 }
 
 FormulaValue fnPv(FunctionArgs& a) {
     double v[3];
     if (!a.leadingNumbers(v))
         return valueError();
-    return FinanceMath::presentValue(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
+    return FinanceMath::presentValue(v[0], v[1], v[2], a.number(3, 0), atStart(a, 4));
 }
 
 FormulaValue fnFv(FunctionArgs& a) {
     double v[3];
     if (!a.leadingNumbers(v))
         return valueError();
-    return FinanceMath::futureValue(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
+    return FinanceMath::futureValue(v[0], v[1], v[2], a.number(3, 0), atStart(a, 4));
 }
 
 FormulaValue fnPmt(FunctionArgs& a) {
@@ -37,16 +36,16 @@ FormulaValue fnPmt(FunctionArgs& a) {
         return valueError();
     // The type's value scales the payment (1 + rate * type), so 1 is the
     // beginning of each period.
-    return FinanceMath::payment(v[0], v[1], v[2], a.number(3).value_or(0), a.number(4).value_or(0));
+    return FinanceMath::payment(v[0], v[1], v[2], a.number(3, 0), a.number(4, 0));
 }
 
 FormulaValue fnRate(FunctionArgs& a) {
     double v[3];
     if (!a.leadingNumbers(v))
         return valueError();
-    const double fv = a.number(3).value_or(0);
+    const double fv = a.number(3, 0);
     const bool start = atStart(a, 4);
-    const auto r = FinanceMath::rate(v[0], v[1], v[2], fv, start, a.number(5).value_or(0.1));
+    const auto r = FinanceMath::rate(v[0], v[1], v[2], fv, start, a.number(5, 0.1));
     return r ? FormulaValue(*r) : FormulaValue(FormulaError::InvalidNumber);
 }
 
@@ -54,7 +53,7 @@ FormulaValue fnNper(FunctionArgs& a) {
     double v[3];
     if (!a.leadingNumbers(v))
         return valueError();
-    return FinanceMath::periods(v[0], v[1], v[2], a.number(3).value_or(0), atStart(a, 4));
+    return FinanceMath::periods(v[0], v[1], v[2], a.number(3, 0), atStart(a, 4));
 }
 
 template <double (*Part)(double, double, double, double, double, bool)> FormulaValue paymentPart(FunctionArgs& a) {
@@ -64,7 +63,7 @@ template <double (*Part)(double, double, double, double, double, bool)> FormulaV
     // A period outside the term has no payment.
     if (!(v[1] >= 1 && v[1] <= v[2]))
         return valueError();
-    const double fv = a.count() >= 5 ? a.number(4).value_or(0) : 0;
+    const double fv = a.count() >= 5 ? a.number(4, 0) : 0;
     return Part(v[0], v[1], v[2], v[3], fv, atStart(a, 5));
 }
 
@@ -82,7 +81,7 @@ FormulaValue fnIrr(FunctionArgs& a) {
     const QList<double> flows = a.numbers(0);
     if (flows.isEmpty())
         return FormulaError::DivisionByZero;
-    const auto r = FinanceMath::internalRate(flows, a.number(1).value_or(0.1));
+    const auto r = FinanceMath::internalRate(flows, a.number(1, 0.1));
     return r ? FormulaValue(*r) : FormulaValue(FormulaError::InvalidNumber);
 }
 
@@ -127,7 +126,7 @@ FormulaValue fnDdb(FunctionArgs& a) {
     double v[4];
     if (!a.leadingNumbers(v))
         return valueError();
-    const double factor = a.count() >= 5 ? a.number(4).value_or(2) : 2;
+    const double factor = a.count() >= 5 ? a.number(4, 2) : 2;
     if (v[0] < 0 || v[1] < 0 || !(v[2] > 0) || !(factor > 0) || !(v[3] >= 1) || v[3] > v[2])
         return FormulaError::InvalidNumber;
     const auto depreciation = FinanceMath::doubleDecliningBalance(v[0], v[1], v[2], v[3], factor);
@@ -163,7 +162,7 @@ constexpr BuiltinFunction kRows[] = {
     {u"RATE", 3, 6, overElements<fnRate>, u"v"},
     {u"NPER", 3, 5, overElements<fnNper>, u"v"},
     {u"NPV", 2, BuiltinFunction::kAnyCount, overElementsAt<fnNpv, argumentsAt({0})>, u"vr"},
-    {u"IRR", 1, 2, fnIrr, u"rv"},
+    {u"IRR", 1, 2, overElementsAt<fnIrr, argumentsAt({1})>, u"rv"},
     {u"IPMT", 4, 6, overElements<paymentPart<FinanceMath::interestPart>>, u"v"},
     {u"PPMT", 4, 6, overElements<paymentPart<FinanceMath::principalPart>>, u"v"},
     {u"SLN", 3, 3, overElements<fnSln>, u"v"},

@@ -236,13 +236,25 @@ ArgResult<qint64> FunctionArgs::integer(int i) const {
 }
 
 ArgResult<qint64> FunctionArgs::integer(int i, qint64 fallback) const {
+    return has(i) ? integer(i) : ArgResult<qint64>(fallback);
+}
+
+double FunctionArgs::number(int i, double fallback) const {
+    if (!has(i))
+        return fallback;
     const auto n = number(i);
     if (!n)
+        raise(FormulaError::InvalidValue);
+    return n.value_or(fallback);
+}
+
+bool FunctionArgs::boolean(int i, bool fallback) const {
+    if (!has(i))
         return fallback;
-    const auto whole = toInteger(*n);
-    if (!whole)
-        return FormulaError::InvalidNumber;
-    return *whole;
+    const auto b = boolean(i);
+    if (!b)
+        raise(FormulaError::InvalidValue);
+    return b.value_or(fallback);
 }
 
 bool FunctionArgs::noteDeletedReference(const FormulaNode& n) const {
@@ -628,7 +640,7 @@ ArgResult<FunctionArgs::IndexBlock> FunctionArgs::indexBlock(qint64 height, qint
     if (!first)
         return FormulaError::InvalidValue;
     auto r = toInteger(*first);
-    auto c = toInteger(number(2).value_or(1));
+    auto c = toInteger(number(2, 1));
     if (!has(2) && height == 1 && width > 1)
         std::swap(r, c);
     if (!r || !c || *r < 0 || *c < 0 || *r > height || *c > width)

@@ -86,8 +86,14 @@ public:
     // A whole number, truncated toward zero: missing or not numeric gives
     // #VALUE!, not finite or outside the 64-bit range #NUM!.
     ArgResult<qint64> integer(int i) const;
-    // The same with a default for a missing or non-numeric argument.
+    // The same with a default for an argument left out; one given that is no
+    // number (a text, a text cell) is #VALUE!, as it is where no default is.
     ArgResult<qint64> integer(int i, qint64 fallback) const;
+    // An optional number or logical value: the default when the argument is
+    // left out; one given that reads as none ("x", a text cell) makes #VALUE!
+    // the call's answer (ROUND(2.5,"x"), PV(r,n,p,"x")) and gives the default.
+    double number(int i, double fallback) const;
+    bool boolean(int i, bool fallback) const;
     // Checked truncation toward zero; none for NaN, infinities and values
     // outside the 64-bit signed range.
     static std::optional<qint64> toInteger(double v);
@@ -229,6 +235,8 @@ public:
     // pick, when what picks is a single value.
     using Areas = QVarLengthArray<CellRange, 1>;
     std::optional<Areas> areas(int i) const;
+    // Whether the areas lie on more than one sheet ("Jan:Mar!B5").
+    static bool spansSheets(const Areas& areas);
     // IF's test: a logical value when the value has one, else whether its
     // number is not zero; errors, arrays, blanks and other texts are false.
     static bool conditionHolds(const FormulaValue& v);
@@ -292,8 +300,6 @@ private:
     std::optional<Areas> pickedAreas(const FormulaNode& n,
                                      std::optional<FormulaValue>* value = nullptr) const;
     static bool isPicker(const FormulaNode& n);
-    // Whether the areas lie on more than one sheet.
-    static bool spansSheets(const Areas& areas);
     // Whether the node may name cells as areasOf() reads it.
     static bool mayNameCells(const FormulaNode& n);
 

@@ -114,24 +114,41 @@ FormulaValue fnSwitch(FunctionArgs& a) {
     return FormulaError::NotAvailable;
 }
 
+// The values AND, OR and XOR weigh: a range's or an array's texts are passed
+// over, "FALSE" among them too, as other programs pass them; a text given
+// alone stands.
+QList<FormulaValue> connectiveValues(const FunctionArgs& a, int i) {
+    bool array = false;
+    QList<FormulaValue> values = a.values(i, &array);
+    if (array || a.areas(i))
+        values.removeIf([](const FormulaValue& v) { return v.isText(); });
+    return values;
+}
+
 // AND (All) and OR: every argument is read, an error among them is the
 // answer; values without a logical conversion are passed over, but a
-// position left empty is FALSE.
+// position left empty is FALSE. No logical value at all (blank cells and
+// texts only, or nothing) is #VALUE!.
 template <bool All> FormulaValue connective(FunctionArgs& a) {
     bool result = All;
+    bool weighed = false;
     for (int i = 0; i < a.count(); ++i) {
         if (a.node(i).isMissing()) {
             result = result && !All;
+            weighed = true;
             continue;
         }
-        for (const FormulaValue& v : a.values(i)) {
+        for (const FormulaValue& v : connectiveValues(a, i)) {
             if (v.isError())
                 return v;
             const auto b = v.asBool();
+            weighed = weighed || b.has_value();
             if (b && *b != All)
                 result = !All;
         }
     }
+    if (!weighed)
+        return FormulaError::InvalidValue;
     return FormulaValue::boolean(result);
 }
 
@@ -146,14 +163,22 @@ FormulaValue fnNot(FunctionArgs& a) {
 
 FormulaValue fnXor(FunctionArgs& a) {
     qint64 trueCount = 0;
+    bool weighed = false;
     for (int i = 0; i < a.count(); ++i) {
-        for (const FormulaValue& v : a.values(i)) {
+        if (a.node(i).isMissing()) {
+            weighed = true;
+            continue;
+        }
+        for (const FormulaValue& v : connectiveValues(a, i)) {
             if (v.isError())
                 return v;
+            weighed = weighed || v.asBool().has_value();
             if (conditionHolds(v))
                 ++trueCount;
         }
     }
+    if (!weighed)
+        return FormulaError::InvalidValue;
     return FormulaValue::boolean(trueCount % 2 == 1);
 }
 

@@ -287,7 +287,7 @@ FormulaValue fnMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
-    const double type = std::trunc(a.number(2).value_or(1));
+    const double type = std::trunc(a.number(2, 1));
     if (type == 0) {
         const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
@@ -513,8 +513,7 @@ FormulaValue fnAddress(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     qint64 kind = 1;
     if (a.given(2)) {
-        const auto k = a.number(2);
-        kind = k ? FunctionArgs::toInteger(*k).value_or(0) : 1;
+        kind = FunctionArgs::toInteger(a.number(2, 1)).value_or(0);
     }
     const QString rowText = QString::number(*r);
     switch (kind) {

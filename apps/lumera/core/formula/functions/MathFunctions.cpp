@@ -281,15 +281,17 @@ FormulaValue fnLn(FunctionArgs& a) {
 
 FormulaValue fnLog(FunctionArgs& a) {
     const auto x = a.number(0);
-    if (!x || *x <= 0)
+    if (!x)
+        return FormulaError::InvalidValue;
+    if (*x <= 0)
         return FormulaError::InvalidNumber;
     // Bases 10 and 2 through their own logarithms, exact at the powers of the base.
-    const auto base = a.number(1);
-    if (!base || *base == 10)
+    const double base = a.number(1, 10);
+    if (base == 10)
         return std::log10(*x);
-    if (*base == 2)
+    if (base == 2)
         return std::log2(*x);
-    return std::log(*x) / std::log(*base);
+    return std::log(*x) / std::log(base);
 }
 
 FormulaValue fnPi(FunctionArgs&) {

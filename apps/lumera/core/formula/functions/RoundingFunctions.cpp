@@ -20,7 +20,7 @@ template <double (*Round)(double, double), bool WholeHalves = false> FormulaValu
     const auto x = a.number(0);
     if (!x)
         return valueError();
-    return DecimalRounding::roundAt(*x, a.number(1).value_or(0), Round, WholeHalves);
+    return DecimalRounding::roundAt(*x, a.number(1, 0), Round, WholeHalves);
 }
 
 double halfAway(double v, double) {

@@ -132,8 +132,7 @@ FormulaValue fnRank(FunctionArgs& a) {
     if (a.perElement()) {
         // The numbers sorted once for all the elements: two halvings each.
         const auto xs = a.sortedNumbers(1);
-        const auto order = a.number(2);
-        const bool descending = !order || *order == 0;
+        const bool descending = a.number(2, 0) == 0;
         // A number not in the list takes the place it would have, as below.
         const auto [low, high] = std::equal_range(xs->begin(), xs->end(), *x);
         if (std::isnan(*x) || xs->isEmpty())
@@ -143,8 +142,7 @@ FormulaValue fnRank(FunctionArgs& a) {
     const QList<double> xs = a.numbers(1);
     if (xs.isEmpty())
         return FormulaError::NotAvailable;
-    const auto order = a.number(2);
-    const bool descending = !order || *order == 0;
+    const bool descending = a.number(2, 0) == 0;
     qint64 before = 0;
     for (double v : xs) {
         const int c = DecimalRounding::compare(v, *x);
@@ -278,9 +276,16 @@ FormulaValue fnForecast(FunctionArgs& a) {
     return (r.my - b * r.mx) + b * *x;
 }
 
+// GEOMEAN and HARMEAN are defined over positive numbers only: a zero or a
+// negative number among them (a loss in a list of growth factors) is #NUM!,
+// never passed over.
+bool allPositive(const QList<double>& xs) {
+    return !xs.isEmpty() && std::all_of(xs.begin(), xs.end(), [](double x) { return x > 0; });
+}
+
 FormulaValue fnGeoMean(FunctionArgs& a) {
-    const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
-    if (xs.isEmpty())
+    const QList<double> xs = a.allNumbers();
+    if (!allPositive(xs))
         return FormulaError::InvalidNumber;
     double logs = 0;
     for (double x : xs)
@@ -289,8 +294,8 @@ FormulaValue fnGeoMean(FunctionArgs& a) {
 }
 
 FormulaValue fnHarMean(FunctionArgs& a) {
-    const QList<double> xs = ValueFilters::positiveNumbers(a.allNumbers());
-    if (xs.isEmpty())
+    const QList<double> xs = a.allNumbers();
+    if (!allPositive(xs))
         return FormulaError::InvalidNumber;
     double inverses = 0;
     for (double x : xs)

@@ -64,12 +64,13 @@ ArgResult<qint64> countArg(const FunctionArgs& a, int i, std::optional<qint64> f
 
 // A 1-based position argument as a 0-based index; a position below 1 is #VALUE!.
 ArgResult<qint64> positionArg(const FunctionArgs& a, int i, std::optional<qint64> fallback) {
+    // The default stands for a position left out; one given that is no
+    // number is an error.
+    if (fallback && !a.has(i))
+        return *fallback - 1;
     const auto n = a.number(i);
-    if (!n) {
-        if (fallback)
-            return *fallback - 1;
+    if (!n)
         return FormulaError::InvalidValue;
-    }
     if (std::isnan(*n) || *n < 1)
         return FormulaError::InvalidValue;
     return FunctionArgs::toInteger(*n).value_or(std::numeric_limits<qint64>::max()) - 1;
@@ -345,6 +346,10 @@ FormulaValue fnConcatenate(FunctionArgs& a) {
 
 // The delimiters are a range's cells or an array's elements, used in turn.
 FormulaValue fnTextJoin(FunctionArgs& a) {
+    // Delimiters are read from one sheet: cells of several are #VALUE!, as
+    // other programs answer.
+    if (const auto cells = a.areas(0); cells && FunctionArgs::spansSheets(*cells))
+        return FormulaError::InvalidValue;
     QStringList delimiters;
     for (const FormulaValue& d : a.values(0)) {
         if (d.isError())
@@ -449,8 +454,7 @@ FormulaValue fnFixed(FunctionArgs& a) {
     const auto decimals = a.given(1) ? a.integer(1, 2) : ArgResult<qint64>(2);
     if (!decimals)
         return decimals.error();
-    const auto noCommas = a.number(2);
-    const bool grouping = !(noCommas && *noCommas != 0);
+    const bool grouping = a.number(2, 0) == 0;
     const QString digits = fixedDigits(*value, *decimals);
     return grouping ? grouped(digits) : digits;
 }
@@ -475,25 +479,48 @@ FormulaValue fnValue(FunctionArgs& a) {
     // A blank cell, alone or as an element, is 0 (the empty text is no number).
     if (v.isEmpty())
         return 0.0;
+    // A logical value is already a value: it stays itself, as in other programs.
+    if (v.isBool())
+        return v;
     const auto n = NumberText::parse(v.description());
     if (!n)
         return FormulaError::InvalidValue;
     return *n;
 }
 
+// Blanks anywhere are ignored and each percent sign at the end divides by
+// 100, as the function is defined ("1 000" is 1000, "5%%" is 0.0005).
 FormulaValue fnNumberValue(FunctionArgs& a) {
     QString text = *a.text(0);
     const QString decimal = a.has(1) ? *a.text(1) : QStringLiteral(".");
-    // The default group separator gives way to a decimal comma.
-    const QString group = a.has(2) ? *a.text(2) : decimal == u"," ? QString() : QStringLiteral(",");
-    if (!group.isEmpty())
-        text.remove(group);
+    // Groups are read by the separator given, or by "," where neither
+    // separator is given: a decimal separator given alone reads no groups
+    // (NUMBERVALUE("5,",".") is #VALUE!), as other programs read it.
+    const QString group = a.has(2) ? *a.text(2) : a.has(1) ? QString() : QStringLiteral(",");
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    int percents = 0;
+    while (text.endsWith(u'%')) {
+        text.chop(1);
+        ++percents;
+    }
+    // Group separators stand before the decimal separator only.
+    const qsizetype point = decimal.isEmpty() ? -1 : text.indexOf(decimal);
+    if (!group.isEmpty()) {
+        if (point >= 0 && text.indexOf(group, point + decimal.size()) >= 0)
+            return FormulaError::InvalidValue;
+        QString whole = point >= 0 ? text.left(point) : text;
+        whole.remove(group);
+        text = point >= 0 ? whole + text.mid(point) : whole;
+    }
+    // A point that separates nothing is no number ("1." with a decimal comma).
+    if (decimal != u"." && text.contains(u'.'))
+        return FormulaError::InvalidValue;
     if (!decimal.isEmpty())
         text.replace(decimal, QStringLiteral("."));
-    const auto n = NumberText::parse(text);
+    auto n = NumberText::parse(text);
     if (!n)
         return FormulaError::InvalidValue;
-    return *n;
+    return *n / std::pow(10.0, 2 * percents);
 }
 
 FormulaValue fnChar(FunctionArgs& a) {

@@ -12,15 +12,6 @@ bool isBlank(const ValueView& v) {
     return v.isEmpty() || (v.type() == FormulaValue::Type::Text && v.textValue().isEmpty());
 }
 
-QList<double> positiveNumbers(const QList<double>& numbers) {
-    QList<double> out;
-    for (double x : numbers) {
-        if (x > 0)
-            out.append(x);
-    }
-    return out;
-}
-
 qint64 countBelow(const QList<double>& numbers, double x) {
     qint64 n = 0;
     for (double v : numbers) {

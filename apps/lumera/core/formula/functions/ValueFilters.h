@@ -17,8 +17,6 @@ namespace ValueFilters {
 bool isFilled(const ValueView& v);
 // COUNTBLANK: whether a value is empty or a text without characters.
 bool isBlank(const ValueView& v);
-// GEOMEAN, HARMEAN: the numbers greater than 0.
-QList<double> positiveNumbers(const QList<double>& numbers);
 // PERCENTRANK: how many numbers are strictly below x.
 qint64 countBelow(const QList<double>& numbers, double x);
 // TEXTSPLIT with a row delimiter: each row piece cut at every occurrence of

@@ -682,6 +682,23 @@ TEST(SheetCalculator, PlaceFunctionsReadingTheirOwnCellAreNoCycle) {
     }
 }
 
+// A function Lumera lacks is #NAME? without reading its arguments: a range
+// holding its own cell is no cycle there, typed in or recalculated; LAMBDA's
+// references are still read by the function it is given to.
+TEST(SheetCalculator, FunctionsLumeraLacksReadNoCells) {
+    Script s;
+    s.set("A1", "1").set("A2", "=CELL(\"width\",A:A)").set("B1", "=SHEETS(B1:B3)+B1");
+    s.set("C1", "=SUM(MAKEARRAY(1,1,LAMBDA(r,c,A1*2)))");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("A2"), "#NAME? (CELL)");
+    EXPECT_EQ(s.shown("B1"), "#CIRC!"); // B1 read outside the unknown call
+    EXPECT_EQ(s.shown("C1"), "2");
+    s.commit("A3", "=CELL(\"width\",A1:A5)");
+    EXPECT_EQ(s.shown("A3"), "#NAME? (CELL)");
+    s.commit("A1", "4");
+    EXPECT_EQ(s.shown("C1"), "8");
+}
+
 TEST(SheetCalculator, WholeSheetRangesCostWhatTheSheetHolds) {
     Script s;
     s.set("A1", "1").set("A2", "2").set("B1", "=SUM(A1:A1048576)").set("B2", "=SUM(C1:XFD1048576)*2");

@@ -24,6 +24,9 @@ TEST(FinancialFunctions, Annuities) {
                          {"=ROUND(RATE(12,-300,1000),8)", "0.28523116"},
                          {"=ROUND(RATE(360,-1000,10000,-500,1),8)", "0.11111111"},
                          {"=ROUND(RATE(12,-300,1000,0,0,5),8)", "0.28523116"},
+                         // Payments at the start that repay the loan at once:
+                         // the balance tends to nought just above -100%.
+                         {"=AND(RATE(10,-1000,1000,0,1)>-1,RATE(10,-1000,1000,0,1)<-0.999999999)", "TRUE"},
                          {"=ROUND(IPMT(0.1,1,2,1000),9)", "-100"},
                          {"=ROUND(PPMT(0.1,1,2,1000),2)", "-476.19"},
                          // No payment falls outside the term.

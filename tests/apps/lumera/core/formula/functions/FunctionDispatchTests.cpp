@@ -209,6 +209,49 @@ TEST(FunctionDispatch, EmptyArgumentsReadAsOtherProgramsReadThem) {
     }
 }
 
+// An optional number given that is no number (a text, a text cell) is
+// #VALUE!, as both other programs answer, not its default; a number text
+// reads as its number, and the default still stands for one left out.
+TEST(FunctionDispatch, OptionalNumbersGivenAsOtherTextsAreErrors) {
+    FakeCellResolver cells;
+    cells.set("A1", "45000").set("A2", "45100").set("B1", "1").set("B2", "2").set("B3", "3").set("C1", "x");
+    expectAll(cells, {
+                         {"=ROUND(1.55,\"x\")", "#VALUE!"},
+                         {"=ROUND(1.55,C1)", "#VALUE!"},
+                         {"=ROUND(1.55,\"1\")", "1.6"},
+                         {"=PV(0.1,10,100,\"x\")", "#VALUE!"},
+                         {"=PMT(0.1,10,100,0,C1)", "#VALUE!"},
+                         {"=RATE(10,-100,800,0,0,\"x\")", "#VALUE!"},
+                         {"=IRR({-100,60,60},\"x\")", "#VALUE!"},
+                         {"=DDB(1000,100,5,1,\"x\")", "#VALUE!"},
+                         {"=DDB(1000,100,5,1)", "400"},
+                         {"=MATCH(2,B1:B3,\"x\")", "#VALUE!"},
+                         {"=MATCH(2,B1:B3)", "2"},
+                         {"=INDEX(B1:B3,1,C1)", "#VALUE!"},
+                         {"=WEEKDAY(A1,\"x\")", "#VALUE!"},
+                         {"=WEEKDAY(A1)", "4"},
+                         {"=YEARFRAC(A1,A2,\"x\")", "#VALUE!"},
+                         {"=DAYS360(A1,A2,C1)", "#VALUE!"},
+                         // DAYS360's method reads as a number does.
+                         {"=DAYS360(A1,A2,\"1\")=DAYS360(A1,A2,TRUE)", "TRUE"},
+                         {"=DAYS360(A1,A2,)=DAYS360(A1,A2)", "TRUE"},
+                         {"=DAYS360(A1,A2,B9)=DAYS360(A1,A2)", "TRUE"},
+                         {"=PERCENTRANK(B1:B3,2,\"x\")", "#VALUE!"},
+                         {"=DOLLAR(1.5,\"x\")", "#VALUE!"},
+                         {"=FIXED(1.5,1,\"x\")", "#VALUE!"},
+                         {"=FIND(\"b\",\"abc\",\"x\")", "#VALUE!"},
+                         {"=RANK(2,B1:B3,\"x\")", "#VALUE!"},
+                         {"=RANK(2,B1:B3,1)", "2"},
+                         {"=ADDRESS(2,3,\"x\")", "#VALUE!"},
+                         {"=SEARCH(\"b\",\"abc\")", "2"},
+                         {"=LOG(8,\"x\")", "#VALUE!"},
+                         {"=LOG(\"x\")", "#VALUE!"},
+                         {"=LOG(100)", "2"},
+                         // An error given stays itself.
+                         {"=ROUND(1.55,1/0)", "#DIV/0!"},
+                     });
+}
+
 // Every function given an empty argument in each position, one past its
 // last included, in a plain cell, as an array formula and inside SUMPRODUCT:
 // run under the sanitizers, no body reads past what it has.

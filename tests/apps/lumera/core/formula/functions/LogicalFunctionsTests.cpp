@@ -106,10 +106,26 @@ TEST(LogicalFunctions, LetBindsEachNameForTheValuesAfterIt) {
 TEST(LogicalFunctions, Connectives) {
     FakeCellResolver cells;
     cells.set("B1", "TRUE").set("B2", "FALSE").set("B3", "1");
+    cells.set("C1", "TRUE").setText("C2", "FALSE").set("C3", "1").setText("C4", "TRUE");
     expectAll(cells, {
-                         {"=AND()", "TRUE"},
-                         {"=OR()", "FALSE"},
-                         {"=XOR()", "FALSE"},
+                         // Texts in ranges and arrays are passed over, whatever
+                         // they say; a text given alone stands.
+                         {"=AND(C1:C3)", "TRUE"},
+                         {"=AND(C2,C3)", "TRUE"},
+                         {"=AND({TRUE,\"FALSE\"})", "TRUE"},
+                         {"=AND(\"FALSE\",TRUE)", "FALSE"},
+                         {"=OR(C2,C4,FALSE)", "FALSE"},
+                         {"=XOR(C1,C4)", "TRUE"},
+                         {"=XOR(C1:C4)", "FALSE"},
+                         // No logical value at all is #VALUE!: nothing, blank
+                         // cells, texts in ranges.
+                         {"=AND()", "#VALUE!"},
+                         {"=OR()", "#VALUE!"},
+                         {"=XOR()", "#VALUE!"},
+                         {"=AND(C2,D1)", "#VALUE!"},
+                         {"=OR(C2:C2,D1:D3)", "#VALUE!"},
+                         {"=XOR(C4)", "#VALUE!"},
+                         {"=AND(C2,D1,)", "FALSE"},
                          {"=AND(TRUE,\"abc\")", "TRUE"},
                          {"=AND(1,0)", "FALSE"},
                          {"=AND(FALSE,XNPV(1))", "#NAME? (XNPV)"},

@@ -9,7 +9,8 @@ TEST(RoundingFunctions, Rounding) {
                          {"=ROUND(2.5)", "3"},
                          {"=ROUND(-2.5)", "-3"},
                          {"=ROUND(567.8,-2)", "600"},
-                         {"=ROUND(2.5,\"a\")", "3"},
+                         // Digits given that are no number are an error, not 0 digits.
+                         {"=ROUND(2.5,\"a\")", "#VALUE!"},
                          {"=ROUND(1.2345,2.9)", "1.23"},
                          {"=ROUND(1E300,400)", "1e+300"},
                          {"=ROUND(123,-400)", "0"},

@@ -85,7 +85,8 @@ TEST(StatisticalFunctions, OrderStatistics) {
                          {"=RANK(5,A1:A4)", "5"},
                          {"=RANK(5,A1:A4,1)", "1"},
                          {"=RANK(5,E1)", "#N/A"},
-                         {"=RANK(20,A1:A4,\"x\")", "2"},
+                         // An order given that is no number is an error, as elsewhere.
+                         {"=RANK(20,A1:A4,\"x\")", "#VALUE!"},
                          {"=RANK(\"x\",A1:A4)", "#VALUE!"},
                          {"=RANK.EQ(20,A1:A4)", "2"},
                          {"=PERCENTILE(D1:D4,0.5)", "2.5"},
@@ -142,12 +143,18 @@ TEST(StatisticalFunctions, DispersionAndShape) {
                          {"=DEVSQ(E1)", "#VALUE!"},
                          {"=AVEDEV(1,2,3,4)", "1"},
                          {"=AVEDEV()", "#VALUE!"},
+                         // A zero or a negative number is #NUM!, never passed
+                         // over; blank cells add nothing.
                          {"=GEOMEAN(2,8)", "4"},
-                         {"=GEOMEAN(-1,4)", "4"},
-                         {"=GEOMEAN(4,-1,0,9)", "6"},
+                         {"=GEOMEAN(-1,4)", "#NUM!"},
+                         {"=GEOMEAN(2,8,0)", "#NUM!"},
+                         {"=GEOMEAN(1.05,0.97,-0.02)", "#NUM!"},
+                         {"=GEOMEAN({2,8,-1})", "#NUM!"},
                          {"=GEOMEAN(0,-3)", "#NUM!"},
                          {"=ABS(GEOMEAN(C1:C6)-SQRT(2))<1E-12", "TRUE"},
                          {"=HARMEAN(1,2,4)", "1.7142857142857142"},
+                         {"=HARMEAN(1,2,-4)", "#NUM!"},
+                         {"=HARMEAN(A1:A4,0)", "#NUM!"},
                          {"=HARMEAN(0)", "#NUM!"},
                          // Fewer than four (three) numbers divide by zero;
                          // a range's texts are no numbers, digits or not.

@@ -221,11 +221,26 @@ TEST(TextFunctions, NumbersAndCodes) {
                          {"=VALUE(\"1,000\")", "#VALUE!"},
                          {"=VALUE(\"$5\")", "#VALUE!"},
                          {"=VALUE(\"\")", "#VALUE!"},
-                         {"=VALUE(TRUE)", "#VALUE!"},
+                         {"=VALUE(TRUE)", "TRUE"},
                          {"=NUMBERVALUE(\"1.234,5\",\",\",\".\")", "1234.5"},
                          {"=NUMBERVALUE(\"1,234.5\")", "1234.5"},
                          {"=NUMBERVALUE(\"1,5\",\",\")", "1.5"},
-                         {"=NUMBERVALUE(\"12%\")", "#VALUE!"},
+                         // Each trailing percent sign divides by 100; blanks
+                         // anywhere are ignored.
+                         {"=NUMBERVALUE(\"12%\")", "0.12"},
+                         {"=NUMBERVALUE(\"5%%\")=0.0005", "TRUE"},
+                         {"=NUMBERVALUE(\" 1 000 \")", "1000"},
+                         {"=NUMBERVALUE(\"1,5 %\",\",\")", "0.015"},
+                         {"=NUMBERVALUE(\"%5\")", "#VALUE!"},
+                         {"=NUMBERVALUE(\"5%1\")", "#VALUE!"},
+                         // Group separators stand before the decimal one only;
+                         // a point that is neither is no number.
+                         {"=NUMBERVALUE(\"1.2,3\")", "#VALUE!"},
+                         {"=NUMBERVALUE(\" .225.2%%% \",\",\",\".\")", "0.002252"},
+                         {"=NUMBERVALUE(\"1.5%\",\",\",\"\")", "#VALUE!"},
+                         // A decimal separator given alone reads no groups.
+                         {"=NUMBERVALUE(\"5,\",\".\")", "#VALUE!"},
+                         {"=NUMBERVALUE(\"1,234.5\",\".\")", "#VALUE!"},
                          {"=NUMBERVALUE(\"1 000\",\".\",\" \")", "1000"},
                          {"=CHAR(65)", "A"},
                          {"=CHAR(233)", "é"},

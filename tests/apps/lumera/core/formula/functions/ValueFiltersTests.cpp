@@ -13,7 +13,6 @@ TEST(ValueFilters, CountsAndNumbers) {
     };
     EXPECT_EQ(count(ValueFilters::isFilled), 4);
     EXPECT_EQ(count(ValueFilters::isBlank), 2);
-    EXPECT_EQ(ValueFilters::positiveNumbers({4, -1, 0, 9}), (QList<double>{4, 9}));
     EXPECT_EQ(ValueFilters::countBelow({1, 2, 2, 3}, 2), 1);
 }
 
