@@ -175,7 +175,7 @@ void BM_RowOfWholeColumns(benchmark::State& state) {
     for (int k = 1; k <= kCells; ++k)
         formulas.cellPtr(k - 1, 0)->setValue(rowFormula(kind, k));
     const LumeraDocument doc({formulas, units});
-    state.SetLabel(rowFormula(kind, 1));
+    state.SetLabel(rowFormula(kind, 1).toStdString());
     for (auto _ : state) {
         LumeraDocument calculated = doc;
         WorkbookRecalc::recalculateAll(calculated);

@@ -185,9 +185,10 @@ std::optional<FormulaValue> FunctionArgs::overReferenceLists(FunctionBody body, 
                                                              quint32 only) {
     if (!m_function || !m_function->takesReferenceLists)
         return std::nullopt;
-    // The arguments calling INDIRECT on several texts, and those texts.
+    // The arguments calling INDIRECT on several texts, and those texts (and
+    // the arrays paired with them).
     QList<FormulaValue> texts(count());
-    QList<bool> listed(count(), false);
+    QList<bool> listed(count(), false), paired(count(), false);
     qsizetype rows = 1, cols = 1;
     bool any = false;
     for (int i = 0; i < count(); ++i) {
@@ -210,6 +211,25 @@ std::optional<FormulaValue> FunctionArgs::overReferenceLists(FunctionBody body, 
     }
     if (!any)
         return std::nullopt;
+    // An array given where the call is taken element by element (criteria)
+    // pairs with the lists, element for element.
+    const bool elementWise = m_evaluator.elementWise();
+    for (int i = first; i < count(); i += step) {
+        const FormulaNode& n = node(i);
+        if (listed[i] || n.isMissing() || (only != kEveryArgument && (i >= 32 || !(only >> i & 1u))))
+            continue;
+        const bool constant = n.kind() == FormulaNode::Kind::Literal;
+        if (!elementWise && !(constant ? n.value().isArray() : kind(i) == ArgumentKind::Value && mayComputeArray(n)))
+            continue;
+        FormulaValue v = value(i);
+        if (!v.isArray() || v.arrayValue().elementCount() == 1)
+            continue;
+        const auto [r, c] = FormulaEvaluator::shapeOf(v);
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+        texts[i] = std::move(v);
+        paired[i] = true;
+    }
     const qsizetype held = FormulaEvaluator::heldRows({texts.constData(), size_t(texts.size())}, rows);
     if (!m_evaluator.withinLimits(rows, cols, held))
         return FormulaValue(FormulaError::InvalidNumber);
@@ -220,6 +240,8 @@ std::optional<FormulaValue> FunctionArgs::overReferenceLists(FunctionBody body, 
         rows, cols,
         [&](qsizetype r, qsizetype c) -> FormulaValue {
             for (int i = 0; i < count(); ++i) {
+                if (paired[i])
+                    nodes[size_t(i)] = FormulaNode::literal(FormulaEvaluator::elementAt(texts[i], r, c));
                 if (!listed[i])
                     continue;
                 const FormulaValue text = FormulaEvaluator::elementAt(texts[i], r, c);
@@ -237,8 +259,8 @@ std::optional<FormulaValue> FunctionArgs::overReferenceLists(FunctionBody body, 
             FormulaValue v = call.overElements(body, first, step, only);
             if (call.forcedError())
                 return *call.forcedError();
-            // One result per reference: an array of them (an array of
-            // criteria beside the list) has no place in the list's array.
+            // One result per reference: an array of them has no place in
+            // the list's array.
             if (v.isArray())
                 v = v.arrayValue().elementCount() == 1 ? FormulaValue(v.arrayValue().at(0, 0))
                                                        : FormulaValue(FormulaError::InvalidValue);

@@ -280,7 +280,8 @@ private:
     bool pinned(int i) const;
     // For a function that takes reference lists: when an argument calls
     // INDIRECT on several texts, the call run once per reference (the lists
-    // of several arguments paired, as arrays are), the array of the results;
+    // of several arguments, and the arrays given where the call is taken
+    // element by element, paired as arrays are), the array of the results;
     // none when no argument gives such a list.
     std::optional<FormulaValue> overReferenceLists(FunctionBody body, int first, int step, quint32 only);
     // The values of an argument read as a list (values()): a range's one per

@@ -191,6 +191,10 @@ TEST(ArrayFormulas, IndirectOfSeveralTextsGivesAListOfReferences) {
         {"SUMPRODUCT(AVERAGEIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "240"},
         {"SUMPRODUCT(MAXIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "360"},
         {"SUMPRODUCT(MINIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "60"},
+        // An array of criteria pairs with the list; a whole column per sheet.
+        {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),{\"x\";\"y\";\"z\"}))", "6"},
+        {"{SUM(COUNTIFS(INDIRECT(SheetList&\"!A2:A8\"),\"x\",INDIRECT(SheetList&\"!B2:B8\"),\">\"&{20;50;100}))}", "6"},
+        {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A:A\"),\"x\"))", "9"},
         // One range beside the list serves every reference of it.
         {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),Jan!A2))", "9"},
         // A plain cell shows the first of the results it spills.
