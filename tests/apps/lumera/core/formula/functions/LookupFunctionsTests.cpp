@@ -1,6 +1,10 @@
+#include "formula/functions/BuiltinFunction.h"
+#include "formula/functions/FunctionLibrary.h"
 #include "support/FormulaCases.h"
 #include "support/QtPrinters.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(LookupFunctions, XLookup) {
@@ -420,5 +424,37 @@ TEST(LookupFunctions, RangesBetweenReferencesFunctionsMake) {
                          {"=SUM((A1:A3,#REF!))", "#REF!"},
                          {"=(A1:A3,C1:C3)", "#VALUE!"},
                          {"=SUM(Self)", "#CIRC!"},
+                     });
+}
+
+// Every function, given a list of references (INDIRECT of several texts) at
+// each of its first positions, answers with a value: the criteria functions
+// and N one per reference, the others the list's values or an error, never
+// a fault (the sanitizer build runs this).
+TEST(LookupFunctions, EveryFunctionTakesAListOfReferences) {
+    FakeCellResolver cells;
+    cells.set("Data!A1", "x").set("Data!A2", "2").set("Data!A3", "y");
+    cells.set("Data!B1", "4").set("Data!B2", "x").set("Data!B3", "6");
+    const QString lists[] = {QStringLiteral("INDIRECT({\"Data!A1\",\"Data!B1\"})"),
+                             QStringLiteral("INDIRECT({\"Data!A1:A3\";\"Data!B1:B3\"})"),
+                             QStringLiteral("INDIRECT({\"Data!A1\",\"nonsense\"})")};
+    for (const BuiltinFunction* f : FunctionLibrary::all()) {
+        const int count = std::max(f->minArgs, 1);
+        for (int at = 0; at < std::min(count, 4); ++at) {
+            for (const QString& list : lists) {
+                QStringList args;
+                for (int k = 0; k < count; ++k)
+                    args.append(k == at ? list : QStringLiteral("1"));
+                const QString formula = u'=' + f->name.toString() + u'(' + args.join(u',') + u')';
+                SCOPED_TRACE(formula.toStdString());
+                const FormulaValue v = cells.evaluate(formula);
+                EXPECT_FALSE(v.isError() && v.errorValue().kind() == FormulaError::SyntaxError);
+            }
+        }
+    }
+    expectAll(cells, {
+                         {"=SUM(COUNTIF(INDIRECT({\"Data!A1:A3\";\"Data!B1:B3\"}),\"x\"))", "2"},
+                         {"=SUM(N(INDIRECT({\"Data!A2\",\"Data!B1\"})))", "6"},
+                         {"=SUM(INDIRECT({\"Data!A2\",\"Data!B1\"}))", "6"},
                      });
 }
