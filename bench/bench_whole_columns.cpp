@@ -130,4 +130,67 @@ BENCHMARK(BM_WholeColumnFormula)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kCases) - 1, 1), {100, 1000000, 1048576}})
     ->Unit(benchmark::kMillisecond);
 
+// ROW of whole columns beside them, in ten cells over a sheet of 200 and of
+// 50,000 rows (Units!A: a header, then "U" and the row modulo 20; B: the row
+// modulo 3; D: the row): the rows past the stored ones are not made for ROW
+// either. Each cell k (1 to 10) asks for "U" k; every result is checked.
+enum class RowFormula { CountPastHeader, LastRow, TwoKeyLookup };
+
+QString rowFormula(RowFormula kind, int k) {
+    switch (kind) {
+    case RowFormula::CountPastHeader:
+        return QStringLiteral("=SUMPRODUCT((ROW(Units!A:A)>1)*(Units!A:A=\"U%1\"))").arg(k);
+    case RowFormula::LastRow:
+        return QStringLiteral("=SUMPRODUCT(MAX((Units!A:A<>\"\")*ROW(Units!A:A)))");
+    case RowFormula::TwoKeyLookup:
+        return QStringLiteral("=INDEX(Units!D:D,MATCH(1,(Units!A:A=\"U%1\")*(Units!B:B=%2),0))").arg(k).arg(k % 3);
+    }
+    return {};
+}
+
+double rowExpected(RowFormula kind, int k, qint64 rows) {
+    qint64 count = 0;
+    for (qint64 r = 2; r <= rows; ++r) {
+        if (r % 20 != k)
+            continue;
+        if (kind == RowFormula::TwoKeyLookup && r % 3 == k % 3)
+            return double(r);
+        ++count;
+    }
+    return kind == RowFormula::LastRow ? double(rows) : double(count);
+}
+
+void BM_RowOfWholeColumns(benchmark::State& state) {
+    const auto kind = RowFormula(state.range(0));
+    const qint64 rows = state.range(1);
+    Sheet units = LumeraDocument::newSheet(QStringLiteral("Units"), int(rows), 4);
+    units.cellPtr(0, 0)->setValue(QStringLiteral("Unit"));
+    for (qint64 r = 2; r <= rows; ++r) {
+        units.cellPtr(int(r - 1), 0)->setValue(QStringLiteral("U%1").arg(r % 20));
+        units.cellPtr(int(r - 1), 1)->setValue(QString::number(r % 3));
+        units.cellPtr(int(r - 1), 3)->setValue(QString::number(r));
+    }
+    constexpr int kCells = 10;
+    Sheet formulas = LumeraDocument::newSheet(QStringLiteral("F"), kCells, 1);
+    for (int k = 1; k <= kCells; ++k)
+        formulas.cellPtr(k - 1, 0)->setValue(rowFormula(kind, k));
+    const LumeraDocument doc({formulas, units});
+    state.SetLabel(rowFormula(kind, 1).toStdString());
+    for (auto _ : state) {
+        LumeraDocument calculated = doc;
+        WorkbookRecalc::recalculateAll(calculated);
+        for (int k = 1; k <= kCells; ++k) {
+            const QString shown = calculated.sheets[0].cellAt(k - 1, 0).displayValue();
+            if (NumberText::parse(shown) != rowExpected(kind, k, rows)) {
+                state.SkipWithError(qPrintable(QStringLiteral("%1 gave %2").arg(rowFormula(kind, k), shown)));
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_RowOfWholeColumns)
+    ->ArgsProduct({{int(RowFormula::CountPastHeader), int(RowFormula::LastRow), int(RowFormula::TwoKeyLookup)},
+                   {200, 50000}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

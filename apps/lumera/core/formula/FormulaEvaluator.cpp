@@ -71,14 +71,31 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         return v.isArray() ? elementWiseUnary(v, percent) : percent(v);
     }
     case FormulaNode::Kind::BinaryOp:
+        // ROW of a whole column costs the rows its sheet stores, as the
+        // column does.
+        if (const auto numbers = rowNumbers(node.left(), depth + 1))
+            return operateOnRows(node.op(), *numbers, evaluate(node.right(), depth + 1), true);
+        if (const auto numbers = rowNumbers(node.right(), depth + 1))
+            return operateOnRows(node.op(), *numbers, evaluate(node.left(), depth + 1), false);
         return operate(node.op(), evaluate(node.left(), depth + 1), evaluate(node.right(), depth + 1));
     case FormulaNode::Kind::Chain: {
         // Left to right, each result the left operand of the next operator.
         const std::span<const FormulaNode> operands = node.args();
         const std::span<const FormulaNode::Op> ops = node.chainOps();
-        FormulaValue result = evaluate(operands.front(), depth + 1);
-        for (size_t i = 0; i < ops.size(); ++i)
-            result = operate(ops[i], result, evaluate(operands[i + 1], depth + 1));
+        FormulaValue result;
+        size_t i = 0;
+        if (const auto numbers = rowNumbers(operands.front(), depth + 1)) {
+            result = operateOnRows(ops[0], *numbers, evaluate(operands[1], depth + 1), true);
+            i = 1;
+        } else {
+            result = evaluate(operands.front(), depth + 1);
+        }
+        for (; i < ops.size(); ++i) {
+            if (const auto numbers = rowNumbers(operands[i + 1], depth + 1))
+                result = operateOnRows(ops[i], *numbers, result, false);
+            else
+                result = operate(ops[i], result, evaluate(operands[i + 1], depth + 1));
+        }
         return result;
     }
     case FormulaNode::Kind::FunctionCall:
@@ -94,6 +111,99 @@ FormulaValue FormulaEvaluator::operate(FormulaNode::Op op, const FormulaValue& a
     if (a.isArray() || b.isArray())
         return elementWiseBinary(op, a, b);
     return applyBinary(op, a, b);
+}
+
+std::optional<FormulaEvaluator::RowNumbers> FormulaEvaluator::rowNumbers(const FormulaNode& node, int depth) const {
+    if (!m_elementWise || node.kind() != FormulaNode::Kind::FunctionCall || node.name() != u"ROW" ||
+        !node.function() || node.args().size() != 1 || depth > kMaxDepth)
+        return std::nullopt;
+    const FunctionArgs call(*this, node.name(), node.args(), depth, node.function());
+    const std::optional<CellRange> range = call.reference(0);
+    if (!range || call.forcedError() || range->rowCount() < 2)
+        return std::nullopt;
+    // Only past the stored rows can results repeat.
+    const std::optional<int> stored = m_resolver.storedRows(range->sheet());
+    if (!stored || range->bottom() < *stored)
+        return std::nullopt;
+    return RowNumbers{qint64(range->top()) + 1, qsizetype(range->rowCount())};
+}
+
+namespace {
+
+// The first row, from `from` on, past which `op` between row numbers (`first`
+// at row 0, one more each row) and `w` gives the same in every row; `rows`
+// when it cannot tell.
+qsizetype rowsAlikeFrom(FormulaNode::Op op, const FormulaValue& w, qint64 first, qsizetype from, qsizetype rows) {
+    using Op = FormulaNode::Op;
+    if (w.isError())
+        return from;
+    switch (op) {
+    case Op::Equal:
+    case Op::NotEqual:
+    case Op::Less:
+    case Op::Greater:
+    case Op::LessEqual:
+    case Op::GreaterEqual: {
+        // Numbers rank apart from texts and logical values, which compare
+        // alike with every number; a blank is 0, a text reading as a number
+        // that number. Two past it every number is above it.
+        std::optional<double> t;
+        if (w.isEmpty())
+            t = 0.0;
+        else if (w.isNumber() || w.isText())
+            t = w.asNumber();
+        if (!t)
+            return from;
+        const double past = std::floor(*t) + 2 - double(first);
+        if (!(past < double(rows)))
+            return rows;
+        return std::max(from, qsizetype(std::max(0.0, past)));
+    }
+    case Op::Times:
+    case Op::Divide: {
+        // A value that is no number makes each #VALUE!; 0 times, into or by
+        // a row number is 0, or #DIV/0!, in each.
+        const std::optional<double> x = w.asNumber();
+        return !x || *x == 0 ? from : rows;
+    }
+    case Op::Plus:
+    case Op::Minus:
+    case Op::Power:
+        return w.asNumber() ? rows : from;
+    case Op::Concat:
+        return rows;
+    }
+    return rows;
+}
+
+} // namespace
+
+FormulaValue FormulaEvaluator::operateOnRows(FormulaNode::Op op, const RowNumbers& numbers, const FormulaValue& other,
+                                             bool numbersLeft) const {
+    const auto number = [&](qsizetype r) { return FormulaValue(double(numbers.first + r)); };
+    const auto [otherRows, otherCols] = shapeOf(other);
+    const qsizetype rows = numbers.rows, cols = otherCols;
+    if (otherRows != 1 && otherRows != rows) {
+        // Shapes that do not meet: as the operator takes them, each made.
+        if (!withinLimits(rows, 1, rows))
+            return FormulaError::InvalidNumber;
+        const FormulaValue made = arrayOf(rows, 1, [&](qsizetype r, qsizetype) { return number(r); });
+        return numbersLeft ? operate(op, made, other) : operate(op, other, made);
+    }
+    // Past the other operand's held rows it reads alike in each row.
+    qsizetype from = other.isArray() && otherRows == rows ? other.arrayValue().heldRows() : 0;
+    const qsizetype held = from;
+    for (qsizetype c = 0; c < cols && from < rows; ++c)
+        from = rowsAlikeFrom(op, elementAt(other, held, c), numbers.first, from, rows);
+    if (!withinLimits(rows, cols, from))
+        return FormulaError::InvalidNumber;
+    return arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) {
+            const FormulaValue o = elementAt(other, r, c);
+            return numbersLeft ? applyBinary(op, number(r), o) : applyBinary(op, o, number(r));
+        },
+        from);
 }
 
 FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {

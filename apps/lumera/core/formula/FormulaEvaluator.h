@@ -188,6 +188,20 @@ private:
     // `a` op `b`, element by element where the evaluation asks for it.
     FormulaValue operate(FormulaNode::Op op, const FormulaValue& a, const FormulaValue& b) const;
     FormulaValue elementWiseIf(std::span<const FormulaNode> args, int depth) const;
+    // ROW of a reference reaching past the rows its sheet stores, read
+    // element by element: the number of its first row and how many rows it
+    // has; none for any other node.
+    struct RowNumbers {
+        qint64 first = 1;
+        qsizetype rows = 0;
+    };
+    std::optional<RowNumbers> rowNumbers(const FormulaNode& node, int depth) const;
+    // `op` between such row numbers (the left operand when `numbersLeft`)
+    // and a value, element by element: the numbers are made one at a time,
+    // and the rows from which every result is the same (past a number
+    // compared with, times 0) are held once as the result's tail.
+    FormulaValue operateOnRows(FormulaNode::Op op, const RowNumbers& numbers, const FormulaValue& other,
+                               bool numbersLeft) const;
     const FormulaEvaluator* root() const { return m_root ? m_root : this; }
 
     // The names bound around the tree being evaluated, innermost first.

@@ -21,6 +21,10 @@ using FunctionBody = FormulaValue (*)(FunctionArgs& args);
 // function that computes the reference it reads as it runs (INDIRECT) reads
 // cells its formula does not name: its formulas are evaluated at every
 // recalculation, after the cells they read (CellResolver::noteComputedReference).
+// A function that takes reference lists (the criteria functions, N) takes a
+// list of references INDIRECT makes of an array of texts, given for any
+// argument, one reference at a time, giving the array of the results, as it
+// takes an array of values; anywhere else such a list is #VALUE!.
 //
 // `kinds` says how each argument is read, as other programs read it: one
 // letter per argument, the last standing for every later one, or a group in
@@ -47,6 +51,7 @@ struct BuiltinFunction {
     FormulaError::Kind belowMinimum = FormulaError::InvalidValue;
     bool isVolatile = false;
     bool computesReference = false;
+    bool takesReferenceLists = false;
 
     // The kind of the argument at `index` (0-based); one value where the
     // row names none.

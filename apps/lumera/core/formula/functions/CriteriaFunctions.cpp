@@ -561,16 +561,16 @@ FormulaValue fnMinIfs(FunctionArgs& a) {
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
 // The criteria are single values: in an array formula an array of them is
-// taken element by element.
+// taken element by element, and so is a list of references for a range.
 constexpr BuiltinFunction kCriteriaFunctions[] = {
-    {u"COUNTIF", 2, 2, overCriteria<fnCountIf, 1, 2>, u"rv"},
-    {u"SUMIF", 2, 3, overCriteria<fnSumIf, 1, 3>, u"rvr"},
-    {u"AVERAGEIF", 2, 3, overCriteria<fnAverageIf, 1, 3>, u"rvr"},
-    {u"COUNTIFS", 2, kAny, overCriteria<fnCountIfs, 1, 2>, u"(rv)"},
-    {u"SUMIFS", 3, kAny, overCriteria<fnSumIfs, 2, 2>, u"r(rv)"},
-    {u"AVERAGEIFS", 3, kAny, overCriteria<fnAverageIfs, 2, 2>, u"r(rv)"},
-    {u"MAXIFS", 3, kAny, overCriteria<fnMaxIfs, 2, 2>, u"r(rv)"},
-    {u"MINIFS", 3, kAny, overCriteria<fnMinIfs, 2, 2>, u"r(rv)"},
+    {u"COUNTIF", 2, 2, overCriteria<fnCountIf, 1, 2>, u"rv", FormulaError::InvalidValue, false, false, true},
+    {u"SUMIF", 2, 3, overCriteria<fnSumIf, 1, 3>, u"rvr", FormulaError::InvalidValue, false, false, true},
+    {u"AVERAGEIF", 2, 3, overCriteria<fnAverageIf, 1, 3>, u"rvr", FormulaError::InvalidValue, false, false, true},
+    {u"COUNTIFS", 2, kAny, overCriteria<fnCountIfs, 1, 2>, u"(rv)", FormulaError::InvalidValue, false, false, true},
+    {u"SUMIFS", 3, kAny, overCriteria<fnSumIfs, 2, 2>, u"r(rv)", FormulaError::InvalidValue, false, false, true},
+    {u"AVERAGEIFS", 3, kAny, overCriteria<fnAverageIfs, 2, 2>, u"r(rv)", FormulaError::InvalidValue, false, false, true},
+    {u"MAXIFS", 3, kAny, overCriteria<fnMaxIfs, 2, 2>, u"r(rv)", FormulaError::InvalidValue, false, false, true},
+    {u"MINIFS", 3, kAny, overCriteria<fnMinIfs, 2, 2>, u"r(rv)", FormulaError::InvalidValue, false, false, true},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 FunctionArgs::FunctionArgs(const FormulaEvaluator& evaluator, QStringView name,
                            std::span<const FormulaNode> args, int depth, const BuiltinFunction* function)
@@ -93,6 +94,8 @@ bool FunctionArgs::mayComputeArray(const FormulaNode& n) {
 FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, quint32 only) {
     if (m_pinned)
         return body(*this);
+    if (std::optional<FormulaValue> listed = overReferenceLists(body, first, step, only))
+        return std::move(*listed);
     // In an array formula every argument taken so is read first, a range as
     // the array of its values. In a formula of one cell a range where one
     // value is asked stays its cell in the formula's row; an array is an
@@ -174,6 +177,94 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
                     element[i] = FormulaEvaluator::elementAt(values[i], r, c);
             }
             return once(element);
+        },
+        held);
+}
+
+std::optional<FormulaValue> FunctionArgs::overReferenceLists(FunctionBody body, int first, int step,
+                                                             quint32 only) {
+    if (!m_function || !m_function->takesReferenceLists)
+        return std::nullopt;
+    // The arguments calling INDIRECT on several texts, and those texts (and
+    // the arrays paired with them).
+    QList<FormulaValue> texts(count());
+    QList<bool> listed(count(), false), paired(count(), false);
+    qsizetype rows = 1, cols = 1;
+    bool any = false;
+    for (int i = 0; i < count(); ++i) {
+        const FormulaNode& n = node(i);
+        if (n.kind() != FormulaNode::Kind::FunctionCall || n.name() != u"INDIRECT" || !n.function() ||
+            n.args().empty() || m_depth >= FormulaEvaluator::kMaxDepth)
+            continue;
+        const FunctionArgs indirect(m_evaluator, n.name(), n.args(), m_depth + 1, n.function());
+        FormulaValue v = indirect.value(0);
+        if (!v.isArray() || v.arrayValue().elementCount() == 1)
+            continue;
+        const auto [r, c] = FormulaEvaluator::shapeOf(v);
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+        // A reference in another style than A1 is no reference.
+        const std::optional<bool> a1 = indirect.has(1) ? indirect.boolean(1) : std::optional<bool>(true);
+        texts[i] = a1 && *a1 ? std::move(v) : FormulaValue(FormulaError::InvalidReference);
+        listed[i] = true;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    // An array given where the call is taken element by element (criteria)
+    // pairs with the lists, element for element.
+    const bool elementWise = m_evaluator.elementWise();
+    for (int i = first; i < count(); i += step) {
+        const FormulaNode& n = node(i);
+        if (listed[i] || n.isMissing() || (only != kEveryArgument && (i >= 32 || !(only >> i & 1u))))
+            continue;
+        const bool constant = n.kind() == FormulaNode::Kind::Literal;
+        if (!elementWise && !(constant ? n.value().isArray() : kind(i) == ArgumentKind::Value && mayComputeArray(n)))
+            continue;
+        FormulaValue v = value(i);
+        if (!v.isArray() || v.arrayValue().elementCount() == 1)
+            continue;
+        const auto [r, c] = FormulaEvaluator::shapeOf(v);
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+        texts[i] = std::move(v);
+        paired[i] = true;
+    }
+    const qsizetype held = FormulaEvaluator::heldRows({texts.constData(), size_t(texts.size())}, rows);
+    if (!m_evaluator.withinLimits(rows, cols, held))
+        return FormulaValue(FormulaError::InvalidNumber);
+    // Each reference stands in the call where INDIRECT stood, as written
+    // with "$": it is read where it points from any cell.
+    std::vector<FormulaNode> nodes(m_args.begin(), m_args.end());
+    return FormulaEvaluator::arrayOf(
+        rows, cols,
+        [&](qsizetype r, qsizetype c) -> FormulaValue {
+            for (int i = 0; i < count(); ++i) {
+                if (paired[i])
+                    nodes[size_t(i)] = FormulaNode::literal(FormulaEvaluator::elementAt(texts[i], r, c));
+                if (!listed[i])
+                    continue;
+                const FormulaValue text = FormulaEvaluator::elementAt(texts[i], r, c);
+                if (text.isError())
+                    return text;
+                std::optional<CellRange> range = rangeNamed(text.asText());
+                if (!range)
+                    return FormulaError::InvalidReference;
+                resolver().noteComputedReference(*range);
+                range->start.absCol = range->start.absRow = range->end.absCol = range->end.absRow = true;
+                nodes[size_t(i)] = range->isSingleCell() ? FormulaNode::cellRef(range->start)
+                                                         : FormulaNode::range(range->start, range->end);
+            }
+            FunctionArgs call(m_evaluator, m_name, nodes, m_depth, m_function);
+            FormulaValue v = call.overElements(body, first, step, only);
+            if (call.forcedError())
+                return *call.forcedError();
+            // One result per reference: an array of them has no place in
+            // the list's array.
+            if (v.isArray())
+                v = v.arrayValue().elementCount() == 1 ? FormulaValue(v.arrayValue().at(0, 0))
+                                                       : FormulaValue(FormulaError::InvalidValue);
+            return FormulaEvaluator::checked(std::move(v));
         },
         held);
 }
@@ -661,15 +752,34 @@ ArgResult<FunctionArgs::IndexBlock> FunctionArgs::indexBlock(qint64 height, qint
     return block;
 }
 
-std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
-    const std::optional<QString> text = this->text(i);
+std::optional<CellRange> FunctionArgs::referenceNamedBy(int i, FormulaValue* several) const {
+    // Several texts name a list of references, no one reference: never the
+    // first alone.
+    FormulaValue v = value(i);
+    if (v.isArray()) {
+        if (v.arrayValue().elementCount() != 1) {
+            if (several)
+                *several = std::move(v);
+            return std::nullopt;
+        }
+        v = FormulaValue(v.arrayValue().at(0, 0));
+    }
+    if (v.isError())
+        raise(v.errorValue());
     // The text is the reference only in the A1 style.
     const std::optional<bool> a1 = has(i + 1) ? boolean(i + 1) : std::optional<bool>(true);
-    if (!text || !a1 || !*a1 || m_forcedError) {
+    if (!a1 || !*a1 || m_forcedError) {
         raise(FormulaError::InvalidReference);
         return std::nullopt;
     }
-    const ParseResult parsed = FormulaParser::parseFormula(*text);
+    const std::optional<CellRange> range = rangeNamed(v.asText());
+    if (!range)
+        raise(FormulaError::InvalidReference);
+    return range;
+}
+
+std::optional<CellRange> FunctionArgs::rangeNamed(const QString& text) const {
+    const ParseResult parsed = FormulaParser::parseFormula(text);
     std::optional<CellRange> range;
     if (parsed.ok()) {
         const FormulaNode& n = *parsed.tree();
@@ -679,7 +789,7 @@ std::optional<CellRange> FunctionArgs::referenceNamedBy(int i) const {
             range = resolver().resolveNamedRange(n.name());
     }
     if (!range || range->left() < 0 || range->top() < 0)
-        raise(FormulaError::InvalidReference);
+        return std::nullopt;
     return range;
 }
 

@@ -257,10 +257,13 @@ public:
     // The cells the argument's text names, as INDIRECT reads it: a reference
     // in the A1 style ("B2", "A1:C3", "Data!A:A", "1:3") or a defined name of
     // a range. Any other text names none, and #REF! is the call's answer.
-    std::optional<CellRange> referenceNamedBy(int i) const;
+    // Several texts name none, without an answer: their array in `several`.
+    std::optional<CellRange> referenceNamedBy(int i, FormulaValue* several = nullptr) const;
     // ROW, COLUMN, ROWS and COLUMNS read where a reference given them lies,
     // never the values of its cells.
     static bool readsOnlyPlace(QStringView function);
+    // The cells a text names as INDIRECT reads it; none for any other text.
+    std::optional<CellRange> rangeNamed(const QString& text) const;
 
     // Set when a list helper met a deleted reference ("#REF!") or a range too
     // large to read; the library then answers that error for the call.
@@ -283,6 +286,12 @@ private:
     FunctionArgs(const FunctionArgs& call, const QList<FormulaValue>& pinned, const QList<bool>& which,
                  QList<Kept>& kept);
     bool pinned(int i) const;
+    // For a function that takes reference lists: when an argument calls
+    // INDIRECT on several texts, the call run once per reference (the lists
+    // of several arguments, and the arrays given where the call is taken
+    // element by element, paired as arrays are), the array of the results;
+    // none when no argument gives such a list.
+    std::optional<FormulaValue> overReferenceLists(FunctionBody body, int first, int step, quint32 only);
     // The values of an argument read as a list (values()): a range's one per
     // position, an array's held rows with its tail counted in `pastRow` and
     // `pastRows` of `out`, any other argument its one value.

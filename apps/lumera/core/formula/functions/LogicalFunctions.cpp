@@ -352,7 +352,7 @@ constexpr BuiltinFunction kLogicalFunctions[] = {
     {u"ISFORMULA", 1, 1, fnIsFormula, u"r"},
     {u"ERROR.TYPE", 1, 1, overElements<fnErrorType>, u"v"},
     {u"TYPE", 1, 1, fnType, u"v"},
-    {u"N", 1, 1, overElements<fnN>, u"v"},
+    {u"N", 1, 1, overElements<fnN>, u"v", FormulaError::InvalidValue, false, false, true},
     {u"T", 1, 1, overElements<fnT>, u"v"},
 };
 

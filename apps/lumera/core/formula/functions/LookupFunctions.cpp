@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 // Lookups, selectors, reference measures and the reference builder. XLOOKUP,
 // MATCH and XMATCH search flat value lists; VLOOKUP, HLOOKUP and INDEX read a
@@ -61,9 +62,10 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
 }
 
 // The first of the largest numbers not above `target` (`below`), or of the
-// smallest not below it, among a list's values (-1: none). The rows past the
-// read values (an array's tail) read alike: only their first can be first.
-qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target, bool below) {
+// smallest not below it, among a list's values (-1: none); with `last` the
+// last of them. The rows past the read values (an array's tail) read alike:
+// only their first can be first, only their last last.
+qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target, bool below, bool last = false) {
     qsizetype found = -1;
     double best = 0;
     const auto consider = [&](const FormulaValue& v, qsizetype p) {
@@ -71,17 +73,124 @@ qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target
         if (!x || std::isnan(*x))
             return;
         const int side = DecimalRounding::compare(*x, target);
-        if ((below ? side <= 0 : side >= 0) &&
-            (found < 0 || (below ? DecimalRounding::compare(*x, best) > 0 : DecimalRounding::compare(*x, best) < 0))) {
+        if (below ? side > 0 : side < 0)
+            return;
+        const int gain = found < 0 ? 1 : below ? DecimalRounding::compare(*x, best) : DecimalRounding::compare(best, *x);
+        if (gain > 0 || (last && gain == 0)) {
             found = p;
             best = *x;
         }
     };
     for (qsizetype p = 0; p < list.values.size(); ++p)
         consider(list.values[p], p);
+    const qsizetype tailRow = last ? qsizetype(list.pastRows) - 1 : 0;
     for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c)
-        consider(list.pastRow[c], list.values.size() + c);
+        consider(list.pastRow[c], list.values.size() + tailRow * list.pastRow.size() + c);
     return found;
+}
+
+// The last position of a list's values the key matches (-1: none); of the
+// rows past them (an array's tail, alike) the last stands for all.
+qsizetype lastMatch(const FunctionArgs::AggregateSource& list, const DisplayTextMatcher& matcher) {
+    const qsizetype width = list.pastRow.size();
+    for (qsizetype c = width - 1; list.pastRows > 0 && c >= 0; --c) {
+        if (matcher.matches(list.pastRow[c]))
+            return list.values.size() + (qsizetype(list.pastRows) - 1) * width + c;
+    }
+    for (qsizetype p = list.values.size() - 1; p >= 0; --p) {
+        if (matcher.matches(list.values[p]))
+            return p;
+    }
+    return -1;
+}
+
+// How XLOOKUP (its sixth argument) and XMATCH (its fourth) walk the list.
+enum class Search { FirstToLast, LastToFirst, Ascending, Descending };
+
+// 1 (or omitted) first to last, -1 last to first, 2 halving over a list in
+// ascending order, -2 in descending order; any other value #VALUE!.
+ArgResult<Search> searchMode(const FunctionArgs& a, int i) {
+    if (!a.given(i))
+        return Search::FirstToLast;
+    const auto n = a.number(i);
+    switch (n ? FunctionArgs::toInteger(*n).value_or(0) : 0) {
+    case 1:
+        return Search::FirstToLast;
+    case -1:
+        return Search::LastToFirst;
+    case 2:
+        return Search::Ascending;
+    case -2:
+        return Search::Descending;
+    default:
+        return FormulaError::InvalidValue;
+    }
+}
+
+// What halving finds in a list in order: the key's own value (the first of
+// equal ones), else for `nearest` -1 the next smaller value, for 1 the next
+// larger one, for 0 nothing. Only values of the key's kind take part
+// (numbers among numbers, texts among texts without regard to case, logical
+// values among logical values), as in the approximate lookups; over a list
+// out of order, what halving finds there.
+struct Halving {
+    qsizetype position = -1;
+    bool exact = false;
+};
+Halving halvingFind(const FunctionArgs::AggregateSource& list, const FormulaValue& key, int nearest,
+                    bool descending) {
+    const auto kind = ApproximateMatch::kindOf(key);
+    if (!kind)
+        return {};
+    const auto ofKind = [&](const FormulaValue& v) { return ApproximateMatch::kindOf(v) == kind; };
+    std::vector<qsizetype> held;
+    for (qsizetype p = 0; p < list.values.size(); ++p) {
+        if (ofKind(list.values[p]))
+            held.push_back(p);
+    }
+    // The tail's values of the kind follow, read again for each of its rows.
+    std::vector<qsizetype> tailColumns;
+    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c) {
+        if (ofKind(list.pastRow[c]))
+            tailColumns.push_back(c);
+    }
+    const qsizetype heldCount = qsizetype(held.size()), tailKinds = qsizetype(tailColumns.size());
+    const qsizetype count = heldCount + (tailKinds ? tailKinds * qsizetype(list.pastRows) : 0);
+    const auto positionAt = [&](qsizetype i) {
+        if (i < heldCount)
+            return held[size_t(i)];
+        const qsizetype t = i - heldCount;
+        return list.values.size() + (t / tailKinds) * list.pastRow.size() + tailColumns[size_t(t % tailKinds)];
+    };
+    const auto valueAt = [&](qsizetype i) -> const FormulaValue& {
+        return i < heldCount ? list.values[held[size_t(i)]]
+                             : list.pastRow[tailColumns[size_t((i - heldCount) % tailKinds)]];
+    };
+    // The first index at which `passed` holds, halving as if it held from
+    // some index on.
+    const auto firstWhere = [&](const auto& passed) {
+        qsizetype low = 0, high = count;
+        while (low < high) {
+            const qsizetype mid = low + (high - low) / 2;
+            if (passed(FormulaEvaluator::compare(valueAt(mid), key)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    };
+    // Where the key's own values begin and end in the list's order.
+    const qsizetype from = firstWhere([&](int c) { return descending ? c <= 0 : c >= 0; });
+    const qsizetype to = firstWhere([&](int c) { return descending ? c < 0 : c > 0; });
+    if (from < to)
+        return {positionAt(from), true};
+    // Past the key's place come the larger values (ascending) or the smaller.
+    const bool after = descending ? nearest < 0 : nearest > 0;
+    if (nearest == 0)
+        return {};
+    if (after)
+        return from < count ? Halving{positionAt(from), false} : Halving{};
+    return from > 0 ? Halving{positionAt(from - 1), false} : Halving{};
 }
 
 // The first position of a list's values the key matches (-1: none); the
@@ -132,8 +241,10 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
     return firstMatch(a.aggregateValues(listArg), matcher);
 }
 
-// XLOOKUP: exact, then for mode -1 or 1 the nearest number
-// below or above; not found: the fourth argument or #N/A.
+// XLOOKUP: exact, then for mode -1 or 1 the nearest number below or above
+// (mode 2, without wildcards, exact); not found: the fourth argument or #N/A.
+// The sixth argument says how the list is searched: from its first value,
+// from its last, or halving over values in order.
 FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.isMissing(1) || a.isMissing(2))
         return FormulaError::InvalidValue;
@@ -147,25 +258,44 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     double mode = 0;
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
+    const auto search = searchMode(a, 5);
+    if (!search)
+        return search.error();
     const auto result = [&](qsizetype p) {
         return results.at(p).value_or(FormulaValue(FormulaError::InvalidReference));
     };
+    const qsizetype resultCount = results.values.size() + results.pastCount();
+    const FormulaValue missing = notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
+    const bool nearest = mode == -1 || mode == 1;
 
+    if (*search == Search::Ascending || *search == Search::Descending) {
+        const Halving found = halvingFind(keys, lookup, nearest ? int(mode) : 0, *search == Search::Descending);
+        if (found.position >= 0 && (found.exact || found.position < resultCount))
+            return result(found.position);
+        return missing;
+    }
+    if (*search == Search::LastToFirst) {
+        if (const qsizetype p = lastMatch(keys, DisplayTextMatcher(lookup, kExact)); p >= 0)
+            return result(p);
+        const auto target = lookup.asNumber();
+        const qsizetype best = nearest && target ? nearestNumber(keys, *target, mode == -1, true) : -1;
+        return best >= 0 && best < resultCount ? result(best) : missing;
+    }
     if (const qsizetype p = findEqual(a, 1, lookup, &keys); p >= 0)
         return result(p);
-    if (mode == -1 || mode == 1) {
+    if (nearest) {
         const auto target = lookup.asNumber();
         if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr) {
             const qsizetype best = order->nearest(*target, mode == -1);
-            if (best >= 0 && best < results.values.size() + results.pastCount())
+            if (best >= 0 && best < resultCount)
                 return result(best);
-            return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
+            return missing;
         }
         const qsizetype best = target ? nearestNumber(keys, *target, mode == -1) : -1;
-        if (best >= 0 && best < results.values.size() + results.pastCount())
+        if (best >= 0 && best < resultCount)
             return result(best);
     }
-    return notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
+    return missing;
 }
 
 // The 0-based column (row) a table lookup returns from a table `width` wide.
@@ -308,24 +438,43 @@ FormulaValue fnMatch(FunctionArgs& a) {
     return qint64(found + 1);
 }
 
-// Mode 0: the first equal display text; -1: the first of the largest numbers
-// not above the lookup value; any other: the first of the smallest not below.
+// Mode 0 (and 2, without wildcards): the first equal display text; -1: the
+// first of the largest numbers not above the lookup value; any other: the
+// first of the smallest not below. The fourth argument says how the list is
+// searched, as XLOOKUP's sixth: from the last value the last of them, or
+// halving over values in order.
 FormulaValue fnXMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
-    if (mode == 0) {
-        const qsizetype p = findEqual(a, 1, lookup);
+    const auto search = searchMode(a, 3);
+    if (!search)
+        return search.error();
+    const bool exact = mode == 0 || mode == 2;
+    const auto position = [](qsizetype p) {
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
-    }
+    };
     const double target = lookup.asNumber().value_or(0);
     const bool below = mode == -1;
+    switch (*search) {
+    case Search::Ascending:
+    case Search::Descending:
+        return position(halvingFind(a.aggregateValues(1), lookup, exact ? 0 : below ? -1 : 1,
+                                    *search == Search::Descending)
+                            .position);
+    case Search::LastToFirst: {
+        const FunctionArgs::AggregateSource list = a.aggregateValues(1);
+        return position(exact ? lastMatch(list, DisplayTextMatcher(lookup, kExact))
+                              : nearestNumber(list, target, below, true));
+    }
+    case Search::FirstToLast:
+        break;
+    }
+    if (exact)
+        return position(findEqual(a, 1, lookup));
     const auto order = numberOrder(a, 1, NumberOrder::Form::Sorted);
-    const qsizetype found = order ? order->nearest(target, below) : nearestNumber(a.aggregateValues(1), target, below);
-    if (found < 0)
-        return FormulaError::NotAvailable;
-    return qint64(found + 1);
+    return position(order ? order->nearest(target, below) : nearestNumber(a.aggregateValues(1), target, below));
 }
 
 // One cell of the range by 1-based row and column, or with 0 for the row
@@ -468,9 +617,35 @@ template <bool Row> FormulaValue position(FunctionArgs& a) {
 
 // INDIRECT: the cells its text names: one cell's value; a range as a range
 // reads where it stands (element by element in an array formula, alone its
-// cell in the formula's row or column). Any other text gives #REF!.
+// cell in the formula's row or column). Any other text gives #REF!. Several
+// texts give the array of the values of the cells each names (#VALUE! when
+// one names several cells); the criteria functions and N read them as
+// references, one at a time.
 FormulaValue fnIndirect(FunctionArgs& a) {
-    const std::optional<CellRange> range = a.referenceNamedBy(0);
+    FormulaValue texts;
+    const std::optional<CellRange> range = a.referenceNamedBy(0, &texts);
+    if (texts.isArray()) {
+        const std::optional<bool> a1 = a.has(1) ? a.boolean(1) : std::optional<bool>(true);
+        if (!a1 || !*a1)
+            return FormulaError::InvalidReference;
+        const FormulaArray& list = texts.arrayValue();
+        bool several = false;
+        FormulaValue values = FormulaEvaluator::arrayOf(
+            list.rowCount(), list.columnCount(),
+            [&](qsizetype r, qsizetype c) -> FormulaValue {
+                const FormulaValue text = FormulaEvaluator::elementAt(texts, r, c);
+                if (text.isError())
+                    return text;
+                const std::optional<CellRange> named = a.rangeNamed(text.asText());
+                if (!named)
+                    return FormulaError::InvalidReference;
+                a.resolver().noteComputedReference(*named);
+                several = several || !named->isSingleCell();
+                return a.resolver().cellValue(named->start);
+            },
+            list.heldRows());
+        return several ? FormulaValue(FormulaError::InvalidValue) : values;
+    }
     if (!range)
         return FormulaError::InvalidReference;
     a.resolver().noteComputedReference(*range);
@@ -533,11 +708,11 @@ FormulaValue fnAddress(FunctionArgs& a) {
 constexpr int kAny = BuiltinFunction::kAnyCount;
 
 constexpr BuiltinFunction kLookupFunctions[] = {
-    {u"XLOOKUP", 3, 6, overElementsAt<fnXLookup, argumentsAt({0, 4})>, u"vaavvv", FormulaError::WrongArgumentCount},
+    {u"XLOOKUP", 3, 6, overElementsAt<fnXLookup, argumentsAt({0, 4, 5})>, u"vaavvv", FormulaError::WrongArgumentCount},
     {u"VLOOKUP", 3, 4, overElementsAt<tableLookup<true>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"HLOOKUP", 3, 4, overElementsAt<tableLookup<false>, argumentsAt({0, 2, 3})>, u"vavv"},
     {u"MATCH", 2, 3, overElements<fnMatch, 0, 2>, u"vav"},
-    {u"XMATCH", 2, 3, overElements<fnXMatch, 0, 2>, u"vav"},
+    {u"XMATCH", 2, 4, overElementsAt<fnXMatch, argumentsAt({0, 2, 3})>, u"vav"},
     {u"INDEX", 2, 3, overElements<fnIndex, 1>, u"bv"},
     {u"CHOOSE", 2, kAny, fnChooseEach, u"vr"},
     {u"INDIRECT", 1, 2, fnIndirect, u"v", FormulaError::InvalidValue, true, true},

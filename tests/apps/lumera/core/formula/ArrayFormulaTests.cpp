@@ -148,6 +148,75 @@ TEST(ArrayFormulas, AggregatesSkipTheLogicalValuesOfAnArray) {
     expectCases(sheet, cases);
 }
 
+// INDIRECT given several texts gives a list of references: the criteria
+// functions and N take it one reference at a time, as they take an array of
+// criteria, in any formula; any other function is #VALUE!, never the first
+// reference alone.
+TEST(ArrayFormulas, IndirectOfSeveralTextsGivesAListOfReferences) {
+    ArraySheet sheet;
+    // Jan, Feb and Mar: A2:A8 = x, y, x, y, z, x, blank; B2:B8 = 10, 5, 50,
+    // 5, 1, 60, 7 times 1, 2 and 3 ("x" adds to 120, 240 and 360).
+    const char* keys[] = {"x", "y", "x", "y", "z", "x", ""};
+    const int amounts[] = {10, 5, 50, 5, 1, 60, 7};
+    const char* months[] = {"Jan", "Feb", "Mar"};
+    for (int m = 0; m < 3; ++m) {
+        LumeraDocument::Sheet month = LumeraDocument::newSheet(QString::fromLatin1(months[m]), 20, 5);
+        for (int r = 0; r < 7; ++r) {
+            month.cellPtr(r + 1, 0)->setValue(QString::fromLatin1(keys[r]));
+            month.cellPtr(r + 1, 1)->setValue(QString::number(amounts[r] * (m + 1)));
+        }
+        sheet.m_doc.sheets.append(month);
+        sheet.set(QByteArray("S" + QByteArray::number(m + 1)).constData(), months[m]);
+    }
+    NamedRange list;
+    list.name = QStringLiteral("SheetList");
+    list.sheetName = QStringLiteral("Sheet1");
+    list.startCol = list.endCol = 18;
+    list.startRow = 0;
+    list.endRow = 2;
+    sheet.m_doc.namedRanges = {list};
+    const Case cases[] = {
+        {"SUMPRODUCT(SUMIF(INDIRECT(\"'\"&SheetList&\"'!A2:A8\"),\"x\",INDIRECT(\"'\"&SheetList&\"'!B2:B8\")))", "720"},
+        {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),\"y\"))", "6"},
+        {"SUMPRODUCT(N(INDIRECT(SheetList&\"!B2\")))", "60"},
+        {"{SUM(SUMIF(INDIRECT(\"'\"&SheetList&\"'!A2:A8\"),\"x\",INDIRECT(\"'\"&SheetList&\"'!B2:B8\")))}", "720"},
+        {"{SUM(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),\"y\"))}", "6"},
+        {"{SUM(N(INDIRECT(SheetList&\"!B2\")))}", "60"},
+        {"SUM(SUMIF(INDIRECT({\"Jan\",\"Feb\",\"Mar\"}&\"!A2:A8\"),\"x\",INDIRECT({\"Jan\",\"Feb\",\"Mar\"}&\"!B2:B8\")))", "720"},
+        {"SUM(COUNTIF(INDIRECT({\"Jan\";\"Feb\";\"Mar\"}&\"!A2:A8\"),\"y\"))", "6"},
+        {"SUM(N(INDIRECT({\"Jan!B2\",\"Feb!B2\",\"Mar!B2\"})))", "60"},
+        {"SUMPRODUCT(SUMIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "720"},
+        {"SUMPRODUCT(COUNTIFS(INDIRECT(SheetList&\"!A2:A8\"),\"x\",INDIRECT(SheetList&\"!B2:B8\"),\">20\"))", "7"},
+        {"SUMPRODUCT(AVERAGEIF(INDIRECT(SheetList&\"!A2:A8\"),\"x\",INDIRECT(SheetList&\"!B2:B8\")))", "240"},
+        {"SUMPRODUCT(AVERAGEIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "240"},
+        {"SUMPRODUCT(MAXIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "360"},
+        {"SUMPRODUCT(MINIFS(INDIRECT(SheetList&\"!B2:B8\"),INDIRECT(SheetList&\"!A2:A8\"),\"x\"))", "60"},
+        // An array of criteria pairs with the list; a whole column per sheet.
+        {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),{\"x\";\"y\";\"z\"}))", "6"},
+        {"{SUM(COUNTIFS(INDIRECT(SheetList&\"!A2:A8\"),\"x\",INDIRECT(SheetList&\"!B2:B8\"),\">\"&{20;50;100}))}", "6"},
+        {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A:A\"),\"x\"))", "9"},
+        // One range beside the list serves every reference of it.
+        {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),Jan!A2))", "9"},
+        // A plain cell shows the first of the results it spills.
+        {"COUNTIF(INDIRECT({\"Feb\",\"Mar\"}&\"!A2:A8\"),\"x\")", "3"},
+        // A text that names no reference, and a sheet the workbook lacks.
+        {"SUMPRODUCT(COUNTIF(INDIRECT({\"Jan!A2:A8\",\"nonsense\"}),\"y\"))", "#REF!"},
+        {"SUMPRODUCT(COUNTIF(INDIRECT({\"Jan\",\"Apr\"}&\"!A2:A8\"),\"y\"))", "2"},
+        {"COUNTIF(INDIRECT(\"Apr!A2:A8\"),\"y\")", "0"},
+        // Read as a value, the list is the array of the cells' values; a
+        // list naming several cells in one place is #VALUE!.
+        {"SUMPRODUCT(INDIRECT(SheetList&\"!B2\"))", "60"},
+        {"{SUM(INDIRECT(SheetList&\"!B2\"))}", "60"},
+        {"SUM(INDIRECT({\"Jan!B2\",\"Feb!B2\"}))", "30"},
+        {"INDIRECT({\"Feb!B2\",\"Jan!B2\"})", "20"},
+        {"SUMPRODUCT(SUM(INDIRECT(SheetList&\"!B2:B8\")))", "#VALUE!"},
+        {"SUM(INDIRECT({\"Jan!B2:B3\",\"Feb!B2\"}))", "#VALUE!"},
+        {"VLOOKUP(\"x\",INDIRECT({\"Jan\",\"Feb\"}&\"!A2:B8\"),2,FALSE)", "#VALUE!"},
+        {"SUM(INDIRECT({\"Jan!B2\"}))", "10"},
+    };
+    expectCases(sheet, cases);
+}
+
 // ROW and COLUMN of a range give one number per row or column, in an array
 // formula and in SUMPRODUCT; alone they give the first.
 TEST(ArrayFormulas, RowAndColumnOfARangeGiveOneNumberEach) {

@@ -593,3 +593,62 @@ TEST(FormulaEvaluator, RangesAcrossSheets) {
                          {"=SUMPRODUCT(Jan:Mar!B5)", "#VALUE!"},
                      });
 }
+
+// ROW of a whole column, element by element, costs the rows its sheet
+// stores: the rows past those where every result is the same (a number
+// compared with, times 0) are held once. Each result equals the one every
+// row gives when ROW's numbers are all made (+ROW(...) makes them).
+TEST(FormulaEvaluator, RowOfAWholeColumnGivesWhatEachRowGives) {
+    FakeCellResolver cells;
+    cells.set("A1", "Unit").set("B1", "Amount");
+    for (int r = 2; r <= 200; ++r) {
+        cells.set(QStringLiteral("A%1").arg(r), QStringLiteral("U%1").arg(r % 7));
+        cells.set(QStringLiteral("B%1").arg(r), QString::number(r * 3));
+    }
+    const auto elementWise = [&](const char* formula) {
+        const ParseResult parsed = FormulaParser::parseFormula(QString::fromUtf8(formula));
+        FormulaEvaluator evaluator(cells);
+        evaluator.setElementWise(true);
+        return evaluator.evaluate(*parsed.tree());
+    };
+    struct Pair {
+        const char* quick;
+        const char* made;
+        bool heldOnce; // the rows past the stored ones held once
+    };
+    const Pair pairs[] = {
+        {"ROW(A:A)>1", "(+ROW(A:A))>1", true},
+        {"1<ROW(A:A)", "1<(+ROW(A:A))", true},
+        {"ROW(A:A)<=150.5", "(+ROW(A:A))<=150.5", true},
+        {"ROW(A:A)=\"7\"", "(+ROW(A:A))=\"7\"", true},
+        {"ROW(A:A)<>\"x\"", "(+ROW(A:A))<>\"x\"", true},
+        {"ROW(A:A)>TRUE", "(+ROW(A:A))>TRUE", true},
+        {"ROW(A:A)>=1048570", "(+ROW(A:A))>=1048570", false},
+        {"(A:A<>\"\")*ROW(A:A)", "(A:A<>\"\")*(+ROW(A:A))", true},
+        {"ROW(A:A)*(A:B=\"U5\")", "(+ROW(A:A))*(A:B=\"U5\")", true},
+        {"ROW(A:A)*(A:A=\"U5\")*2", "(+ROW(A:A))*(A:A=\"U5\")*2", true},
+        {"(A:A=\"U5\")*2*ROW(A:A)", "(A:A=\"U5\")*2*(+ROW(A:A))", true},
+        {"ROW(A:A)/B:B", "(+ROW(A:A))/B:B", true},
+        {"0/ROW(A:A)", "0/(+ROW(A:A))", true},
+        {"ROW(A:A)-B:B", "(+ROW(A:A))-B:B", false},
+        {"ROW(A:A)*\"x\"", "(+ROW(A:A))*\"x\"", true},
+        {"ROW(A:A)>{1,500}", "(+ROW(A:A))>{1,500}", true},
+        {"ROW(A10:A1048576)>20", "(+ROW(A10:A1048576))>20", true},
+        {"ROW(A:A)>A1:A5", "(+ROW(A:A))>A1:A5", false},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.quick);
+        const FormulaValue quick = elementWise(p.quick);
+        EXPECT_EQ(quick, elementWise(p.made));
+        ASSERT_TRUE(quick.isArray());
+        if (p.heldOnce) {
+            EXPECT_LE(quick.arrayValue().heldRows(), 600);
+        }
+    }
+    expectAll(cells, {
+                         {"=SUMPRODUCT((ROW(A:A)>1)*(A:A=\"U5\"))", "28"},
+                         {"=SUMPRODUCT(MAX((A:A<>\"\")*ROW(A:A)))", "200"},
+                         {"=SUMPRODUCT(--(ROW(A:A)>100),B:B)", "45150"},
+                         {"=SUMPRODUCT((ROW(A:A)>1)*(A:C=\"U5\"))", "28"},
+                     });
+}

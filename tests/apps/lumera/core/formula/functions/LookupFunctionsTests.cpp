@@ -1,6 +1,10 @@
+#include "formula/functions/BuiltinFunction.h"
+#include "formula/functions/FunctionLibrary.h"
 #include "support/FormulaCases.h"
 #include "support/QtPrinters.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(LookupFunctions, XLookup) {
@@ -22,9 +26,83 @@ TEST(LookupFunctions, XLookup) {
                          // The exact match lies past the end of the return list.
                          {"=XLOOKUP(\"z\",C1:C4,B1:B3)", "#REF!"},
                          {"=XLOOKUP(1,A1:A3)", "#VALUE! (XLOOKUP expects 3-6 args, got 2)"},
-                         {"=XLOOKUP(1,A1:A3,B1:B3,\"n\",0,0,0)", "a"},
+                         {"=XLOOKUP(1,A1:A3,B1:B3,\"n\",0,1,0)", "a"},
                          {"=XLOOKUP(1,A1:A3,B1:B3,1/0)", "a"},
                          {"=XLOOKUP(2,A1:A3,B1:B3,1/0)", "#DIV/0!"},
+                     });
+}
+
+// The search mode of XLOOKUP (sixth argument) and XMATCH (fourth): 1 from
+// the first value, -1 from the last, 2 and -2 halving over values in
+// ascending or descending order; with each match mode, over ranges, whole
+// columns (a computed column's tail read as the rows it stands for) and
+// computed arrays.
+TEST(LookupFunctions, SearchModes) {
+    FakeCellResolver cells;
+    const char* fruit[] = {"apple", "pear", "apple", "fig", "apple", "kiwi"};
+    const char* ascending[] = {"1", "3", "3", "5", "7", "9"};
+    const char* descending[] = {"9", "7", "5", "3", "3", "1"};
+    for (int i = 0; i < 6; ++i) {
+        const QString row = QString::number(i + 1);
+        cells.set("A" + row, QString::fromUtf8(fruit[i])).set("B" + row, QString::number(10 * (i + 1)));
+        cells.set("C" + row, QString::fromUtf8(ascending[i])).set("D" + row, QString::fromUtf8(descending[i]));
+    }
+    cells.set("E1", "apple").set("E2", "banana").set("E3", "cherry").set("E4", "date");
+    expectAll(cells, {
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,-1)", "50"},
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,1)", "10"},
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,)", "10"},
+                         {"=XLOOKUP(\"grape\",A1:A6,B1:B6,\"none\",0,-1)", "none"},
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,0)", "#VALUE!"},
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,3)", "#VALUE!"},
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,\"x\")", "#VALUE!"},
+                         {"=XLOOKUP(\"apple\",A1:A6,B1:B6,\"none\",0,1/0)", "#DIV/0!"},
+                         {"=XMATCH(\"apple\",A1:A6,0,-1)", "5"},
+                         {"=XMATCH(\"APPLE\",A1:A6,2,-1)", "5"},
+                         {"=XMATCH(\"apple\",A1:A6,0,1)", "1"},
+                         {"=XMATCH(\"grape\",A1:A6,0,-1)", "#N/A"},
+                         {"=XMATCH(\"apple\",A1:A6,0,-3)", "#VALUE!"},
+                         {"=SUM(XMATCH(\"apple\",A1:A6,0,{1,-1}))", "6"},
+                         // The nearest value from the last: the last of equals.
+                         {"=XLOOKUP(4,C1:C6,B1:B6,\"none\",-1,-1)", "30"},
+                         {"=XLOOKUP(4,C1:C6,B1:B6,\"none\",-1)", "20"},
+                         {"=XLOOKUP(4,C1:C6,B1:B6,\"none\",1,-1)", "40"},
+                         {"=XMATCH(4,C1:C6,-1,-1)", "3"},
+                         {"=XMATCH(4,C1:C6,-1)", "2"},
+                         // Halving over ascending values.
+                         {"=XMATCH(3,C1:C6,0,2)", "2"},
+                         {"=XMATCH(4,C1:C6,0,2)", "#N/A"},
+                         {"=XMATCH(4,C1:C6,1,2)", "4"},
+                         {"=XMATCH(6,C1:C6,-1,2)", "4"},
+                         {"=XMATCH(10,C1:C6,1,2)", "#N/A"},
+                         {"=XMATCH(0,C1:C6,-1,2)", "#N/A"},
+                         {"=XLOOKUP(6,C1:C6,B1:B6,\"none\",-1,2)", "40"},
+                         {"=XLOOKUP(6,C1:C6,B1:B6,\"none\",1,2)", "50"},
+                         {"=XLOOKUP(6,C1:C6,B1:B6,\"none\",0,2)", "none"},
+                         {"=XMATCH(\"c\",E1:E4,-1,2)", "2"},
+                         {"=XMATCH(\"CHERRY\",E1:E4,0,2)", "3"},
+                         // Halving over descending values.
+                         {"=XMATCH(3,D1:D6,0,-2)", "4"},
+                         {"=XMATCH(4,D1:D6,-1,-2)", "4"},
+                         {"=XMATCH(4,D1:D6,1,-2)", "3"},
+                         {"=XMATCH(10,D1:D6,-1,-2)", "1"},
+                         {"=XMATCH(10,D1:D6,1,-2)", "#N/A"},
+                         {"=XLOOKUP(4,D1:D6,B1:B6,\"none\",1,-2)", "30"},
+                         // Whole columns: blank rows past the stored ones match
+                         // nothing; a computed column's tail is its last rows.
+                         {"=XLOOKUP(\"apple\",A:A,B:B,\"none\",0,-1)", "50"},
+                         {"=XMATCH(\"apple\",A:A,0,-1)", "5"},
+                         {"=XMATCH(9,C:C,0,2)", "6"},
+                         {"=XMATCH(1,(A:A=\"apple\")*1,0,-1)", "5"},
+                         {"=XMATCH(0,(A:A=\"apple\")*1,0,-1)", "1048576"},
+                         {"=XMATCH(0,(A:A=\"apple\")*1,0,1)", "2"},
+                         {"=XMATCH(0.5,(A:A=\"apple\")*1,-1,-1)", "1048576"},
+                         {"=XMATCH(0.5,(A:A=\"apple\")*1,1,-1)", "5"},
+                         {"=XLOOKUP(0,(A:A=\"apple\")*1,B:B,\"none\",0,-1)", ""},
+                         // Computed arrays.
+                         {"=XMATCH(\"apple\",A1:A6&\"\",0,-1)", "5"},
+                         {"=XLOOKUP(4,C1:C6+0,B1:B6,\"none\",-1,-1)", "30"},
+                         {"=XMATCH(5,C1:C6*1,0,2)", "4"},
                      });
 }
 
@@ -346,5 +424,37 @@ TEST(LookupFunctions, RangesBetweenReferencesFunctionsMake) {
                          {"=SUM((A1:A3,#REF!))", "#REF!"},
                          {"=(A1:A3,C1:C3)", "#VALUE!"},
                          {"=SUM(Self)", "#CIRC!"},
+                     });
+}
+
+// Every function, given a list of references (INDIRECT of several texts) at
+// each of its first positions, answers with a value: the criteria functions
+// and N one per reference, the others the list's values or an error, never
+// a fault (the sanitizer build runs this).
+TEST(LookupFunctions, EveryFunctionTakesAListOfReferences) {
+    FakeCellResolver cells;
+    cells.set("Data!A1", "x").set("Data!A2", "2").set("Data!A3", "y");
+    cells.set("Data!B1", "4").set("Data!B2", "x").set("Data!B3", "6");
+    const QString lists[] = {QStringLiteral("INDIRECT({\"Data!A1\",\"Data!B1\"})"),
+                             QStringLiteral("INDIRECT({\"Data!A1:A3\";\"Data!B1:B3\"})"),
+                             QStringLiteral("INDIRECT({\"Data!A1\",\"nonsense\"})")};
+    for (const BuiltinFunction* f : FunctionLibrary::all()) {
+        const int count = std::max(f->minArgs, 1);
+        for (int at = 0; at < std::min(count, 4); ++at) {
+            for (const QString& list : lists) {
+                QStringList args;
+                for (int k = 0; k < count; ++k)
+                    args.append(k == at ? list : QStringLiteral("1"));
+                const QString formula = u'=' + f->name.toString() + u'(' + args.join(u',') + u')';
+                SCOPED_TRACE(formula.toStdString());
+                const FormulaValue v = cells.evaluate(formula);
+                EXPECT_FALSE(v.isError() && v.errorValue().kind() == FormulaError::SyntaxError);
+            }
+        }
+    }
+    expectAll(cells, {
+                         {"=SUM(COUNTIF(INDIRECT({\"Data!A1:A3\";\"Data!B1:B3\"}),\"x\"))", "2"},
+                         {"=SUM(N(INDIRECT({\"Data!A2\",\"Data!B1\"})))", "6"},
+                         {"=SUM(INDIRECT({\"Data!A2\",\"Data!B1\"}))", "6"},
                      });
 }
