@@ -3,9 +3,11 @@
 #include "BenchEditor.h"
 #include "LandlordWorkbook.h"
 #include "formula/WorkbookRecalc.h"
+#include "formatkit/NumberText.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -66,11 +68,13 @@ void BM_CommitWithAThousandDependentsOf100kFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitWithAThousandDependentsOf100kFormulas)->Unit(benchmark::kMillisecond);
 
-// Clearing A1:A100000 under 100,000 formulas as one step, then its undo.
+// Clearing A1:A100000 under 100,000 formulas as one step, then its undo;
+// what the formulas show is checked after each.
 void clearAndUndo(benchmark::State& state, bool timeUndo) {
     Window w(largeWorkbook());
     w.editor.state().selection.selectedCell = CellAddress{0, 0};
     w.editor.state().selection.selectionEnd = CellAddress{0, 99999};
+    const Sheet& sheet = w.binding.document().sheets[0];
     for (auto _ : state) {
         if (timeUndo)
             state.PauseTiming();
@@ -79,8 +83,23 @@ void clearAndUndo(benchmark::State& state, bool timeUndo) {
             state.ResumeTiming();
         else
             state.PauseTiming();
+        if (!timeUndo && (!sheet.cellAt(99999, 0).isEmpty() || sheet.cellAt(99999, 1).displayValue() != u"0" ||
+                          sheet.cellAt(5, 1).displayValue() != u"0")) {
+            state.SkipWithError("the cells were not cleared, or the formulas not computed");
+            break;
+        }
         w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
         if (!timeUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        if (timeUndo &&
+            (sheet.cellAt(99999, 1).displayValue() != u"199998" || sheet.cellAt(5, 1).displayValue() != u"5")) {
+            state.SkipWithError("the undo did not bring the cells back, or the formulas not computed");
+            break;
+        }
+        if (timeUndo)
             state.ResumeTiming();
     }
 }
@@ -189,9 +208,10 @@ void BM_DeleteRowAtTopOf100kFormulas(benchmark::State& state) {
 BENCHMARK(BM_DeleteRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
 
 // Sorting 100,000 rows of five columns by a text key (one undo step, the
-// sheet recalculated), taken back between runs; with `formulas` the last
-// column holds a formula per row reading its own row.
-void sortByText(benchmark::State& state, bool formulas) {
+// sheet recalculated), and its undo; with `formulas` the last column holds a
+// formula per row reading its own row. The rows' order and what the formulas
+// show are checked after each.
+void sortByText(benchmark::State& state, bool formulas, bool timeUndo) {
     Sheet s(QStringLiteral("Sheet 1"), 100000, 5);
     for (int r = 0; r < 100000; ++r) {
         const std::span<Cell> row = s.writableRow(r, 5);
@@ -202,26 +222,59 @@ void sortByText(benchmark::State& state, bool formulas) {
             row[4].setFormula(QStringLiteral("B%1*2").arg(r + 1));
     }
     Window w(LumeraDocument({s}));
+    const Sheet& sheet = w.binding.document().sheets[0];
+    // A row shows its own B doubled in E (or its own number without formulas).
+    const auto rowHolds = [&](int r) {
+        const std::optional<double> b = NumberText::parse(sheet.cellAt(r, 1).displayValue());
+        return b && sheet.cellAt(r, 4).displayValue() == NumberText::format(formulas ? *b * 2 : *b + 3);
+    };
     for (auto _ : state) {
+        if (timeUndo)
+            state.PauseTiming();
         w.editor.sorting().sortRows(0, 99999, {SortKey{0, true}}, false);
-        state.PauseTiming();
+        if (timeUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        if (!timeUndo && (sheet.cellAt(1, 0).displayValue() != u"name 1" || !rowHolds(1) || !rowHolds(99999))) {
+            state.SkipWithError("the rows were not sorted, or the formulas not computed");
+            break;
+        }
         w.undo.steps.back()->undo();
         w.undo.steps.pop_back();
-        state.ResumeTiming();
+        if (!timeUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        if (timeUndo && (sheet.cellAt(5, 4).displayValue() != (formulas ? u"52" : u"29") || !rowHolds(1) ||
+                         !rowHolds(99999))) {
+            state.SkipWithError("the undo did not bring the rows back, or the formulas not computed");
+            break;
+        }
+        if (timeUndo)
+            state.ResumeTiming();
     }
-    if (formulas && w.binding.document().sheets[0].cellAt(5, 4).displayValue() != QStringLiteral("52"))
-        state.SkipWithError("wrong result after the sort and its undo");
 }
 
 void BM_SortHundredThousandRowsByText(benchmark::State& state) {
-    sortByText(state, false);
+    sortByText(state, false, false);
 }
 BENCHMARK(BM_SortHundredThousandRowsByText)->Unit(benchmark::kMillisecond);
 
 void BM_SortHundredThousandRowsWithFormulasByText(benchmark::State& state) {
-    sortByText(state, true);
+    sortByText(state, true, false);
 }
 BENCHMARK(BM_SortHundredThousandRowsWithFormulasByText)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSortHundredThousandRowsByText(benchmark::State& state) {
+    sortByText(state, false, true);
+}
+BENCHMARK(BM_UndoSortHundredThousandRowsByText)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSortHundredThousandRowsWithFormulasByText(benchmark::State& state) {
+    sortByText(state, true, true);
+}
+BENCHMARK(BM_UndoSortHundredThousandRowsWithFormulasByText)->Unit(benchmark::kMillisecond);
 
 // The clipboard of the benchmarks: whatever a copy wrote, or another program's text.
 class BenchClipboard : public Clipboard {

@@ -7,24 +7,25 @@
 namespace {
 
 // Writes each change into its cell with `put`, then recalculates the written
-// cells when `recalculates`.
+// cells when `recalculates` (a write of fields no formula reads names none, and
+// the calculators stay in step without a recalculation).
 template <typename Changes, typename Put>
 void writeEach(EditorContext& context, LumeraDocument& document, int sheetIndex, bool recalculates,
                Changes& changes, Put&& put) {
-    Sheet& sheet = document.sheets[sheetIndex];
-    QList<DependencyGraph::Key> written;
-    if (recalculates)
-        written.reserve(changes.size());
-    for (auto& c : changes) {
-        Cell* cell = sheet.cellPtr(c.at.row, c.at.col);
-        if (!cell)
-            continue;
-        put(*cell, c);
+    context.calculators.writeAndRecalculate(document, sheetIndex, [&](Sheet& sheet) {
+        QList<DependencyGraph::Key> written;
         if (recalculates)
-            written.append(DependencyGraph::key(c.at.col, c.at.row));
-    }
-    if (!written.isEmpty())
-        context.calculators.recalculateKeys(document, sheetIndex, written);
+            written.reserve(changes.size());
+        for (auto& c : changes) {
+            Cell* cell = sheet.cellPtr(c.at.row, c.at.col);
+            if (!cell)
+                continue;
+            put(*cell, c);
+            if (recalculates)
+                written.append(DependencyGraph::key(c.at.col, c.at.row));
+        }
+        return written;
+    });
 }
 
 } // namespace

@@ -12,6 +12,12 @@ namespace {
 // whose cells are then still changing and are marked circular.
 constexpr int kMaxPropagationSteps = 256;
 
+// Cells changed without a calculator that it always follows one by one. Past
+// them, and past the formulas a whole recalculation evaluates (a sort or its
+// undo moved most rows), the sheet is recalculated whole: following costs
+// each changed cell, more than a recalculation costs each formula.
+constexpr qsizetype kCellsAlwaysFollowed = 1 << 16;
+
 // The sheets in evaluation order: each after the sheets it reads, sheets that
 // read one another together in tab order (Tarjan's components, emitted after
 // the components they read).
@@ -111,6 +117,8 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
         unseen.emplace();
         sheet.forEachCellDifferingFrom(*kept.seen, SheetCalculator::readsDifferently,
                                        [&](int row, int col) { unseen->append(DependencyGraph::key(col, row)); });
+        if (unseen->size() > std::max(kCellsAlwaysFollowed, calculator.graph().formulaCount()))
+            unseen.reset();
     }
     // Shared no longer, so results are written without copying blocks.
     kept.seen.reset();
@@ -260,6 +268,25 @@ void WorkbookCalculator::recalculateKeys(LumeraDocument& document, int sheetInde
     ConditionalBounds::refresh(document);
 }
 
+void WorkbookCalculator::writeAndRecalculate(LumeraDocument& document, int sheetIndex, const CellWrite& write) {
+    if (sheetIndex < 0 || sheetIndex >= document.sheets.size())
+        return;
+    Sheet& sheet = document.sheets[sheetIndex];
+    const auto kept = m_kept.find(sheet.id);
+    // The cells named are all that will differ from those the calculator
+    // gave back: what it kept to compare with is let go before the write.
+    const bool inStep = kept != m_kept.end() && kept->second.calculator->isCalculated() &&
+                        kept->second.grid == sheet.cellStorageKey();
+    if (inStep)
+        kept->second.seen.reset();
+    const QList<DependencyGraph::Key> written = write(sheet);
+    // A grid another owner shared (an undo step) was copied to be written.
+    if (inStep)
+        kept->second.grid = sheet.cellStorageKey();
+    if (!written.isEmpty())
+        recalculateKeys(document, sheetIndex, written);
+}
+
 void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
                                        const QList<DependencyGraph::Key>& cells) {
     const ProgressScope counted(m_progress);
@@ -308,8 +335,12 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
         const QList<CellRef> volatiles = kept->second.calculator->volatileFormulas();
         if (volatiles.isEmpty() || !canFollow(kept->second, document.sheets[t]))
             continue;
-        run(document, t, [&](SheetCalculator& c, bool) { c.recalculateFormulas(volatiles); });
-        queue.append(Change{t, kept->second.calculator->takeChanged()});
+        bool whole = false;
+        run(document, t, [&](SheetCalculator& c, bool inStep) {
+            whole = !inStep;
+            c.recalculateFormulas(volatiles);
+        });
+        queue.append(changeOf(t, *kept->second.calculator, whole));
     }
     propagate(document, queue);
 }

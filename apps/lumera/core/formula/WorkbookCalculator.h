@@ -36,6 +36,13 @@ public:
     // The same with the cells as keys (DependencyGraph::key): a large batch
     // carries no sheet name per cell.
     void recalculateKeys(LumeraDocument& document, int sheetIndex, const QList<DependencyGraph::Key>& cells);
+    // Cells of the sheet at `sheetIndex` written in place by `write`, which
+    // returns them as keys, then recalculated as by recalculateKeys(). A
+    // calculator in step with the sheet before stays in step through the
+    // cells named, without the copy of its cells it keeps to compare with:
+    // the write copies no block that nothing else shares.
+    using CellWrite = std::function<QList<DependencyGraph::Key>(Sheet& sheet)>;
+    void writeAndRecalculate(LumeraDocument& document, int sheetIndex, const CellWrite& write);
 
     // Rows or columns of the sheet at `sheetIndex` are inserted or deleted by
     // `edit` (which moves the cells, rewrites the formulas that name moved

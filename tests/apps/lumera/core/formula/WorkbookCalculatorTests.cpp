@@ -422,3 +422,75 @@ TEST(WorkbookCalculator, RangesOfSheetsReadEverySheetBetweenTheirEnds) {
     b.commit(2, {{"A1", "0"}});
     EXPECT_EQ(b.shown(0, "B1"), "226");
 }
+
+// A command that writes cells where they stand and names them keeps the
+// calculator in step without a copy of the cells to compare with: the first
+// write after a recalculation copies no block, an undo step sharing the cells
+// leaves them as they were, and each request evaluates what reads the cells
+// written. Cells changed without the calculator are still followed.
+TEST(WorkbookCalculator, CellsWrittenInPlaceCopyNoBlock) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("One"), 200, 2),
+                        LumeraDocument::newSheet(QStringLiteral("Two"), 2, 2)});
+    for (int r = 0; r < 200; ++r) {
+        doc.sheets[0].cellPtr(r, 0)->setNumber(r);
+        doc.sheets[0].cellPtr(r, 1)->setFormula(QStringLiteral("A%1*2").arg(r + 1));
+    }
+    doc.sheets[1].cellPtr(0, 0)->setFormula(QStringLiteral("SUM(One!B:B)"));
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(doc);
+    const auto write = [&](int row, double value) {
+        calculator.writeAndRecalculate(doc, 0, [&](Sheet& sheet) {
+            sheet.cellPtr(row, 0)->setNumber(value);
+            return QList<DependencyGraph::Key>{DependencyGraph::key(0, row)};
+        });
+    };
+    const auto shown = [&](int sheet, int row, int col) { return doc.sheets[sheet].cellAt(row, col).displayValue(); };
+
+    const void* storage = doc.sheets[0].cellStorageKey();
+    write(5, 100);
+    EXPECT_EQ(doc.sheets[0].cellStorageKey(), storage);
+    EXPECT_EQ(shown(0, 5, 1), u"200");
+    EXPECT_EQ(shown(1, 0, 0), u"39990");
+    EXPECT_LE(calculator.progress().evaluated(), 2);
+
+    const Sheet held = doc.sheets[0]; // as an undo step holds the cells
+    write(7, 50);
+    EXPECT_EQ(held.cellAt(7, 0).displayValue(), u"7");
+    EXPECT_EQ(shown(0, 7, 1), u"100");
+    EXPECT_EQ(shown(1, 0, 0), u"40076");
+    EXPECT_LE(calculator.progress().evaluated(), 2);
+
+    Sheet grid = doc.sheets[0];
+    grid.cellPtr(9, 0)->setNumber(1000);
+    doc.sheets[0].shareCellsOf(grid);
+    calculator.recalculateChanged(doc);
+    EXPECT_EQ(shown(0, 9, 1), u"2000");
+    EXPECT_EQ(shown(1, 0, 0), u"42058");
+    EXPECT_LE(calculator.progress().evaluated(), 2);
+}
+
+// Most of a sheet's cells changed without its calculator (a sort's undo puts
+// the rows back) is recalculated whole rather than followed cell by cell,
+// and every formula of other sheets reading it follows, also when the sheet
+// is caught up by a commit elsewhere that evaluates its volatile formulas.
+TEST(WorkbookCalculator, SheetMostlyChangedElsewhereIsRecalculatedWhole) {
+    constexpr int kRows = 100000;
+    Sheet one(QStringLiteral("One"), kRows, 2);
+    for (int r = 0; r < kRows; ++r)
+        one.cellPtr(r, 0)->setNumber(1);
+    one.cellPtr(0, 1)->setFormula(QStringLiteral("RAND()"));
+    LumeraDocument doc({one, LumeraDocument::newSheet(QStringLiteral("Two"), 2, 2),
+                        LumeraDocument::newSheet(QStringLiteral("Three"), 2, 2)});
+    doc.sheets[1].cellPtr(0, 0)->setFormula(QStringLiteral("SUM(One!A:A)"));
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(doc);
+    ASSERT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), QString::number(kRows));
+
+    Sheet grid = doc.sheets[0];
+    for (int r = 0; r < kRows; ++r)
+        grid.cellPtr(r, 0)->setNumber(2);
+    doc.sheets[0].shareCellsOf(grid);
+    doc.sheets[2].cellPtr(0, 0)->setNumber(5);
+    calculator.recalculate(doc, 2, {CellRef{0, 0, {}}});
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), QString::number(2 * kRows));
+}
