@@ -1,6 +1,7 @@
 #include "ClipboardFixture.h"
 #include "support/CoreApplication.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -145,7 +146,7 @@ namespace {
 // OFFSET over a counted column), and Summary's sum in a chain; Data reads
 // Calc back.
 struct Book : ClipboardEditor {
-    Book() : ClipboardEditor(nullptr, 8, 6) {
+    Book() : ClipboardEditor(nullptr, 8, 8) {
         binding.modify([](LumeraDocument& d) {
             for (const char* name : {"Summary", "Calc", "Jan", "Feb"})
                 d.sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 8, 8));
@@ -195,11 +196,19 @@ struct Book : ClipboardEditor {
             {"Calc", "A11", "=SUBTOTAL(9,Data!B2:B6)"},
             {"Data", "E1", "=Calc!A5+1"},
         };
-        for (const auto& [sheet, ref, text] : cells) {
-            on(sheet);
-            set(ref, text);
-        }
-        on("Data");
+        // Laid in as a file opens: values hold no result until a formula
+        // reads them, and the workbook is calculated once.
+        binding.modify([&](LumeraDocument& d) {
+            for (const auto& [sheet, ref, text] : cells) {
+                Sheet& s = *std::find_if(d.sheets.begin(), d.sheets.end(),
+                                         [&](const Sheet& x) { return x.name == QString::fromUtf8(sheet); });
+                const CellAddress a = addressOf(ref);
+                const QString t = QString::fromUtf8(text);
+                s.ensureSize(a.row + 1, a.col + 1);
+                t.startsWith(u'=') ? s.cellPtr(a.row, a.col)->setFormula(t.mid(1)) : s.cellPtr(a.row, a.col)->setValue(t);
+            }
+            editor.context().calculators.recalculateAll(d);
+        });
     }
     int indexOf(const char* name) const {
         for (int i = 0; i < doc().sheets.size(); ++i)
