@@ -29,7 +29,7 @@ struct SummaryWindow : GridWindowDriver {
         QStringList out;
         for (int row = 0; row < 7; ++row)
             out << summary(0, row);
-        return out.join(u' ') + u" | " + summary(1, 0);
+        return out.join(u' ') + QStringLiteral(" | ") + summary(1, 0);
     }
     void expectComputed() {
         LumeraDocument fresh = doc();
@@ -55,7 +55,9 @@ TEST(SpillUndoWindow, ASpillReadingAnotherSheetHoldsThroughUndoAndRedo) {
     w.click(0, 1);
     w.trigger("actionInsertRowAbove");
     EXPECT_EQ(w.doc().sheets[1].cellAt(0, 0).formula(), u"SORT(Data!A1:A6,1,-1)");
-    EXPECT_EQ(w.shownSummary(), u"50 40 30 20 10 0  | 150");
+    // The blank row inserted into the range sorts first, as a fresh calculation sorts it.
+    const QString inserted = QStringLiteral(" 50 40 30 20 10  | 150");
+    EXPECT_EQ(w.shownSummary(), inserted);
     w.expectComputed();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -63,7 +65,7 @@ TEST(SpillUndoWindow, ASpillReadingAnotherSheetHoldsThroughUndoAndRedo) {
         EXPECT_EQ(w.shownSummary(), computed);
         w.expectComputed();
         w.key(Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(w.shownSummary(), u"50 40 30 20 10 0  | 150");
+        EXPECT_EQ(w.shownSummary(), inserted);
         w.expectComputed();
     }
     w.key(Qt::Key_Z, Qt::ControlModifier);
