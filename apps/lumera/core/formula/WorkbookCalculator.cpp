@@ -353,7 +353,8 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     // A calculator that cannot move with the cells (arrays on the sheet)
     // evaluates the sheet whole; the others' reads of it move all the same,
     // or they would go on reading where the cells stood.
-    const bool follows = inStep.contains(editedId) && m_kept[editedId].calculator->moveCells(shift, std::move(before));
+    const bool follows =
+        inStep.contains(editedId) && m_kept[editedId].calculator->moveCells(shift, std::move(before));
     QList<int> others;
     for (int t = 0; t < document.sheets.size(); ++t) {
         const Sheet& sheet = document.sheets[t];

@@ -169,13 +169,26 @@ struct Book : ClipboardEditor {
             name("Dyn", "OFFSET(Data!$B$2,0,0,COUNTA(Data!$B:$B)-1,1)");
         });
         const char* cells[][3] = {
-            {"Data", "A1", "Item"},   {"Data", "B1", "Amt"},  {"Data", "C1", "Twice"},
-            {"Data", "A2", "x"},      {"Data", "B2", "10"},   {"Data", "C2", "=B2*2"},
-            {"Data", "A3", "y"},      {"Data", "B3", "20"},   {"Data", "C3", "=B3*2"},
-            {"Data", "A4", "x"},      {"Data", "B4", "30"},   {"Data", "C4", "=B4*2"},
-            {"Data", "A5", "z"},      {"Data", "B5", "40"},   {"Data", "C5", "=B5*2"},
-            {"Data", "A6", "y"},      {"Data", "B6", "50"},   {"Data", "C6", "=B6*2"},
-            {"Jan", "B1", "1"},       {"Feb", "B1", "2"},
+            {"Data", "A1", "Item"},
+            {"Data", "B1", "Amt"},
+            {"Data", "C1", "Twice"},
+            {"Data", "A2", "x"},
+            {"Data", "B2", "10"},
+            {"Data", "C2", "=B2*2"},
+            {"Data", "A3", "y"},
+            {"Data", "B3", "20"},
+            {"Data", "C3", "=B3*2"},
+            {"Data", "A4", "x"},
+            {"Data", "B4", "30"},
+            {"Data", "C4", "=B4*2"},
+            {"Data", "A5", "z"},
+            {"Data", "B5", "40"},
+            {"Data", "C5", "=B5*2"},
+            {"Data", "A6", "y"},
+            {"Data", "B6", "50"},
+            {"Data", "C6", "=B6*2"},
+            {"Jan", "B1", "1"},
+            {"Feb", "B1", "2"},
             {"Summary", "A1", "=SORT(Data!B2:B6,1,-1)"},
             {"Summary", "B1", "=SUM(A1:A10)"},
             {"Summary", "C1", "=UNIQUE(Data!A2:A6)"},
@@ -205,7 +218,8 @@ struct Book : ClipboardEditor {
                 const CellAddress a = addressOf(ref);
                 const QString t = QString::fromUtf8(text);
                 s.ensureSize(a.row + 1, a.col + 1);
-                t.startsWith(u'=') ? s.cellPtr(a.row, a.col)->setFormula(t.mid(1)) : s.cellPtr(a.row, a.col)->setValue(t);
+                t.startsWith(u'=') ? s.cellPtr(a.row, a.col)->setFormula(t.mid(1))
+                                   : s.cellPtr(a.row, a.col)->setValue(t);
             }
             editor.context().calculators.recalculateAll(d);
         });
@@ -259,27 +273,57 @@ std::vector<BookCommand> bookCommands() {
         return [=](Book& f) {
             f.on(sheet);
             f.select(at);
-            insert ? f.editor.rowsAndColumns().insertRowAbove() : f.editor.rowsAndColumns().deleteSelectedRow();
+            insert ? f.editor.rowsAndColumns().insertRowAbove()
+                   : f.editor.rowsAndColumns().deleteSelectedRow();
         };
     };
     const auto columns = [](const char* sheet, const char* at, bool insert) {
         return [=](Book& f) {
             f.on(sheet);
             f.select(at);
-            insert ? f.editor.rowsAndColumns().insertColumnLeft() : f.editor.rowsAndColumns().deleteSelectedColumn();
+            insert ? f.editor.rowsAndColumns().insertColumnLeft()
+                   : f.editor.rowsAndColumns().deleteSelectedColumn();
         };
     };
     return {
         {"type an amount", [](Book& f) { f.set("B3", "25"); }},
         {"type a formula", [](Book& f) { f.set("B4", "=B2+1"); }},
-        {"type on Summary under a spill", [](Book& f) { f.on("Summary"); f.set("A3", "7"); }},
-        {"type the sheet INDIRECT reads", [](Book& f) { f.on("Calc"); f.set("A1", "Jan"); }},
-        {"paste", [](Book& f) { f.copy("B5", "B6"); f.paste("B2"); }},
-        {"paste special values", [](Book& f) { f.copy("C4", "C5"); f.pasteSpecial("B2", PasteSpecialMode::Values); }},
-        {"fill down", [](Book& f) { f.select("B2", "B6"); f.editor.fills().fillDown(); }},
-        {"clear", [](Book& f) { f.select("A2", "B3"); f.editor.values().clearContents(); }},
+        {"type on Summary under a spill",
+         [](Book& f) {
+             f.on("Summary");
+             f.set("A3", "7");
+         }},
+        {"type the sheet INDIRECT reads",
+         [](Book& f) {
+             f.on("Calc");
+             f.set("A1", "Jan");
+         }},
+        {"paste",
+         [](Book& f) {
+             f.copy("B5", "B6");
+             f.paste("B2");
+         }},
+        {"paste special values",
+         [](Book& f) {
+             f.copy("C4", "C5");
+             f.pasteSpecial("B2", PasteSpecialMode::Values);
+         }},
+        {"fill down",
+         [](Book& f) {
+             f.select("B2", "B6");
+             f.editor.fills().fillDown();
+         }},
+        {"clear",
+         [](Book& f) {
+             f.select("A2", "B3");
+             f.editor.values().clearContents();
+         }},
         {"cut and paste to Calc", [](Book& f) { f.move("A2", "B3", "Calc", "D1"); }},
-        {"cut and paste from Summary to Data", [](Book& f) { f.on("Summary"); f.move("B1", nullptr, "Data", "G2"); }},
+        {"cut and paste from Summary to Data",
+         [](Book& f) {
+             f.on("Summary");
+             f.move("B1", nullptr, "Data", "G2");
+         }},
         {"insert a row on Data", rows("Data", "A3", true)},
         {"insert a row on Data at the top", rows("Data", "A1", true)},
         {"delete a row on Data", rows("Data", "A3", false)},
@@ -293,7 +337,11 @@ std::vector<BookCommand> bookCommands() {
         {"insert a column on Summary", columns("Summary", "B1", true)},
         {"delete a column on Summary", columns("Summary", "A1", false)},
         {"delete a column on Calc", columns("Calc", "A1", false)},
-        {"sort", [](Book& f) { f.select("B3"); f.editor.sorting().sortColumn(false); }},
+        {"sort",
+         [](Book& f) {
+             f.select("B3");
+             f.editor.sorting().sortColumn(false);
+         }},
         // The filter itself is no step: what SUBTOTAL shows follows it, and
         // a value typed and filled under it is the step.
         {"filter, then type and fill",
@@ -339,17 +387,25 @@ std::vector<BookCommand> bookCommands() {
          }},
         {"add a sheet", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().addNewSheet()); }},
         {"rename Summary",
-         [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Summary"), QStringLiteral("Sums"))); }},
-        {"rename Feb", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Feb"), QStringLiteral("Mar"))); }},
-        {"rename Data", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Data"), QStringLiteral("List"))); }},
+         [](Book& f) {
+             EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Summary"), QStringLiteral("Sums")));
+         }},
+        {"rename Feb",
+         [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Feb"), QStringLiteral("Mar"))); }},
+        {"rename Data",
+         [](Book& f) {
+             EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Data"), QStringLiteral("List")));
+         }},
         {"move Feb first", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Feb"), 0)); }},
-        {"move Calc between Jan and Feb", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Calc"), 3)); }},
+        {"move Calc between Jan and Feb",
+         [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Calc"), 3)); }},
         {"duplicate Data", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Data"))); }},
         {"duplicate Jan", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Jan"))); }},
         {"delete Summary", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Summary"))); }},
         {"delete Feb", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Feb"))); }},
         {"delete Data", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Data"))); }},
-        {"add a name", [](Book& f) {
+        {"add a name",
+         [](Book& f) {
              f.nameManager({}, "Extra", "Data!B2:B3");
              f.on("Calc");
              f.set("B1", "=SUM(Extra)");
@@ -372,7 +428,8 @@ std::vector<BookCommand> bookCommands() {
              f.editor.macros().setLimits(std::chrono::minutes(10), ScriptEngine::kDefaultMemoryBudget);
              {
                  auto action = f.state().action();
-                 f.state().macros.macroScript = QStringLiteral("setRef('B2', 60); setRef('A3', 'w'); recalculate();");
+                 f.state().macros.macroScript =
+                     QStringLiteral("setRef('B2', 60); setRef('A3', 'w'); recalculate();");
              }
              f.editor.macros().executeMacro();
          }},
@@ -408,7 +465,8 @@ void expectEveryStepComputed(const BookCommand& c) {
         f.on(sheet);
         f.set(ref, text);
         ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(
-            f.doc(), QStringLiteral("then typed %1!%2").arg(QString::fromUtf8(sheet), QString::fromUtf8(ref))));
+            f.doc(),
+            QStringLiteral("then typed %1!%2").arg(QString::fromUtf8(sheet), QString::fromUtf8(ref))));
     }
 }
 

@@ -39,7 +39,8 @@ struct SummaryWindow : GridWindowDriver {
                 for (int col = 0; col < 4; ++col)
                     EXPECT_EQ(doc().sheets[s].cellAt(row, col).displayValue(),
                               fresh.sheets[s].cellAt(row, col).displayValue())
-                        << doc().sheets[s].name.toStdString() << '!' << CellAddress{col, row}.label().toStdString();
+                        << doc().sheets[s].name.toStdString() << '!'
+                        << CellAddress{col, row}.label().toStdString();
     }
 };
 
