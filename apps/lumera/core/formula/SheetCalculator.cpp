@@ -794,6 +794,26 @@ bool SheetCalculator::follow(const QList<Key>& cells) {
             dropFormula(k);
         roots.removeIf([&](Key k) { return !m_graph.hasFormula(k); });
     }
+    // A spill's cells belong to its formula, never to what a step put back
+    // (the results an undo restores with a sheet): they are blank until the
+    // formula that covers them now writes them, as in a fresh calculation.
+    // Array formulas read from a file take their ranges from those cells: a
+    // sheet holding them, or given one back, is laid out afresh instead.
+    QList<Key> putBack;
+    for (Key k : std::as_const(inside)) {
+        const Cell& cell = std::as_const(*this).cellAt(k);
+        if (cell.isArrayFormula() || (cell.isSpillResult() && !hasFormulaText(cell) && m_arrays.mayHold())) {
+            m_calculated = false;
+            return false;
+        }
+        if (cell.isSpillResult() && !hasFormulaText(cell))
+            putBack.append(k);
+    }
+    for (Key k : std::as_const(putBack)) {
+        Cell& put = cellAt(k);
+        put.setSpillResult(false);
+        put.clearComputedValue();
+    }
     m_memo.clear();
     recalculateKeys(inside, std::move(roots));
     // Each cell read otherwise than before, whatever its result shows now (a

@@ -381,10 +381,11 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     edit(document);
     if (sheetIndex >= document.sheets.size() || document.sheets[sheetIndex].id != editedId)
         return;
-    if (!inStep.contains(editedId) || !m_kept[editedId].calculator->moveCells(shift, std::move(before))) {
-        recalculate(document, sheetIndex, {});
-        return;
-    }
+    // A calculator that cannot move with the cells (arrays on the sheet)
+    // evaluates the sheet whole; the others' reads of it move all the same,
+    // or they would go on reading where the cells stood.
+    const bool follows =
+        inStep.contains(editedId) && m_kept[editedId].calculator->moveCells(shift, std::move(before));
     QList<int> others;
     for (int t = 0; t < document.sheets.size(); ++t) {
         const Sheet& sheet = document.sheets[t];
@@ -394,14 +395,21 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         if (t != sheetIndex) {
             kept.calculator->moveReadCells(editedName, shift);
             others.append(t);
-        } else {
+        } else if (follows) {
             kept.grid = sheet.cellStorageKey(); // the calculator follows the edited cells
         }
     }
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
-    run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
-    queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+    if (follows) {
+        run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
+        queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+    } else {
+        keptFor(document, sheetIndex).calculator->dropChanged();
+        run(document, sheetIndex, [](SheetCalculator& c, bool) { c.recalculateAll(); });
+        m_kept[editedId].calculator->dropChanged();
+        queue.append(Change{sheetIndex, std::nullopt});
+    }
     // The other sheets' calculators follow the formulas the edit rewrote
     // (their cells differ from those they gave back) and evaluate again the
     // formulas whose ranges it cut, and what depends on them.

@@ -1,6 +1,9 @@
 #include "ClipboardFixture.h"
+#include "support/CoreApplication.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 // A command recalculates what it changed and what reads it, nothing else: on
 // a workbook where two-key lookups over whole columns read a list of units,
@@ -130,5 +133,360 @@ TEST(CommandRecalculation, EachCommandEvaluatesWhatItChangedAndWhatReadsIt) {
         f.set("D2", "Next tenant");
         ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
         EXPECT_LT(f.evaluated(), kLedgerRows / 10);
+    }
+}
+
+namespace {
+
+// A workbook holding every way a formula reads another cell: Data holds a
+// small list (item, amount, twice the amount); Summary spills SORT, UNIQUE,
+// FILTER, TRANSPOSE and SEQUENCE of it and sums the spill; Calc reads Data
+// through INDIRECT with the sheet named in a cell, LET, whole columns, a
+// range of sheets (Jan:Feb), names of ranges and of expressions (one an
+// OFFSET over a counted column), and Summary's sum in a chain; Data reads
+// Calc back.
+struct Book : ClipboardEditor {
+    Book() : ClipboardEditor(nullptr, 8, 8) {
+        binding.modify([](LumeraDocument& d) {
+            for (const char* name : {"Summary", "Calc", "Jan", "Feb"})
+                d.sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 8, 8));
+            const auto name = [&](const char* n, const char* formula) {
+                NamedRange r;
+                r.name = QString::fromUtf8(n);
+                r.formula = QString::fromUtf8(formula);
+                r.workbookScope = true;
+                d.namedRanges.append(r);
+            };
+            NamedRange amounts;
+            amounts.name = QStringLiteral("Amounts");
+            amounts.sheetName = QStringLiteral("Data");
+            amounts.workbookScope = true;
+            amounts.startCol = amounts.endCol = 1;
+            amounts.startRow = 1, amounts.endRow = 5; // Data!B2:B6
+            d.namedRanges.append(amounts);
+            name("Total", "Summary!$B$1");
+            name("FebFirst", "Feb!$B$1");
+            name("Dyn", "OFFSET(Data!$B$2,0,0,COUNTA(Data!$B:$B)-1,1)");
+        });
+        const char* cells[][3] = {
+            {"Data", "A1", "Item"},
+            {"Data", "B1", "Amt"},
+            {"Data", "C1", "Twice"},
+            {"Data", "A2", "x"},
+            {"Data", "B2", "10"},
+            {"Data", "C2", "=B2*2"},
+            {"Data", "A3", "y"},
+            {"Data", "B3", "20"},
+            {"Data", "C3", "=B3*2"},
+            {"Data", "A4", "x"},
+            {"Data", "B4", "30"},
+            {"Data", "C4", "=B4*2"},
+            {"Data", "A5", "z"},
+            {"Data", "B5", "40"},
+            {"Data", "C5", "=B5*2"},
+            {"Data", "A6", "y"},
+            {"Data", "B6", "50"},
+            {"Data", "C6", "=B6*2"},
+            {"Jan", "B1", "1"},
+            {"Feb", "B1", "2"},
+            {"Summary", "A1", "=SORT(Data!B2:B6,1,-1)"},
+            {"Summary", "B1", "=SUM(A1:A10)"},
+            {"Summary", "C1", "=UNIQUE(Data!A2:A6)"},
+            {"Summary", "D1", "=FILTER(Data!B2:B6,Data!B2:B6>25)"},
+            {"Summary", "E1", "=TRANSPOSE(Data!B2:B4)"},
+            {"Summary", "E3", "=SEQUENCE(Data!B2/10+1)"},
+            {"Summary", "H1", "=COUNT(A:A)+COUNTA(C:C)"},
+            {"Calc", "A1", "Data"},
+            {"Calc", "A2", "=SUM(INDIRECT(A1&\"!B2:B6\"))"},
+            {"Calc", "A3", "=LET(s,SUM(Data!B:B),n,COUNT(Data!B:B),s/n)"},
+            {"Calc", "A4", "=SUM(Jan:Feb!B1)"},
+            {"Calc", "A5", "=Summary!B1*2"},
+            {"Calc", "A6", "=SUM(Amounts)"},
+            {"Calc", "A7", "=Total"},
+            {"Calc", "A8", "=FebFirst*10"},
+            {"Calc", "A9", "=SUM(Dyn)"},
+            {"Calc", "A10", "=COUNTIF(Data!A:A,\"x\")+SUMIF(Data!A:A,\"y\",Data!C:C)"},
+            {"Calc", "A11", "=SUBTOTAL(9,Data!B2:B6)"},
+            {"Data", "E1", "=Calc!A5+1"},
+        };
+        // Laid in as a file opens: values hold no result until a formula
+        // reads them, and the workbook is calculated once.
+        binding.modify([&](LumeraDocument& d) {
+            for (const auto& [sheet, ref, text] : cells) {
+                Sheet& s = *std::find_if(d.sheets.begin(), d.sheets.end(),
+                                         [&](const Sheet& x) { return x.name == QString::fromUtf8(sheet); });
+                const CellAddress a = addressOf(ref);
+                const QString t = QString::fromUtf8(text);
+                s.ensureSize(a.row + 1, a.col + 1);
+                t.startsWith(u'=') ? s.cellPtr(a.row, a.col)->setFormula(t.mid(1))
+                                   : s.cellPtr(a.row, a.col)->setValue(t);
+            }
+            editor.context().calculators.recalculateAll(d);
+        });
+    }
+    int indexOf(const char* name) const {
+        for (int i = 0; i < doc().sheets.size(); ++i)
+            if (doc().sheets[i].name == QString::fromUtf8(name))
+                return i;
+        return -1;
+    }
+    QUuid id(const char* name) const { return doc().sheets[indexOf(name)].id; }
+    QUuid nameId(const char* name) const {
+        for (const NamedRange& n : doc().namedRanges)
+            if (n.name == QString::fromUtf8(name))
+                return n.id;
+        return {};
+    }
+    void on(const char* name) {
+        auto action = state().action();
+        state().selection.activeSheetIndex = indexOf(name);
+    }
+    QString at(const char* sheet, const char* ref) const {
+        const CellAddress a = addressOf(ref);
+        return doc().sheets[indexOf(sheet)].cellAt(a.row, a.col).displayValue();
+    }
+    void move(const char* from, const char* to, const char* sheet, const char* target) {
+        select(from, to);
+        editor.clipboard().cutCell();
+        on(sheet);
+        paste(target);
+    }
+    void nameManager(const QUuid& editing, const char* name, const char* refersTo) {
+        if (!editing.isNull())
+            editor.dataTools().editNamedRange(editing);
+        {
+            auto action = state().action();
+            state().dataTools.nmName = QString::fromUtf8(name);
+            state().dataTools.nmRefersTo = QString::fromUtf8(refersTo);
+        }
+        EXPECT_TRUE(editor.dataTools().saveNamedRange());
+    }
+};
+
+struct BookCommand {
+    const char* name;
+    std::function<void(Book&)> run;
+};
+
+std::vector<BookCommand> bookCommands() {
+    const auto rows = [](const char* sheet, const char* at, bool insert) {
+        return [=](Book& f) {
+            f.on(sheet);
+            f.select(at);
+            insert ? f.editor.rowsAndColumns().insertRowAbove()
+                   : f.editor.rowsAndColumns().deleteSelectedRow();
+        };
+    };
+    const auto columns = [](const char* sheet, const char* at, bool insert) {
+        return [=](Book& f) {
+            f.on(sheet);
+            f.select(at);
+            insert ? f.editor.rowsAndColumns().insertColumnLeft()
+                   : f.editor.rowsAndColumns().deleteSelectedColumn();
+        };
+    };
+    return {
+        {"type an amount", [](Book& f) { f.set("B3", "25"); }},
+        {"type a formula", [](Book& f) { f.set("B4", "=B2+1"); }},
+        {"type on Summary under a spill",
+         [](Book& f) {
+             f.on("Summary");
+             f.set("A3", "7");
+         }},
+        {"type the sheet INDIRECT reads",
+         [](Book& f) {
+             f.on("Calc");
+             f.set("A1", "Jan");
+         }},
+        {"paste",
+         [](Book& f) {
+             f.copy("B5", "B6");
+             f.paste("B2");
+         }},
+        {"paste special values",
+         [](Book& f) {
+             f.copy("C4", "C5");
+             f.pasteSpecial("B2", PasteSpecialMode::Values);
+         }},
+        {"fill down",
+         [](Book& f) {
+             f.select("B2", "B6");
+             f.editor.fills().fillDown();
+         }},
+        {"clear",
+         [](Book& f) {
+             f.select("A2", "B3");
+             f.editor.values().clearContents();
+         }},
+        {"cut and paste to Calc", [](Book& f) { f.move("A2", "B3", "Calc", "D1"); }},
+        {"cut and paste from Summary to Data",
+         [](Book& f) {
+             f.on("Summary");
+             f.move("B1", nullptr, "Data", "G2");
+         }},
+        {"insert a row on Data", rows("Data", "A3", true)},
+        {"insert a row on Data at the top", rows("Data", "A1", true)},
+        {"delete a row on Data", rows("Data", "A3", false)},
+        {"delete the row where Dyn starts", rows("Data", "A2", false)},
+        {"insert a row on Summary", rows("Summary", "A2", true)},
+        {"delete a row on Summary", rows("Summary", "A1", false)},
+        {"insert a row on Calc", rows("Calc", "A2", true)},
+        {"delete a row on Calc", rows("Calc", "A1", false)},
+        {"insert a column on Data", columns("Data", "B1", true)},
+        {"delete a column on Data", columns("Data", "B1", false)},
+        {"insert a column on Summary", columns("Summary", "B1", true)},
+        {"delete a column on Summary", columns("Summary", "A1", false)},
+        {"delete a column on Calc", columns("Calc", "A1", false)},
+        {"sort",
+         [](Book& f) {
+             f.select("B3");
+             f.editor.sorting().sortColumn(false);
+         }},
+        // The filter itself is no step: what SUBTOTAL shows follows it, and
+        // a value typed and filled under it is the step.
+        {"filter, then type and fill",
+         [](Book& f) {
+             f.select("A2");
+             f.editor.panes().toggleAutoFilter();
+             f.editor.filters().toggleFilterValue(0, QStringLiteral("x"));
+             ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("filtered")));
+             f.set("B2", "15");
+             f.select("B2", "B6");
+             f.editor.fills().fillDown();
+         }},
+        {"subtotals",
+         [](Book& f) {
+             f.select("A2");
+             f.editor.dataTools().subtotalsOnAppear();
+             {
+                 auto action = f.state().action();
+                 f.state().dataTools.stGroupByCol = 0;
+                 f.state().dataTools.stSubtotalCols = QSet<int>{1};
+             }
+             EXPECT_TRUE(f.editor.dataTools().performSubtotals());
+         }},
+        {"remove duplicates",
+         [](Book& f) {
+             f.select("A2");
+             f.editor.dataTools().removeDuplicatesOnAppear();
+             {
+                 auto action = f.state().action();
+                 f.state().dataTools.rdSelectedColumns = QSet<int>{0};
+             }
+             f.editor.dataTools().performRemoveDuplicates();
+         }},
+        {"replace all",
+         [](Book& f) {
+             {
+                 auto action = f.state().action();
+                 f.state().find.findText = QStringLiteral("4");
+                 f.state().find.replaceText = QStringLiteral("9");
+             }
+             f.editor.find().performFind();
+             f.editor.find().replaceAllMatches();
+         }},
+        {"add a sheet", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().addNewSheet()); }},
+        {"rename Summary",
+         [](Book& f) {
+             EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Summary"), QStringLiteral("Sums")));
+         }},
+        {"rename Feb",
+         [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Feb"), QStringLiteral("Mar"))); }},
+        {"rename Data",
+         [](Book& f) {
+             EXPECT_TRUE(f.editor.sheetTabs().renameSheet(f.id("Data"), QStringLiteral("List")));
+         }},
+        {"move Feb first", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Feb"), 0)); }},
+        {"move Calc between Jan and Feb",
+         [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().moveSheet(f.id("Calc"), 3)); }},
+        {"duplicate Data", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Data"))); }},
+        {"duplicate Jan", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().duplicateSheet(f.id("Jan"))); }},
+        {"delete Summary", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Summary"))); }},
+        {"delete Feb", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Feb"))); }},
+        {"delete Data", [](Book& f) { EXPECT_TRUE(f.editor.sheetTabs().deleteSheet(f.id("Data"))); }},
+        {"add a name",
+         [](Book& f) {
+             f.nameManager({}, "Extra", "Data!B2:B3");
+             f.on("Calc");
+             f.set("B1", "=SUM(Extra)");
+         }},
+        {"edit a name", [](Book& f) { f.nameManager(f.nameId("Amounts"), "Amounts", "Data!B2:B4"); }},
+        {"delete a name", [](Book& f) { f.editor.dataTools().deleteNamedRange(f.nameId("Amounts")); }},
+        {"goal seek",
+         [](Book& f) {
+             {
+                 auto action = f.state().action();
+                 f.state().whatIf.gsTargetCell = QStringLiteral("C2");
+                 f.state().whatIf.gsTargetValue = QStringLiteral("30");
+                 f.state().whatIf.gsChangingCell = QStringLiteral("B2");
+             }
+             f.editor.whatIf().performGoalSeek();
+         }},
+        {"macro",
+         [](Book& f) {
+             ensureCoreApplication();
+             f.editor.macros().setLimits(std::chrono::minutes(10), ScriptEngine::kDefaultMemoryBudget);
+             {
+                 auto action = f.state().action();
+                 f.state().macros.macroScript =
+                     QStringLiteral("setRef('B2', 60); setRef('A3', 'w'); recalculate();");
+             }
+             f.editor.macros().executeMacro();
+         }},
+    };
+}
+
+// Runs `c` on a new Book, undoes and redoes it twice, then types a value on
+// each sheet, checking every value against a fresh calculation at each step.
+void expectEveryStepComputed(const BookCommand& c) {
+    Book f;
+    const size_t steps = f.undo.done;
+    c.run(f);
+    ASSERT_GT(f.undo.done, steps) << "the command made no undo step";
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("done")));
+    const size_t done = f.undo.done;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        while (f.undo.done > steps) {
+            ASSERT_TRUE(f.undo.undo());
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+        }
+        while (f.undo.done < done) {
+            ASSERT_TRUE(f.undo.redo());
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
+        }
+    }
+    // The calculators are in step: values typed afterwards on each sheet
+    // reach every reader.
+    for (const auto& [sheet, ref, text] : {std::tuple{"Data", "B5", "45"}, std::tuple{"Feb", "B1", "3"},
+                                           std::tuple{"Calc", "A1", "Data"}, std::tuple{"Data", "B2", "5"}}) {
+        if (f.indexOf(sheet) < 0)
+            continue;
+        f.on(sheet);
+        f.set(ref, text);
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(
+            f.doc(),
+            QStringLiteral("then typed %1!%2").arg(QString::fromUtf8(sheet), QString::fromUtf8(ref))));
+    }
+}
+
+} // namespace
+
+// Every command that changes cells, sheets or names, its undo, its redo, a
+// second undo and redo, and a value typed afterwards: after each step every
+// value of every sheet equals a fresh calculation of a copy.
+TEST(CommandRecalculation, EveryCommandUndoAndRedoEqualAFreshCalculation) {
+    {
+        Book f;
+        EXPECT_EQ(f.at("Summary", "A1"), u"50");
+        EXPECT_EQ(f.at("Summary", "B1"), u"150");
+        EXPECT_EQ(f.at("Summary", "E4"), u"2");
+        EXPECT_EQ(f.at("Calc", "A7"), u"150");
+        EXPECT_EQ(f.at("Calc", "A8"), u"20");
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("typed")));
+    }
+    for (const BookCommand& c : bookCommands()) {
+        SCOPED_TRACE(c.name);
+        expectEveryStepComputed(c);
     }
 }
