@@ -559,7 +559,7 @@ TEST(TypingPath, TheNameBoxToACellTheFilterHidesSaysSo) {
     editor.panes().toggleAutoFilter();
     {
         auto action = w.state().action();
-        editor.filters().toggleFilterValue(0, QStringLiteral("West"));
+        editor.filters().toggleFilterValue(0, QStringLiteral("East"));
     }
     const std::optional<RowFilter::Active> filter = editor.access().activeRowFilter();
     ASSERT_TRUE(filter);
