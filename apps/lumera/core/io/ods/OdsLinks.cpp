@@ -15,7 +15,7 @@ QList<ExternalBook> resolve(QList<Sheet>& sheets, QList<NamedRange>& names, cons
     const auto bookOf = [&](const QString& address) {
         auto known = numbers.constFind(address);
         if (known == numbers.cend()) {
-            books.append(ExternalBook{address, {}});
+            books.append(ExternalBook{address, {}, {}, {}});
             known = numbers.insert(address, int(books.size()));
         }
         return *known;

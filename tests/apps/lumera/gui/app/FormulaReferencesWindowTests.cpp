@@ -66,7 +66,7 @@ LumeraDocument linkedWorkbook(bool kept) {
         rates.ensureSize(2, 2);
         rates.cellPtr(1, 1)->setNumber(10);
     }
-    doc.externalBooks.append(ExternalBook{QStringLiteral("file:///nowhere/rates.xlsx"), {rates}});
+    doc.externalBooks.append(ExternalBook{QStringLiteral("file:///nowhere/rates.xlsx"), {rates}, {}, {}});
     return doc;
 }
 
