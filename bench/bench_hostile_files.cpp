@@ -1935,7 +1935,7 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                       {"Texts", sheetXml(data)}},
                                      strings + "</sst>");
                              },
-                             "sort.csv", Expect::Opens, true, firstLineIs("100000,Item 0 of 0")});
+                             "sort.csv", Expect::Opens, true, firstLineIs("100000,Item 0 of 26")});
     const QByteArray textA = QByteArray(10'000'000 - 1, 't') + "a";
     const QByteArray textB = QByteArray(10'000'000 - 1, 't') + "b";
     cases.append(HostileCase{"LongTexts/SortedInTurn", "sorted.xlsx",
