@@ -1664,6 +1664,304 @@ QList<HostileCase> saveBudgetCases() {
     return cases;
 }
 
+// ---- What validation rules and the arrays of one calculation hold
+
+// An XLSX of one sheet of `rows` numbers in column A whose validation rules
+// `rule(i)` makes, `rules` of them, each over its own cell of column B: the
+// producer writes them a rule at a time.
+void writeXlsxRules(const QString& in, int rows, qint64 rules, std::function<QByteArray(qint64)> rule) {
+    QByteArray data;
+    for (int r = 1; r <= rows; ++r)
+        data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Rules", [=, i = qint64(-1)](QByteArray& out) mutable {
+                  if (i < 0) {
+                      out += worksheetHead("<sheetData>") + data + "</sheetData><dataValidations count=\"" +
+                             QByteArray::number(rules) + "\">";
+                      i = 0;
+                      return true;
+                  }
+                  for (int k = 0; k < 16 && i < rules; ++k, ++i)
+                      out += rule(i);
+                  if (i < rules)
+                      return true;
+                  out += "</dataValidations></worksheet>";
+                  return false;
+              }}});
+}
+
+// A rule of `type` over cell B(i+1) with `inside` (its formulas) and `attributes`.
+QByteArray ruleOver(qint64 i, const QByteArray& type, const QByteArray& inside, const QByteArray& attributes = {}) {
+    return "<dataValidation type=\"" + type + "\" sqref=\"B" + QByteArray::number(i + 1) + "\"" + attributes + ">" +
+           inside + "</dataValidation>";
+}
+
+// `items` items "x" in the list of an XLSX rule (within quotes) or of an
+// ODS condition.
+QByteArray xlsxListOf(qint64 items) {
+    return "<formula1>\"x" + QByteArray(",x").repeated(items - 1) + "\"</formula1>";
+}
+QByteArray odsListOf(qint64 items) {
+    return "of:cell-content-is-in-list(&quot;x&quot;" + QByteArray(";&quot;x&quot;").repeated(items - 1) + ")";
+}
+
+// An ODS of `rules` list rules of `items` items each, every one named by a
+// cell of its own row below a number.
+void writeOdsLists(const QString& in, qint64 rules, qint64 items) {
+    const QByteArray list = odsListOf(items);
+    QByteArray rows;
+    for (qint64 i = 0; i < rules; ++i)
+        rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p>)"
+                R"(</table:table-cell><table:table-cell table:content-validation-name="v)" +
+                QByteArray::number(i) + R"("/></table:table-row>)";
+    writeOdsTables(in, inTurn(std::vector<std::function<bool(QByteArray&)>>{
+                           [=, i = qint64(-1)](QByteArray& out) mutable {
+                               if (i < 0) {
+                                   out += "<table:content-validations>";
+                                   i = 0;
+                                   return true;
+                               }
+                               out += "<table:content-validation table:name=\"v" + QByteArray::number(i) +
+                                      "\" table:condition=\"" + list + "\"/>";
+                               if (++i < rules)
+                                   return true;
+                               out += "</table:content-validations>";
+                               return false;
+                           },
+                           StreamedPackage::text("<table:table table:name=\"Lists\">" + rows + "</table:table>")}));
+}
+
+// A sheet Texts of `cells` cells of the shared texts `first` and `second` in
+// turn down column A, and a first sheet Results whose A1 holds `formula`.
+void writeOneFormulaOverTexts(const QString& in, int cells, const QByteArray& formula, const QByteArray& first,
+                              const QByteArray& second) {
+    QByteArray texts;
+    for (int r = 1; r <= cells; ++r)
+        texts += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>" +
+                 (r % 2 == 1 ? "0" : "1") + "</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(
+        in, {{"Results", sheetXml("<row r=\"1\"><c r=\"A1\"><f>" + formula + "</f></c></row>")}, {"Texts", sheetXml(texts)}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + first +
+            "</t></si><si><t>" + second + "</t></si></sst>");
+}
+
+// A CSV whose first line is `expected`, or the error of a formula past its
+// limit.
+std::function<QString(const QString&)> firstLineIsOrLimit(const QByteArray& expected) {
+    return [expected](const QString& out) {
+        const QByteArray first = linesOf(out).value(0);
+        return first == expected || first == "#NUM!"
+                   ? QString()
+                   : QStringLiteral("the CSV begins \"%1\"").arg(QString::fromUtf8(first.left(80)));
+    };
+}
+
+// Validation rules whose texts are long (bounds, list items, messages) are
+// charged as a sheet's other texts: the crafted ones are refused at open,
+// honest ones just under the bounds open and save in both formats. A formula
+// over whole columns of a sheet whose one far cell makes them a million rows
+// long, LET values and names' values of a million elements, a long text
+// handed to a million lifted calls: each is charged to the formula's or the
+// calculation's allowance, so the first ones compute and the rest give
+// #NUM!. Decomposed long texts counted and long texts sorted are read once
+// each. A long formula that cannot be written as one shared formula is
+// refused by the XLSX save as by the ODS save.
+QList<HostileCase> ruleAndArrayBudgetCases() {
+    QList<HostileCase> cases;
+    // 5,000 rules whose two bounds are one formula of 60,000 characters.
+    const QByteArray longBound = "1" + QByteArray("+1").repeated(29999);
+    for (const char* output : {"bounds.ods", "bounds-out.xlsx"})
+        cases.append(HostileCase{QStringLiteral("RuleTexts/LongBounds/%1").arg(QLatin1String(output)), "bounds.xlsx",
+                                 [longBound](const QString& in) {
+                                     writeXlsxRules(in, 10, 5000, [longBound](qint64 i) {
+                                         return ruleOver(i, "whole",
+                                                         "<formula1>" + longBound + "</formula1><formula2>" +
+                                                             longBound + "</formula2>");
+                                     });
+                                 },
+                                 output, Expect::Refused});
+    // 200 list rules of 200,000 items each, in both formats.
+    const QByteArray hugeList = xlsxListOf(200000);
+    cases.append(HostileCase{"RuleTexts/LongLists/xlsx", "lists.xlsx",
+                             [hugeList](const QString& in) {
+                                 writeXlsxRules(in, 10, 200,
+                                                [hugeList](qint64 i) { return ruleOver(i, "list", hugeList); });
+                             },
+                             "lists.ods", Expect::Refused});
+    cases.append(HostileCase{"RuleTexts/LongLists/ods", "lists.ods",
+                             [](const QString& in) { writeOdsLists(in, 200, 200000); }, "lists-out.ods",
+                             Expect::Refused});
+    // 40 rules whose error message is 5 million characters.
+    cases.append(HostileCase{"RuleTexts/LongMessages", "messages.xlsx",
+                             [](const QString& in) {
+                                 const QByteArray message = QByteArray(5'000'000, 'm');
+                                 writeXlsxRules(in, 10, 40, [message](qint64 i) {
+                                     return ruleOver(i, "whole", "<formula1>0</formula1>",
+                                                     " operator=\"greaterThan\" error=\"" + message + "\"");
+                                 });
+                             },
+                             "messages.ods", Expect::Refused});
+    // Honest rules just under the bounds: 10,000 rules with formula bounds,
+    // 300 dropdown lists of 500 items, saved in both formats and read back whole.
+    const auto rulesBack = [](qsizetype rules) {
+        return [rules](const QString& out) {
+            Result<LumeraDocument> back = DocumentIO::openFile(out);
+            const qsizetype kept = back ? back.value().sheets.value(0).dataValidations.size() : -1;
+            return kept == rules ? QString() : QStringLiteral("%1 rules came back").arg(kept);
+        };
+    };
+    for (const char* output : {"honest.ods", "honest-out.xlsx"}) {
+        cases.append(HostileCase{QStringLiteral("HonestRules/FormulaBounds/%1").arg(QLatin1String(output)),
+                                 "honest.xlsx",
+                                 [](const QString& in) {
+                                     writeXlsxRules(in, 100, 10000, [](qint64 i) {
+                                         return ruleOver(i, "decimal",
+                                                         "<formula1>$A$1*" + QByteArray::number(i % 97) +
+                                                             "</formula1><formula2>MAX($A$1:$A$100)+" +
+                                                             QByteArray::number(i) + "</formula2>",
+                                                         " errorTitle=\"Out of range\" error=\"Enter a number "
+                                                         "between the bounds of the row.\"");
+                                     });
+                                 },
+                                 output, Expect::Opens, true, rulesBack(10000)});
+        const QByteArray list = xlsxListOf(500);
+        cases.append(HostileCase{QStringLiteral("HonestRules/Dropdowns/%1").arg(QLatin1String(output)), "drop.xlsx",
+                                 [list](const QString& in) {
+                                     writeXlsxRules(in, 10, 300, [list](qint64 i) { return ruleOver(i, "list", list); });
+                                 },
+                                 output, Expect::Opens, false, rulesBack(300)});
+    }
+    // 10 rows of numbers, one number at the sheet's last row, and 200
+    // formulas over the two whole columns on a sheet of their own.
+    cases.append(HostileCase{"ArrayBudget/WholeColumnsToAFarCell", "far.xlsx",
+                             [](const QString& in) {
+                                 QByteArray data, results;
+                                 for (int r = 1; r <= 10; ++r)
+                                     data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                                             "\"><v>" + QByteArray::number(r) + "</v></c><c r=\"B" +
+                                             QByteArray::number(r) + "\"><v>1</v></c></row>";
+                                 data += R"(<row r="1048576"><c r="A1048576"><v>0</v></c></row>)";
+                                 for (int i = 1; i <= 200; ++i)
+                                     results += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" +
+                                                QByteArray::number(i) + "\"><f>SUMPRODUCT((Data!A:A&gt;" +
+                                                QByteArray::number(i % 10) + ")*(Data!B:B))</f></c></row>";
+                                 LedgerWorkbook::writeXlsxPackage(in, {{"Results", sheetXml(results)},
+                                                                       {"Data", sheetXml(data)}});
+                             },
+                             "far.csv", Expect::Opens, true,
+                             linesAre(200, [](qint64 n) { return QByteArray::number(10 - n % 10); }, true)});
+    // LET of 60 bindings of a million elements each; 40 names each the last
+    // plus 1 over a million; a text of 32,000 characters handed to 1,920,000
+    // calls of MID.
+    QByteArray let = "LET(";
+    QByteArray sum = "SUM(";
+    for (int i = 1; i <= 60; ++i) {
+        let += "v_" + QByteArray::number(i) + ",SEQUENCE(1000000)+" + QByteArray::number(i) + ",";
+        sum += (i > 1 ? ",v_" : "v_") + QByteArray::number(i);
+    }
+    let += sum + "))";
+    cases.append(HostileCase{"ArrayBudget/LetOfMillions", "let.xlsx",
+                             [let](const QString& in) { writeOneRow(in, "<c r=\"A1\"><f>" + let + "</f></c>"); },
+                             "let.csv", Expect::Opens, true, firstLineIs("#NUM!")});
+    QByteArray names = R"(<definedName name="ar_1">SEQUENCE(1000000)</definedName>)";
+    for (int i = 2; i <= 40; ++i)
+        names += "<definedName name=\"ar_" + QByteArray::number(i) + "\">ar_" + QByteArray::number(i - 1) +
+                 "+1</definedName>";
+    cases.append(HostileCase{"ArrayBudget/NamesOfMillions", "names.xlsx",
+                             [names](const QString& in) {
+                                 writeXlsxWithNames(in, R"(<c r="A1"><f>SUM(ar_40)</f></c>)", names);
+                             },
+                             "names.csv", Expect::Opens, true, firstLineIs("#NUM!")});
+    cases.append(HostileCase{
+        "ArrayBudget/LongTextLifted", "mid.xlsx",
+        [](const QString& in) {
+            writeOneRow(in, R"(<c r="A1"><f>SUM(LEN(MID(REPT("ab",16000),SEQUENCE(32000),SEQUENCE(1,60))))</f></c>)");
+        },
+        "mid.csv", Expect::Opens, true, [](const QString& out) {
+            qint64 total = 0; // what it computes: each slice as long as the text lets it be
+            for (qint64 start = 1; start <= 32000; ++start)
+                for (qint64 length = 1; length <= 60; ++length)
+                    total += std::min(length, 32001 - start);
+            return firstLineIsOrLimit(QByteArray::number(total))(out);
+        }});
+    // Honest arrays just under the bounds: LET and names over 100,000 rows.
+    cases.append(HostileCase{
+        "HonestArrays/LetOver100000Rows", "honest-let.xlsx",
+        [](const QString& in) {
+            QByteArray data;
+            for (int r = 1; r <= 100000; ++r)
+                data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                        QByteArray::number(r % 100) + "</v></c></row>";
+            LedgerWorkbook::writeXlsxPackage(
+                in, {{"Results", sheetXml(R"(<row r="1"><c r="A1"><f>LET(x,Data!A1:A100000*2,y,x+1,)"
+                                          R"(z,IF(y&gt;100,y,0),SUM(z)-COUNT(x))</f></c></row>)")},
+                     {"Data", sheetXml(data)}});
+        },
+        "honest-let.csv", Expect::Opens, true, [](const QString& out) {
+            qint64 sum = 0;
+            for (int r = 1; r <= 100000; ++r)
+                sum += 2 * (r % 100) + 1 > 100 ? 2 * (r % 100) + 1 : 0;
+            return firstLineIs(QByteArray::number(sum - 100000))(out);
+        }});
+    cases.append(HostileCase{"HonestArrays/NamesOver100000Rows", "honest-names.xlsx",
+                             [](const QString& in) {
+                                 writeXlsxWithNames(
+                                     in, R"(<c r="A1"><f>SUM(twice)+SUM(more)</f></c>)",
+                                     R"(<definedName name="twice">MOD(SEQUENCE(100000),100)*2</definedName>)"
+                                     R"(<definedName name="more">twice+1</definedName>)");
+                             },
+                             "honest-names.csv", Expect::Opens, true, [](const QString& out) {
+                                 qint64 sum = 0;
+                                 for (int r = 1; r <= 100000; ++r)
+                                     sum += 4 * (r % 100) + 1;
+                                 return firstLineIs(QByteArray::number(sum))(out);
+                             }});
+    // The SORT of 100,000 ordinary texts, and of 20,000 long ones in turn.
+    cases.append(HostileCase{"HonestArrays/SortOf100000Texts", "sort.xlsx",
+                             [](const QString& in) {
+                                 QByteArray strings = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+                                 QByteArray data;
+                                 for (int r = 1; r <= 100000; ++r) {
+                                     strings += "<si><t>Item " + QByteArray::number((r * 7919) % 100000) + " of " +
+                                                QByteArray::number(r % 37) + "</t></si>";
+                                     data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                                             "\" t=\"s\"><v>" + QByteArray::number(r - 1) + "</v></c></row>";
+                                 }
+                                 LedgerWorkbook::writeXlsxPackage(
+                                     in,
+                                     {{"Results", sheetXml(R"(<row r="1"><c r="A1"><f>ROWS(SORT(Texts!A1:A100000))</f></c>)"
+                                                           R"(<c r="B1"><f>INDEX(SORT(Texts!A1:A100000),1)</f></c></row>)")},
+                                      {"Texts", sheetXml(data)}},
+                                     strings + "</sst>");
+                             },
+                             "sort.csv", Expect::Opens, true, firstLineIs("100000,Item 0 of 26")});
+    const QByteArray textA = QByteArray(10'000'000 - 1, 't') + "a";
+    const QByteArray textB = QByteArray(10'000'000 - 1, 't') + "b";
+    cases.append(HostileCase{"LongTexts/SortedInTurn", "sorted.xlsx",
+                             [=](const QString& in) {
+                                 writeOneFormulaOverTexts(in, 20000, "ROWS(SORT(Texts!A1:A20000))", textA, textB);
+                             },
+                             "sorted.csv", Expect::Opens, true, firstLineIs("20000")});
+    // 2,000 cells of two decomposed texts of five million characters, counted.
+    const QByteArray decomposedA = QByteArray("e\xCC\x81").repeated(2'500'000) + "a";
+    const QByteArray decomposedB = QByteArray("e\xCC\x81").repeated(2'500'000) + "b";
+    cases.append(HostileCase{"LongTexts/DecomposedCounted", "decomposed.xlsx",
+                             [=](const QString& in) {
+                                 writeOneFormulaOverTexts(in, 2000, "COUNTIF(Texts!A1:A2000,\"x\")", decomposedA,
+                                                          decomposedB);
+                             },
+                             "decomposed.csv", Expect::Opens, true, firstLineIs("0")});
+    // 100,000 cells sharing a formula of 8,000 characters whose references
+    // leave the sheet below its first row: written whole in each, it would
+    // be 800 million characters; the XLSX save refuses it as the ODS save does.
+    const QByteArray offSheet = modelFormula(8000, 0) + "+SUM(A1:A1048576)";
+    cases.append(HostileCase{"SaveBudget/LongFormulaLeavingTheSheet/out.xlsx", "leaving.xlsx",
+                             [offSheet](const QString& in) { writeSharedFormulas(in, 100000, 5, {offSheet}); },
+                             "leaving-out.xlsx", Expect::Refused});
+    return cases;
+}
+
 QList<HostileCase> hostileCases() {
     const QByteArray bold = R"(<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r>)";
     QList<HostileCase> cases = {
@@ -2323,6 +2621,7 @@ QList<HostileCase> hostileCases() {
                              },
                              "printed.pdf", Expect::Opens});
     cases << saveBudgetCases();
+    cases << ruleAndArrayBudgetCases();
     return cases;
 }
 

@@ -15,7 +15,8 @@ struct Allowance {
 
 // Cells: four whole columns, and a little over a cell a byte, as a real
 // file's cells take some bytes each even packed; at most the cells a
-// workbook opens. Elements: a long book's paragraphs and runs. Calls: some
+// workbook opens. Elements: a long book's paragraphs and runs. Calls and
+// ArrayElements (64 a byte, as a formula over a long column makes many): some
 // seconds of calculation.
 // Characters: the text a small workbook holds, and 16 for each byte, as
 // real text packs about 15 characters into a byte (a ticket log's texts of
@@ -28,12 +29,13 @@ constexpr Allowance kAllowances[] = {
     {qint64(128) << 10, -4, 50'000'000},
     {qint64(32) << 20, 16, qint64(144) << 20, 8},
     {qint64(8) << 20, 16, qint64(1) << 40},
+    {qint64(64) << 20, 64, qint64(1) << 40},
 };
 
 } // namespace
 
 InputBudget::InputBudget(qint64 inputBytes) : m_inputBytes(std::max<qint64>(inputBytes, 0)) {
-    for (const Kind kind : {Kind::Cells, Kind::Elements, Kind::Characters, Kind::Calls})
+    for (const Kind kind : {Kind::Cells, Kind::Elements, Kind::Characters, Kind::Calls, Kind::ArrayElements})
         refill(kind);
 }
 
@@ -54,6 +56,7 @@ QString InputBudget::refusal(Kind kind) {
     case Kind::Characters:
         return QStringLiteral("The file holds more text than a workbook can open.");
     case Kind::Calls:
+    case Kind::ArrayElements:
         return QStringLiteral("The file asks for more calculation than a file of its size can make.");
     }
     return {};

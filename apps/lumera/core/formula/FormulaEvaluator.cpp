@@ -215,7 +215,8 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
     const qint64 rows = range.rowCount(), cols = range.columnCount();
     // The rows past the stored ones are blank: one tail row stands for them.
     const qint64 held = std::clamp<qint64>(qint64(*stored) - range.top(), 0, rows);
-    if (!withinLimits(rows, cols, held))
+    // Past what the formula may hold or the calculation make, the values are not read.
+    if (!withinLimits(rows, cols, held) || !EvaluationBudget::elementsFit(held * cols))
         return tooLarge();
     QList<FormulaValue> values;
     if (held > 0) {
@@ -315,6 +316,8 @@ FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
     if (cols == 0)
         return FormulaValue::array(FormulaArray(rows, 0));
     held = std::min(held, rows);
+    if (!EvaluationBudget::elementsFit(held * cols))
+        return FormulaError::InvalidNumber;
     QList<FormulaValue> values;
     values.reserve(held * cols);
     for (qsizetype r = 0; r < held; ++r) {
@@ -643,6 +646,9 @@ FormulaValue FormulaEvaluator::evaluateLet(std::span<const FormulaNode> args, in
     FormulaEvaluator inner(*this);
     inner.m_scope = &scope;
     for (size_t i = 0; i + 1 < args.size(); i += 2) {
+        // The values bound so far are held: past the budget no more are made.
+        if (EvaluationBudget::passed())
+            return tooLarge();
         const FormulaNode& name = args[i];
         if (!name.isBareName())
             return FormulaError::InvalidValue;

@@ -3,6 +3,7 @@
 #include "model/Cell.h"
 #include "model/CellTextFormatter.h"
 #include "formatkit/NumberText.h"
+#include "formula/EvaluationBudget.h"
 
 #include <cmath>
 
@@ -31,7 +32,17 @@ FormulaValue FormulaValue::boolean(bool b) {
 
 FormulaValue FormulaValue::array(FormulaArray values) {
     FormulaValue v;
-    v.m_v = std::make_shared<const FormulaArray>(std::move(values));
+    // What a formula's arrays hold is counted while they are held.
+    const qint64 elements = values.heldValues().size() + (values.hasTail() ? values.columnCount() : 0);
+    const EvaluationBudget::Held held = EvaluationBudget::chargeElements(elements);
+    if (held.elements == 0) {
+        v.m_v = std::make_shared<const FormulaArray>(std::move(values));
+        return v;
+    }
+    v.m_v = std::shared_ptr<const FormulaArray>(new FormulaArray(std::move(values)), [held](const FormulaArray* array) {
+        EvaluationBudget::released(held);
+        delete array;
+    });
     return v;
 }
 

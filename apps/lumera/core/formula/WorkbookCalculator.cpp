@@ -99,6 +99,7 @@ void WorkbookCalculator::startRequest(const LumeraDocument& document) {
     InputBudget& budget = budgetFor(document);
     budget.refill(InputBudget::Kind::Calls);
     budget.refill(InputBudget::Kind::Characters);
+    budget.refill(InputBudget::Kind::ArrayElements);
 }
 
 template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {

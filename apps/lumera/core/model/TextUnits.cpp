@@ -19,8 +19,38 @@ bool isPlainAscii(QStringView text) {
     return true;
 }
 
+// Whether nothing before `c` composes with it or with what follows it, so
+// that a text may be composed in stretches cut before it: a character of
+// combining class 0 that is no mark and no Hangul jamo (the second parts of
+// every composition are marks or jamo).
+bool startsStretch(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x300)
+        return true;
+    return !c.isSurrogate() && c.combiningClass() == 0 && !c.isMark() && !(u >= 0x1100 && u <= 0x11FF);
+}
+
+// Qt composes a text in time that grows with the square of its length where
+// it composes much (each pair composed moves the rest of the text): a long
+// text is composed a stretch of some thousands of characters at a time.
+QString composedInStretches(const QString& text) {
+    constexpr qsizetype kStretch = 4096;
+    if (text.size() <= kStretch)
+        return text.normalized(QString::NormalizationForm_C);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = std::min(from + kStretch, text.size());
+        while (to < text.size() && !startsStretch(text[to]))
+            ++to;
+        out += text.sliced(from, to - from).normalized(QString::NormalizationForm_C);
+        from = to;
+    }
+    return out;
+}
+
 QString composed(const QString& text) {
-    return isPlainAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
+    return isPlainAscii(text) ? text : composedInStretches(text);
 }
 
 QString formOf(const QString& text, Qt::CaseSensitivity cs) {

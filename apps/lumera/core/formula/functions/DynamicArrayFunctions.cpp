@@ -39,9 +39,10 @@ FormulaValue tooLarge(const FunctionArgs& a) {
     return a.evaluator().tooLarge();
 }
 
-// rows x columns within the cap (both non-negative).
+// rows x columns within the cap (both non-negative) and what the formula
+// may still hold and make.
 bool fits(qint64 rows, qint64 columns) {
-    return columns == 0 || rows <= kCap / columns;
+    return columns == 0 || (rows <= kCap / columns && EvaluationBudget::elementsFit(rows * columns));
 }
 
 // A number truncated toward zero and saturated to the 64-bit range.
@@ -191,14 +192,20 @@ std::vector<qsizetype> sortOrder(const QList<FormulaValue>& keys, bool ascending
             keyOfLongText.insert(text, textKeys.size());
         textKeys.push_back(collator.sortKey(text));
     }
+    // The keys are ordered once, each met once, and the texts by their
+    // keys' ranks: two long texts down a column are compared once, not at
+    // every step of the sort.
+    std::vector<size_t> byKey(textKeys.size());
+    std::iota(byKey.begin(), byKey.end(), size_t(0));
+    std::sort(byKey.begin(), byKey.end(), [&](size_t x, size_t y) { return textKeys[x].compare(textKeys[y]) < 0; });
+    std::vector<size_t> rank(textKeys.size());
+    for (size_t k = 1; k < byKey.size(); ++k)
+        rank[byKey[k]] = rank[byKey[k - 1]] + (textKeys[byKey[k - 1]].compare(textKeys[byKey[k]]) != 0 ? 1 : 0);
     std::vector<qsizetype> textOrder(texts.size());
     std::iota(textOrder.begin(), textOrder.end(), 0);
     std::stable_sort(textOrder.begin(), textOrder.end(), [&](qsizetype x, qsizetype y) {
-        const size_t kx = keyOfText[size_t(x)], ky = keyOfText[size_t(y)];
-        if (kx == ky)
-            return false;
-        const int c = textKeys[kx].compare(textKeys[ky]);
-        return ascending ? c < 0 : c > 0;
+        const size_t rx = rank[keyOfText[size_t(x)]], ry = rank[keyOfText[size_t(y)]];
+        return ascending ? rx < ry : rx > ry;
     });
     std::vector<qsizetype> out;
     out.reserve(size_t(keys.size()));

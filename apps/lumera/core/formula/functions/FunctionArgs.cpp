@@ -8,6 +8,7 @@
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
 #include "formula/functions/ExactKeyIndex.h"
+#include "model/TextUnits.h"
 
 #include <cmath>
 #include <utility>
@@ -173,8 +174,13 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
         rows, cols,
         [&](qsizetype r, qsizetype c) {
             for (qsizetype i = first; i < values.size(); i += step) {
-                if (lifted[i])
-                    element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+                if (!lifted[i])
+                    continue;
+                element[i] = FormulaEvaluator::elementAt(values[i], r, c);
+                // Each call reads a long text it is handed: charged as text made.
+                if (element[i].isText() && element[i].textValue().size() >= TextUnits::kLongText &&
+                    !EvaluationBudget::charge(element[i].textValue().size()))
+                    return FormulaValue(FormulaError::InvalidNumber);
             }
             return once(element);
         },

@@ -18,6 +18,7 @@
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsXml.h"
 #include "io/ods/OpenFormula.h"
+#include "io/xlsx/XlsxSharedStringsReader.h"
 #include "io/xlsx/XlsxStyles.h"
 
 #include <QVarLengthArray>
@@ -166,6 +167,16 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
                                     m_inTable ? std::optional(m_sheetName) : std::nullopt))
             names.append(std::move(*n));
     } else if (m_validationReader.start(local, a)) {
+        // A rule's condition (its bounds and list items), name and titles are
+        // texts the file holds, as a cell's; each item of a list (after a
+        // semicolon) is a string of its own.
+        qint64 text = 0;
+        for (int i = 0, n = raw.count(); i < n; ++i) {
+            const std::string_view value = raw.valueAt(i);
+            text += qint64(value.size()) +
+                    qint64(std::count(value.begin(), value.end(), ';')) * XlsxSharedStringsReader::kCharactersPerItem;
+        }
+        chargeRuleText(text);
     } else if (local == "p" && m_validationReader.inMessage()) {
         m_validationReader.paragraph();
     } else if (local == "table") {
@@ -254,10 +265,17 @@ void OdsContentHandler::endElement(std::string_view name) {
 
 void OdsContentHandler::text(std::string_view text) {
     m_numberStyles.text(text);
-    if (m_inP)
+    if (m_inP) {
         appendText(text);
-    else
+    } else if (m_validationReader.inMessage()) {
+        chargeRuleText(qint64(text.size()));
         m_validationReader.text(text);
+    }
+}
+
+inline void OdsContentHandler::chargeRuleText(qint64 text) {
+    if (!budget->charge(InputBudget::Kind::Characters, text))
+        fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
 }
 
 

@@ -119,6 +119,8 @@ private:
     // called from one place always do).
     inline void fail(const QString& message);
     inline void chargeStyle();
+    // Charges a validation rule's text; fails the read once the budget runs out.
+    inline void chargeRuleText(qint64 text);
 
     // ---- Tables, columns, rows ----
 

@@ -10,7 +10,7 @@ QString millions(qint64 count) {
 
 } // namespace
 
-OdsSaveBudget::OdsSaveBudget(const LumeraDocument& document) {
+OdsSaveBudget::OdsSaveBudget(const LumeraDocument& document, QString format) : m_format(std::move(format)) {
     // The kept values of other workbooks are held as the workbook holds them.
     qint64 kept = 0, keptCells = 0;
     for (const ExternalBook& book : document.externalBooks)
@@ -52,8 +52,8 @@ bool OdsSaveBudget::chargeWritten(qint64 characters) {
     m_writtenLeft -= characters;
     if (m_writtenLeft < 0)
         m_failure = QStringLiteral("it would write more than %1 million characters of texts and formulas, "
-                                   "the most a workbook of its cells and texts may write as ODS.")
-                        .arg(millions(m_allowed));
+                                   "the most a workbook of its cells and texts may write as %2.")
+                        .arg(millions(m_allowed), m_format);
     return !m_failure;
 }
 

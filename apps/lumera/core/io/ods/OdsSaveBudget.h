@@ -28,7 +28,9 @@ public:
     static constexpr qint64 kMostHeld = qint64(32) << 20; // characters of kept arrays held at once
     static constexpr qint64 kMostCells = qint64(4) << 20; // cells kept arrays make, beyond the kept cells
 
-    explicit OdsSaveBudget(const LumeraDocument& document);
+    // `format` names the file type in the message (an XLSX save charges the
+    // formulas it writes whole, one for each cell, alike).
+    explicit OdsSaveBudget(const LumeraDocument& document, QString format = QStringLiteral("ODS"));
     OdsSaveBudget(const OdsSaveBudget&) = delete;
     OdsSaveBudget& operator=(const OdsSaveBudget&) = delete;
 
@@ -60,5 +62,6 @@ private:
     qint64 m_cellsAllowed = kMostCells;
     qint64 m_cellsLeft = kMostCells;
     QSet<const void*> m_credited;
+    QString m_format;
     std::optional<QString> m_failure;
 };

@@ -296,7 +296,8 @@ void XlsxSheetHandler::text(std::string_view t) {
         m_inlineRuns.append(t);
         break;
     case Node::Record:
-        m_records->text(t);
+        if (const auto failure = m_records->text(t))
+            fail(*failure);
         break;
     default:
         break;

@@ -5,8 +5,11 @@
 #include "io/xlsx/XlsxStyles.h"
 #include "io/xlsx/XlsxXml.h"
 #include "io/xlsx/XlsxRange.h"
+#include "io/xlsx/XlsxSharedStringsReader.h"
 #include "model/Sheet.h"
 #include "model/TextUnits.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -129,6 +132,12 @@ std::optional<QString> XlsxSheetRecords::startElement(std::string_view qname, co
         case Node::Validations:
             if (name == "dataValidation") {
                 node = Node::Validation;
+                // Its titles and messages are texts the file holds.
+                qint64 text = 0;
+                for (const char* field : {"promptTitle", "prompt", "errorTitle", "error"})
+                    text += qint64(a.valueOr(field, "").size());
+                if ((failure = m_chargeText(text, {})))
+                    break;
                 m_validations.start(a);
             }
             break;
@@ -164,11 +173,17 @@ void XlsxSheetRecords::endElement(std::string_view qname) {
         endFilterColumn();
 }
 
-void XlsxSheetRecords::text(std::string_view t) {
+std::optional<QString> XlsxSheetRecords::text(std::string_view t) {
     if (m_stack.empty())
-        return;
+        return std::nullopt;
     switch (m_stack.back()) {
     case Node::ValidationFormula:
+        // A rule's bounds and list items are texts the file holds, as a
+        // cell's; each item (after a comma) is a string of its own.
+        if (auto failure = m_chargeText(qint64(t.size()) + qint64(std::count(t.begin(), t.end(), ',')) *
+                                                               XlsxSharedStringsReader::kCharactersPerItem,
+                                        {}))
+            return failure;
         m_validations.text(t);
         break;
     case Node::SparklineRange:
@@ -183,6 +198,7 @@ void XlsxSheetRecords::text(std::string_view t) {
     default:
         break;
     }
+    return std::nullopt;
 }
 
 std::optional<QString> XlsxSheetRecords::startScenarioElement(Node parent, std::string_view name,

@@ -32,7 +32,8 @@ public:
     // The failure that ends the read, when the element brings one.
     std::optional<QString> startElement(std::string_view qname, const XmlEventReader::Attributes& a);
     void endElement(std::string_view qname);
-    void text(std::string_view t);
+    // The failure that ends the read, when the text brings one.
+    std::optional<QString> text(std::string_view t);
 
     QList<Scenario> scenarios; // the sheet's own, in file order
     // Conditions of the auto filter of kinds a sheet's filter cannot hold (a

@@ -276,8 +276,8 @@ void appendSparklines(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& 
 class RowWriter {
 public:
     RowWriter(XlsxXmlText& x, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
-              const XlsxSheetNames& names)
-        : m_x(x), m_strings(strings), m_styles(styles), m_names(names) {}
+              const XlsxSheetNames& names, OdsSaveBudget* budget)
+        : m_x(x), m_strings(strings), m_styles(styles), m_names(names), m_budget(budget) {}
 
     void write(const Sheet& sheet, const SpillAreas& spills, const QMap<int, double>& grownRows) {
         m_spills = &spills;
@@ -285,6 +285,8 @@ public:
         m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
         findSharedGroups(rowsHeld);
+        if (!chargeWholeFormulas(rowsHeld))
+            return;
         const std::vector<RowLook> looks = rowLooks(sheet, grownRows);
         const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
         for (qsizetype r = 0; r < end; ++r) {
@@ -362,6 +364,36 @@ private:
                 ++group.members;
             }
         }
+    }
+
+    // Charges the budget with the formulas written whole, each in its cell
+    // (a shape many cells share but cannot write as one, its references
+    // leaving the sheet, is written for each), before any is built: a shape
+    // is measured once, at its first cell. False once the budget is passed:
+    // nothing more is written and the save is refused.
+    bool chargeWholeFormulas(qsizetype rows) {
+        if (!m_budget)
+            return true;
+        QHash<const SharedFormula*, qint64> lengths;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const Sheet::RowView row = m_sheet->storedRow(int(r));
+            const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
+            for (qsizetype c = 0; c < cols; ++c) {
+                const Cell& cell = row[size_t(c)];
+                if (!cell.hasFormula())
+                    continue;
+                const SharedGroup* group = sharedGroupOf(cell, int(r), int(c));
+                if (group && (group->row != r || group->col != c))
+                    continue;
+                const SharedFormula* form = cell.sharedFormula();
+                auto length = lengths.find(form);
+                if (length == lengths.end())
+                    length = lengths.insert(form, cell.formula().size());
+                if (!m_budget->chargeCell(0, nullptr, *length, form))
+                    return false;
+            }
+        }
+        return true;
     }
 
     // The shared group the formula cell at (r, c) is written in; none for
@@ -548,6 +580,7 @@ private:
     const XlsxSharedStrings& m_strings;
     const XlsxStyleTable& m_styles;
     const XlsxSheetNames& m_names;
+    OdsSaveBudget* m_budget = nullptr;
     bool m_rowsHidden = false; // rows of no height by default
     const SpillAreas* m_spills = nullptr;
     QHash<const ParsedFormula*, SharedGroup> m_groups;
@@ -674,7 +707,8 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};
     const SpillAreas own(alone, 0);
-    RowWriter(x, strings, styles, names).write(sheet, options.spills ? *options.spills : own, options.grownRows);
+    RowWriter(x, strings, styles, names, options.budget)
+        .write(sheet, options.spills ? *options.spills : own, options.grownRows);
     x.raw("</sheetData>");
     XlsxProtection::appendSheet(x, sheet);
     appendScenarios(x, options.scenarios);

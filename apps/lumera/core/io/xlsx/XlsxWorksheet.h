@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/SpillAreas.h"
+#include "io/ods/OdsSaveBudget.h"
 #include "io/xlsx/XlsxSharedStrings.h"
 #include "io/xlsx/XlsxSheetNames.h"
 #include "io/xlsx/XlsxStyleTable.h"
@@ -26,6 +27,9 @@ struct Options {
     QList<Scenario> scenarios;          // the workbook's scenarios kept with this sheet
     double digit = SheetGeometry::kReferenceDigitPixels; // the pixels of a character of width
     QMap<int, double> grownRows; // rows of no height of their own grown for their text, in points
+    // Charged with each formula written whole; past it no more are written
+    // (the save is then refused).
+    OdsSaveBudget* budget = nullptr;
 };
 
 // The part's document (after its declaration line), handed to `flush` in

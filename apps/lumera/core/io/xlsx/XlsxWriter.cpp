@@ -327,6 +327,8 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
                                 document.defaultFontSize.value_or(CellFormat::standardFontSize));
     // Widths are kept in characters of the workbook's default font, as read.
     const double digit = SheetGeometry::pixelsPerCharacter(document);
+    // What its formulas written one by one may come to, as an ODS save's.
+    OdsSaveBudget budget(document, QStringLiteral("XLSX"));
 
     // The workbook opens on its active sheet, else on its first visible one;
     // a file whose sheets are all hidden cannot be opened elsewhere, so then
@@ -384,6 +386,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         const SheetParts& p = parts[n - 1];
         XlsxWorksheet::Options options;
         options.digit = digit;
+        options.budget = &budget;
         options.selected = n - 1 == activeSheet;
         options.grownRows = RowAutoHeight::textRows(document, sheets[n - 1]);
         // Each scenario stays with the sheet it was captured from; one whose
@@ -447,6 +450,8 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     }
 
     FormatKitResult<QByteArray> bytes = archive.writeToData();
+    if (budget.failure())
+        return FileError::writeFailed(QStringLiteral("XLSX export failed: ") + *budget.failure());
     if (!bytes)
         return FileError::writeFailed(QStringLiteral("XLSX export failed: ") + bytes.error().description());
     const QByteArray& data = bytes.value();

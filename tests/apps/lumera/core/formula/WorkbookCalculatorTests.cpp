@@ -219,6 +219,65 @@ TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
     EXPECT_EQ(b.shown(2, "A2"), "194602500");
 }
 
+// The elements of arrays come out of two allowances: what one formula holds
+// at once (LET values, names' values kept for it, what a function taken
+// element by element gives), and what the formulas of one calculation make
+// together, so that formulas over whole columns a far cell makes a million
+// rows long stop at the budget instead of running for minutes. Long texts
+// handed to a call for each element are charged as text read. Past either a
+// formula gives #NUM!, which IFERROR does not hide; each request starts the
+// allowance afresh.
+TEST(WorkbookCalculator, ArraysAreChargedWhatTheyHoldAndMake) {
+    Book b;
+    b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 1048576, 2),
+                              LumeraDocument::newSheet(QStringLiteral("Two"), 80, 1),
+                              LumeraDocument::newSheet(QStringLiteral("Three"), 6, 2)});
+    for (int r = 1; r <= 10; ++r)
+        b.set(0, qPrintable(QStringLiteral("A%1").arg(r)), qPrintable(QString::number(r)))
+            .set(0, qPrintable(QStringLiteral("B%1").arg(r)), "1");
+    b.set(0, "A1048576", "0");
+    // 70 formulas of a million elements each: the last ones pass the
+    // calculation's allowance (in whatever order they are computed).
+    for (int r = 2; r <= 70; ++r)
+        b.set(1, qPrintable(QStringLiteral("A%1").arg(r)), "=SUM(SEQUENCE(1000000))");
+    b.m_calc.recalculateAll(b.m_doc);
+    int past = 0;
+    for (int r = 2; r <= 70; ++r) {
+        const QString shown = b.shown(1, qPrintable(QStringLiteral("A%1").arg(r)));
+        past += shown == "#NUM!" ? 1 : 0;
+        EXPECT_TRUE(shown == "#NUM!" || shown == "500000500000") << shown.toStdString();
+    }
+    EXPECT_GE(past, 1) << "past what the calculation may make";
+    EXPECT_LE(past, 12) << "within it";
+
+    // Each command is a calculation of its own, with the whole allowance.
+    const auto computed = [&](int sheet, const char* ref, const QString& formula) {
+        b.commit(sheet, {{ref, qPrintable(formula)}});
+        return b.shown(sheet, ref);
+    };
+    EXPECT_EQ(computed(1, "A70", "=SUM(SEQUENCE(1000000))"), "500000500000");
+    // Whole columns as long as the far cell makes them.
+    EXPECT_EQ(computed(1, "A1", "=SUMPRODUCT((One!A:A>3)*(One!B:B))"), "7");
+    QString let = "LET(";
+    for (int i = 1; i <= 12; ++i)
+        let += QStringLiteral("v_%1,SEQUENCE(1000000)+%1,").arg(i);
+    let += "SUM(v_1,v_12))";
+    EXPECT_EQ(computed(2, "A1", "=" + let), "#NUM!") << "twelve millions held at once";
+    EXPECT_EQ(computed(2, "A2", "=IFERROR(" + let + ",0)"), "#NUM!") << "IFERROR does not hide it";
+    EXPECT_EQ(computed(2, "A3", "=LET(x,SEQUENCE(1000000),y,x+1,z,y*2,SUM(x,y,z))"), "2000005000000")
+        << "three millions fit";
+    EXPECT_EQ(computed(2, "A4", "=SUM(LEN(MID(REPT(\"ab\",16000),SEQUENCE(32000),SEQUENCE(1,60))))"), "#NUM!")
+        << "the long text read for each of 1,920,000 calls";
+    EXPECT_EQ(computed(2, "A5", "=SUM(LEN(MID(REPT(\"ab\",16000),SEQUENCE(10),2)))"), "20");
+    b.m_doc.namedRanges.append(NamedRange{.name = QStringLiteral("ar_1"), .sheetName = {},
+                                          .formula = QStringLiteral("SEQUENCE(1000000)"), .base = {}});
+    for (int i = 2; i <= 12; ++i)
+        b.m_doc.namedRanges.append(NamedRange{.name = QStringLiteral("ar_%1").arg(i), .sheetName = {},
+                                              .formula = QStringLiteral("ar_%1+1").arg(i - 1), .base = {}});
+    EXPECT_EQ(computed(2, "B1", "=SUM(ar_12)"), "#NUM!") << "the names' values held for the formula";
+    EXPECT_EQ(computed(2, "B2", "=SUM(ar_3)"), "500002500000");
+}
+
 // The cells the file's reader made (an array formula's area filled) come out
 // of the allowance the spills of its formulas share: one allowance for all.
 TEST(WorkbookCalculator, CellsTheFileMadeShareTheSpillsAllowance) {

@@ -283,6 +283,21 @@ TEST(TextUnits, LongTextsCompareAsTheirFormsDo) {
     EXPECT_TRUE(TextUnits::holdsLineBreak(tail + u'\n'));
 }
 
+// A long text is composed a stretch at a time, in time that grows with its
+// length: five million characters of "e" and its accent take a moment, and
+// a text mixing what composes (marks in any order, Hangul jamo, vowel signs,
+// characters outside the basic plane) comes out as Qt composes it whole.
+TEST(TextUnits, LongDecomposedTextsAreComposedInTimeAsTheirLength) {
+    const QString decomposed = QString::fromUtf16(u"e\u0301").repeated(2'500'000) + u'a';
+    EXPECT_EQ(TextUnits::nfc(decomposed), QString(2'500'000, QChar(0xE9)) + u'a');
+    const QString mixed =
+        QString::fromUtf16(u"a\u0323\u0302 \u1100\u1161\u11A8\uAC00\u11A8 \u0B47\u0B3E\u0B47\u0B57 "
+                           u"\u0438\u0306\U0001D15E\u0041\u030A\u212B\u00C5\u0301o\u0308\u0304")
+            .repeated(600);
+    ASSERT_GT(mixed.size(), 8192);
+    EXPECT_EQ(TextUnits::nfc(mixed), mixed.normalized(QString::NormalizationForm_C));
+}
+
 TEST(NumberText, WritesFixedAndScientificDigits) {
     struct Case {
         double value;

@@ -705,6 +705,26 @@ TEST(OdsReader, BadInputFailsClearly) {
                           QByteArray(8 << 20, 'x') + "</text:p></table:table-cell></table:table-row>";
     const QByteArray different = ods(table(differentTexts));
     EXPECT_EQ(openFailure(different), pastItsText(different));
+    // Validation rules whose conditions (bounds, list items), titles or
+    // messages hold the text: charged as the cells' texts are.
+    const auto rules = [](const QByteArray& rule) {
+        QByteArray all;
+        for (const char name : {'a', 'b', 'c'})
+            all += QByteArray(rule).replace("{name}", QByteArray(1, name));
+        return ods("<table:content-validations>" + all + "</table:content-validations>" +
+                   table("<table:table-row><table:table-cell/></table:table-row>"));
+    };
+    const QByteArray longItems = "of:cell-content-is-in-list(&quot;x&quot;" + QByteArray(";1").repeated(6 << 20) + ")";
+    const QByteArray longLists =
+        rules(R"(<table:content-validation table:name="{name}" table:condition=")" + longItems + "\"/>");
+    EXPECT_EQ(openFailure(longLists), pastItsText(longLists));
+    const QByteArray longTitles = rules(R"(<table:content-validation table:name="{name}"><table:help-message table:title=")" +
+                                        QByteArray(12 << 20, 't') + "\"/></table:content-validation>");
+    EXPECT_EQ(openFailure(longTitles), pastItsText(longTitles));
+    const QByteArray longMessages =
+        rules(R"(<table:content-validation table:name="{name}"><table:error-message><text:p>)" +
+              QByteArray(12 << 20, 'm') + "</text:p></table:error-message></table:content-validation>");
+    EXPECT_EQ(openFailure(longMessages), pastItsText(longMessages));
     // More tables than a workbook holds, refused before they are built.
     EXPECT_EQ(openFailure(ods(QByteArray("<table:table/>").repeated(10001))),
               "Could not open this ODS file: The workbook lists more than 10,000 sheets.");

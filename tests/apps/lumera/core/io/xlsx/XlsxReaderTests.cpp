@@ -712,6 +712,18 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
     const auto figures = [](const QByteArray& bytes) {
         return InputBudget(bytes.size()).figures(InputBudget::Kind::Characters) + u'.';
     };
+    // Validation rules whose bounds, list items or messages hold the text:
+    // charged as a sheet's other texts.
+    const auto rules = [&](const QString& rule) {
+        return sheetWith("<sheetData/><dataValidations count=\"3\">" + rule.repeated(3) + "</dataValidations>");
+    };
+    const QString ruleText = QString(12 << 20, u'1');
+    const QByteArray boundsPast =
+        rules("<dataValidation type=\"whole\" sqref=\"A1\"><formula1>" + ruleText + "</formula1></dataValidation>");
+    const QByteArray itemsPast = rules("<dataValidation type=\"list\" sqref=\"A1\"><formula1>\"" +
+                                       QString("x,").repeated(6 << 20) + "\"</formula1></dataValidation>");
+    const QByteArray messagesPast = rules("<dataValidation type=\"whole\" sqref=\"A1\" error=\"" + ruleText +
+                                          "\"><formula1>0</formula1></dataValidation>");
     const QString scenarioBomb =
         "<sheetData/><scenarios>" +
         QString("<scenario name=\"s\">" + QString("<inputCells r=\"A1\" val=\"1\"/>").repeated(32768) +
@@ -821,6 +833,12 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
          prefix + "The shared strings hold more text than a workbook can open: " + figures(stringsPast)},
         {"tiny shared strings past the file's share", tinyPast,
          prefix + "The shared strings hold more text than a workbook can open: " + figures(tinyPast)},
+        {"validation bounds past the file's share", boundsPast,
+         prefix + "The file holds more text than a workbook can open: " + figures(boundsPast)},
+        {"validation list items past the file's share", itemsPast,
+         prefix + "The file holds more text than a workbook can open: " + figures(itemsPast)},
+        {"validation messages past the file's share", messagesPast,
+         prefix + "The file holds more text than a workbook can open: " + figures(messagesPast)},
         {"scenarios past the file's share", sheetWith(scenarioBomb),
          prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };

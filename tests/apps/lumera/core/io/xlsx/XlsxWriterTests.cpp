@@ -931,6 +931,35 @@ TEST(XlsxCharts, SeriesLooksGroupingTrendlinesAndSecondAxis) {
               "stacked");
 }
 
+// A long shape many cells share whose references leave the sheet below its
+// first row cannot be written once: written in each cell, it is charged as
+// the ODS save charges what it writes, before any is built. A hundred cells
+// of it are written whole; 100,000 (800 million characters) are refused with
+// the ODS save's message, and nothing is written.
+TEST(XlsxFormulas, ShapesWrittenInEachCellAreChargedAsOdsSavesAre) {
+    const QString text = "1" + QStringLiteral("+1").repeated(4000) + "+SUM(A1:A1048576)";
+    const ParsedFormulaPtr form = ParsedFormula::parse(text, 0, 1);
+    const auto sheetOf = [&](int cells) {
+        LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("Sheet1"), cells, 2)});
+        for (int r = 0; r < cells; ++r)
+            doc.sheets[0].cellPtr(r, 1)->setSharedFormula(form.ref(), r, 1);
+        return doc;
+    };
+    const LumeraDocument few = sheetOf(100);
+    auto back = XlsxReader::read(XlsxWriter::write(few).value());
+    ASSERT_TRUE(back) << back.error().description.toStdString();
+    EXPECT_EQ(back.value().sheets[0].cellAt(99, 1).formula(), few.sheets[0].cellAt(99, 1).formula());
+    EXPECT_TRUE(back.value().sheets[0].cellAt(99, 1).formula().endsWith(u"+SUM(#REF!)"));
+
+    const Result<QByteArray> refused = XlsxWriter::write(sheetOf(100000));
+    ASSERT_FALSE(refused);
+    const QString message = refused.error().description;
+    EXPECT_TRUE(message.startsWith(u"XLSX export failed: it would write more than ")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(u" million characters of texts and formulas, the most a workbook of its cells "
+                                 u"and texts may write as XLSX."))
+        << message.toStdString();
+}
+
 // Cells of one parsed shape are written as one shared formula: its text at
 // the first cell, the others naming the group. A cell the shape would push
 // off the sheet, and one left of the group's first cell, keep their own
