@@ -425,25 +425,27 @@ TEST(RecordFormulas, RulesOverSeveralRangesFollowEveryCommandThroughUndoAndRedo)
     EXPECT_EQ(refused("E5", "59"), 1);
     EXPECT_EQ(refused("E5", "60"), 0);
 
-    // A sort of the amounts leaves the rule beside them whole; the highlight
-    // of the amounts goes with them, each block a rule that moves as a rule
-    // of one range does: the four amounts it held are highlighted still.
+    // A sort of the table moves each block of a rule with its rows, as a
+    // rule of one range moves: the validated cells and the highlighted ones
+    // stand beside and on the four amounts they stood beside and on.
     Editor sorted;
     sorted.binding.modify([&](LumeraDocument& d) { d = workbook(); });
     sorted.on("Orders");
     sorted.select("D3");
     sorted.editor.sorting().sortColumn(false);
-    QStringList covered;
-    for (const DataValidationRule& r : sorted.doc().sheets[1].dataValidations)
-        for (const RuleRange& range : ruleRanges(r))
-            covered.append(cells(range.startCol, range.startRow, range.endCol, range.endRow));
-    EXPECT_EQ(covered, (QStringList{"E2:E3", "E6:E7"}));
-    QStringList highlighted;
-    for (int row = 0; row < 10; ++row)
-        for (const ConditionalFormatRule& r : sorted.doc().sheets[1].conditionalFormats)
+    QStringList validated, highlighted;
+    const Sheet& table = sorted.doc().sheets[1];
+    for (int row = 0; row < 10; ++row) {
+        for (const DataValidationRule& r : table.dataValidations)
+            if (r.applies(4, row))
+                validated.append(table.cellAt(row, 3).displayValue());
+        for (const ConditionalFormatRule& r : table.conditionalFormats)
             if (r.applies(3, row))
-                highlighted.append(sorted.doc().sheets[1].cellAt(row, 3).displayValue());
+                highlighted.append(table.cellAt(row, 3).displayValue());
+    }
+    validated.sort();
     highlighted.sort();
+    EXPECT_EQ(validated, (QStringList{"120", "150", "50", "60"}));
     EXPECT_EQ(highlighted, (QStringList{"120", "150", "50", "60"}));
 }
 

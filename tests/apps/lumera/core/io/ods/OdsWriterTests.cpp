@@ -621,7 +621,7 @@ TEST(OdsWriter, ValidationsComeBack) {
     EXPECT_TRUE(xml.contains(R"(table:condition="of:cell-content-is-whole-number() and cell-content()=7")"));
     EXPECT_FALSE(xml.contains(R"(is-between(7,7))"));
     EXPECT_TRUE(xml.contains(R"(table:condition="of:cell-content-is-decimal-number() and cell-content()&gt;=[.J1]")"));
-    EXPECT_EQ(xml.count(QStringLiteral("table:name=\"val11\"")), 1) << "one validation for three ranges";
+    EXPECT_EQ(xml.count(QStringLiteral("table:name=\"val10\"")), 1) << "one validation for three ranges";
 
     const QByteArray bytes = writeOds({s});
     EXPECT_LT(bytes.size(), 16 * 1024);
@@ -966,10 +966,12 @@ TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
     ASSERT_TRUE(back);
     const QList<DataValidationRule>& rules = back.value()[0].dataValidations;
     // A cell of an even column is its column's rule; one of an odd column in
-    // the first 100 rows is its row's; the rest of an odd column, none.
+    // the first 100 rows is its row's (whose cells are the row's blocks
+    // between the columns' rules: one rule over several ranges, the first
+    // its first block); the rest of an odd column, none.
     const auto ruleAt = [&](int r, int c) -> const DataValidationRule* {
         for (const DataValidationRule& v : rules)
-            if (r >= v.startRow && r <= v.endRow && c >= v.startCol && c <= v.endCol)
+            if (v.applies(c, r))
                 return &v;
         return nullptr;
     };
