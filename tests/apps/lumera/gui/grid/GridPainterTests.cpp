@@ -335,7 +335,7 @@ TEST(GridPainter, RulesOverSeveralRangesDrawOnEveryRange) {
     EXPECT_COLOR(at(image, 260, 76), background);       // C3
     EXPECT_FALSE(near(at(image, 242, 60), background, 60));
     EXPECT_FALSE(near(at(image, 442, 108), background, 60));
-    EXPECT_TRUE(near(at(image, 342, 84), background, 60));
+    EXPECT_TRUE(near(at(image, 542, 132), background, 60)); // no button in E5, outside both
 }
 
 TEST(GridPainter, FunctionArgumentHighlightLiesOverThePointingOne) {
