@@ -26,6 +26,8 @@
 #include "tools/PivotTableBuilder.h"
 #include "tools/ToolInput.h"
 
+#include <algorithm>
+
 namespace {
 
 // The rules with `block` (columns as x, rows as y) cut out of them: a rule
@@ -34,30 +36,40 @@ namespace {
 // the rule read them from its.
 QList<DataValidationRule> rulesOutside(const QList<DataValidationRule>& rules, const QRect& block) {
     QList<DataValidationRule> kept;
+    const auto rectOf = [](const RuleRange& r) {
+        return QRect(QPoint(r.startCol, r.startRow), QPoint(r.endCol, r.endRow));
+    };
     for (const DataValidationRule& rule : rules) {
-        const QRect area(QPoint(rule.startCol, rule.startRow), QPoint(rule.endCol, rule.endRow));
-        if (!area.intersects(block)) {
+        const QList<RuleRange> ranges = ruleRanges(rule);
+        if (std::none_of(ranges.begin(), ranges.end(), [&](const RuleRange& r) { return rectOf(r).intersects(block); })) {
             kept.append(rule);
             continue;
         }
-        const QRect cut = area.intersected(block);
+        const QRect base = rectOf(ranges.front());
+        bool first = true;
         const auto piece = [&](const QRect& r) {
             if (r.isEmpty())
                 return;
             DataValidationRule part = rule;
-            if (!kept.isEmpty() && kept.back().id == rule.id)
+            if (!first)
                 part.id = freshRecordId();
-            part.startCol = r.left();
-            part.startRow = r.top();
-            part.endCol = r.right();
-            part.endRow = r.bottom();
-            ValidationFormulas::writeFrom(part, area.top(), area.left());
+            first = false;
+            setRuleRanges(part, {RuleRange{r.left(), r.top(), r.right(), r.bottom()}});
+            ValidationFormulas::writeFrom(part, base.top(), base.left());
             kept.append(part);
         };
-        piece(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)));
-        piece(QRect(QPoint(area.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())));
-        piece(QRect(QPoint(cut.right() + 1, cut.top()), QPoint(area.right(), cut.bottom())));
-        piece(QRect(QPoint(area.left(), cut.bottom() + 1), QPoint(area.right(), area.bottom())));
+        for (const RuleRange& range : ranges) {
+            const QRect area = rectOf(range);
+            if (!area.intersects(block)) {
+                piece(area);
+                continue;
+            }
+            const QRect cut = area.intersected(block);
+            piece(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), cut.top() - 1)));
+            piece(QRect(QPoint(area.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())));
+            piece(QRect(QPoint(cut.right() + 1, cut.top()), QPoint(area.right(), cut.bottom())));
+            piece(QRect(QPoint(area.left(), cut.bottom() + 1), QPoint(area.right(), area.bottom())));
+        }
     }
     return kept;
 }

@@ -125,8 +125,11 @@ QString describeRule(const ConditionalFormatRule& rule) {
         what = QStringLiteral("below avg");
         break;
     }
-    return LumeraDocument::cellLabel(rule.startCol, rule.startRow) + u':' +
-           LumeraDocument::cellLabel(rule.endCol, rule.endRow) + QStringLiteral(": ") + what;
+    QStringList ranges;
+    for (const RuleRange& r : ruleRanges(rule))
+        ranges.append(LumeraDocument::cellLabel(r.startCol, r.startRow) + u':' +
+                      LumeraDocument::cellLabel(r.endCol, r.endRow));
+    return ranges.join(u' ') + QStringLiteral(": ") + what;
 }
 
 QString pasteLeftOut(int values, int lastRow) {

@@ -7,6 +7,7 @@
 #include "formula/ValidationFormulas.h"
 #include "formatkit/NumberText.h"
 #include "formula/functions/SerialDate.h"
+#include "model/DecimalRounding.h"
 #include "model/LumeraDocument.h"
 #include "model/TextUnits.h"
 
@@ -29,19 +30,27 @@ std::optional<double> typedNumber(const QString& typed, const QLocale& locale) {
 
 using Comparison = ValidationType::Comparison;
 
+// Bounds compare at the 15 digits `=` compares: a bound computed as
+// 17:00 minus 8 hours (0.37500000000000006) holds 9:00 (0.375).
 bool withinBounds(double value, const std::optional<double>& min, const std::optional<double>& max,
                   Comparison comparison) {
+    const auto below = [&](const std::optional<double>& bound) {
+        return bound && DecimalRounding::compare(value, *bound) < 0;
+    };
+    const auto above = [&](const std::optional<double>& bound) {
+        return bound && DecimalRounding::compare(value, *bound) > 0;
+    };
     switch (comparison) {
     case Comparison::Within:
         break;
     case Comparison::StrictlyWithin:
-        return (!min || value > *min) && (!max || value < *max);
+        return (!min || above(min)) && (!max || below(max));
     case Comparison::Outside:
         if (min || max)
-            return (min && value < *min) || (max && value > *max);
+            return below(min) || above(max);
         break;
     }
-    return (!min || value >= *min) && (!max || value <= *max);
+    return !below(min) && !above(max);
 }
 
 // A date bound as files keep it: a date text or a serial number.

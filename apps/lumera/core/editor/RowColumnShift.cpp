@@ -181,6 +181,39 @@ bool moveRect(const RowColumnShift& shift, int& startCol, int& startRow, int& en
     return true;
 }
 
+// Moves each range of a rule along the edit, dropping those deleted; false
+// when all of them were.
+template <typename Rule> bool moveRanges(const RowColumnShift& shift, Rule& rule) {
+    QList<RuleRange> kept;
+    for (RuleRange r : ruleRanges(rule))
+        if (moveRect(shift, r.startCol, r.startRow, r.endCol, r.endRow))
+            kept.append(r);
+    if (kept.isEmpty())
+        return false;
+    setRuleRanges(rule, kept);
+    return true;
+}
+
+// Before a deletion: a rule whose first range goes whole while another stays
+// is written from the first range that stays, so that its formulas are read
+// from there as the edit moves them.
+template <typename Rule> void dropDeletedFirst(const RowColumnShift& shift, QList<Rule>& rules) {
+    for (Rule& rule : rules) {
+        if (rule.moreRanges.isEmpty())
+            continue;
+        QList<RuleRange> kept;
+        for (const RuleRange& r : ruleRanges(rule)) {
+            RuleRange moved = r;
+            if (moveRect(shift, moved.startCol, moved.startRow, moved.endCol, moved.endRow))
+                kept.append(r);
+        }
+        const RuleRange first{rule.startCol, rule.startRow, rule.endCol, rule.endRow};
+        if (kept.isEmpty() || kept.front() == first)
+            continue;
+        RecordFormulas::setRanges(rule, kept);
+    }
+}
+
 // Moves one cell position; false when it was deleted.
 bool movePoint(const RowColumnShift& shift, int& col, int& row) {
     int& i = shift.axis == RowColumnShift::Axis::Rows ? row : col;
@@ -280,6 +313,11 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
     result.sheets.append(sheetIndex);
     const QString name = doc.sheets[sheetIndex].name;
 
+    if (!insert) {
+        Sheet& edited = doc.sheets[sheetIndex];
+        dropDeletedFirst(*this, edited.conditionalFormats);
+        dropDeletedFirst(*this, edited.dataValidations);
+    }
     // The formulas of rules and names, read where their records stand before
     // the edit moves them.
     const RecordFormulas::Result records = RecordFormulas::rewriteAll(
@@ -384,13 +422,9 @@ void RowColumnShift::applyToRecords(Sheet& sheet) const {
                (m.startCol != m.endCol || m.startRow != m.endRow);
     });
 
-    moveRecords(sheet.conditionalFormats, [&](ConditionalFormatRule& rule) {
-        return moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow);
-    });
-
-    moveRecords(sheet.dataValidations, [&](DataValidationRule& rule) {
-        return moveRect(*this, rule.startCol, rule.startRow, rule.endCol, rule.endRow);
-    });
+    // A rule keeps the ranges that stay; one with none left goes.
+    moveRecords(sheet.conditionalFormats, [&](ConditionalFormatRule& rule) { return moveRanges(*this, rule); });
+    moveRecords(sheet.dataValidations, [&](DataValidationRule& rule) { return moveRanges(*this, rule); });
 
     moveRecords(sheet.charts, [&](EmbeddedChart& chart) {
         if (!moveRect(*this, chart.dataStartCol, chart.dataStartRow, chart.dataEndCol, chart.dataEndRow))

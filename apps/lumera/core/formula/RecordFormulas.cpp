@@ -1,7 +1,10 @@
 #include "formula/RecordFormulas.h"
 
 #include "formatkit/XmlText.h"
+#include "formula/FormulaAdjuster.h"
 #include "formula/ValidationFormulas.h"
+
+#include <algorithm>
 
 namespace RecordFormulas {
 
@@ -90,6 +93,30 @@ bool rewrite(ConditionalFormatRule& rule, const PlainRewrite& rewrite) {
 
 bool rewrite(DataValidationRule& rule, const PlainRewrite& rewrite) {
     return ValidationFormulas::rewrite(rule, rewrite);
+}
+
+namespace {
+
+template <typename Rule> void rebasedRanges(Rule& rule, const QList<RuleRange>& ranges) {
+    const int row = std::min(rule.startRow, rule.endRow), col = std::min(rule.startCol, rule.endCol);
+    const RuleRange& first = ranges.front();
+    const int down = std::min(first.startRow, first.endRow) - row;
+    const int right = std::min(first.startCol, first.endCol) - col;
+    if (down != 0 || right != 0)
+        RecordFormulas::rewrite(rule, [&](const QString& f) {
+            return std::optional(FormulaAdjuster::adjustReferences(f, down, right));
+        });
+    setRuleRanges(rule, ranges);
+}
+
+} // namespace
+
+void setRanges(ConditionalFormatRule& rule, const QList<RuleRange>& ranges) {
+    rebasedRanges(rule, ranges);
+}
+
+void setRanges(DataValidationRule& rule, const QList<RuleRange>& ranges) {
+    rebasedRanges(rule, ranges);
 }
 
 namespace {

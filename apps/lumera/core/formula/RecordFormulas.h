@@ -46,6 +46,13 @@ QStringList of(const DataValidationRule& rule);
 bool rewrite(ConditionalFormatRule& rule, const PlainRewrite& rewrite);
 bool rewrite(DataValidationRule& rule, const PlainRewrite& rewrite);
 
+// Gives a rule `ranges` (at least one): its formulas' relative references,
+// written from its first range's top-left cell, are rewritten to read the
+// same cells from the new first range's (a rule whose first range a command
+// deleted or cut apart).
+void setRanges(ConditionalFormatRule& rule, const QList<RuleRange>& ranges);
+void setRanges(DataValidationRule& rule, const QList<RuleRange>& ranges);
+
 // Passes every formula of the rules of sheet `index` to `rewrite`; true when
 // one changed.
 bool rewriteRules(Sheet& sheet, int index, const Rewrite& rewrite);

@@ -6,6 +6,7 @@
 #include "model/TextUnits.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -52,14 +53,25 @@ bool isBlankText(QStringView text) {
     return true;
 }
 
-// Visits the display texts of a rule's range row by row, skipping positions
-// outside the grid (negative bounds included).
-template <typename Visit>
-// Visits the shown text of every stored cell of the rule's range; cells never
-// written show "" and no rule's figures count an empty text.
-void walkRange(const ConditionalFormatRule& rule, const Sheet& cells, Visit visit) {
-    cells.forEachStoredCellIn(rule.startRow, rule.startCol, rule.endRow, rule.endCol,
-                              [&](int, int, const Cell& cell) { visit(cell.displayValue()); });
+// Visits the shown text of every stored cell of the rule's ranges, each
+// cell once where ranges overlap; cells never written show "" and no rule's
+// figures count an empty text.
+template <typename Visit> void walkRange(const ConditionalFormatRule& rule, const Sheet& cells, Visit visit) {
+    if (rule.moreRanges.isEmpty()) {
+        cells.forEachStoredCellIn(rule.startRow, rule.startCol, rule.endRow, rule.endCol,
+                                  [&](int, int, const Cell& cell) { visit(cell.displayValue()); });
+        return;
+    }
+    QSet<qint64> seen;
+    for (const RuleRange& r : ruleRanges(rule)) {
+        cells.forEachStoredCellIn(r.startRow, r.startCol, r.endRow, r.endCol, [&](int row, int col, const Cell& cell) {
+            const qint64 key = qint64(row) * kMaxColumns + col;
+            if (seen.contains(key))
+                return;
+            seen.insert(key);
+            visit(cell.displayValue());
+        });
+    }
 }
 
 // Whether the shown value equals the rule's value as `=` has it: numbers at

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <algorithm>
 #include <optional>
 
 // The per-sheet and workbook records of a workbook. Every record with an `id`
@@ -62,6 +63,38 @@ struct MergedRegion {
         return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
     }
 };
+
+// One rectangle of cells a rule covers, zero-based and inclusive.
+struct RuleRange {
+    int startCol = 0;
+    int startRow = 0;
+    int endCol = 0;
+    int endRow = 0;
+    bool operator==(const RuleRange&) const = default;
+    bool contains(int col, int row) const {
+        return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+    }
+};
+
+// A rule's ranges in order: its first (its own fields, the range whose
+// top-left cell its relative formulas are written from), then the others a
+// file lists with it ("A1:A3 C1:C3") in `moreRanges`.
+template <typename Rule> QList<RuleRange> ruleRanges(const Rule& rule) {
+    QList<RuleRange> out{RuleRange{rule.startCol, rule.startRow, rule.endCol, rule.endRow}};
+    out.append(rule.moreRanges);
+    return out;
+}
+// Gives a rule `ranges` (at least one), the first in its own fields; its
+// formulas are left as written.
+template <typename Rule> void setRuleRanges(Rule& rule, const QList<RuleRange>& ranges) {
+    Q_ASSERT(!ranges.isEmpty());
+    const RuleRange& first = ranges.front();
+    rule.startCol = first.startCol;
+    rule.startRow = first.startRow;
+    rule.endCol = first.endCol;
+    rule.endRow = first.endRow;
+    rule.moreRanges = ranges.mid(1);
+}
 
 struct ConditionalFormat {
     std::optional<QString> fillColor;
@@ -147,9 +180,14 @@ struct ConditionalFormatRule {
     int startRow = 0;
     int endCol = 0;
     int endRow = 0;
+    // The rule's other ranges, past the first above (see ruleRanges()).
+    QList<RuleRange> moreRanges = {};
     bool operator==(const ConditionalFormatRule&) const = default;
     bool applies(int col, int row) const {
-        return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+        if (col >= startCol && col <= endCol && row >= startRow && row <= endRow)
+            return true;
+        return std::any_of(moreRanges.begin(), moreRanges.end(),
+                           [&](const RuleRange& r) { return r.contains(col, row); });
     }
 };
 
@@ -202,9 +240,14 @@ struct DataValidationRule {
     bool showDropdown = true;
     // Whether the rule lets a blank pass, as files keep it ("ignore blank").
     bool allowBlank = true;
+    // The rule's other ranges, past the first above (see ruleRanges()).
+    QList<RuleRange> moreRanges = {};
     bool operator==(const DataValidationRule&) const = default;
     bool applies(int col, int row) const {
-        return col >= startCol && col <= endCol && row >= startRow && row <= endRow;
+        if (col >= startCol && col <= endCol && row >= startRow && row <= endRow)
+            return true;
+        return std::any_of(moreRanges.begin(), moreRanges.end(),
+                           [&](const RuleRange& r) { return r.contains(col, row); });
     }
 };
 

@@ -299,6 +299,28 @@ template <typename Rule> void shiftRule(Rule& r, int down, int right) {
         });
 }
 
+// A rule over several ranges that the moves reach goes on as one rule per
+// range, each written from its own top-left cell, so that each part moves
+// and splits as a rule of one range does.
+template <typename Rule> QList<Rule> partsOf(const Rule& rule, const RowMoves& moves) {
+    // A range in or across the moved columns may be split or moved.
+    const auto reached = [&](const RuleRange& r) {
+        return std::max(r.startCol, r.endCol) >= moves.leftCol && std::min(r.startCol, r.endCol) <= moves.rightCol;
+    };
+    const QList<RuleRange> ranges = ruleRanges(rule);
+    if (ranges.size() == 1 || std::none_of(ranges.begin(), ranges.end(), reached))
+        return {rule};
+    QList<Rule> out;
+    for (const RuleRange& r : ranges) {
+        Rule part = rule;
+        if (!out.isEmpty())
+            part.id = freshRecordId();
+        RecordFormulas::setRanges(part, {r});
+        out.append(std::move(part));
+    }
+    return out;
+}
+
 bool perCell(const ConditionalRuleType& type) {
     using K = ConditionalRuleType::Kind;
     switch (type.kind) {
@@ -390,26 +412,48 @@ void moveRecords(Sheet& sheet, const RowMap& map, const RowMoves& moves) {
     });
 
     QList<DataValidationRule> validations;
-    for (const DataValidationRule& rule : std::as_const(sheet.dataValidations)) {
-        splitColumns(validations, rule, moves, shiftRule<DataValidationRule>, [&](const DataValidationRule& part) {
-            appendSplit(validations, part, map, moves,
-                        [](DataValidationRule& r, int down) { shiftRule(r, down, 0); });
-        });
+    for (const DataValidationRule& whole : std::as_const(sheet.dataValidations)) {
+        for (const DataValidationRule& rule : partsOf(whole, moves)) {
+            splitColumns(validations, rule, moves, shiftRule<DataValidationRule>,
+                         [&](const DataValidationRule& part) {
+                             appendSplit(validations, part, map, moves,
+                                         [](DataValidationRule& r, int down) { shiftRule(r, down, 0); });
+                         });
+        }
     }
     sheet.dataValidations = validations;
     // A rule of each cell goes with the cells; one over its whole range
     // (top ten, scales) keeps its range, moved by position.
     QList<ConditionalFormatRule> rules;
     for (ConditionalFormatRule rule : std::as_const(sheet.conditionalFormats)) {
-        if (perCell(rule.ruleType))
-            splitColumns(rules, rule, moves, shiftRule<ConditionalFormatRule>,
-                         [&](const ConditionalFormatRule& part) {
-                             appendSplit(rules, part, map, moves,
-                                         [](ConditionalFormatRule& r, int down) { shiftRule(r, down, 0); });
-                         });
-        else if (!map.positional() || !moves.covers(rule.startCol, rule.endCol) ||
-                 moveRows(map, rule.startRow, rule.endRow))
-            rules.append(rule);
+        if (perCell(rule.ruleType)) {
+            for (const ConditionalFormatRule& one : partsOf(rule, moves))
+                splitColumns(rules, one, moves, shiftRule<ConditionalFormatRule>,
+                             [&](const ConditionalFormatRule& part) {
+                                 appendSplit(rules, part, map, moves,
+                                             [](ConditionalFormatRule& r, int down) { shiftRule(r, down, 0); });
+                             });
+            continue;
+        }
+        // Each range by position; the rule keeps those that stay.
+        // A rule whose first range went is written from the first that stays.
+        const QList<RuleRange> ranges = ruleRanges(rule);
+        QList<RuleRange> kept;
+        bool firstKept = false;
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            RuleRange r = ranges[i];
+            if (!map.positional() || !moves.covers(r.startCol, r.endCol) || moveRows(map, r.startRow, r.endRow)) {
+                firstKept = firstKept || i == 0;
+                kept.append(r);
+            }
+        }
+        if (kept.isEmpty())
+            continue;
+        if (firstKept)
+            setRuleRanges(rule, kept);
+        else
+            RecordFormulas::setRanges(rule, kept);
+        rules.append(rule);
     }
     sheet.conditionalFormats = rules;
 

@@ -323,7 +323,11 @@ void GridPainter::paintPane(QPainter& p, const Frame& f, const Pane& pane) {
         const QList<DataValidationRule>& rules = f.record.dataValidations;
         for (qsizetype i = 0; i < rules.size(); ++i) {
             const DataValidationRule& v = rules[i];
-            if (v.showDropdown && v.startCol <= c1 && v.endCol >= c0 && v.startRow <= r1 && v.endRow >= r0)
+            const auto shown = [&](const RuleRange& r) {
+                return r.startCol <= c1 && r.endCol >= c0 && r.startRow <= r1 && r.endRow >= r0;
+            };
+            const QList<RuleRange> ranges = ruleRanges(v);
+            if (v.showDropdown && std::any_of(ranges.begin(), ranges.end(), shown))
                 m_passValidation.push_back(int(i));
         }
     }

@@ -51,14 +51,25 @@ OdsSheetPlan OdsSheetPlan::of(const Sheet& sheet) {
         plan.merges.append(m);
     }
     for (const DataValidationRule& v : sheet.dataValidations) {
-        if (v.startCol < 0 || v.startRow < 0 || v.endCol < v.startCol || v.endRow < v.startRow ||
-            v.endCol >= kMaxColumns || v.endRow >= kMaxRows ||
-            (v.validationType.kind != ValidationType::Kind::Any &&
-             OdsValidations::conditionOf(v.validationType).isEmpty()))
+        if (v.validationType.kind != ValidationType::Kind::Any &&
+            OdsValidations::conditionOf(v.validationType).isEmpty())
             continue;
-        columns = std::max<qint64>(columns, v.endCol + 1);
-        rows = std::max<qint64>(rows, v.endRow + 1);
-        plan.validations.append(v);
+        // The cells of every range name the rule; its base is its first range's top-left cell.
+        bool written = false;
+        for (const RuleRange& r : ruleRanges(v)) {
+            if (r.startCol < 0 || r.startRow < 0 || r.endCol < r.startCol || r.endRow < r.startRow ||
+                r.endCol >= kMaxColumns || r.endRow >= kMaxRows)
+                continue;
+            columns = std::max<qint64>(columns, r.endCol + 1);
+            rows = std::max<qint64>(rows, r.endRow + 1);
+            DataValidationRule area = v;
+            setRuleRanges(area, {r});
+            plan.validationAreas.append(area);
+            plan.validationOfArea.append(int(plan.validations.size()));
+            written = true;
+        }
+        if (written)
+            plan.validations.append(v);
     }
     // Rows of a height of their own or hidden keep it, within the sheet.
     for (auto it = sheet.rowHeights.cbegin(); it != sheet.rowHeights.cend(); ++it)

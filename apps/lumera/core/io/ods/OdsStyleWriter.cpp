@@ -137,15 +137,17 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
     // give it to every cell of that style.
     int validation = 0;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
-        for (const DataValidationRule& v : plans[i].validations) {
-            ++validation;
+        for (qsizetype a = 0; a < plans[i].validationAreas.size(); ++a) {
+            const DataValidationRule& v = plans[i].validationAreas[a];
+            const int number = validation + plans[i].validationOfArea[a] + 1;
             sheets[i].forEachStoredCellIn(v.startRow, v.startCol, v.endRow, v.endCol,
                                           [&](int, int col, const Cell& cell) {
                                               if (const int style = cellStyle(
                                                       cell.formatPointer(), styledColumns[i].contains(col)))
-                                                  m_validatedStyles.insert({style, validation});
+                                                  m_validatedStyles.insert({style, number});
                                           });
         }
+        validation += int(plans[i].validations.size());
     }
     // Every column and row has a size, its own or the sheet's default, so
     // other programs lay out those without one as this sheet does.

@@ -28,7 +28,7 @@ using OdsXml::appendParagraphs;
 void OdsTableWriter::write(QByteArray& out, const Sheet& sheet, const OdsSheetPlan& plan, const QString& name,
                            const SpillAreas& spills, int validationBase) {
     // Rows are asked in order: the rules are indexed by row once.
-    OdsValidations::RowIndex rowRules(plan.validations);
+    OdsValidations::RowIndex rowRules(plan.validationAreas);
     const auto rowValidations = [&](int row) {
         return OdsValidationWriter::RowValidations{rowRules.at(row), validationBase, &plan};
     };

@@ -67,7 +67,7 @@ RowRuns::RowRuns(const RowValidations& row) {
     // Columns where some rule starts or ends bound the runs; between two,
     // the first rule begun and not yet ended is the columns' own.
     std::vector<int> byStart(row.rules.cbegin(), row.rules.cend());
-    const auto& rules = row.plan->validations;
+    const auto& rules = row.plan->validationAreas;
     std::stable_sort(byStart.begin(), byStart.end(),
                      [&](int a, int b) { return rules[a].startCol < rules[b].startCol; });
     std::vector<int> edges;
@@ -87,7 +87,9 @@ RowRuns::RowRuns(const RowValidations& row) {
             open.push(byStart[next++]);
         while (!open.empty() && rules[open.top()].endCol < col)
             open.pop();
-        const QString name = open.empty() ? QString() : QStringLiteral("val%1").arg(row.first + open.top() + 1);
+        const QString name =
+            open.empty() ? QString()
+                         : QStringLiteral("val%1").arg(row.first + row.plan->validationOfArea[open.top()] + 1);
         const int end = e + 1 < edges.size() ? edges[e + 1] : INT_MAX;
         if (!m_runs.empty() && m_runs.back().name == name)
             m_runs.back().end = end;

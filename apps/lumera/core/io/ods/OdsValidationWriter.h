@@ -20,7 +20,7 @@ void write(QByteArray& out, const QList<OdsSheetPlan>& plans, const QStringList&
 // The validations of a row, by their number among those written; the first
 // that holds a cell is the cell's.
 struct RowValidations {
-    QList<int> rules; // indexes into the sheet plan's validations, ascending
+    QList<int> rules; // indexes into the sheet plan's validation areas, ascending
     int first = 0;    // the number of the plan's first validation, less one
     const OdsSheetPlan* plan = nullptr;
     bool operator==(const RowValidations& other) const { return rules == other.rules; }

@@ -129,8 +129,9 @@ QString boundsCondition(QStringView subject, const Bound& min, const Bound& max,
     const QString s = subject.toString();
     const bool outside = comparison == Comparison::Outside;
     const bool strict = comparison == Comparison::StrictlyWithin;
-    if (min && max && outside && boundText(min) == boundText(max))
-        return s + QStringLiteral("()!=") + boundText(min);
+    // One value as both bounds: equal to it, or (outside) other than it.
+    if (min && max && !strict && boundText(min) == boundText(max))
+        return s + (outside ? QStringLiteral("()!=") : QStringLiteral("()=")) + boundText(min);
     if (min && max)
         return s + (outside ? QStringLiteral("-is-not-between(") : QStringLiteral("-is-between(")) +
                boundText(min) + u',' + boundText(max) + u')';
@@ -164,10 +165,17 @@ QString listItem(const QString& item) {
 } // namespace
 
 std::optional<ValidationType> typeOf(QStringView condition) {
+    // The namespace prefix, which some writers double ("of:of:cell-content-text-length()>=3").
     QStringView text = condition.trimmed();
-    for (QStringView prefix : {QStringView(u"of:"), QStringView(u"ooo:")})
-        if (text.startsWith(prefix))
-            text = text.mid(prefix.size()).trimmed();
+    for (bool prefixed = true; prefixed;) {
+        prefixed = false;
+        for (QStringView prefix : {QStringView(u"of:"), QStringView(u"ooo:")}) {
+            if (text.startsWith(prefix)) {
+                text = text.mid(prefix.size()).trimmed();
+                prefixed = true;
+            }
+        }
+    }
     ValidationType t;
     if (text.isEmpty()) {
         t.kind = ValidationType::Kind::Any;
@@ -380,15 +388,23 @@ QString Collector::openKey(const QString& name, qint64 left, qint64 right, qint6
 }
 
 QList<DataValidationRule> Collector::takeRules() {
-    QList<DataValidationRule> rules;
+    // One rule per validation, over every rectangle of the cells naming it.
+    QList<QString> names; // in the order first met
+    QHash<QString, QList<RuleRange>> ranges;
     for (const Block& b : std::as_const(m_blocks)) {
-        const Defined defined = m_defined.value(b.name);
+        auto it = ranges.find(b.name);
+        if (it == ranges.end()) {
+            names.append(b.name);
+            it = ranges.insert(b.name, {});
+        }
+        it->append({int(b.left), int(b.top), int(b.right), int(b.bottom)});
+    }
+    QList<DataValidationRule> rules;
+    for (const QString& name : std::as_const(names)) {
+        const Defined defined = m_defined.value(name);
         DataValidationRule rule = defined.rule;
         rule.id = freshRecordId();
-        rule.startCol = int(b.left);
-        rule.startRow = int(b.top);
-        rule.endCol = int(b.right);
-        rule.endRow = int(b.bottom);
+        setRuleRanges(rule, ranges.value(name));
         if (defined.base)
             ValidationFormulas::writeFrom(rule, defined.base->row, defined.base->col);
         rules.append(rule);

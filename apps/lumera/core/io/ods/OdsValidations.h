@@ -47,13 +47,14 @@ private:
 };
 
 // Gathers the cells each validation names while a table is read, and makes
-// one rule per rectangle of them.
+// one rule of each validation over the rectangles of them, the first met its
+// first range.
 class Collector {
 public:
     // A validation of the file by name (its ranges are the cells naming it);
     // the relative references of its formulas are written from `base`, the
-    // file's base cell, and each rule made reads them from its own top-left
-    // cell. No base: they are written from each rule's top-left cell.
+    // file's base cell, and the rule made reads them from its first range's
+    // top-left cell. No base: they are written from that cell.
     void define(const QString& name, const DataValidationRule& rule,
                 const std::optional<CellPosition>& base = std::nullopt) {
         m_defined.insert(name, {rule, base});

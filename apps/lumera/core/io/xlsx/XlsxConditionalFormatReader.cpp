@@ -16,15 +16,6 @@ namespace {
 
 using Kind = ConditionalRuleType::Kind;
 
-// The first area of a range list ("A1:B5 D1:D3" -> A1:B5), corners ordered.
-std::optional<std::array<int, 4>> firstArea(const QString& sqref) {
-    const auto area = XlsxRange::firstArea(sqref.trimmed());
-    if (!area)
-        return std::nullopt;
-    const auto [a, b] = *area;
-    return std::array<int, 4>{qMin(a.col, b.col), qMin(a.row, b.row), qMax(a.col, b.col), qMax(a.row, b.row)};
-}
-
 // The text of a formula that is one string literal ("Reorder"); none for
 // any other formula.
 std::optional<QString> stringLiteral(const QString& formula) {
@@ -63,7 +54,7 @@ void XlsxConditionalFormatReader::startElement(std::string_view qname, const Xml
         appendStartTag(m_element, name, a);
     }
     if (name == "conditionalFormatting") {
-        m_range = firstArea(a.text("sqref"));
+        m_ranges = XlsxRange::areas(a.text("sqref"));
     } else if (name == "cfRule") {
         m_inRule = true;
         m_skipDepth = 0;
@@ -115,7 +106,7 @@ void XlsxConditionalFormatReader::endElement(std::string_view qname) {
     else if (name == "cfRule" && m_inRule)
         finishRule();
     else if (name == "conditionalFormatting")
-        m_range.reset();
+        m_ranges.clear();
 }
 
 void XlsxConditionalFormatReader::keepAsWritten(Pending& p) const {
@@ -124,7 +115,7 @@ void XlsxConditionalFormatReader::keepAsWritten(Pending& p) const {
 
 void XlsxConditionalFormatReader::finishRule() {
     m_inRule = false;
-    if (!m_range)
+    if (m_ranges.isEmpty())
         return;
     Pending p = m_rule;
     ConditionalRuleType& t = p.rule.ruleType;
@@ -148,7 +139,9 @@ void XlsxConditionalFormatReader::finishRule() {
         // engine computes once for the whole range (relative references
         // name one cell where the range is one cell).
         const qsizetype bounds = two ? 2 : 1;
-        const bool oneCell = (*m_range)[0] == (*m_range)[2] && (*m_range)[1] == (*m_range)[3];
+        const RuleRange& first = m_ranges.front();
+        const bool oneCell =
+            m_ranges.size() == 1 && first.startCol == first.endCol && first.startRow == first.endRow;
         bool evaluable = op != std::end(ops) && p.formulas.size() >= bounds;
         for (qsizetype i = 0; evaluable && i < bounds; ++i) {
             const QString formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
@@ -199,11 +192,7 @@ void XlsxConditionalFormatReader::finishRule() {
     } else {
         keepAsWritten(p);
     }
-    const auto& r = *m_range;
-    p.rule.startCol = r[0];
-    p.rule.startRow = r[1];
-    p.rule.endCol = r[2];
-    p.rule.endRow = r[3];
+    setRuleRanges(p.rule, m_ranges);
     p.order = m_done.size();
     m_done.append(p);
 }

@@ -42,7 +42,7 @@ private:
     // The rule as the file wrote it, for a kind kept without evaluation.
     void keepAsWritten(Pending& p) const;
 
-    std::optional<std::array<int, 4>> m_range;
+    QList<RuleRange> m_ranges; // of the conditionalFormatting element read, in its order
     Pending m_rule;
     bool m_inRule = false;
     bool m_inFormula = false;

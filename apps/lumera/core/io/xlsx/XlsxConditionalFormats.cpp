@@ -191,7 +191,7 @@ void append(XlsxXmlText& x, const Sheet& sheet, const XlsxStyleTable& styles, co
     QHash<QString, QList<int>> groups; // range -> rule positions
     for (int i = 0; i < rules.size(); ++i) {
         const ConditionalFormatRule& r = rules[i];
-        const QString ref = XlsxRange::of(r.startCol, r.startRow, r.endCol, r.endRow).text();
+        const QString ref = XlsxRange::list(ruleRanges(r));
         auto it = groups.find(ref);
         if (it == groups.end()) {
             ranges.append(ref);

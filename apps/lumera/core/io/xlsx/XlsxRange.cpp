@@ -58,13 +58,9 @@ int rowOnly(QStringView end) {
     return ok && row >= 1 && row <= kMaxRows ? row - 1 : -1;
 }
 
-} // namespace
-
-std::optional<std::pair<CellPosition, CellPosition>> XlsxRange::firstArea(const QString& references) {
-    const QStringList areas = references.split(u' ', Qt::SkipEmptyParts);
-    if (areas.isEmpty())
-        return std::nullopt;
-    const QStringList ends = areas.first().split(u':', Qt::SkipEmptyParts);
+// One area of a reference list ("B2:C3", "B2", "E:G", "3:5") as its corners as written.
+std::optional<std::pair<CellPosition, CellPosition>> areaOf(const QString& area) {
+    const QStringList ends = area.split(u':', Qt::SkipEmptyParts);
     if (ends.isEmpty())
         return std::nullopt;
     // Whole columns ("E:G") and whole rows ("3:5").
@@ -79,4 +75,24 @@ std::optional<std::pair<CellPosition, CellPosition>> XlsxRange::firstArea(const 
         return std::nullopt;
     const auto end = ends.size() > 1 ? LumeraDocument::parseCellRef(ends[1]) : std::nullopt;
     return std::make_pair(*start, end.value_or(*start));
+}
+
+} // namespace
+
+std::optional<std::pair<CellPosition, CellPosition>> XlsxRange::firstArea(const QString& references) {
+    const QStringList areas = references.split(u' ', Qt::SkipEmptyParts);
+    if (areas.isEmpty())
+        return std::nullopt;
+    return areaOf(areas.first());
+}
+
+QList<RuleRange> XlsxRange::areas(const QString& references) {
+    QList<RuleRange> out;
+    for (const QString& area : references.split(u' ', Qt::SkipEmptyParts)) {
+        if (const auto corners = areaOf(area)) {
+            const XlsxRange r = of(corners->first.col, corners->first.row, corners->second.col, corners->second.row);
+            out.append({r.startCol, r.startRow, r.endCol, r.endRow});
+        }
+    }
+    return out;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/LumeraDocument.h"
+#include "model/SheetRecords.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -29,4 +32,14 @@ struct XlsxRange {
     // an end that does not read. Whole columns ("E:E") and rows ("3:3") span
     // the grid.
     static std::optional<std::pair<CellPosition, CellPosition>> firstArea(const QString& references);
+    // Every area of a reference list that reads, corners ordered, in the
+    // list's order ("A1:A3 C1:C3" -> A1:A3, C1:C3).
+    static QList<RuleRange> areas(const QString& references);
+    // A list of ranges as a file's "sqref" holds them, separated by spaces.
+    template <typename Range> static QString list(const QList<Range>& ranges) {
+        QStringList out;
+        for (const Range& r : ranges)
+            out.append(of(r.startCol, r.startRow, r.endCol, r.endRow).text());
+        return out.join(u' ');
+    }
 };

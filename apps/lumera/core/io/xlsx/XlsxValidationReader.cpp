@@ -69,8 +69,10 @@ void XlsxValidationReader::end() {
     const auto& v = m_validation;
     if (!v.sqref)
         return;
-    const auto area = XlsxRange::firstArea(*v.sqref);
-    if (!area)
+    // Every range the list gives; the first is the one whose top-left cell
+    // the rule's relative formulas are written from.
+    const QList<RuleRange> areas = XlsxRange::areas(*v.sqref);
+    if (areas.isEmpty())
         return;
     DataValidationRule rule;
     ValidationType& t = rule.validationType;
@@ -172,10 +174,7 @@ void XlsxValidationReader::end() {
         t.kind != ValidationType::Kind::TextLength && t.kind != ValidationType::Kind::Date &&
         t.kind != ValidationType::Kind::Time)
         t.comparison = ValidationType::Comparison::Within;
-    rule.startCol = area->first.col;
-    rule.startRow = area->first.row;
-    rule.endCol = area->second.col;
-    rule.endRow = area->second.row;
+    setRuleRanges(rule, areas);
     if (!v.promptTitle.isEmpty())
         rule.inputTitle = v.promptTitle;
     if (!v.prompt.isEmpty())

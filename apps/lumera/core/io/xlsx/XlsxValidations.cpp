@@ -133,7 +133,7 @@ bool appendValidation(XlsxXmlText& x, const DataValidationRule& v, const XlsxShe
         x.attr("promptTitle", *v.inputTitle);
     if (v.inputMessage)
         x.attr("prompt", *v.inputMessage);
-    x.attr("sqref", XlsxRange::of(v.startCol, v.startRow, v.endCol, v.endRow).text()).raw(">");
+    x.attr("sqref", XlsxRange::list(ruleRanges(v))).raw(">");
     if (t.kind != ValidationType::Kind::Any)
         x.raw("<formula1>").text(formula1).raw("</formula1>");
     if (!formula2.isEmpty())

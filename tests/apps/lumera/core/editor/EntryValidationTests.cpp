@@ -16,6 +16,16 @@ ValidationType kind(ValidationType::Kind k, std::optional<double> min = std::nul
 
 using K = ValidationType::Kind;
 
+ValidationType strictly(ValidationType t) {
+    t.comparison = ValidationType::Comparison::StrictlyWithin;
+    return t;
+}
+
+ValidationType outside(ValidationType t) {
+    t.comparison = ValidationType::Comparison::Outside;
+    return t;
+}
+
 TEST(EntryValidation, EachKindAllowsWhatItsRuleSays) {
     ValidationType dates = kind(K::Date);
     dates.after = QStringLiteral("2025-01-01");
@@ -49,6 +59,16 @@ TEST(EntryValidation, EachKindAllowsWhatItsRuleSays) {
         {kind(K::Date), "2025-06-01", true},
         {kind(K::Custom), "anything", true},
         {kind(K::Any), "anything", true},
+        // Bounds compare at the 15 digits = compares: 17:00 less 8 hours
+        // (0.37500000000000006) holds 9:00, 0.1+0.2 holds 0.3, and a value
+        // the same as a bound is not strictly within it nor outside it.
+        {kind(K::Time, 17.0 / 24 - 8.0 / 24, 0.75), "9:00", true},
+        {kind(K::Time, 17.0 / 24 - 8.0 / 24, 0.75), "8:59", false},
+        {kind(K::Decimal, 0.1 + 0.2, 1), "0.3", true},
+        {kind(K::Decimal, 0, 0.7 + 0.1), "0.8", true},
+        {strictly(kind(K::Decimal, 0.1 + 0.2, 1)), "0.3", false},
+        {outside(kind(K::Decimal, 0.1 + 0.2, 0.1 + 0.2)), "0.3", false},
+        {outside(kind(K::Decimal, 0.1 + 0.2, 0.1 + 0.2)), "0.31", true},
         // Clearing a cell and formulas are never checked.
         {kind(K::WholeNumber, 1, 100), "", true},
         {kind(K::List), "=A1*1000", true},

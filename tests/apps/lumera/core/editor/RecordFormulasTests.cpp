@@ -311,4 +311,142 @@ TEST(RecordFormulas, AListComputedFromAFormulaOffersWhatItGivesAtTheCellEntered)
     EXPECT_EQ(violations("C3", "plum"), 0);
 }
 
+// Rules over two blocks apart, as files list them: a whole-number rule over
+// E2:E3 and E6:E7 from the amount beside each cell (D2, written from the
+// first block's E2) to twice the limit, and a highlight of the amounts
+// D2:D3 and D6:D7 above the limit.
+// Every command moves each block, drops a block it deletes whole (reading
+// the formulas from the first block that stays) and the rule with none left.
+TEST(RecordFormulas, RulesOverSeveralRangesFollowEveryCommandThroughUndoAndRedo) {
+    const auto workbook = [] {
+        LumeraDocument doc = ordersWorkbook();
+        Sheet& orders = doc.sheets[1];
+        for (int r = 6; r < 9; ++r)
+            orders.cellPtr(r, 3)->setValue(QString::number(r * 10));
+        const QList<RuleRange> blocks{{4, 1, 4, 2}, {4, 5, 4, 6}};
+        DataValidationRule bounds = orders.dataValidations[2];
+        bounds.validationType.minFormula = s("D2");
+        setRuleRanges(bounds, blocks);
+        ConditionalFormatRule above = orders.conditionalFormats[0];
+        setRuleRanges(above, {{3, 1, 3, 2}, {3, 5, 3, 6}});
+        orders.dataValidations = {bounds};
+        orders.conditionalFormats = {above};
+        return doc;
+    };
+    const auto rules = [](const LumeraDocument& doc) {
+        QStringList out;
+        const Sheet& orders = doc.sheets[1];
+        const auto line = [](const auto& rule) {
+            QStringList ranges;
+            for (const RuleRange& r : ruleRanges(rule))
+                ranges.append(cells(r.startCol, r.startRow, r.endCol, r.endRow));
+            return ranges.join(u' ') + u' ' + RecordFormulas::of(rule).join(u';');
+        };
+        for (const ConditionalFormatRule& r : orders.conditionalFormats)
+            out.append(line(r));
+        for (const DataValidationRule& r : orders.dataValidations)
+            out.append(line(r));
+        return out;
+    };
+    const auto rows = [](const char* from, const char* to, bool insert) {
+        return [=](Editor& f) {
+            f.on("Orders");
+            f.select(from, to);
+            if (insert)
+                f.editor.rowsAndColumns().insertRowAbove();
+            else
+                f.editor.rowsAndColumns().deleteSelectedRow();
+        };
+    };
+    struct Case {
+        const char* command;
+        std::function<void(Editor&)> run;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"insert a row between the blocks",
+         rows("A5", nullptr, true),
+         {"D2:D3 D7:D8 Settings!$B$1", "E2:E3 E7:E8 D2;Settings!$B$1*2"}},
+        {"delete the first block's first row",
+         rows("A2", nullptr, false),
+         {"D2:D2 D5:D6 Settings!$B$1", "E2:E2 E5:E6 D2;Settings!$B$1*2"}},
+        {"delete the first block whole",
+         rows("A2", "A3", false),
+         {"D4:D5 Settings!$B$1", "E4:E5 D4;Settings!$B$1*2"}},
+        {"delete the second block whole",
+         rows("A6", "A7", false),
+         {"D2:D3 Settings!$B$1", "E2:E3 D2;Settings!$B$1*2"}},
+        {"delete both blocks",
+         rows("A2", "A7", false),
+         {}},
+        {"insert a column left of the amounts",
+         [](Editor& f) {
+             f.on("Orders");
+             f.select("D1");
+             f.editor.rowsAndColumns().insertColumnLeft();
+         },
+         {"E2:E3 E6:E7 Settings!$B$1", "F2:F3 F6:F7 E2;Settings!$B$1*2"}},
+        {"cut the limit and paste it lower",
+         [](Editor& f) { f.cut("Settings", "B1", nullptr, "E5"); },
+         {"D2:D3 D6:D7 Settings!$E$5", "E2:E3 E6:E7 D2;Settings!$E$5*2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Editor f;
+        f.binding.modify([&](LumeraDocument& d) { d = workbook(); });
+        f.editor.values().recalculateAllFormulas(false);
+        f.undo.steps.clear();
+        f.undo.done = 0;
+        const QStringList original = rules(f.doc());
+        ASSERT_EQ(original, (QStringList{"D2:D3 D6:D7 Settings!$B$1", "E2:E3 E6:E7 D2;Settings!$B$1*2"}));
+        c.run(f);
+        EXPECT_EQ(rules(f.doc()), c.expected);
+        const size_t steps = f.undo.steps.size();
+        ASSERT_GE(steps, 1u);
+        for (size_t i = 0; i < steps; ++i)
+            ASSERT_TRUE(f.undo.undo());
+        EXPECT_EQ(rules(f.doc()), original) << "undone";
+        for (size_t i = 0; i < steps; ++i)
+            ASSERT_TRUE(f.undo.redo());
+        EXPECT_EQ(rules(f.doc()), c.expected) << "redone";
+    }
+
+    // After the first block went, the rule reads from each cell of the
+    // block left as from its first: E4 (once E6) takes from its amount D4
+    // (120) up, E5 from D5 (60).
+    Editor f;
+    f.binding.modify([&](LumeraDocument& d) { d = workbook(); });
+    rows("A2", "A3", false)(f);
+    const auto refused = [&](const char* ref, const char* typed) {
+        return EntryValidation::check(f.doc(), 1, {{addressOf(ref), s(typed)}}, QLocale::c()).size();
+    };
+    EXPECT_EQ(refused("E4", "119"), 1);
+    EXPECT_EQ(refused("E4", "120"), 0);
+    EXPECT_EQ(refused("E5", "59"), 1);
+    EXPECT_EQ(refused("E5", "60"), 0);
+
+    // A sort of the table moves each block of a rule with its rows, as a
+    // rule of one range moves: the validated cells and the highlighted ones
+    // stand beside and on the four amounts they stood beside and on.
+    Editor sorted;
+    sorted.binding.modify([&](LumeraDocument& d) { d = workbook(); });
+    sorted.on("Orders");
+    sorted.select("D3");
+    sorted.editor.sorting().sortColumn(false);
+    QStringList validated, highlighted;
+    const Sheet& table = sorted.doc().sheets[1];
+    for (int row = 0; row < 10; ++row) {
+        for (const DataValidationRule& r : table.dataValidations)
+            if (r.applies(4, row))
+                validated.append(table.cellAt(row, 3).displayValue());
+        for (const ConditionalFormatRule& r : table.conditionalFormats)
+            if (r.applies(3, row))
+                highlighted.append(table.cellAt(row, 3).displayValue());
+    }
+    validated.sort();
+    highlighted.sort();
+    EXPECT_EQ(validated, (QStringList{"120", "150", "50", "60"}));
+    EXPECT_EQ(highlighted, (QStringList{"120", "150", "50", "60"}));
+}
+
 } // namespace

@@ -71,7 +71,8 @@ LumeraDocument ruled() {
 }
 
 struct Window {
-    Window() : window(nullptr, ruled(), {}, std::nullopt, QStringLiteral("Untitled")) {
+    explicit Window(LumeraDocument doc = ruled())
+        : window(nullptr, std::move(doc), {}, std::nullopt, QStringLiteral("Untitled")) {
         window.resize(1000, 700);
         EXPECT_TRUE(showActive(&window));
         window.grid()->setFocus();
@@ -135,6 +136,30 @@ TEST(ValidationPrompts, AStopRuleRefusesAnEntryWithItsMessageAndKeepsTheEdit) {
     w.key(Qt::Key_Return); // =A1*1: 5
     EXPECT_EQ(w.window.document().sheets[0].cellAt(4, 0).formula(), QStringLiteral("A1*1"));
     EXPECT_EQ(answers.titles.size(), 3);
+}
+
+// A rule over ranges apart (A1:A10 and F21:F23, as files list them)
+// refuses a typed entry in each of them, and none between them.
+TEST(ValidationPrompts, ARuleOverSeveralRangesRefusesInEachOfThem) {
+    LumeraDocument doc = ruled();
+    doc.sheets[0].dataValidations[0].moreRanges = {{5, 20, 5, 22}};
+    Window w(doc);
+    Answerer answers({QMessageBox::Ok, QMessageBox::Ok});
+    w.select(5, 21);
+    w.type("500");
+    w.key(Qt::Key_Return);
+    ASSERT_EQ(answers.titles, QStringList{QStringLiteral("Out of range")});
+    EXPECT_TRUE(w.value(5, 21).isEmpty());
+    w.key(Qt::Key_Escape);
+    w.select(5, 19); // F20, between the ranges
+    w.type("500");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.value(5, 19), QStringLiteral("500"));
+    w.select(0, 9); // A10, the first range's last cell
+    w.type("500");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(answers.titles.size(), 2);
+    EXPECT_TRUE(w.value(0, 9).isEmpty());
 }
 
 TEST(ValidationPrompts, WarningAsksAndInformationTellsBeforeKeeping) {

@@ -312,6 +312,32 @@ TEST(GridPainter, ListButtonsForListRulesThatShowThem) {
     }
 }
 
+// A rule over several ranges draws on each of them and nowhere between:
+// the highlight of B2 and D4 (C3 holds as much but lies outside), and a
+// list's button in both.
+TEST(GridPainter, RulesOverSeveralRangesDrawOnEveryRange) {
+    Picture pic;
+    for (const auto& [col, row] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 3}})
+        pic.cell(col, row).setNumber(8);
+    ConditionalFormatRule above;
+    above.ruleType = ConditionalRuleType::number(ConditionalRuleType::Kind::GreaterThan, 5);
+    above.format.fillColor = QStringLiteral("FF0000");
+    setRuleRanges(above, {{1, 1, 1, 1}, {3, 3, 3, 3}});
+    pic.sheet.conditionalFormats = {above};
+    DataValidationRule list;
+    list.validationType.kind = ValidationType::Kind::List;
+    setRuleRanges(list, {{1, 1, 1, 1}, {3, 3, 3, 3}});
+    pic.record.dataValidations = {list};
+    const QImage image = pic.render();
+    const QColor background = pic.palette().sheetBackground;
+    EXPECT_COLOR(at(image, 160, 52), QColor(Qt::red));  // B2
+    EXPECT_COLOR(at(image, 360, 100), QColor(Qt::red)); // D4
+    EXPECT_COLOR(at(image, 260, 76), background);       // C3
+    EXPECT_FALSE(near(at(image, 242, 60), background, 60));
+    EXPECT_FALSE(near(at(image, 442, 108), background, 60));
+    EXPECT_TRUE(near(at(image, 542, 132), background, 60)); // no button in E5, outside both
+}
+
 TEST(GridPainter, FunctionArgumentHighlightLiesOverThePointingOne) {
     Picture pic;
     const GridPalette pal = pic.palette();

@@ -760,6 +760,8 @@ TEST(OdsReader, ValidationsOfEveryKind) {
         R"~(<table:content-validation table:name="v6" table:condition="of:is-true-formula([.A1]&lt;=[$'It''s'.B2])"/>)~"
         R"~(<table:content-validation table:name="v7" table:condition="of:cell-content-is-in-list([$Data.$A$1:.$A$5])"/>)~"
         R"~(<table:content-validation table:name="v8" table:condition="of:cell-content-is-time() and cell-content()&gt;=0.5"/>)~"
+        R"~(<table:content-validation table:name="v9" table:condition="of:of:cell-content-text-length() &gt;= 3"/>)~"
+        R"~(<table:content-validation table:name="v10" table:condition="of:cell-content-is-whole-number() and cell-content()=7"/>)~"
         R"~(</table:content-validations>)~";
     const QByteArray rows =
         R"~(<table:table-row table:number-rows-repeated="2">)~"
@@ -768,12 +770,14 @@ TEST(OdsReader, ValidationsOfEveryKind) {
         R"~(<table:table-cell table:content-validation-name="v3"/><table:table-cell table:content-validation-name="v4"/>)~"
         R"~(<table:table-cell table:content-validation-name="v5"/><table:table-cell table:content-validation-name="v6"/>)~"
         R"~(<table:table-cell table:content-validation-name="v7"/><table:table-cell table:content-validation-name="v8"/>)~"
+        R"~(<table:table-cell table:content-validation-name="v9"/><table:table-cell table:content-validation-name="v10"/>)~"
         R"~(<table:table-cell table:content-validation-name="nowhere"/></table:table-row>)~"
-        R"~(<table:table-row><table:table-cell table:number-columns-repeated="2" table:content-validation-name="v1"/></table:table-row>)~";
+        R"~(<table:table-row><table:table-cell table:number-columns-repeated="2" table:content-validation-name="v1"/>)~"
+        R"~(<table:table-cell table:number-columns-repeated="3"/><table:table-cell table:content-validation-name="v2"/></table:table-row>)~";
     const QList<Sheet> sheets = read(ods(validations + table(rows)));
     ASSERT_EQ(sheets.size(), 1);
     const QList<DataValidationRule>& v = sheets[0].dataValidations;
-    ASSERT_EQ(v.size(), 8);
+    ASSERT_EQ(v.size(), 10);
 
     const DataValidationRule& list = v[0];
     EXPECT_EQ(std::tuple(list.startCol, list.startRow, list.endCol, list.endRow), std::tuple(0, 0, 1, 2));
@@ -786,7 +790,8 @@ TEST(OdsReader, ValidationsOfEveryKind) {
     EXPECT_EQ(list.inputTitle, "Pick");
     EXPECT_EQ(list.inputMessage, "One of\nthree");
 
-    EXPECT_EQ(std::tuple(v[1].startCol, v[1].startRow, v[1].endCol, v[1].endRow), std::tuple(2, 0, 2, 1));
+    // The cells apart that name one validation are one rule over several ranges.
+    EXPECT_EQ(ruleRanges(v[1]), (QList<RuleRange>{{2, 0, 2, 1}, {5, 2, 5, 2}}));
     EXPECT_EQ(v[1].validationType.kind, ValidationType::Kind::WholeNumber);
     EXPECT_EQ(std::pair(v[1].validationType.min, v[1].validationType.max),
               std::pair(std::optional<double>(1), std::optional<double>(100)));
@@ -805,6 +810,14 @@ TEST(OdsReader, ValidationsOfEveryKind) {
     EXPECT_EQ(v[7].validationType.kind, ValidationType::Kind::Time);
     EXPECT_EQ(std::pair(v[7].validationType.min, v[7].validationType.max),
               std::pair(std::optional<double>(0.5), std::optional<double>()));
+    // Gnumeric doubles the prefix of its text-length conditions.
+    EXPECT_EQ(v[8].validationType.kind, ValidationType::Kind::TextLength);
+    EXPECT_EQ(std::pair(v[8].validationType.min, v[8].validationType.max),
+              std::pair(std::optional<double>(3), std::optional<double>()));
+    // Equal to one value: that value as both bounds.
+    EXPECT_EQ(v[9].validationType.kind, ValidationType::Kind::WholeNumber);
+    EXPECT_EQ(std::pair(v[9].validationType.min, v[9].validationType.max),
+              std::pair(std::optional<double>(7), std::optional<double>(7)));
 }
 
 namespace {

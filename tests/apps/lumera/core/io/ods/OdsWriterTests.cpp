@@ -601,6 +601,14 @@ TEST(OdsWriter, ValidationsComeBack) {
     prompt.inputTitle = "Note";
     prompt.inputMessage = "Anything goes";
     s.dataValidations.append(prompt);
+    // Equal to one value, written as the format's own "=".
+    ValidationType equal{ValidationType::Kind::WholeNumber, 7, 7, {}, {}, {}, {}, {}, {}};
+    s.dataValidations.append(rule(equal, 9, 0, 9, 0));
+    // One rule over three ranges apart, its bound read from each cell's left neighbour.
+    ValidationType beside{ValidationType::Kind::Decimal, {}, {}, {}, {}, {}, {}, QStringLiteral("J1"), {}};
+    DataValidationRule ranges = rule(beside, 10, 0, 10, 1);
+    ranges.moreRanges = {{12, 3, 13, 4}, {10, 6, 10, 6}};
+    s.dataValidations.append(ranges);
 
     // A validated cell with a look of its own has a style of its own, so
     // readers that keep validations with styles give it to no other cell.
@@ -610,6 +618,10 @@ TEST(OdsWriter, ValidationsComeBack) {
     EXPECT_TRUE(xml.contains(R"(<table:table-cell table:style-name="ce1")"));
     EXPECT_TRUE(xml.contains(R"(table:content-validation-name="val1" table:style-name="ce1-val1")"));
     EXPECT_TRUE(xml.contains(R"(<style:style style:name="ce1-val1" style:family="table-cell">)"));
+    EXPECT_TRUE(xml.contains(R"(table:condition="of:cell-content-is-whole-number() and cell-content()=7")"));
+    EXPECT_FALSE(xml.contains(R"(is-between(7,7))"));
+    EXPECT_TRUE(xml.contains(R"(table:condition="of:cell-content-is-decimal-number() and cell-content()&gt;=[.J1]")"));
+    EXPECT_EQ(xml.count(QStringLiteral("table:name=\"val10\"")), 1) << "one validation for three ranges";
 
     const QByteArray bytes = writeOds({s});
     EXPECT_LT(bytes.size(), 16 * 1024);
@@ -954,10 +966,12 @@ TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
     ASSERT_TRUE(back);
     const QList<DataValidationRule>& rules = back.value()[0].dataValidations;
     // A cell of an even column is its column's rule; one of an odd column in
-    // the first 100 rows is its row's; the rest of an odd column, none.
+    // the first 100 rows is its row's (whose cells are the row's blocks
+    // between the columns' rules: one rule over several ranges, the first
+    // its first block); the rest of an odd column, none.
     const auto ruleAt = [&](int r, int c) -> const DataValidationRule* {
         for (const DataValidationRule& v : rules)
-            if (r >= v.startRow && r <= v.endRow && c >= v.startCol && c <= v.endCol)
+            if (v.applies(c, r))
                 return &v;
         return nullptr;
     };

@@ -1069,6 +1069,11 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
         {"SUM(Table3[the two])", "SUM($L$2:$L$3)"},
         {"SUM(Table3['#Shame])+SUM(Table3[[#Data],['#Shame]])", "SUM($M$2:$M$3)+SUM($M$2:$M$3)"},
         {"Table3[[#Totals],[the two ]:['#Shame]]", "$L$4:$M$4"},
+        // An "@" inside a column's name, escaped or not, is part of it; one
+        // that starts the specifier is "this row".
+        {"SUM(Table3[a@b])", "SUM($N$2:$N$3)"},
+        {"SUM(Table3[a'@b])+SUM(Table3[[#Data],[a@b]])", "SUM($N$2:$N$3)+SUM($N$2:$N$3)"},
+        {"Table3[@[a@b]]*2", "$N{r}*2"},
     };
     QString cells;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -1088,7 +1093,7 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
             "Data");
     f.sheets[0].tables = {table("Table1", "A1:C4", {}, {"Item", "Qty", "Price"}),
                           table("Table2", "E1:F4", " totalsRowCount=\"1\"", {"Key", "Unit [kg]"}),
-                          table("Table3", "K1:M4", " totalsRowCount=\"1\"", {"Key", "the two ", "#Shame"})};
+                          table("Table3", "K1:N4", " totalsRowCount=\"1\"", {"Key", "the two ", "#Shame", "a@b"})};
     f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\"><f>SUM(Table1[Price])</f></c><c r=\"B1\"><f>TotalQty+1</f></c>") +
                 "</sheetData>",
             "Other Sheet");
