@@ -20,6 +20,7 @@ const QSet<QString>& newerFunctions() {
             "ACOT",
             "ACOTH",
             "AGGREGATE",
+            "ANCHORARRAY",
             "ARABIC",
             "ARRAYTOTEXT",
             "BASE",

@@ -274,6 +274,8 @@ TEST(FunctionNameTable, OtherProgramsNamesReadAsTheFunctionsTheyMean) {
         {"_xlfn.let(_xlpm.x;[.A1];_xlpm.x*2)", "LET(x,A1,x*2)", "_xlfn.LET(_xlpm.x,A1,_xlpm.x*2)"},
         {"COM.MICROSOFT.LET(_xlpm.x;1;_xlpm.x*2)", "LET(x,1,x*2)", "_xlfn.LET(_xlpm.x,1,_xlpm.x*2)"},
         {"_xlfn.binom.dist.range(10;0.5;3)", "BINOM.DIST.RANGE(10,0.5,3)", "_xlfn.BINOM.DIST.RANGE(10,0.5,3)"},
+        // A spill's reference (A1#) as files hold it: a function the engine lacks.
+        {"ANCHORARRAY([.A1])", "ANCHORARRAY(A1)", "_xlfn.ANCHORARRAY(A1)"},
         // LibreOffice's own functions keep their namespace; in XLSX under
         // the prefix, those of its date add-in without.
         {"ORG.OPENOFFICE.EASTERSUNDAY(2020)", "ORG.OPENOFFICE.EASTERSUNDAY(2020)",
