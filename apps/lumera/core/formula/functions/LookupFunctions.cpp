@@ -672,8 +672,8 @@ template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     return Rows ? qint64(array.rowCount()) : qint64(array.isEmpty() ? 0 : array.rowLength(0));
 }
 
-// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or 4 (1 when omitted or
-// left empty); a row or column below 1 or another kind is #VALUE!.
+// "$C$5", "C$5", "$C5" or "C5" by the kind 1, 2, 3 or 4, or 5 to 8 (1 when
+// omitted or left empty); a row or column below 1 or another kind is #VALUE!.
 FormulaValue fnAddress(FunctionArgs& a) {
     const auto row = a.number(0);
     const auto column = row ? a.number(1) : std::nullopt;
@@ -690,6 +690,8 @@ FormulaValue fnAddress(FunctionArgs& a) {
     if (a.given(2)) {
         kind = FunctionArgs::toInteger(a.number(2, 1)).value_or(0);
     }
+    if (kind >= 5 && kind <= 8)
+        kind -= 4;
     const QString rowText = QString::number(*r);
     switch (kind) {
     case 1:
