@@ -25,38 +25,32 @@ void WhatIfCells::setCommitted(Cell& cell, const QString& text) {
 }
 
 void WhatIfCells::write(const QList<std::pair<CellPosition, QString>>& texts) {
-    Sheet& s = m_document.sheets[m_sheetIndex];
-    QList<CellPosition> written;
-    written.reserve(texts.size());
-    for (const auto& [at, text] : texts) {
-        if (Cell* cell = exists(at) ? s.cellPtr(at.row, at.col) : nullptr) {
-            setCommitted(*cell, text);
-            written.append(at);
-        }
-    }
-    recalculate(written);
+    writeEach(texts, [](Cell& cell, const QString& text) { setCommitted(cell, text); });
 }
 
 void WhatIfCells::restore(const QList<std::pair<CellPosition, Cell>>& cells) {
-    Sheet& s = m_document.sheets[m_sheetIndex];
-    QList<CellPosition> written;
-    written.reserve(cells.size());
-    for (const auto& [at, before] : cells) {
-        if (Cell* cell = exists(at) ? s.cellPtr(at.row, at.col) : nullptr) {
-            cell->copyContentFrom(before);
-            cell->setSpillResult(before.isSpillResult());
-            written.append(at);
-        }
-    }
-    recalculate(written);
+    writeEach(cells, [](Cell& cell, const Cell& before) {
+        cell.copyContentFrom(before);
+        cell.setSpillResult(before.isSpillResult());
+    });
 }
 
-void WhatIfCells::recalculate(const QList<CellPosition>& written) {
-    QList<CellRef> refs;
-    refs.reserve(written.size());
-    for (const CellPosition& at : written)
-        refs.append(CellRef{at.col, at.row, {}});
-    m_calculators.recalculate(m_document, m_sheetIndex, refs);
+// Writes through the calculators, which then recalculate the written cells and
+// their readers without copying what they kept of the sheet (a trial writes
+// one cell many times over).
+template <typename Item, typename Put>
+void WhatIfCells::writeEach(const QList<std::pair<CellPosition, Item>>& items, Put&& put) {
+    m_calculators.writeAndRecalculate(m_document, m_sheetIndex, [&](Sheet& s) {
+        QList<DependencyGraph::Key> written;
+        written.reserve(items.size());
+        for (const auto& [at, item] : items) {
+            if (Cell* cell = exists(at) ? s.cellPtr(at.row, at.col) : nullptr) {
+                put(*cell, item);
+                written.append(DependencyGraph::key(at.col, at.row));
+            }
+        }
+        return written;
+    });
 }
 
 std::optional<double> WhatIfCells::numberAt(const CellPosition& at) const {

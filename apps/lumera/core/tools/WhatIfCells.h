@@ -38,7 +38,8 @@ public:
     static void setCommitted(Cell& cell, const QString& text);
 
 private:
-    void recalculate(const QList<CellPosition>& written);
+    template <typename Item, typename Put>
+    void writeEach(const QList<std::pair<CellPosition, Item>>& items, Put&& put);
 
     LumeraDocument& m_document;
     int m_sheetIndex;
