@@ -284,8 +284,7 @@ public:
         m_sheet = &sheet;
         m_rowsHidden = SheetGeometry::defaultRowPoints(sheet) == 0;
         const qsizetype rowsHeld = qMin<qsizetype>(sheet.storedRowEnd(), kMaxRows);
-        findSharedGroups(rowsHeld);
-        if (!chargeWholeFormulas(rowsHeld))
+        if (!findSharedGroups(rowsHeld))
             return;
         const std::vector<RowLook> looks = rowLooks(sheet, grownRows);
         const qsizetype end = std::max(rowsHeld, qsizetype(looks.size()));
@@ -338,16 +337,39 @@ private:
         return (r == group.row && c == group.col) || (c >= group.col && form.referencesStayOnSheetAt(r, c));
     }
 
-    void findSharedGroups(qsizetype rows) {
+    // Finds the shared groups and, with a budget, charges it with the
+    // formulas written whole, each in its cell, before any is built: those
+    // outside any group (arrays, spills, shapes whose references leave the
+    // sheet, shapes met once) and each group's first cell. A shape is
+    // measured once, at its first cell. False once the budget is passed:
+    // nothing more is written and the save is refused.
+    bool findSharedGroups(qsizetype rows) {
         m_groups.clear();
         m_nextGroup = 0;
+        struct Shape {
+            qint64 cells = 0;
+            qint64 length = 0;
+        };
+        QHash<const ParsedFormula*, Shape> shapes;
+        QHash<const SharedFormula*, qint64> lengths; // of shapes written whole in each cell
         for (qsizetype r = 0; r < rows; ++r) {
             const Sheet::RowView row = m_sheet->storedRow(int(r));
             const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
             for (qsizetype c = 0; c < cols; ++c) {
-                const ParsedFormula* form = shareableForm(row[size_t(c)], int(r), int(c));
-                if (!form)
+                const Cell& cell = row[size_t(c)];
+                if (!cell.hasFormula())
                     continue;
+                const ParsedFormula* form = shareableForm(cell, int(r), int(c));
+                if (!form) {
+                    if (m_budget && !chargeAlone(cell, lengths))
+                        return false;
+                    continue;
+                }
+                if (m_budget) {
+                    Shape& shape = shapes[form];
+                    if (shape.cells++ == 0)
+                        shape.length = cell.formula().size();
+                }
                 const auto found = m_groups.find(form);
                 if (found == m_groups.end()) {
                     if (writtenAlone(*form))
@@ -364,36 +386,34 @@ private:
                 ++group.members;
             }
         }
-    }
-
-    // Charges the budget with the formulas written whole, each in its cell
-    // (a shape many cells share but cannot write as one, its references
-    // leaving the sheet, is written for each), before any is built: a shape
-    // is measured once, at its first cell. False once the budget is passed:
-    // nothing more is written and the save is refused.
-    bool chargeWholeFormulas(qsizetype rows) {
-        if (!m_budget)
-            return true;
-        QHash<const SharedFormula*, qint64> lengths;
-        for (qsizetype r = 0; r < rows; ++r) {
-            const Sheet::RowView row = m_sheet->storedRow(int(r));
-            const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
-            for (qsizetype c = 0; c < cols; ++c) {
-                const Cell& cell = row[size_t(c)];
-                if (!cell.hasFormula())
-                    continue;
-                const SharedGroup* group = sharedGroupOf(cell, int(r), int(c));
-                if (group && (group->row != r || group->col != c))
-                    continue;
-                const SharedFormula* form = cell.sharedFormula();
-                auto length = lengths.find(form);
-                if (length == lengths.end())
-                    length = lengths.insert(form, cell.formula().size());
-                if (!m_budget->chargeCell(0, nullptr, *length, form))
+        // A group's members past its first cell name it; every other cell of
+        // the shape writes its text.
+        for (auto shape = shapes.cbegin(); shape != shapes.cend(); ++shape) {
+            const auto group = m_groups.constFind(shape.key());
+            const qint64 named =
+                group != m_groups.cend() && !group->alone && group->members >= 2 ? group->members - 1 : 0;
+            for (qint64 i = named; i < shape->cells; ++i) {
+                if (!m_budget->chargeCell(0, nullptr, shape->length, shape.key()))
                     return false;
             }
         }
         return true;
+    }
+
+    // Charges a formula cell that is never part of a group (an array, a
+    // spill, a formula that did not parse), its shape measured once.
+    bool chargeAlone(const Cell& cell, QHash<const SharedFormula*, qint64>& lengths) {
+        const SharedFormula* form = cell.sharedFormula();
+        qint64 length;
+        if (!form) {
+            length = cell.formula().size();
+        } else {
+            auto known = lengths.find(form);
+            if (known == lengths.end())
+                known = lengths.insert(form, cell.formula().size());
+            length = *known;
+        }
+        return m_budget->chargeCell(0, nullptr, length, form);
     }
 
     // The shared group the formula cell at (r, c) is written in; none for
