@@ -20,6 +20,7 @@ public:
     using Listener = std::function<void(const Report&)>;
 
     void setListener(Listener listener) { m_listener = std::move(listener); }
+    bool hasListener() const { return bool(m_listener); }
     // How long a request runs before the listener is first called, and how
     // often after that (milliseconds).
     void setTiming(int delayMs, int intervalMs) {

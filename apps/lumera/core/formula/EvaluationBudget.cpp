@@ -42,10 +42,13 @@ EvaluationBudget::Scope::Scope(InputBudget* workbook) {
     count.made = 0;
     ++count.scope;
     count.workbook = workbook;
-    count.bytesLeft = kUnbounded;
-    count.callsLeft = InputBudget::allowance(InputBudget::Kind::Calls, 0);
-    count.madeLeft = InputBudget::allowance(InputBudget::Kind::ArrayElements, 0);
-    if (workbook) {
+    if (!workbook) {
+        static const qint64 calls = InputBudget::allowance(InputBudget::Kind::Calls, 0);
+        static const qint64 made = InputBudget::allowance(InputBudget::Kind::ArrayElements, 0);
+        count.bytesLeft = kUnbounded;
+        count.callsLeft = calls;
+        count.madeLeft = made;
+    } else {
         const qint64 characters = workbook->left(InputBudget::Kind::Characters);
         count.bytesLeft = characters < kUnbounded / (2 * kMadeCharactersPerCharacter)
                               ? characters * qint64(sizeof(QChar)) * kMadeCharactersPerCharacter

@@ -73,10 +73,12 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
     case FormulaNode::Kind::BinaryOp:
         // ROW of a whole column costs the rows its sheet stores, as the
         // column does.
-        if (const auto numbers = rowNumbers(node.left(), depth + 1))
-            return operateOnRows(node.op(), *numbers, evaluate(node.right(), depth + 1), true);
-        if (const auto numbers = rowNumbers(node.right(), depth + 1))
-            return operateOnRows(node.op(), *numbers, evaluate(node.left(), depth + 1), false);
+        if (m_elementWise) {
+            if (const auto numbers = rowNumbers(node.left(), depth + 1))
+                return operateOnRows(node.op(), *numbers, evaluate(node.right(), depth + 1), true);
+            if (const auto numbers = rowNumbers(node.right(), depth + 1))
+                return operateOnRows(node.op(), *numbers, evaluate(node.left(), depth + 1), false);
+        }
         return operate(node.op(), evaluate(node.left(), depth + 1), evaluate(node.right(), depth + 1));
     case FormulaNode::Kind::Chain: {
         // Left to right, each result the left operand of the next operator.
@@ -84,14 +86,14 @@ FormulaValue FormulaEvaluator::evaluate(const FormulaNode& node, int depth) cons
         const std::span<const FormulaNode::Op> ops = node.chainOps();
         FormulaValue result;
         size_t i = 0;
-        if (const auto numbers = rowNumbers(operands.front(), depth + 1)) {
+        if (const auto numbers = m_elementWise ? rowNumbers(operands.front(), depth + 1) : std::nullopt) {
             result = operateOnRows(ops[0], *numbers, evaluate(operands[1], depth + 1), true);
             i = 1;
         } else {
             result = evaluate(operands.front(), depth + 1);
         }
         for (; i < ops.size(); ++i) {
-            if (const auto numbers = rowNumbers(operands[i + 1], depth + 1))
+            if (const auto numbers = m_elementWise ? rowNumbers(operands[i + 1], depth + 1) : std::nullopt)
                 result = operateOnRows(ops[i], *numbers, result, false);
             else
                 result = operate(ops[i], result, evaluate(operands[i + 1], depth + 1));

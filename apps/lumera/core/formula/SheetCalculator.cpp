@@ -1073,15 +1073,20 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     std::vector<char> ready;
     std::vector<std::pair<int, quint32>> byBlock; // kept from batch to batch
     qsizetype begin = 0;
-    qsizetype batch = kSmallestEvaluationBatch; // grows while batches are quick
+    // Batches start small and grow while they are quick only where a window
+    // paints between them; elsewhere each is as large as the results kept allow.
+    const bool paints = m_progress && m_progress->hasListener() && m_yield;
+    qsizetype batch = paints ? kSmallestEvaluationBatch : kEvaluationBatch;
     QElapsedTimer batchClock;
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
+        const bool timed = paints && parallel;
         // A large level goes in batches, so the results waiting to be written
         // stay few whatever the sheet's size.
         for (qsizetype from = begin, size = 0; from < end; from += size) {
             size = std::min(end - from, batch);
-            batchClock.start();
+            if (timed)
+                batchClock.start();
             if (parallel) {
                 // The cells of a level read only cells of lower levels, which
                 // are all written: evaluate them at once, write them in order
@@ -1122,7 +1127,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                     write(k, &result);
                 }
             }
-            if (parallel && size == batch) {
+            if (timed && size == batch) {
                 const qint64 ms = batchClock.elapsed();
                 if (ms < kEvaluationBatchMs / 2)
                     batch = std::min(batch * 2, kEvaluationBatch);

@@ -58,7 +58,8 @@ struct BuiltinFunction {
     ArgumentKind kind(int index) const {
         if (kinds.isEmpty() || index < 0)
             return ArgumentKind::Value;
-        const qsizetype group = kinds.indexOf(u'(');
+        // Only a group opened at or before the argument's letter matters.
+        const qsizetype group = kinds.first(std::min<qsizetype>(index + 1, kinds.size())).indexOf(u'(');
         qsizetype at = index;
         if (group >= 0 && at >= group) {
             const qsizetype length = kinds.size() - group - 2;
