@@ -78,8 +78,8 @@ FormulaValue fnNpv(FunctionArgs& a) {
 }
 
 FormulaValue fnIrr(FunctionArgs& a) {
-    // The flows are a list: a logical value written in their place is none.
-    if (a.node(0).kind() == FormulaNode::Kind::Literal && a.node(0).value().isBool())
+    // The flows are a list: a logical value in their place is none.
+    if (!a.reference(0) && a.value(0).isBool())
         return FormulaError::InvalidValue;
     const QList<double> flows = a.numbers(0);
     if (flows.isEmpty())

@@ -306,11 +306,11 @@ FormulaValue radixText(double number, int radix, std::optional<double> minLength
 
 // The padding length of a conversion (BASE's minimum length, DEC2BIN's
 // places): none when left out; given, a number or a text that spells one, and
-// a logical value written there or any other text is #VALUE!.
+// a logical value or any other text is #VALUE!.
 ArgResult<std::optional<double>> paddingLength(const FunctionArgs& a, int i) {
     if (!a.given(i))
         return std::optional<double>();
-    if (a.node(i).kind() == FormulaNode::Kind::Literal && a.node(i).value().isBool())
+    if (a.value(i).isBool())
         return FormulaError::InvalidValue;
     const auto n = a.number(i);
     if (!n)

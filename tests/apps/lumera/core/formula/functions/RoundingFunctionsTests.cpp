@@ -236,6 +236,7 @@ TEST(RoundingFunctions, BasesAndRomanNumerals) {
                          // #VALUE!, an error that error; left empty, no padding.
                          {"=DEC2OCT(8,\"x\")", "#VALUE!"},
                          {"=DEC2BIN(2,TRUE)", "#VALUE!"},
+                         {"=DEC2BIN(2,1=1)", "#VALUE!"},
                          {"=DEC2HEX(2,1/0)", "#DIV/0!"},
                          {"=DEC2BIN(2,\"3\")", "010"},
                          {"=DEC2BIN(2,)", "10"},
