@@ -208,6 +208,8 @@ ArgResult<QList<qint64>> holidaysFrom(const FunctionArgs& a, int i) {
     for (const FormulaValue& v : a.values(i)) {
         if (v.isEmpty())
             continue;
+        if (v.isError())
+            return v.errorValue();
         const auto n = v.asNumber();
         const auto day = n ? SerialDate::wholeDay(*n) : std::nullopt;
         if (!day)
@@ -223,12 +225,14 @@ ArgResult<WorkWeek> workdaysFrom(const FunctionArgs& a, int i) {
     if (a.isMissing(i))
         return FormulaError::InvalidValue;
     const QList<FormulaValue> days = a.values(i);
+    for (const FormulaValue& day : days) {
+        if (day.isError())
+            return day.errorValue();
+    }
     if (days.size() != 7)
         return FormulaError::InvalidValue;
     QString mask(7, u'0');
     for (int d = 0; d < 7; ++d) {
-        if (days[d].isError())
-            return days[d].errorValue();
         const auto n = days[d].asNumber();
         if (!n)
             return FormulaError::InvalidValue;

@@ -78,6 +78,9 @@ FormulaValue fnNpv(FunctionArgs& a) {
 }
 
 FormulaValue fnIrr(FunctionArgs& a) {
+    // The flows are a list: a logical value in their place is none.
+    if (!a.reference(0) && a.value(0).isBool())
+        return FormulaError::InvalidValue;
     const QList<double> flows = a.numbers(0);
     if (flows.isEmpty())
         return FormulaError::DivisionByZero;

@@ -304,6 +304,20 @@ FormulaValue radixText(double number, int radix, std::optional<double> minLength
     return RadixText::toRadix(*whole, radix, length);
 }
 
+// The padding length of a conversion (BASE's minimum length, DEC2BIN's
+// places): none when left out; given, a number or a text that spells one, and
+// a logical value or any other text is #VALUE!.
+ArgResult<std::optional<double>> paddingLength(const FunctionArgs& a, int i) {
+    if (!a.given(i))
+        return std::optional<double>();
+    if (a.value(i).isBool())
+        return FormulaError::InvalidValue;
+    const auto n = a.number(i);
+    if (!n)
+        return FormulaError::InvalidValue;
+    return std::optional<double>(n);
+}
+
 FormulaValue fnBase(FunctionArgs& a) {
     const auto number = a.number(0);
     const auto radix = number ? a.number(1) : std::nullopt;
@@ -312,7 +326,10 @@ FormulaValue fnBase(FunctionArgs& a) {
     const double r = std::trunc(*radix);
     if (!(r >= 2 && r <= 36))
         return FormulaError::InvalidNumber;
-    return radixText(*number, int(r), a.count() >= 3 ? a.number(2) : std::nullopt);
+    const auto length = paddingLength(a, 2);
+    if (!length)
+        return length.error();
+    return radixText(*number, int(r), *length);
 }
 
 FormulaValue fnDecimal(FunctionArgs& a) {
@@ -331,7 +348,10 @@ template <int Radix> FormulaValue fromDecimal(FunctionArgs& a) {
     const auto number = a.number(0);
     if (!number)
         return valueError();
-    return radixText(*number, Radix, a.count() >= 2 ? a.number(1) : std::nullopt);
+    const auto places = paddingLength(a, 1);
+    if (!places)
+        return places.error();
+    return radixText(*number, Radix, *places);
 }
 
 template <int Radix> FormulaValue toDecimal(FunctionArgs& a) {
@@ -340,13 +360,17 @@ template <int Radix> FormulaValue toDecimal(FunctionArgs& a) {
     return value ? FormulaValue(*value) : FormulaValue(FormulaError::InvalidNumber);
 }
 
-// From one radix to another; only BIN2HEX and HEX2BIN read a places argument.
+// From one radix to another; only BIN2HEX and HEX2BIN read a places argument,
+// and a places that is no number is the answer before the text is examined.
 template <int From, int To, bool Padded> FormulaValue convertRadix(FunctionArgs& a) {
     const auto text = a.text(0);
+    const auto places = Padded ? paddingLength(a, 1) : ArgResult<std::optional<double>>(std::optional<double>());
+    if (!places)
+        return places.error();
     const auto value = text ? RadixText::fromRadix(*text, From) : std::nullopt;
     if (!value)
         return FormulaError::InvalidNumber;
-    return radixText(double(*value), To, Padded&& a.count() >= 2 ? a.number(1) : std::nullopt);
+    return radixText(double(*value), To, *places);
 }
 
 FormulaValue fnRoman(FunctionArgs& a) {

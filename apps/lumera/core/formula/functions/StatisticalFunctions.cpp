@@ -370,7 +370,8 @@ template <int Power> FormulaValue shape(FunctionArgs& a) {
 // above every bin, as a column.
 FormulaValue fnFrequency(FunctionArgs& a) {
     const QList<double> data = a.convertedNumbers(0);
-    const QList<double> bins = a.convertedNumbers(1);
+    // Bins left empty ("FREQUENCY(A1:A5,)") are the one bin 0.
+    const QList<double> bins = a.isMissing(1) ? QList<double>{0} : a.convertedNumbers(1);
     QList<qsizetype> order(bins.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) { return bins[x] < bins[y]; });

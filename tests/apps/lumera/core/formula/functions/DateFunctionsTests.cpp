@@ -167,6 +167,11 @@ TEST(DateFunctions, WorkingDaysWithWeekendsAndHolidays) {
                          {"=NETWORKDAYS.INTL(A1,A2,7)", "5"},
                          {"=NETWORKDAYS(A1,A2,7)", "5"},
                          {"=NETWORKDAYS(A1,A2,H1:H3)", "4"},
+                         // An error among the holidays or working days is the answer.
+                         {"=NETWORKDAYS(A1,A2,1/0)", "#DIV/0!"},
+                         {"=NETWORKDAYS(A1,A2,VSTACK(H1,NA()))", "#N/A"},
+                         {"=NETWORKDAYS(A1,A2,H1:H3,1/0)", "#DIV/0!"},
+                         {"=WORKDAY(A1,1,1/0)", "#DIV/0!"},
                          // The third argument of the .INTL forms is the weekend: a range
                          // gives its cell in the formula's row.
                          {"=NETWORKDAYS.INTL(A1,A2,H1:H3)", "#VALUE!"},

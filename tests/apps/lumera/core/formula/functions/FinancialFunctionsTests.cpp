@@ -57,6 +57,8 @@ TEST(FinancialFunctions, CashFlowsAndDepreciation) {
                          {"=IRR(VSTACK(-100,110))", "0.1"},
                          {"=IRR(D1:D3)", "#DIV/0!"},
                          {"=IRR(B1:B3)", "#NUM!"},
+                         {"=IRR(TRUE)", "#VALUE!"},
+                         {"=IRR(1=1)", "#VALUE!"},
                          {"=ROUND(IRR({-1000,10,10,10,10}),5)", "-0.64903"},
                          {"=SLN(1000,100,0)", "#DIV/0!"},
                          {"=SLN(1000,100,9)", "100"},

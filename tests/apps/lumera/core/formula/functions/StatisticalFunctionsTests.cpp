@@ -227,6 +227,8 @@ TEST(StatisticalFunctions, FrequencyGivesAColumn) {
     EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,{4;1})"), column({3, 1, 1}));
     EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,{4;1;4})"), column({0, 1, 3, 1}));
     EXPECT_EQ(cells.display("=FREQUENCY(A1:A5)"), "#VALUE!");
+    // Bins left empty are the one bin 0.
+    EXPECT_EQ(cells.evaluate("=FREQUENCY(A1:A5,)"), column({0, 5}));
 }
 
 // Numbers stored as text in a range add nothing, as in the other aggregates;
