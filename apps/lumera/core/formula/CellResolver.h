@@ -31,6 +31,9 @@ public:
     // blank (empty).
     virtual FormulaValue cellValue(const CellRef& ref) const = 0;
 
+    // Whether the cell holds a formula or a value an array formula gave it.
+    virtual bool holdsFormula(const CellRef&) const { return false; }
+
     // One value per position of the range (normalised bounds), row by row,
     // appended to `out`; positions beyond the stored cells are empty. An
     // unknown sheet appends nothing.

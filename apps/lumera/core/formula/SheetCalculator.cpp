@@ -1338,6 +1338,14 @@ FormulaValue SheetCalculator::cellValue(const CellRef& ref) const {
     return FormulaValue::fromCell(grid->cellAt(ref.row, ref.col));
 }
 
+bool SheetCalculator::holdsFormula(const CellRef& ref) const {
+    const Sheet* grid = gridFor(ref.sheet);
+    if (!grid || ref.col < 0 || ref.row < 0)
+        return false;
+    const Cell& cell = grid->cellAt(ref.row, ref.col);
+    return cell.hasFormula() || cell.isSpillResult();
+}
+
 void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& out) const {
     const Sheet* grid = gridFor(range.sheet());
     if (!grid)

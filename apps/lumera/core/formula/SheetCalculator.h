@@ -225,6 +225,7 @@ public:
 
     // CellResolver
     FormulaValue cellValue(const CellRef& ref) const override;
+    bool holdsFormula(const CellRef& ref) const override;
     void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
     qsizetype visitValues(const CellRange& range, const ValueVisitor& visit) const override;
     void appendNumbers(const CellRange& range, QList<double>& out) const override;

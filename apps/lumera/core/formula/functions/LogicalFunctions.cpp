@@ -257,8 +257,14 @@ template <bool Even> FormulaValue parity(FunctionArgs& a) {
     return FormulaValue::boolean((*n % 2 == 0) == Even);
 }
 
-FormulaValue fnIsFormula(FunctionArgs&) {
-    return FormulaValue::boolean(false);
+// Whether the first cell of the reference holds a formula (a spilled value
+// included); FALSE for anything that names no cells.
+FormulaValue fnIsFormula(FunctionArgs& a) {
+    const std::optional<CellRange> range = a.reference(0);
+    if (a.forcedError())
+        return *a.forcedError();
+    return FormulaValue::boolean(range &&
+                                 a.resolver().holdsFormula(CellRef{range->left(), range->top(), range->sheet()}));
 }
 
 FormulaValue fnErrorType(FunctionArgs& a) {

@@ -119,6 +119,24 @@ TEST(SheetCalculator, FormulasKnowTheirOwnCell) {
     EXPECT_EQ(s.shown("B2"), "2");
 }
 
+// ISFORMULA tells a formula, a spilled value and a range's first cell apart
+// from typed values, and follows a cell typed over.
+TEST(SheetCalculator, IsFormulaTellsFormulasFromValues) {
+    Script s;
+    s.set("A1", "=1+2").set("A2", "3").set("A3", "=SEQUENCE(2)");
+    s.set("B1", "=ISFORMULA(A1)").set("B2", "=ISFORMULA(A2)").set("B3", "=ISFORMULA(A4)");
+    s.set("B4", "=ISFORMULA(A1:A2)").set("B5", "=ISFORMULA(C9)").set("B6", "=ISFORMULA(1)");
+    s.recalculateAll();
+    EXPECT_EQ(s.shown("B1"), "TRUE");
+    EXPECT_EQ(s.shown("B2"), "FALSE");
+    EXPECT_EQ(s.shown("B3"), "TRUE");
+    EXPECT_EQ(s.shown("B4"), "TRUE");
+    EXPECT_EQ(s.shown("B5"), "FALSE");
+    EXPECT_EQ(s.shown("B6"), "FALSE");
+    s.commit("A1", "3");
+    EXPECT_EQ(s.shown("B1"), "FALSE");
+}
+
 TEST(SheetCalculator, ErrorsTravelAcrossCells) {
     Script s;
     s.set("A1", "=1/0").set("B1", "=A1+1").set("C1", "=SUM(A1,5)").set("D1", "=FOO(1)").set("E1", "=D1");
