@@ -127,12 +127,10 @@ TEST(SheetCalculator, IsFormulaTellsFormulasFromValues) {
     s.set("B1", "=ISFORMULA(A1)").set("B2", "=ISFORMULA(A2)").set("B3", "=ISFORMULA(A4)");
     s.set("B4", "=ISFORMULA(A1:A2)").set("B5", "=ISFORMULA(C9)").set("B6", "=ISFORMULA(1)");
     s.recalculateAll();
-    EXPECT_EQ(s.shown("B1"), "TRUE");
-    EXPECT_EQ(s.shown("B2"), "FALSE");
-    EXPECT_EQ(s.shown("B3"), "TRUE");
-    EXPECT_EQ(s.shown("B4"), "TRUE");
-    EXPECT_EQ(s.shown("B5"), "FALSE");
-    EXPECT_EQ(s.shown("B6"), "FALSE");
+    const std::pair<const char*, const char*> expected[] = {{"B1", "TRUE"}, {"B2", "FALSE"}, {"B3", "TRUE"},
+                                                            {"B4", "TRUE"}, {"B5", "FALSE"}, {"B6", "FALSE"}};
+    for (const auto& [ref, shown] : expected)
+        EXPECT_EQ(s.shown(ref), shown) << ref;
     s.commit("A1", "3");
     EXPECT_EQ(s.shown("B1"), "FALSE");
 }
