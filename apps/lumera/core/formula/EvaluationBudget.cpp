@@ -33,8 +33,11 @@ thread_local Count count;
 EvaluationBudget::Scope::Scope(InputBudget* workbook) {
     if (count.depth++ > 0)
         return;
-    // Long texts read in full to compare them are charged as text made.
-    TextUnits::countReadsWith(&EvaluationBudget::charge);
+    // Long texts read in full to compare them are charged as text made. Set
+    // once: a store on every formula would pass one cache line between the
+    // threads evaluating at once.
+    static const bool counting = (TextUnits::countReadsWith(&EvaluationBudget::charge), true);
+    Q_UNUSED(counting);
     count.bytes = 0;
     count.calls = 0;
     count.held = 0;

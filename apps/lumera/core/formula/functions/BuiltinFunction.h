@@ -59,7 +59,7 @@ struct BuiltinFunction {
         if (kinds.isEmpty() || index < 0)
             return ArgumentKind::Value;
         // Only a group opened at or before the argument's letter matters.
-        const qsizetype group = kinds.first(std::min<qsizetype>(index + 1, kinds.size())).indexOf(u'(');
+        const qsizetype group = QStringView(kinds).first(std::min<qsizetype>(index + 1, kinds.size())).indexOf(u'(');
         qsizetype at = index;
         if (group >= 0 && at >= group) {
             const qsizetype length = kinds.size() - group - 2;
