@@ -133,8 +133,10 @@ void BM_ClearWholeSheetHoldingAThousandCells(benchmark::State& state) {
     for (auto _ : state) {
         w.editor.values().clearContents();
         state.PauseTiming();
-        if (!sheet.cellAt(kMaxRows - 1, kMaxColumns - 1).isEmpty() || !sheet.cellAt(26, 0).isEmpty())
+        if (!sheet.cellAt(kMaxRows - 1, kMaxColumns - 1).isEmpty() || !sheet.cellAt(26, 0).isEmpty()) {
             state.SkipWithError("the sheet was not cleared");
+            break;
+        }
         w.undo.steps.back()->undo();
         w.undo.steps.pop_back();
         state.ResumeTiming();
@@ -163,8 +165,12 @@ void BM_BoldWholeSheetHoldingAThousandCells(benchmark::State& state) {
     for (auto _ : state) {
         w.editor.formats().toggleBold();
         state.PauseTiming();
-        if (!sheet.cellAt(kMaxRows - 1, kMaxColumns - 1).format().isBold)
+        // Every column takes the look; the cell that holds something shows it.
+        const Cell& last = sheet.cellAt(kMaxRows - 1, kMaxColumns - 1);
+        if (!sheet.shownFormat(last, kMaxColumns - 1)->isBold) {
             state.SkipWithError("the cells were not made bold");
+            break;
+        }
         w.undo.steps.back()->undo();
         w.undo.steps.pop_back();
         state.ResumeTiming();
