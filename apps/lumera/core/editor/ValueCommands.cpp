@@ -11,6 +11,7 @@
 #include "editor/SheetProtection.h"
 #include "editor/SheetSwitch.h"
 #include "editor/TypedText.h"
+#include "formula/FormulaParser.h"
 
 #include <QRect>
 #include <algorithm>
@@ -141,11 +142,14 @@ bool ValueCommands::showEditedSheet() {
     return true;
 }
 
-bool ValueCommands::commitEdit(const CellAddress& cell, const QString& text) {
+bool ValueCommands::commitEdit(const CellAddress& cell, const QString& typed) {
     if (!showEditedSheet()) {
         qCDebug(lcEditor) << "commit dropped: the sheet of the edit is gone";
         return true;
     }
+    // A typed formula whose calls are left open is closed, as Return after
+    // pointing at the last argument means it.
+    const QString text = typed.startsWith(u'=') ? typed + FormulaParser::missingParentheses(typed) : typed;
     if (!acceptsEntries({{cell, text}}))
         return false;
     // A typed formula is held to the rule by what it computes now; what it

@@ -39,11 +39,12 @@ public:
     // The check of enterValues alone, for entries committed another way
     // (pasted cells): true when they may be written to the active sheet.
     bool acceptsEntries(const QList<CellText>& texts);
-    // Ends the edit of `cell` with `text` as an entry on the sheet the edit
+    // Ends the edit of `cell` with `typed` as an entry on the sheet the edit
     // began on, which shows again when pointing had shown another. A formula
-    // is held to the cell's rule by the result it gives. False when the entry
-    // was refused: the edit may stay open.
-    bool commitEdit(const CellAddress& cell, const QString& text);
+    // is closed where it left calls or groups open and would then parse
+    // ("=SUM(B:B" is "=SUM(B:B)"), and held to the cell's rule by the result
+    // it gives. False when the entry was refused: the edit may stay open.
+    bool commitEdit(const CellAddress& cell, const QString& typed);
     // Ends the edit without a change; the edit's sheet shows again.
     void cancelEdit();
     // Ends the entry being typed, if any, before a command that leaves its

@@ -52,6 +52,26 @@ ParseResult FormulaParser::parseFormula(QStringView text) {
     return FormulaParser(FormulaTokenizer(text).tokenize(kMaxNesting)).parse();
 }
 
+QString FormulaParser::missingParentheses(QStringView text) {
+    if (parseFormula(text).ok())
+        return {};
+    if (text.startsWith(u'='))
+        text = text.mid(1);
+    qsizetype open = 0;
+    for (const Token& t : FormulaTokenizer(text).tokenize(kMaxNesting)) {
+        if (t.kind == Token::Kind::Invalid)
+            return {};
+        if (t.kind == Token::Kind::LParen)
+            ++open;
+        else if (t.kind == Token::Kind::RParen && --open < 0)
+            return {};
+    }
+    if (open == 0)
+        return {};
+    const QString closing(open, u')');
+    return parseFormula(text.toString() + closing).ok() ? closing : QString();
+}
+
 ParseResult FormulaParser::parse() {
     for (const Token& t : m_tokens) {
         if (t.kind == Token::Kind::Invalid)

@@ -41,6 +41,11 @@ public:
 
     // Tokenizes and parses formula text; one leading "=" is removed first.
     static ParseResult parseFormula(QStringView text);
+    // The closing parentheses a typed formula left out ("=SUM(B:B" wants
+    // ")"): one for each group or call still open at its end, when the
+    // formula then parses; empty when it parses as it stands or still would
+    // not.
+    static QString missingParentheses(QStringView text);
 
     // Binding strength of a binary operator text; 0 for anything else.
     static int precedence(QStringView op);

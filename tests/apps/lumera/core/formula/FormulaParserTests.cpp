@@ -119,6 +119,28 @@ TEST(FormulaParser, Errors) {
     EXPECT_EQ(FormulaParser::precedence(u":"), 0);
 }
 
+// What a typed formula left open is closed with: only parentheses, only when
+// that makes it parse; those inside texts and sheet names are not counted.
+TEST(FormulaParser, MissingParentheses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=SUM(B:B", ")"},
+        {"=SUM(A1,MAX(B1", "))"},
+        {"=(1+2", ")"},
+        {"=\"(\"&LEFT(A1", ")"},
+        {"='(a'!A1+SUM(B1", ")"},
+        {"=SUM(B:B)", ""},
+        {"=1+", ""},
+        {"=SUM(1+", ""},
+        {"=A1)", ""},
+        {"=\"abc", ""},
+        {"=SUM(A1:", ""},
+    };
+    for (const auto& [formula, closing] : cases) {
+        SCOPED_TRACE(formula);
+        EXPECT_EQ(FormulaParser::missingParentheses(QString::fromUtf8(formula)), QString::fromUtf8(closing));
+    }
+}
+
 TEST(FormulaParser, NestingIsCapped) {
     const auto nested = [](int depth) { return QString(depth, u'(') + u'1' + QString(depth, u')'); };
     EXPECT_TRUE(FormulaParser::parseFormula(nested(1000)).ok());

@@ -191,6 +191,15 @@ TEST(TypingPath, HeadersClickedWhileAFormulaIsTypedPointAtWholeColumnsAndRows) {
     EXPECT_EQ(w.value(1, 0), QStringLiteral("Qty"));
     EXPECT_EQ(w.sheet().cellAt(1, 4).computedValue(), QStringLiteral("10"));
 
+    // Return without the closing parenthesis closes the call.
+    w.select(CellAddress{7, 1});
+    w.type("=SUM(");
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, columnHeader(1));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(7, 1), QStringLiteral("SUM(B:B)"));
+    EXPECT_EQ(w.sheet().cellAt(1, 7).computedValue(), QStringLiteral("10"));
+    EXPECT_EQ(w.value(1, 0), QStringLiteral("Qty"));
+
     // A drag over headers B to D points at B:D; a second click replaces it.
     w.select(CellAddress{5, 1});
     w.type("=COUNTA(");
