@@ -58,8 +58,7 @@ struct BuiltinFunction {
     ArgumentKind kind(int index) const {
         if (kinds.isEmpty() || index < 0)
             return ArgumentKind::Value;
-        // Only a group opened at or before the argument's letter matters.
-        const qsizetype group = QStringView(kinds).first(std::min<qsizetype>(index + 1, kinds.size())).indexOf(u'(');
+        const qsizetype group = kinds.indexOf(u'(');
         qsizetype at = index;
         if (group >= 0 && at >= group) {
             const qsizetype length = kinds.size() - group - 2;
