@@ -368,7 +368,7 @@ void FormulaBar::showState() {
     const EditingState& e = m_editor->state().editing;
     // Pointed inside the formula: the caret stands after the reference.
     const qsizetype caret = e.formulaBarText().size() - e.pointedRefTail().size();
-    const bool inside = !e.pointedRefTail().isEmpty();
+    const bool inside = !e.pointedRefTail().isEmpty() && e.formulaBarText().endsWith(e.pointedRefTail());
     // Take a text only when it differs, so the caret stays where it is; a
     // long one shows its head.
     if (m_fieldPart.whole() != e.formulaBarText() || m_field->text() != m_fieldPart.shown()) {

@@ -685,6 +685,20 @@ TEST(TypingPath, AClickInAFormulaEditedByHandPointsAfterAnOperator) {
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.formula(4, 0), QStringLiteral("SUM(B2:B3,C:C,B2:B5*2)"));
 
+    // The same in the formula bar, edited by hand after a click into it.
+    w.select(CellAddress{6, 0});
+    QLineEdit* bar = w.window.formulaBar()->formulaField();
+    bar->setFocus();
+    w.type("=SUM(B2,)");
+    QTest::mouseClick(bar, Qt::LeftButton);
+    ASSERT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Edit);
+    bar->setCursorPosition(int(bar->text().size()) - 1);
+    click(w, w.centre(2, 2));
+    EXPECT_EQ(bar->text(), QStringLiteral("=SUM(B2,C3)"));
+    EXPECT_EQ(bar->cursorPosition(), bar->text().size() - 1);
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(6, 0), QStringLiteral("SUM(B2,C3)"));
+
     // The caret after no operator: the click ends the edit and selects, as
     // it always did.
     w.select(CellAddress{5, 0});
