@@ -379,9 +379,23 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     Sheet before;
     if (inStep.contains(editedId))
         before = edited;
+    const QList<NamedRange> namesBefore = document.namedRanges;
     edit(document);
     if (sheetIndex >= document.sheets.size() || document.sheets[sheetIndex].id != editedId)
         return;
+    // A name the edit left reading deleted cells is "#REF!" as a whole: what
+    // reads it reads no moved cell that would tell (a function that reads no
+    // argument), so everything is evaluated anew. Rare: only such a deletion.
+    const auto lost = [&](const NamedRange& n) {
+        return n.formula == QStringLiteral("#REF!") &&
+               std::none_of(namesBefore.cbegin(), namesBefore.cend(),
+                            [&](const NamedRange& b) { return b.id == n.id && b.formula == n.formula; });
+    };
+    if (document.namedRanges != namesBefore &&
+        std::any_of(document.namedRanges.cbegin(), document.namedRanges.cend(), lost)) {
+        recalculateAll(document);
+        return;
+    }
     // A calculator that cannot move with the cells (arrays on the sheet)
     // evaluates the sheet whole; the others' reads of it move all the same,
     // or they would go on reading where the cells stood.
