@@ -77,9 +77,9 @@ public:
 
     // Ranges of fewer cells are read directly: cheaper than kept.
     static constexpr qint64 kMinimumCells = 512;
-    // Steps gathered in one go at least: threads asking in any order read
-    // the lines in few large pieces.
-    static constexpr qint64 kPieceSteps = 4096;
+    // Cells gathered in one go at least (whole steps): threads asking in any
+    // order read the lines in few large pieces.
+    static constexpr qint64 kPieceCells = 4096;
 
 protected:
     RunningPrefixCore(std::vector<RunningLine> lines, qint64 extent)
@@ -152,7 +152,8 @@ private:
             if (last >= ready) {
                 if (m_end.load(std::memory_order_relaxed) >= 0)
                     return std::nullopt;
-                gather(cells, ready, std::min(m_extent, std::max(last + 1, ready + kPieceSteps)), read);
+                const qint64 piece = std::max<qint64>(1, kPieceCells / m_lines.front().width);
+                gather(cells, ready, std::min(m_extent, std::max(last + 1, ready + piece)), read);
                 grew = true;
             }
         }
