@@ -58,35 +58,34 @@ FormulaValue raised(FunctionArgs& a, const FormulaError& error) {
     return error;
 }
 
-} // namespace
-
-namespace RunningAggregates {
-
-std::optional<FormulaValue> sum(FunctionArgs& a) {
-    const std::optional<CellRange> range = soleRange(a);
-    if (!range)
-        return std::nullopt;
-    const auto found = runningSum(a, *range);
+// The total of the range's numbers, or its first error raised; none to
+// read the range directly.
+std::optional<FormulaValue> total(FunctionArgs& a, const std::optional<CellRange>& range) {
+    const auto found = range ? runningSum(a, *range) : std::nullopt;
     if (!found)
         return std::nullopt;
     return found->error ? raised(a, *found->error) : FormulaValue(found->state.result());
 }
 
+} // namespace
+
+namespace RunningAggregates {
+
+std::optional<FormulaValue> sum(FunctionArgs& a) {
+    return total(a, soleRange(a));
+}
+
 std::optional<FormulaValue> average(FunctionArgs& a) {
     const std::optional<CellRange> range = soleRange(a);
-    if (!range)
-        return std::nullopt;
-    const auto total = runningSum(a, *range);
-    if (!total)
-        return std::nullopt;
-    if (total->error)
-        return raised(a, *total->error);
+    const std::optional<FormulaValue> sum = total(a, range);
+    if (!sum || sum->isError())
+        return sum;
     const std::optional<qint64> n = runningCount(a, *range, QStringLiteral("numbers"), isNumber);
     if (!n)
         return std::nullopt;
     if (*n == 0)
         return FormulaValue(FormulaError::DivisionByZero);
-    return FormulaValue(total->state.result() / double(*n));
+    return FormulaValue(sum->numberValue() / double(*n));
 }
 
 std::optional<FormulaValue> extreme(FunctionArgs& a, bool largest) {
@@ -114,11 +113,7 @@ std::optional<FormulaValue> extreme(FunctionArgs& a, bool largest) {
 }
 
 std::optional<FormulaValue> count(FunctionArgs& a) {
-    const std::optional<CellRange> range = soleRange(a);
-    if (!range)
-        return std::nullopt;
-    const std::optional<qint64> n = runningCount(a, *range, QStringLiteral("numbers"), isNumber);
-    return n ? std::optional<FormulaValue>(FormulaValue(*n)) : std::nullopt;
+    return countWhere(a, QStringLiteral("numbers"), isNumber);
 }
 
 std::optional<FormulaValue> countWhere(FunctionArgs& a, const QString& name, bool (*keep)(const ValueView&)) {
