@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -551,10 +552,19 @@ void DependencyGraph::rebuild(int blockIndex, Block& block) const {
     while (size < n)
         size <<= 1;
     block.maxBottom.assign(2 * size, -1);
-    for (size_t i = 0; i < n; ++i)
-        block.maxBottom[size + i] = m_areas[size_t(block.byTop[i])].area.bottom;
-    for (size_t i = size - 1; i >= 1; --i)
+    block.minLeft.assign(2 * size, std::numeric_limits<int>::max());
+    block.maxRight.assign(2 * size, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const Area& a = m_areas[size_t(block.byTop[i])].area;
+        block.maxBottom[size + i] = a.bottom;
+        block.minLeft[size + i] = a.left;
+        block.maxRight[size + i] = a.right;
+    }
+    for (size_t i = size - 1; i >= 1; --i) {
         block.maxBottom[i] = std::max(block.maxBottom[2 * i], block.maxBottom[2 * i + 1]);
+        block.minLeft[i] = std::min(block.minLeft[2 * i], block.minLeft[2 * i + 1]);
+        block.maxRight[i] = std::max(block.maxRight[2 * i], block.maxRight[2 * i + 1]);
+    }
     block.dirty = false;
 }
 
@@ -583,7 +593,8 @@ template <typename F> void DependencyGraph::forAreasMeeting(const Area& area, F&
         while (!stack.empty()) {
             const Node node = stack.back();
             stack.pop_back();
-            if (node.lo >= prefix || block.maxBottom[node.index] < area.top)
+            if (node.lo >= prefix || block.maxBottom[node.index] < area.top ||
+                block.maxRight[node.index] < area.left || block.minLeft[node.index] > area.right)
                 continue;
             if (node.hi - node.lo == 1) {
                 const int id = block.byTop[node.lo];

@@ -200,6 +200,11 @@ private:
         bool dirty = false;
         std::vector<int> byTop;     // live ids sorted by top row
         std::vector<int> maxBottom; // segment tree over byTop
+        // The columns each node of that tree spans, so a question about one
+        // column passes over areas of the others (running totals down A,
+        // asked about their own cells in B).
+        std::vector<int> minLeft;
+        std::vector<int> maxRight;
     };
     static constexpr int kBlockWidth = 64;
 

@@ -400,6 +400,12 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     return found->front();
 }
 
+std::optional<CellRange> FunctionArgs::writtenRange(int i) const {
+    if (!has(i) || pinned(i) || node(i).kind() != FormulaNode::Kind::Range)
+        return std::nullopt;
+    return m_evaluator.range(node(i).range());
+}
+
 std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
     std::optional<Areas> found = namedAreas(i);
     // An array argument takes the cells of one sheet.

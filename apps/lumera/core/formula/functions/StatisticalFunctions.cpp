@@ -1,6 +1,7 @@
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/RunningAggregates.h"
 #include "formula/functions/ValueFilters.h"
 #include "model/DecimalRounding.h"
 
@@ -15,6 +16,8 @@
 namespace {
 
 FormulaValue fnAverage(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::average(a))
+        return *running;
     const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::DivisionByZero;
@@ -22,6 +25,8 @@ FormulaValue fnAverage(FunctionArgs& a) {
 }
 
 FormulaValue fnCount(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::count(a))
+        return *running;
     return qint64(a.allNumbers(FunctionArgs::Errors::Skip).size());
 }
 
@@ -45,19 +50,27 @@ qint64 countWhere(const FunctionArgs& a, bool (*keep)(const ValueView&)) {
 }
 
 FormulaValue fnCountA(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::countWhere(a, QStringLiteral("filled"), ValueFilters::isFilled))
+        return *running;
     return countWhere(a, ValueFilters::isFilled);
 }
 
 FormulaValue fnCountBlank(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::countWhere(a, QStringLiteral("blank"), ValueFilters::isBlank))
+        return *running;
     return countWhere(a, ValueFilters::isBlank);
 }
 
 FormulaValue fnMin(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::extreme(a, false))
+        return *running;
     const QList<double> xs = a.allNumbers();
     return xs.isEmpty() ? 0.0 : *std::min_element(xs.begin(), xs.end());
 }
 
 FormulaValue fnMax(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::extreme(a, true))
+        return *running;
     const QList<double> xs = a.allNumbers();
     return xs.isEmpty() ? 0.0 : *std::max_element(xs.begin(), xs.end());
 }
