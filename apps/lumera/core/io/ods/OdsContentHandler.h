@@ -95,6 +95,15 @@ public:
     // Between two rows of a table, where a piece of rows read apart continues.
     bool betweenRows() const;
 
+    // The cells of the texts met lately, handed by a thread from one piece of
+    // rows it reads to the next: a piece is charged for its texts as if read
+    // alone, but needs not decode again those a piece before met.
+    void useTexts(TextCells&& texts) {
+        m_texts = std::move(texts);
+        m_texts.countAnew();
+    }
+    TextCells takeTexts() { return std::move(m_texts); }
+
     // The default cell style's font, the workbook's default.
     std::optional<QString> defaultFontName() const { return m_styles.defaultFontName(); }
     std::optional<double> defaultFontSize() const { return m_styles.defaultFontSize(); }
