@@ -967,20 +967,27 @@ void SheetCalculator::attachHeld(Key k) {
     attach(k, *form);
 }
 
-void SheetCalculator::settleMove() {
+bool SheetCalculator::settleMove() {
     const std::optional<PendingMove> move = std::exchange(m_pendingMove, std::nullopt);
     if (!m_calculated || !move) {
         m_movedAgain.clear();
         recalculateAll();
-        return;
+        return false;
     }
     QList<Key> attachAgain = std::exchange(m_movedAgain, {});
     QList<Key> roots;
     qsizetype known = 0;
     const GridShift back = move->shift.inverse();
+    // The sheet held no spill and no array when it moved: spilled cells or
+    // arrays it holds now came back with the cells an undo put back.
+    QList<Key> putBack;
+    bool arrays = false;
     m_cells.forEachStoredCell([&](int row, int col, const Cell& cell) {
+        if (cell.isSpillResult() && !hasFormulaText(cell))
+            putBack.append(DependencyGraph::key(col, row));
         if (!cell.hasFormula())
             return;
+        arrays = arrays || cell.isArrayFormula();
         const Key k = DependencyGraph::key(col, row);
         // The form attached before the move: the one its cell held then.
         const ParsedFormula* form = nullptr;
@@ -995,6 +1002,21 @@ void SheetCalculator::settleMove() {
         else if (form->readsPlace())
             roots.append(k);
     });
+    // Array formulas take their ranges from the cells they were read with:
+    // the sheet is laid out afresh. A spill's cells belong to its formula,
+    // never to what the step put back: blank until the formula writes them.
+    if (arrays || (!putBack.isEmpty() && m_arrays.mayHold())) {
+        m_calculated = false;
+        m_movedAgain.clear();
+        recalculateAll();
+        return false;
+    }
+    for (Key k : std::as_const(putBack)) {
+        Cell& put = cellAt(k);
+        put.setSpillResult(false);
+        put.clearComputedValue();
+        attachAgain.append(k);
+    }
     // Formulas the cells no longer hold (an undo put values back).
     if (known != m_graph.formulaCount()) {
         for (Key k : m_graph.formulaCells()) {
@@ -1008,6 +1030,7 @@ void SheetCalculator::settleMove() {
     for (Key k : std::as_const(m_volatile))
         roots.append(k);
     recalculateFrom(roots);
+    return true;
 }
 
 void SheetCalculator::recalculateFrom(QList<Key> roots) {

@@ -146,8 +146,10 @@ public:
     // cells back) are attached again and evaluated, and so are formulas that
     // read cells the edit cut into or deleted, formulas that read a position
     // or a name, volatile formulas, and everything that depends on them. The
-    // results equal a full recalculation's.
-    void settleMove();
+    // results equal a full recalculation's. False when it evaluated the sheet
+    // whole instead (arrays came back with the cells): what changed is not
+    // listed then.
+    bool settleMove();
 
     // Formulas of this sheet, and what depends on them, evaluated again
     // because cells of another sheet they read changed.

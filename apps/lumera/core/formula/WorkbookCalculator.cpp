@@ -403,8 +403,9 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
     if (follows) {
-        run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
-        queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+        bool whole = false;
+        run(document, sheetIndex, [&](SheetCalculator& c, bool) { whole = !c.settleMove(); });
+        queue.append(changeOf(sheetIndex, *m_kept[editedId].calculator, whole));
     } else {
         keptFor(document, sheetIndex).calculator->dropChanged();
         run(document, sheetIndex, [](SheetCalculator& c, bool) { c.recalculateAll(); });
