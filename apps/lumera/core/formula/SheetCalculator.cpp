@@ -799,6 +799,10 @@ bool SheetCalculator::follow(const QList<Key>& cells) {
     // formula that covers them now writes them, as in a fresh calculation.
     // Array formulas read from a file take their ranges from those cells: a
     // sheet holding them, or given one back, is laid out afresh instead.
+    if (cutsArrays(inside)) {
+        m_calculated = false;
+        return false;
+    }
     QList<Key> putBack;
     for (Key k : std::as_const(inside)) {
         const Cell& cell = std::as_const(*this).cellAt(k);

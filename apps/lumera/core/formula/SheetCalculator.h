@@ -22,6 +22,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -80,6 +81,13 @@ public:
     Sheet lendSheet() { return std::move(m_cells); }
     void returnSheet(Sheet sheet) { m_cells = std::move(sheet); }
     bool isCalculated() const { return m_calculated; }
+    // Whether any of `cells` lies in the range of an array formula read from
+    // a file: the ranges are read from the cells, so a sheet whose cells
+    // there are written is laid out afresh rather than followed.
+    bool cutsArrays(const QList<DependencyGraph::Key>& cells) const {
+        return !m_arrays.isEmpty() &&
+               std::any_of(cells.cbegin(), cells.cend(), [&](DependencyGraph::Key k) { return m_arrays.covers(k); });
+    }
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 
