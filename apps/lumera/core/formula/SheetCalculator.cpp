@@ -1062,6 +1062,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             return;
         }
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
+        const bool wasBlocked = m_graph.isBlockedClaim(k);
         QList<Key> formerReaders;
         if (before)
             formerReaders = m_graph.dependents(k);
@@ -1072,7 +1073,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             writeResult(writer, k, *result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
-        if (after != before) {
+        if (after != before || m_graph.isBlockedClaim(k) != wasBlocked) {
             // The readers of the area, former and new, read it again; the
             // array itself only when it reads its own area (a reader then).
             changed += m_graph.dependents(k);
@@ -1328,11 +1329,14 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     const qint64 lastCol = qint64(col0) + width - 1;
     const DependencyGraph::Area claim{col0, row0, int(std::min<qint64>(lastCol, kMaxColumns - 1)),
                                       int(std::min<qint64>(lastRow, kMaxRows - 1))};
-    m_graph.setClaim(origin, claim);
-    // Every target is tested before anything is written.
+    // Every target is tested before anything is written. A blocked array
+    // still claims its area, so that it tries again when the cells in its
+    // way change, but none of its results are there to be read.
     QSet<Key> displaced;
-    if (lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.withinBudget(array) ||
-        !m_spills.fits(m_cells, array, origin, displaced)) {
+    const bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.withinBudget(array) ||
+                         !m_spills.fits(m_cells, array, origin, displaced);
+    m_graph.setClaim(origin, claim, blocked);
+    if (blocked) {
         cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(origin);
         return;
