@@ -22,6 +22,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -80,6 +81,13 @@ public:
     Sheet lendSheet() { return std::move(m_cells); }
     void returnSheet(Sheet sheet) { m_cells = std::move(sheet); }
     bool isCalculated() const { return m_calculated; }
+    // Whether any of `cells` lies in the range of an array formula read from
+    // a file: the ranges are read from the cells, so a sheet whose cells
+    // there are written is laid out afresh rather than followed.
+    bool cutsArrays(const QList<DependencyGraph::Key>& cells) const {
+        return !m_arrays.isEmpty() &&
+               std::any_of(cells.cbegin(), cells.cend(), [&](DependencyGraph::Key k) { return m_arrays.covers(k); });
+    }
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 
@@ -146,8 +154,10 @@ public:
     // cells back) are attached again and evaluated, and so are formulas that
     // read cells the edit cut into or deleted, formulas that read a position
     // or a name, volatile formulas, and everything that depends on them. The
-    // results equal a full recalculation's.
-    void settleMove();
+    // results equal a full recalculation's. False when it evaluated the sheet
+    // whole instead (arrays came back with the cells): what changed is not
+    // listed then.
+    bool settleMove();
 
     // Formulas of this sheet, and what depends on them, evaluated again
     // because cells of another sheet they read changed.

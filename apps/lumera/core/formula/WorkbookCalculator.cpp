@@ -297,7 +297,9 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
     // What the calculator follows first (the sheet changed without it) is
     // carried to other sheets with the cells asked for.
     keptFor(document, sheetIndex).calculator->dropChanged();
-    run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
+    run(document, sheetIndex, [&](SheetCalculator& c, bool ready) {
+        // A write into an array formula's range changes the range itself.
+        const bool inStep = ready && !c.cutsArrays(cells);
         if (inStep && !m_followed.isEmpty()) {
             // The cells written were followed already, with what depends on them.
             QList<DependencyGraph::Key> rest = cells;
@@ -417,8 +419,9 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
     if (follows) {
-        run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
-        queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+        bool whole = false;
+        run(document, sheetIndex, [&](SheetCalculator& c, bool) { whole = !c.settleMove(); });
+        queue.append(changeOf(sheetIndex, *m_kept[editedId].calculator, whole));
     } else {
         keptFor(document, sheetIndex).calculator->dropChanged();
         run(document, sheetIndex, [](SheetCalculator& c, bool) { c.recalculateAll(); });
