@@ -1833,7 +1833,9 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  output, Expect::Opens, false, rulesBack(300)});
     }
     // 10 rows of numbers, one number at the sheet's last row, and 200
-    // formulas over the two whole columns on a sheet of their own.
+    // formulas over the two whole columns on a sheet of their own: each
+    // makes two million blanks from nothing, past its share of the file's
+    // allowance, and gives #NUM! on every run.
     cases.append(HostileCase{"ArrayBudget/WholeColumnsToAFarCell", "far.xlsx",
                              [](const QString& in) {
                                  QByteArray data, results;
@@ -1849,8 +1851,7 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  LedgerWorkbook::writeXlsxPackage(in, {{"Results", sheetXml(results)},
                                                                        {"Data", sheetXml(data)}});
                              },
-                             "far.csv", Expect::Opens, true,
-                             linesAre(200, [](qint64 n) { return QByteArray::number(10 - n % 10); }, true)});
+                             "far.csv", Expect::Opens, true, linesAre(200, [](qint64) { return QByteArray("#NUM!"); })});
     // LET of 60 bindings of a million elements each; 40 names each the last
     // plus 1 over a million; a text of 32,000 characters handed to 1,920,000
     // calls of MID.

@@ -15,7 +15,8 @@ constexpr qint64 kMadeCharactersPerCharacter = 16;
 // formula comes near them.
 constexpr qint64 kFromNothingFloor = qint64(256) << 10;
 constexpr qint64 kCallsFloor = qint64(64) << 10;
-constexpr qint64 kBytesFloor = qint64(16) << 20;
+// Texts: two texts of 10 million characters compared in full.
+constexpr qint64 kBytesFloor = qint64(128) << 20;
 // Values a call of a function taken element by element reads again, for
 // one call's charge: a value copied into a list costs about what a call does.
 constexpr qint64 kReadsPerCall = 16;
@@ -48,7 +49,8 @@ EvaluationBudget::Allowance EvaluationBudget::Allowance::forFile(qint64 inputByt
     a.fromNothing = share(InputBudget::Kind::ArrayElements, kFromNothingFloor);
     a.calls = share(InputBudget::Kind::Calls, kCallsFloor);
     const qint64 characters = InputBudget::allowance(InputBudget::Kind::Characters, inputBytes);
-    a.bytes = std::clamp(characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n, kBytesFloor, kMaxBytes);
+    a.bytes = std::clamp(characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n, kBytesFloor,
+                         kMaxBytes);
     return a;
 }
 

@@ -35,7 +35,7 @@
 // allowances (InputBudget::Kind::ArrayElements, Calls and Characters, which
 // grow with its bytes) is that allowance divided by the file's formulas,
 // never below a floor no honest formula comes near (a quarter of a whole
-// column from nothing, 65,536 calls, 16 MB of text). So 200 formulas each
+// column from nothing, 65,536 calls, 128 MB of text). So 200 formulas each
 // over two whole columns that one far cell makes a million rows long give
 // #NUM! in 0.1 s, one such formula computes, and 10,000 honest formulas
 // each splitting a 300-character text compute whatever their order.
