@@ -16,8 +16,8 @@
 // Each is calculated once and checked first: every formula shows the value
 // worked out without a spreadsheet (a #NUM! from a bound is a fault), and
 // only then is its whole recalculation timed, each run checked again (the
-// same values whatever order the threads finish in). Counters: the formulas,
-// the peak memory the calculation added and its process CPU time.
+// same values whatever order the threads finish in). Counters: the formulas
+// and the process's peak memory; the time is the process's CPU time.
 //
 // The random workbook needs ../shared/tools/random-formulas beside the
 // repository (or LUMERA_RANDOM_FORMULAS naming the generator); without it
@@ -51,11 +51,10 @@ void runWorkload(benchmark::State& state, const HonestWorkloads::Workload& w) {
         state.PauseTiming();
         LumeraDocument doc = built;
         BenchMemory::resetPeakResident();
-        const double before = BenchMemory::residentMB();
         state.ResumeTiming();
         recalculate(doc);
         state.PauseTiming();
-        peak = std::max(peak, BenchMemory::peakResidentMB() - before);
+        peak = std::max(peak, BenchMemory::peakResidentMB());
         if (const QString fault = w.check(doc); !fault.isEmpty()) {
             fail(state, "a later calculation is wrong: " + fault);
             break;
@@ -63,7 +62,7 @@ void runWorkload(benchmark::State& state, const HonestWorkloads::Workload& w) {
         state.ResumeTiming();
     }
     state.counters["formulas"] = double(w.formulas);
-    state.counters["peak_added_MB"] = peak;
+    state.counters["peak_MB"] = peak;
 }
 
 QString randomFormulasTool() {
@@ -119,11 +118,10 @@ void BM_RandomFormulas(benchmark::State& state) {
         state.PauseTiming();
         LumeraDocument doc = built;
         BenchMemory::resetPeakResident();
-        const double before = BenchMemory::residentMB();
         state.ResumeTiming();
         recalculate(doc);
         state.PauseTiming();
-        peak = std::max(peak, BenchMemory::peakResidentMB() - before);
+        peak = std::max(peak, BenchMemory::peakResidentMB());
         if (const QString wrong = fault(doc); !wrong.isEmpty()) {
             fail(state, wrong);
             break;
@@ -131,7 +129,7 @@ void BM_RandomFormulas(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["formulas"] = double(expected.size());
-    state.counters["peak_added_MB"] = peak;
+    state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_RandomFormulas)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
