@@ -1833,7 +1833,9 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  output, Expect::Opens, false, rulesBack(300)});
     }
     // 10 rows of numbers, one number at the sheet's last row, and 200
-    // formulas over the two whole columns on a sheet of their own.
+    // formulas over the two whole columns on a sheet of their own: each
+    // makes two million blanks from nothing, past its share of the file's
+    // allowance, and gives #NUM! on every run.
     cases.append(HostileCase{"ArrayBudget/WholeColumnsToAFarCell", "far.xlsx",
                              [](const QString& in) {
                                  QByteArray data, results;
@@ -1849,8 +1851,7 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  LedgerWorkbook::writeXlsxPackage(in, {{"Results", sheetXml(results)},
                                                                        {"Data", sheetXml(data)}});
                              },
-                             "far.csv", Expect::Opens, true,
-                             linesAre(200, [](qint64 n) { return QByteArray::number(10 - n % 10); }, true)});
+                             "far.csv", Expect::Opens, true, linesAre(200, [](qint64) { return QByteArray("#NUM!"); })});
     // LET of 60 bindings of a million elements each; 40 names each the last
     // plus 1 over a million; a text of 32,000 characters handed to 1,920,000
     // calls of MID.
@@ -1952,6 +1953,72 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                                           decomposedB);
                              },
                              "decomposed.csv", Expect::Opens, true, firstLineIs("0")});
+    // Functions taken element by element whose every call reads a long list
+    // again: statistics over a million lifted over 20,000 x, lookups halving
+    // or walking from the end lifted over 20,000-100,000 keys. Each call past
+    // the first is charged what it reads; PERCENTRANK sorts its list once.
+    const struct {
+        const char* name;
+        const char* formula;
+        std::function<QByteArray()> total; // what it computes
+    } lifted[] = {
+        {"Forecast", "SUM(FORECAST(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(1000000)))",
+         [] { return QByteArray("200010000"); }},
+        {"PercentRank", "SUM(PERCENTRANK(_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(20000)))",
+         [] {
+             // Each rank cut to three decimals: floor((x - 1) / 999.999) thousandths.
+             qint64 thousandths = 0;
+             for (qint64 x = 1; x <= 20000; ++x)
+                 thousandths += (x - 1) * 1000 / 999999;
+             return QByteArray::number(double(thousandths) / 1000, 'g', 15);
+         }},
+        {"TrimMean", "SUM(TRIMMEAN(_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(20000)/40000))",
+         [] { return QByteArray("10000010000"); }},
+        {"XLookupHalving",
+         "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,2))",
+         [] { return QByteArray("5000050000"); }},
+        {"XLookupFromTheEnd",
+         "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,-1))",
+         [] { return QByteArray("200010000"); }},
+        {"XMatchFromTheEnd", "SUM(_xlfn.XMATCH(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(100000),0,-1))",
+         [] { return QByteArray("200010000"); }},
+    };
+    for (const auto& l : lifted)
+        cases.append(HostileCase{QStringLiteral("LiftedWork/") + QLatin1String(l.name), "lifted.xlsx",
+                                 [formula = QByteArray(l.formula)](const QString& in) {
+                                     writeOneRow(in, "<c r=\"A1\"><f>" + formula + "</f></c>");
+                                 },
+                                 "lifted.csv", Expect::Opens, true, firstLineIsOrLimit(l.total())});
+    // 200 formulas searching a whole column, from its first row, for 100
+    // keys each, on a sheet whose one far cell makes the column a million rows.
+    cases.append(HostileCase{
+        "LiftedWork/XMatchOverAFarCell", "xmatch.xlsx",
+        [](const QString& in) {
+            const auto letters = [](int c) { // 1-based
+                QByteArray name;
+                for (; c > 0; c = (c - 1) / 26)
+                    name.prepend(char('A' + (c - 1) % 26));
+                return name;
+            };
+            QByteArray first = R"(<row r="1"><c r="A1"><v>1</v></c>)";
+            for (int c = 2; c <= 201; ++c)
+                first += "<c r=\"" + letters(c) +
+                         "1\"><f>SUM(IFERROR(_xlfn.XMATCH(-_xlfn.SEQUENCE(100),A:A,0,1),0))</f></c>";
+            QByteArray rows = first + "</row>";
+            for (int r = 2; r <= 10; ++r)
+                rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                        QByteArray::number(r) + "</v></c></row>";
+            rows += R"(<row r="1048576"><c r="A1048576"><v>0</v></c></row>)";
+            LedgerWorkbook::writeXlsxPackage(in, {{"Search", sheetXml(rows)}});
+        },
+        "xmatch.csv", Expect::Opens, true, [](const QString& out) {
+            const QList<QByteArray> fields = linesOf(out).value(0).split(',');
+            bool right = fields.size() == 201 && fields.front() == "1";
+            for (qsizetype i = 1; right && i < fields.size(); ++i)
+                right = fields[i] == "0" || fields[i] == "#NUM!";
+            return right ? QString()
+                         : QStringLiteral("the CSV begins \"%1\"").arg(QString::fromUtf8(linesOf(out).value(0).left(80)));
+        }});
     // 100,000 cells sharing a formula of 8,000 characters whose references
     // leave the sheet below its first row: written whole in each, it would
     // be 800 million characters; the XLSX save refuses it as the ODS save does.

@@ -1413,6 +1413,16 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
     }
 }
 
+qint64 SheetCalculator::storedCells(const CellRange& range) const {
+    const Sheet* grid = gridFor(range.sheet());
+    if (!grid || range.top() < 0 || range.left() < 0)
+        return range.cellCount();
+    qint64 stored = 0;
+    grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
+                             [&](int, int, std::span<const Cell> cells) { stored += qint64(cells.size()); });
+    return stored;
+}
+
 // As appendValues, the cells read in place.
 qsizetype SheetCalculator::visitValues(const CellRange& range, const ValueVisitor& visit) const {
     const Sheet* grid = gridFor(range.sheet());

@@ -103,12 +103,13 @@ public:
     void loadAll();
     void evaluateAll();
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
-    // The workbook's budget the cells this sheet's results fill and what its
-    // formulas make and call are charged to (InputBudget); unless set, what
-    // the smallest input allows, for this sheet alone. Set before anything
-    // is calculated; the budget outlives the calculator.
-    void setBudget(InputBudget* budget) {
+    // The workbook's budget the cells this sheet's results fill are charged
+    // to (InputBudget), and what each of its formulas may make and call;
+    // unless set, what the smallest input allows, for this sheet alone. Set
+    // before anything is calculated; the budget outlives the calculator.
+    void setBudget(InputBudget* budget, const EvaluationBudget::Allowance& allowance) {
         m_budget = budget;
+        m_allowance = allowance;
         m_spills.setBudget(budget);
     }
     // One changed cell (column and row of the sheet being calculated): it and
@@ -237,6 +238,7 @@ public:
     FormulaValue cellValue(const CellRef& ref) const override;
     bool holdsFormula(const CellRef& ref) const override;
     void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
+    qint64 storedCells(const CellRange& range) const override;
     qsizetype visitValues(const CellRange& range, const ValueVisitor& visit) const override;
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<FormulaError> firstError(const CellRange& range) const override;
@@ -247,7 +249,7 @@ public:
     std::optional<QString> namedFormula(const QString& name) const override;
     std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
-    InputBudget* budget() const override { return m_budget; }
+    const EvaluationBudget::Allowance* allowance() const override { return m_budget ? &m_allowance : nullptr; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
     void noteComputedReference(const CellRange& range) const override;
@@ -379,6 +381,7 @@ private:
     QList<Key> m_changed;
     ArraySpills m_spills; // the blocks array results cover
     InputBudget* m_budget = nullptr;
+    EvaluationBudget::Allowance m_allowance;
     ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;

@@ -81,7 +81,8 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
         kept.calculator = std::make_unique<SheetCalculator>();
         kept.calculator->setOneShot(m_oneShot);
         kept.calculator->setParallel(m_parallel);
-        kept.calculator->setBudget(&budgetFor(document));
+        InputBudget& budget = budgetFor(document);
+        kept.calculator->setBudget(&budget, m_allowance);
     }
     return kept;
 }
@@ -91,15 +92,22 @@ InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
         m_budget = std::make_unique<InputBudget>(document.inputBytes);
         // One allowance for the cells the file made and those its formulas fill.
         m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
+        // Each formula's share of what the file may make: counted once, so
+        // that a formula's bounds never depend on what others made.
+        qint64 formulas = 0;
+        for (const Sheet& sheet : document.sheets)
+            sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
+                                     [&](int, int, std::span<const Cell> cells) {
+                                         for (const Cell& cell : cells)
+                                             formulas += cell.hasFormula() ? 1 : 0;
+                                     });
+        m_allowance = EvaluationBudget::Allowance::forFile(document.inputBytes, formulas);
     }
     return *m_budget;
 }
 
 void WorkbookCalculator::startRequest(const LumeraDocument& document) {
-    InputBudget& budget = budgetFor(document);
-    budget.refill(InputBudget::Kind::Calls);
-    budget.refill(InputBudget::Kind::Characters);
-    budget.refill(InputBudget::Kind::ArrayElements);
+    budgetFor(document);
 }
 
 template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {

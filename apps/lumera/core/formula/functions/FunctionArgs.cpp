@@ -170,6 +170,8 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
     if (!m_evaluator.withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
     QList<FormulaValue> element = values;
+    // Each call past the first is charged what it reads whole again.
+    EvaluationBudget::Lifted calls;
     return FormulaEvaluator::arrayOf(
         rows, cols,
         [&](qsizetype r, qsizetype c) {
@@ -182,7 +184,9 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
                     !EvaluationBudget::charge(element[i].textValue().size()))
                     return FormulaValue(FormulaError::InvalidNumber);
             }
-            return once(element);
+            FormulaValue v = once(element);
+            calls.next();
+            return v;
         },
         held);
 }
@@ -812,6 +816,12 @@ bool FunctionArgs::readsOnlyPlace(QStringView function) {
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
     if (!has(i))
         return;
+    // What a call taken element by element reads again is charged.
+    struct Charged {
+        const QList<double>& out;
+        const qsizetype before;
+        ~Charged() { EvaluationBudget::chargeReads(out.size() - before); }
+    } charged{out, out.size()};
     if (const auto found = areas(i)) {
         for (const CellRange& range : *found) {
             if (errors == Errors::Propagate) {
@@ -903,6 +913,13 @@ std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::Cas
         return nullptr;
     std::shared_ptr<const ExactKeyIndex>& kept = (*m_kept)[i].exact[cs == Qt::CaseSensitive ? 1 : 0];
     if (!kept) {
+        // A range searched whole: the blanks between the cells its sheet
+        // stores are made from nothing, charged before they are read.
+        if (const std::optional<CellRange> range = listRange(i);
+            range && !EvaluationBudget::chargeFromNothing(range->cellCount() - resolver().storedCells(*range))) {
+            raise(m_evaluator.tooLarge().errorValue());
+            return nullptr;
+        }
         const AggregateSource list = aggregateValues(i);
         kept = std::make_shared<ExactKeyIndex>(list.values, cs, list.pastRow, list.pastRows);
     }
@@ -934,6 +951,8 @@ QList<double> FunctionArgs::convertedNumbers(int i) const {
 QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     AggregateSource listed;
     collectValues(i, listed, array);
+    // A call taken element by element reads them all again.
+    EvaluationBudget::chargeReads(listed.values.size() + listed.pastCount());
     if (listed.pastRows == 0)
         return std::move(listed.values);
     // The tail's rows made one by one, within the limit on held values.
@@ -1066,10 +1085,12 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateValues(int i) const {
         raise(FormulaError::InvalidValue);
     if (!source.range)
         return source;
-    if (auto kept = stableValues(*source.range))
+    if (auto kept = stableValues(*source.range)) {
         source.values = *kept;
-    else
+    } else {
         resolver().appendValues(*source.range, source.values);
+        EvaluationBudget::chargeReads(source.values.size());
+    }
     source.range.reset();
     return source;
 }

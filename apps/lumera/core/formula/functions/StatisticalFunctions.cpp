@@ -1,3 +1,4 @@
+#include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -322,11 +323,13 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     if (!std::isfinite(*p))
         return FormulaError::InvalidNumber;
-    QList<double> xs = a.numbers(0);
+    // Sorted once for every call when taken element by element.
+    QList<double> xs = *a.sortedNumbers(0);
     // No numbers at all (texts only) is no list to trim.
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    std::sort(xs.begin(), xs.end());
+    // Each call past the first still adds them.
+    EvaluationBudget::chargeReads(xs.size());
     const double t = std::trunc(double(xs.size()) * *p * 0.5);
     if (t > 0) {
         if (2 * t >= double(xs.size()))
@@ -418,10 +421,11 @@ FormulaValue fnPercentRank(FunctionArgs& a) {
         return significance.error();
     if (*significance < 1)
         return FormulaError::InvalidValue;
-    QList<double> xs = a.numbers(0);
+    // Sorted once for every call when taken element by element.
+    const std::shared_ptr<const QList<double>> sorted = a.sortedNumbers(0);
+    const QList<double>& xs = *sorted;
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    std::sort(xs.begin(), xs.end());
     if (*x < xs.front() || *x > xs.back())
         return FormulaError::InvalidValue;
     if (xs.size() == 1)
