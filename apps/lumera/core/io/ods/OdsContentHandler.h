@@ -228,8 +228,10 @@ private:
         qint64 top = 0, left = 0, bottom = 0, right = 0;
     };
     QList<Matrix> m_matrices; // matrix formulas of the table
+    QList<qsizetype> m_openMatrices; // those that may reach the row being placed
+    qint64 m_matrixCells = 0;        // the areas of the workbook's matrix formulas, each whole
 
-    inline bool insideMatrix(qint64 row, qint64 col) const;
+    void spillCachedValues(CellRow& cells);
     bool spreadMatrices();
     qint64 m_columnCount = 0;
     QList<MergedRegion> m_merges;

@@ -362,6 +362,22 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         }
     }
     handler.reader = nullptr;
+    // List rules reading names hold the names' items as their own.
+    QHash<QString, QList<const NamedRange*>> namesByKey;
+    for (const NamedRange& n : std::as_const(handler.names))
+        namesByKey[n.name.toCaseFolded()].append(&n);
+    const auto formulaOf = [&](const QString& name, const QString& sheet) -> const QString* {
+        const NamedRange* found = nullptr;
+        for (const NamedRange* n : namesByKey.value(name.toCaseFolded())) {
+            if (n->scope() == sheet)
+                return n->formula ? &*n->formula : nullptr;
+            if (!n->scope())
+                found = n;
+        }
+        return found && found->formula ? &*found->formula : nullptr;
+    };
+    if (!ImportLimits::chargeListsThroughNames(handler.sheets, formulaOf, *handler.budget))
+        return FileError::reader(handler.budget->refusalWithFigures(InputBudget::Kind::Characters));
     NotKept notKept;
     readManifest(*archive.value(), notKept);
     notKept.add(QStringLiteral("embedded object"), QStringLiteral("embedded objects"), handler.drawn.objects);
