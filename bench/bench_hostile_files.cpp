@@ -1995,6 +1995,27 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                      writeOneRow(in, "<c r=\"A1\"><f>" + formula + "</f></c>");
                                  },
                                  "lifted.csv", Expect::Opens, true, firstLineIsOrLimit(l.total())});
+    // A million shared formulas of a 5 MB file, each within what one formula
+    // may make alone: a quarter of a column from nothing, repeated texts, a
+    // 60 x 60 MAKEARRAY of LAMBDA calls. Together their floors stay within
+    // seconds: each gives its total or the array-limit error.
+    const struct {
+        const char* name;
+        const char* formula;
+        const char* total;
+    } atTheFloor[] = {
+        {"Sequence", "SUM(_xlfn.SEQUENCE(200000))", "20000100000"},
+        {"RepeatedText", "SUM(LEN(REPT(\"abcdefgh\",4000)&amp;_xlfn.SEQUENCE(1500)))", "48004893"},
+        {"LambdaCalls", "SUM(_xlfn.MAKEARRAY(60,60,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r*_xlpm.c)))",
+         "3348900"},
+    };
+    for (const auto& f : atTheFloor)
+        cases.append(HostileCase{QStringLiteral("ManyFormulasAtTheFloor/") + QLatin1String(f.name),
+                                 "floor.xlsx",
+                                 [formula = QByteArray(f.formula)](const QString& in) {
+                                     writeSharedFormulas(in, 1000000, 0, {formula});
+                                 },
+                                 "floor.csv", Expect::Opens, true, firstLineIsOrLimit(f.total)});
     // 200 formulas searching a whole column, from its first row, for 100
     // keys each, on a sheet whose one far cell makes the column a million rows.
     cases.append(HostileCase{

@@ -17,6 +17,18 @@ constexpr qint64 kFromNothingFloor = qint64(256) << 10;
 constexpr qint64 kCallsFloor = qint64(64) << 10;
 // Texts: two texts of 10 million characters compared in full.
 constexpr qint64 kBytesFloor = qint64(128) << 20;
+// The floors hold while the file's formulas together stay within these
+// totals (seconds of calculation however many formulas share them); past
+// that a formula's floor is its share of the total, never below what a
+// formula working on its own row's text needs. A million tiny formulas each
+// making a quarter of a column, 60,000 LAMBDA calls or a 32,000-character
+// text must not add up to hours.
+constexpr qint64 kFromNothingTotal = qint64(1) << 30;
+constexpr qint64 kFromNothingLeast = 1024;
+constexpr qint64 kCallsTotal = qint64(1) << 27;
+constexpr qint64 kCallsLeast = 64;
+constexpr qint64 kBytesTotal = qint64(64) << 30;
+constexpr qint64 kBytesLeast = qint64(64) << 10;
 // Values a call of a function taken element by element reads again, for
 // one call's charge: a value copied into a list costs about what a call does.
 constexpr qint64 kReadsPerCall = 16;
@@ -41,16 +53,20 @@ thread_local int liftedCall = 0;
 
 EvaluationBudget::Allowance EvaluationBudget::Allowance::forFile(qint64 inputBytes, qint64 formulas) {
     const qint64 n = std::max<qint64>(formulas, 1);
+    const auto floorOf = [&](qint64 floor, qint64 total, qint64 least) {
+        return std::min(floor, std::max(least, total / n));
+    };
     const auto share = [&](InputBudget::Kind kind, qint64 floor) {
         return std::max(floor, InputBudget::allowance(kind, inputBytes) / n);
     };
     Allowance a;
     a.made = InputBudget::allowance(InputBudget::Kind::ArrayElements, inputBytes);
-    a.fromNothing = share(InputBudget::Kind::ArrayElements, kFromNothingFloor);
-    a.calls = share(InputBudget::Kind::Calls, kCallsFloor);
+    a.fromNothing = share(InputBudget::Kind::ArrayElements,
+                          floorOf(kFromNothingFloor, kFromNothingTotal, kFromNothingLeast));
+    a.calls = share(InputBudget::Kind::Calls, floorOf(kCallsFloor, kCallsTotal, kCallsLeast));
     const qint64 characters = InputBudget::allowance(InputBudget::Kind::Characters, inputBytes);
-    a.bytes = std::clamp(characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n, kBytesFloor,
-                         kMaxBytes);
+    a.bytes = std::clamp(characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n,
+                         floorOf(kBytesFloor, kBytesTotal, kBytesLeast), kMaxBytes);
     return a;
 }
 

@@ -1,8 +1,11 @@
 #include "model/LumeraDocument.h"
 #include "support/QtPrinters.h"
 #include "formula/WorkbookCalculator.h"
+#include "formula/EvaluationBudget.h"
+#include "formatkit/InputBudget.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <malloc.h>
 #include <memory>
 
@@ -287,6 +290,40 @@ TEST(WorkbookCalculator, ArraysAreChargedWhatTheyHoldAndMake) {
                                               .formula = QStringLiteral("ar_%1+1").arg(i - 1), .base = {}});
     EXPECT_EQ(computed(2, "B1", "=SUM(ar_12)"), "#NUM!") << "the names' values held for the formula";
     EXPECT_EQ(computed(2, "B2", "=SUM(ar_3)"), "500002500000");
+}
+
+// A small file of many formulas: each formula's floor holds for hundreds of
+// formulas (from nothing for thousands), and together the floors stay within seconds of work
+// however many formulas share them (a million shared formulas of 5 MB each
+// making a quarter of a column from nothing would take hours).
+TEST(WorkbookCalculator, ManyFormulasShareTheFloors) {
+    const auto inBytes = [](qint64 mb) { return mb << 20; };
+    for (const qint64 formulas : {qint64(1), qint64(500), qint64(4000), qint64(100000), qint64(1000000)}) {
+        for (const qint64 bytes : {qint64(0), inBytes(5)}) {
+            SCOPED_TRACE(testing::Message() << formulas << " formulas, " << bytes << " bytes");
+            const EvaluationBudget::Allowance a = EvaluationBudget::Allowance::forFile(bytes, formulas);
+            const auto share = [&](InputBudget::Kind kind) { return InputBudget::allowance(kind, bytes); };
+            if (formulas <= 4000) {
+                EXPECT_EQ(a.fromNothing,
+                          std::max<qint64>(262144, share(InputBudget::Kind::ArrayElements) / formulas));
+            }
+            if (formulas <= 500) {
+                EXPECT_GE(a.calls, 65536);
+                EXPECT_GE(a.bytes, qint64(128) << 20);
+            }
+            // Past a few hundred thousand formulas each keeps what a
+            // formula working on its own row's text needs.
+            EXPECT_LE(a.fromNothing * formulas,
+                      std::max({qint64(1) << 30, 1024 * formulas, share(InputBudget::Kind::ArrayElements)}));
+            EXPECT_LE(a.calls * formulas,
+                      std::max({qint64(1) << 27, 64 * formulas, share(InputBudget::Kind::Calls)}));
+            EXPECT_LE(a.bytes * formulas, std::max({qint64(64) << 30, (qint64(64) << 10) * formulas,
+                                                    32 * share(InputBudget::Kind::Characters)}));
+            EXPECT_GE(a.fromNothing, 1024);
+            EXPECT_GE(a.calls, 64);
+            EXPECT_GE(a.bytes, qint64(64) << 10);
+        }
+    }
 }
 
 // The cells the file's reader made (an array formula's area filled) come out
