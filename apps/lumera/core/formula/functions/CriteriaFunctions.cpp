@@ -460,6 +460,11 @@ std::optional<RunningPrefix<RunningTargets>::Answer> runningMatches(FunctionArgs
     QString what = targets >= 0 ? QStringLiteral("targets") : QStringLiteral("matches");
     for (const int i : pairs) {
         criteria.push_back(criteriaOf(a, i + 1));
+        // A long criterion (a cell's long text) would be copied into the key
+        // and compared for every formula: read directly, where a text that
+        // cells share is compared once.
+        if (criteria.back().source().size() >= TextUnits::kLongText)
+            return std::nullopt;
         what += u':' + QString::number(criteria.back().source().size()) + u':' + criteria.back().source();
     }
     // Criteria that are the call's error: read directly, which answers it.
