@@ -21,7 +21,7 @@ constexpr qint64 kBytesFloor = qint64(128) << 20;
 // totals (seconds of calculation however many formulas share them); past
 // that a formula's floor is its share of the total, never below what a
 // formula working on its own row's text needs. A million tiny formulas each
-// making a quarter of a column, 60,000 LAMBDA calls or a 32,000-character
+// making a quarter of a column, 3,600 LAMBDA calls or a 32,000-character
 // text must not add up to hours.
 constexpr qint64 kFromNothingTotal = qint64(1) << 30;
 constexpr qint64 kFromNothingLeast = 1024;
@@ -29,6 +29,10 @@ constexpr qint64 kCallsTotal = qint64(1) << 27;
 constexpr qint64 kCallsLeast = 64;
 constexpr qint64 kBytesTotal = qint64(64) << 30;
 constexpr qint64 kBytesLeast = qint64(64) << 10;
+// Long texts read in full cost less than made, and the cells that share one
+// compare it once: 20,000 lookups of a shared 10-million-character text fit.
+constexpr qint64 kReadBytesTotal = qint64(512) << 30;
+constexpr qint64 kReadBytesLeast = qint64(256) << 10;
 // Values a call of a function taken element by element reads again, for
 // one call's charge: a value copied into a list costs about what a call does.
 constexpr qint64 kReadsPerCall = 16;
@@ -36,6 +40,7 @@ constexpr qint64 kReadsPerCall = 16;
 struct Count {
     int depth = 0;
     qint64 bytes = 0;
+    qint64 readBytes = 0;
     qint64 calls = 0;
     qint64 held = 0;     // elements the formula's arrays hold now
     qint64 mostHeld = 0; // the most they held at once
@@ -65,8 +70,9 @@ EvaluationBudget::Allowance EvaluationBudget::Allowance::forFile(qint64 inputByt
                           floorOf(kFromNothingFloor, kFromNothingTotal, kFromNothingLeast));
     a.calls = share(InputBudget::Kind::Calls, floorOf(kCallsFloor, kCallsTotal, kCallsLeast));
     const qint64 characters = InputBudget::allowance(InputBudget::Kind::Characters, inputBytes);
-    a.bytes = std::clamp(characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n,
-                         floorOf(kBytesFloor, kBytesTotal, kBytesLeast), kMaxBytes);
+    const qint64 bytesShare = characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n;
+    a.bytes = std::clamp(bytesShare, floorOf(kBytesFloor, kBytesTotal, kBytesLeast), kMaxBytes);
+    a.readBytes = std::clamp(bytesShare, floorOf(kBytesFloor, kReadBytesTotal, kReadBytesLeast), kMaxBytes);
     return a;
 }
 
@@ -76,10 +82,11 @@ EvaluationBudget::Scope::Scope(const Allowance* allowance) {
     // Long texts read in full to compare them are charged as text made. Set
     // once: a store on every formula would pass one cache line between the
     // threads evaluating at once.
-    static const bool counting = (TextUnits::countReadsWith(&EvaluationBudget::charge), true);
+    static const bool counting = (TextUnits::countReadsWith(&EvaluationBudget::chargeRead), true);
     Q_UNUSED(counting);
     static const Allowance alone = Allowance::forFile(0, 1);
     count.bytes = 0;
+    count.readBytes = 0;
     count.calls = 0;
     count.held = 0;
     count.mostHeld = 0;
@@ -111,6 +118,13 @@ bool EvaluationBudget::charge(qsizetype characters) {
     if (count.depth == 0)
         return true;
     count.bytes += qint64(characters) * qint64(sizeof(QChar));
+    return !passed();
+}
+
+bool EvaluationBudget::chargeRead(qsizetype characters) {
+    if (count.depth == 0)
+        return true;
+    count.readBytes += qint64(characters) * qint64(sizeof(QChar));
     return !passed();
 }
 
@@ -165,7 +179,8 @@ void EvaluationBudget::released(const Held& held) {
 
 bool EvaluationBudget::passed() {
     return count.depth > 0 &&
-           (count.bytes > count.allowance.bytes || count.calls > count.allowance.calls ||
+           (count.bytes > count.allowance.bytes || count.readBytes > count.allowance.readBytes ||
+            count.calls > count.allowance.calls ||
             count.mostHeld > kMaxHeldElements || count.made > count.allowance.made ||
             count.fromNothing > count.allowance.fromNothing);
 }

@@ -24,9 +24,10 @@
 //   function taken element by element reads again for each element past the
 //   first (a criteria range, FORECAST's lists, a lookup list walked), 16 to a
 //   call, come out of Allowance::calls;
-// - texts made (joined, repeated, returned, long texts read in full to
-//   compare them or handed to each call of a lifted function) come out of
-//   Allowance::bytes, at most kMaxBytes.
+// - texts made (joined, repeated, returned) come out of Allowance::bytes,
+//   long texts read in full (to compare or search them, or handed to each
+//   call of a lifted function) out of Allowance::readBytes, each at most
+//   kMaxBytes.
 // Past any of them the formula gives the array-limit error, which IFERROR
 // does not hide, and the makers stop early.
 //
@@ -54,6 +55,7 @@ public:
         qint64 fromNothing = 0;
         qint64 calls = 0;
         qint64 bytes = 0;
+        qint64 readBytes = 0;
         // Each formula's share of what a file of `inputBytes` holding
         // `formulas` formulas may make.
         static Allowance forFile(qint64 inputBytes, qint64 formulas);
@@ -84,8 +86,11 @@ public:
         int m_outer;
     };
 
-    // Charges a text of `characters`; false once the budget is passed.
+    // Charges a text of `characters` made; false once the budget is passed.
     static bool charge(qsizetype characters);
+    // Charges a long text of `characters` read in full (compared, searched,
+    // handed to a call); false once the budget is passed.
+    static bool chargeRead(qsizetype characters);
     // Charges `count` LAMBDA calls; false once the budget is passed.
     static bool chargeCalls(qint64 count = 1);
     // Whether `count` more calls fit, for a builder to ask before it starts.

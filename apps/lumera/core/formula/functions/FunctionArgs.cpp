@@ -179,9 +179,9 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
                 if (!lifted[i])
                     continue;
                 element[i] = FormulaEvaluator::elementAt(values[i], r, c);
-                // Each call reads a long text it is handed: charged as text made.
+                // Each call reads a long text it is handed.
                 if (element[i].isText() && element[i].textValue().size() >= TextUnits::kLongText &&
-                    !EvaluationBudget::charge(element[i].textValue().size()))
+                    !EvaluationBudget::chargeRead(element[i].textValue().size()))
                     return FormulaValue(FormulaError::InvalidNumber);
             }
             FormulaValue v = once(element);

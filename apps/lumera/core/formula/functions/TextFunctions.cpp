@@ -263,7 +263,7 @@ template <Qt::CaseSensitivity Case> FormulaValue findText(FunctionArgs& a) {
     if (longText) {
         if (TextUnits::sameStorage(last.haystack, *haystackText) && last.start == *start && last.needle == needle)
             return last.answer;
-        if (!EvaluationBudget::charge(haystackText->size()))
+        if (!EvaluationBudget::chargeRead(haystackText->size()))
             return a.evaluator().tooLarge();
     }
     const QString haystack = matchable(*haystackText);

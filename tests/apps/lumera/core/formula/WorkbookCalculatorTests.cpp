@@ -319,11 +319,17 @@ TEST(WorkbookCalculator, ManyFormulasShareTheFloors) {
                       std::max({qint64(1) << 27, 64 * formulas, share(InputBudget::Kind::Calls)}));
             EXPECT_LE(a.bytes * formulas, std::max({qint64(64) << 30, (qint64(64) << 10) * formulas,
                                                     32 * share(InputBudget::Kind::Characters)}));
+            EXPECT_LE(a.readBytes * formulas, std::max({qint64(512) << 30, (qint64(256) << 10) * formulas,
+                                                        32 * share(InputBudget::Kind::Characters)}));
+            EXPECT_GE(a.readBytes, a.bytes);
             EXPECT_GE(a.fromNothing, 1024);
             EXPECT_GE(a.calls, 64);
             EXPECT_GE(a.bytes, qint64(64) << 10);
         }
     }
+    // 20,000 lookups of one 10-million-character text the cells share each
+    // read it in full.
+    EXPECT_GE(EvaluationBudget::Allowance::forFile(inBytes(1), 20000).readBytes, qint64(20) << 20);
 }
 
 // The cells the file's reader made (an array formula's area filled) come out
