@@ -165,6 +165,10 @@ public:
         // sheet after another into `values`: criteria and lookups, which
         // search one sheet, answer #VALUE! for it (aggregateValues() does).
         bool severalSheets = false;
+        // The block the argument names, the rows past the read ones included:
+        // a range's or an array's rows and columns, 1 by 1 for one value; 0
+        // by 0 for the areas of a union or of several sheets.
+        qint64 rows = 1, columns = 1;
         // The value at a position, the rows past the read ones included;
         // none past them. Only for a source whose values are read (no range).
         std::optional<FormulaValue> at(qint64 p) const {
@@ -303,6 +307,10 @@ private:
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
     bool noteDeletedReference(const FormulaNode& n) const;
+    // Cells of a sheet the workbook does not hold (INDIRECT("Nope!A2:A8"), a
+    // file's formula naming a sheet it lacks, a sheet since deleted or
+    // renamed) read as nothing, and #REF! is the call's answer.
+    void noteUnknownSheet(const CellRange& range) const;
     std::optional<Areas> areasOf(const FormulaNode& n) const;
     // The areas of the argument CHOOSE, IF, IFS or SWITCH picks; for IF, when
     // it picks no cells, its value in `value` where that was read on the way.
