@@ -179,6 +179,11 @@ TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
         {"1+", "5", "5"},
         {QString(1100, u'(') + u'1' + QString(1100, u')'), "7", "7"},
         {"2*3", nullptr, "6"},
+        // A character the grammar does not know: a spill's reference.
+        {"SUM(A1#)", "5", "5"},
+        {"A1?+1", nullptr, "#ERROR: Unexpected character \"?\""},
+        // A sheet the workbook lacks is #REF!, not an empty range.
+        {"COUNTIF(Nope!A2:A8,\"x\")", "0", "#REF!"},
     };
     QString cells;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -191,8 +196,8 @@ TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
     ASSERT_TRUE(opened.ok());
     LumeraDocument doc = opened.take();
     EXPECT_EQ(doc.notes,
-              QStringList({"2 formulas Lumera cannot read keep their text and last values",
-                           "5 formulas Lumera cannot read have no last value in the file; they show why"}));
+              QStringList({"3 formulas Lumera cannot read keep their text and last values",
+                           "6 formulas Lumera cannot read have no last value in the file; they show why"}));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     const LumeraDocument back = reopen(doc);
     for (int i = 0; i < int(std::size(cases)); ++i) {
