@@ -213,6 +213,30 @@ void BM_DeleteRowAtTopOf100kFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
 
+// The undo of deleting row 1 of that sheet (the deletion outside the timing):
+// the row comes back and every formula below reads its own row again.
+void BM_UndoDeleteRowAtTopOf100kFormulas(benchmark::State& state) {
+    Window w(largeWorkbook());
+    const auto shown = [&](int row) { return w.binding.document().sheets[0].cellAt(row, 1).displayValue(); };
+    const QString first = shown(0), second = shown(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.editor.state().selection.selectedCell = CellAddress{0, 0};
+        w.editor.deleteSelectedRow();
+        state.ResumeTiming();
+        w.undo.steps.back()->undo();
+        state.PauseTiming();
+        w.undo.steps.clear();
+        const bool back = shown(0) == first && shown(1) == second;
+        state.ResumeTiming();
+        if (!back) {
+            state.SkipWithError("the undo did not bring the row back");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_UndoDeleteRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
+
 // Sorting 100,000 rows of five columns by a text key (one undo step, the
 // sheet recalculated), and its undo; with `formulas` the last column holds a
 // formula per row reading its own row. The rows' order and what the formulas

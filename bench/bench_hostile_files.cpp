@@ -1302,7 +1302,8 @@ QList<StreamedPackage::Part> commentParts(qint64 comments, qint64 runs, qint64 r
 }
 
 // An XLSX of one sheet Results holding `cells`, whose workbook defines `names`.
-void writeXlsxWithNames(const QString& path, const QByteArray& cells, const QByteArray& names) {
+void writeXlsxWithNames(const QString& path, const QByteArray& cells, const QByteArray& names,
+                        const QByteArray& after = {}) {
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QByteArray packageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
     StreamedPackage::write(
@@ -1320,7 +1321,7 @@ void writeXlsxWithNames(const QString& path, const QByteArray& cells, const QByt
          {"xl/_rels/workbook.xml.rels",
           StreamedPackage::text("<Relationships xmlns=\"" + packageRel + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
                                 "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>")},
-         {"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\">" + cells + "</row>")}});
+         {"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\">" + cells + "</row>", after)}});
 }
 
 QList<HostileCase> readBudgetCases() {
@@ -1732,14 +1733,19 @@ void writeOdsLists(const QString& in, qint64 rules, qint64 items) {
                            StreamedPackage::text("<table:table table:name=\"Lists\">" + rows + "</table:table>")}));
 }
 
-// A sheet Texts of `cells` cells of the shared texts `first` and `second` in
-// turn down column A, and a first sheet Results whose A1 holds `formula`.
+// A sheet Texts of `cells` rows of the shared texts `first` and `second` in
+// turn down column A (and, in `columns` columns, each the other of the one
+// before it), and a first sheet Results whose A1 holds `formula`.
 void writeOneFormulaOverTexts(const QString& in, int cells, const QByteArray& formula, const QByteArray& first,
-                              const QByteArray& second) {
+                              const QByteArray& second, int columns = 1) {
     QByteArray texts;
-    for (int r = 1; r <= cells; ++r)
-        texts += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>" +
-                 (r % 2 == 1 ? "0" : "1") + "</v></c></row>";
+    for (int r = 1; r <= cells; ++r) {
+        texts += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (int c = 0; c < columns; ++c)
+            texts += "<c r=\"" + LumeraDocument::columnLetter(c).toLatin1() + QByteArray::number(r) +
+                     "\" t=\"s\"><v>" + ((r + c) % 2 == 1 ? "0" : "1") + "</v></c>";
+        texts += "</row>";
+    }
     LedgerWorkbook::writeXlsxPackage(
         in, {{"Results", sheetXml("<row r=\"1\"><c r=\"A1\"><f>" + formula + "</f></c></row>")}, {"Texts", sheetXml(texts)}},
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + first +
@@ -1833,7 +1839,9 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  output, Expect::Opens, false, rulesBack(300)});
     }
     // 10 rows of numbers, one number at the sheet's last row, and 200
-    // formulas over the two whole columns on a sheet of their own.
+    // formulas over the two whole columns on a sheet of their own: each
+    // makes two million blanks from nothing, past its share of the file's
+    // allowance, and gives #NUM! on every run.
     cases.append(HostileCase{"ArrayBudget/WholeColumnsToAFarCell", "far.xlsx",
                              [](const QString& in) {
                                  QByteArray data, results;
@@ -1849,8 +1857,7 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  LedgerWorkbook::writeXlsxPackage(in, {{"Results", sheetXml(results)},
                                                                        {"Data", sheetXml(data)}});
                              },
-                             "far.csv", Expect::Opens, true,
-                             linesAre(200, [](qint64 n) { return QByteArray::number(10 - n % 10); }, true)});
+                             "far.csv", Expect::Opens, true, linesAre(200, [](qint64) { return QByteArray("#NUM!"); })});
     // LET of 60 bindings of a million elements each; 40 names each the last
     // plus 1 over a million; a text of 32,000 characters handed to 1,920,000
     // calls of MID.
@@ -1952,6 +1959,72 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                                           decomposedB);
                              },
                              "decomposed.csv", Expect::Opens, true, firstLineIs("0")});
+    // Functions taken element by element whose every call reads a long list
+    // again: statistics over a million lifted over 20,000 x, lookups halving
+    // or walking from the end lifted over 20,000-100,000 keys. Each call past
+    // the first is charged what it reads; PERCENTRANK sorts its list once.
+    const struct {
+        const char* name;
+        const char* formula;
+        std::function<QByteArray()> total; // what it computes
+    } lifted[] = {
+        {"Forecast", "SUM(FORECAST(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(1000000)))",
+         [] { return QByteArray("200010000"); }},
+        {"PercentRank", "SUM(PERCENTRANK(_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(20000)))",
+         [] {
+             // Each rank cut to three decimals: floor((x - 1) / 999.999) thousandths.
+             qint64 thousandths = 0;
+             for (qint64 x = 1; x <= 20000; ++x)
+                 thousandths += (x - 1) * 1000 / 999999;
+             return QByteArray::number(double(thousandths) / 1000, 'g', 15);
+         }},
+        {"TrimMean", "SUM(TRIMMEAN(_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(20000)/40000))",
+         [] { return QByteArray("10000010000"); }},
+        {"XLookupHalving",
+         "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,2))",
+         [] { return QByteArray("5000050000"); }},
+        {"XLookupFromTheEnd",
+         "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,-1))",
+         [] { return QByteArray("200010000"); }},
+        {"XMatchFromTheEnd", "SUM(_xlfn.XMATCH(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(100000),0,-1))",
+         [] { return QByteArray("200010000"); }},
+    };
+    for (const auto& l : lifted)
+        cases.append(HostileCase{QStringLiteral("LiftedWork/") + QLatin1String(l.name), "lifted.xlsx",
+                                 [formula = QByteArray(l.formula)](const QString& in) {
+                                     writeOneRow(in, "<c r=\"A1\"><f>" + formula + "</f></c>");
+                                 },
+                                 "lifted.csv", Expect::Opens, true, firstLineIsOrLimit(l.total())});
+    // 200 formulas searching a whole column, from its first row, for 100
+    // keys each, on a sheet whose one far cell makes the column a million rows.
+    cases.append(HostileCase{
+        "LiftedWork/XMatchOverAFarCell", "xmatch.xlsx",
+        [](const QString& in) {
+            const auto letters = [](int c) { // 1-based
+                QByteArray name;
+                for (; c > 0; c = (c - 1) / 26)
+                    name.prepend(char('A' + (c - 1) % 26));
+                return name;
+            };
+            QByteArray first = R"(<row r="1"><c r="A1"><v>1</v></c>)";
+            for (int c = 2; c <= 201; ++c)
+                first += "<c r=\"" + letters(c) +
+                         "1\"><f>SUM(IFERROR(_xlfn.XMATCH(-_xlfn.SEQUENCE(100),A:A,0,1),0))</f></c>";
+            QByteArray rows = first + "</row>";
+            for (int r = 2; r <= 10; ++r)
+                rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                        QByteArray::number(r) + "</v></c></row>";
+            rows += R"(<row r="1048576"><c r="A1048576"><v>0</v></c></row>)";
+            LedgerWorkbook::writeXlsxPackage(in, {{"Search", sheetXml(rows)}});
+        },
+        "xmatch.csv", Expect::Opens, true, [](const QString& out) {
+            const QList<QByteArray> fields = linesOf(out).value(0).split(',');
+            bool right = fields.size() == 201 && fields.front() == "1";
+            for (qsizetype i = 1; right && i < fields.size(); ++i)
+                right = fields[i] == "0" || fields[i] == "#NUM!";
+            return right ? QString()
+                         : QStringLiteral("the CSV begins \"%1\"").arg(QString::fromUtf8(linesOf(out).value(0).left(80)));
+        }});
     // 100,000 cells sharing a formula of 8,000 characters whose references
     // leave the sheet below its first row: written whole in each, it would
     // be 800 million characters; the XLSX save refuses it as the ODS save does.
@@ -1959,6 +2032,209 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
     cases.append(HostileCase{"SaveBudget/LongFormulaLeavingTheSheet/out.xlsx", "leaving.xlsx",
                              [offSheet](const QString& in) { writeSharedFormulas(in, 100000, 5, {offSheet}); },
                              "leaving-out.xlsx", Expect::Refused});
+    return cases;
+}
+
+// ---- Overlapping array areas, rows of long texts, lists through names,
+// shared formulas that grow, rules of many ranges
+
+// An ODS of one row of `formulas` one-cell matrix formulas, each spanning
+// `rows` x `columns` from its own cell: each area overlaps the next.
+void writeOverlappingMatrices(const QString& in, int formulas, int rows, int columns) {
+    writeOds(in, repeated("<table:table-row>",
+                          R"(<table:table-cell table:formula="of:=1" office:value-type="float")"
+                          R"( office:value="1" table:number-matrix-rows-spanned=")" +
+                              QByteArray::number(rows) + R"(" table:number-matrix-columns-spanned=")" +
+                              QByteArray::number(columns) + R"("><text:p>1</text:p></table:table-cell>)",
+                          formulas, "</table:table-row>"));
+}
+
+// An XLSX of `formulas` array formulas of 1 down column A from row 1, each
+// over `columns` columns from its own row to the sheet's last: each area
+// overlaps the next.
+void writeOverlappingArrays(const QString& in, int formulas, int columns) {
+    QByteArray rows;
+    const QByteArray last = LumeraDocument::columnLetter(columns - 1).toLatin1();
+    for (int r = 1; r <= formulas; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\"><f t=\"array\" ref=\"A" + QByteArray::number(r) + ":" + last + "1048576\">1</f><v>1</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(in, {{"Arrays", sheetXml(rows)}});
+}
+
+// `count` names list_1, list_2, ... each an array constant of `items` texts "x", and
+// as many list rules, each over its own cell of column B reading its name:
+// as an XLSX (names in the workbook, rules in the sheet) or an ODS.
+void writeListsThroughNames(const QString& in, int count, qint64 items) {
+    if (in.endsWith(u".ods")) {
+        const QByteArray constant = "{&quot;x&quot;" + QByteArray(";&quot;x&quot;").repeated(items - 1) + "}";
+        QByteArray rows;
+        for (int i = 0; i < count; ++i)
+            rows += R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p>)"
+                    R"(</table:table-cell><table:table-cell table:content-validation-name="v)" +
+                    QByteArray::number(i) + R"("/></table:table-row>)";
+        writeOdsTables(
+            in, inTurn(std::vector<std::function<bool(QByteArray&)>>{
+                    [=, i = -1](QByteArray& out) mutable {
+                        if (i++ < 0) {
+                            out += "<table:content-validations>";
+                            return true;
+                        }
+                        out += "<table:content-validation table:name=\"v" + QByteArray::number(i - 1) +
+                               "\" table:condition=\"of:cell-content-is-in-list(list_" + QByteArray::number(i) + ")\"/>";
+                        if (i < count)
+                            return true;
+                        out += "</table:content-validations>";
+                        return false;
+                    },
+                    StreamedPackage::text("<table:table table:name=\"Lists\">" + rows + "</table:table>"),
+                    [=, i = -1](QByteArray& out) mutable {
+                        if (i++ < 0) {
+                            out += "<table:named-expressions>";
+                            return true;
+                        }
+                        out += "<table:named-expression table:name=\"list_" + QByteArray::number(i) +
+                               "\" table:base-cell-address=\"$Lists.$A$1\" table:expression=\"of:=" + constant + "\"/>";
+                        if (i < count)
+                            return true;
+                        out += "</table:named-expressions>";
+                        return false;
+                    }}));
+        return;
+    }
+    const QByteArray constant = "{&quot;x&quot;" + QByteArray(",&quot;x&quot;").repeated(items - 1) + "}";
+    QByteArray names, rules = "<dataValidations count=\"" + QByteArray::number(count) + "\">", cells;
+    for (int i = 1; i <= count; ++i) {
+        names += "<definedName name=\"list_" + QByteArray::number(i) + "\">" + constant + "</definedName>";
+        rules += "<dataValidation type=\"list\" sqref=\"B" + QByteArray::number(i) + "\"><formula1>list_" +
+                 QByteArray::number(i) + "</formula1></dataValidation>";
+    }
+    writeXlsxWithNames(in, R"(<c r="A1"><v>1</v></c>)", names, rules + "</dataValidations>");
+}
+
+// `rules` validation rules over the same `ranges` whole columns each, above
+// a few rows of numbers.
+void writeRulesOfManyRanges(const QString& in, int rules, int ranges) {
+    QByteArray sqref;
+    for (int i = 0; i < ranges; ++i) {
+        const QByteArray column = LumeraDocument::columnLetter(2 * i).toLatin1();
+        sqref += (i > 0 ? " " : "") + column + "1:" + column + "1048576";
+    }
+    QByteArray validations = "<dataValidations count=\"" + QByteArray::number(rules) + "\">";
+    for (int i = 0; i < rules; ++i)
+        validations += R"(<dataValidation type="whole" operator="greaterThan" sqref=")" + sqref + R"("><formula1>)" +
+                       QByteArray::number(i) + "</formula1></dataValidation>";
+    QByteArray rows;
+    for (int r = 1; r <= 20; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c></row>";
+    LedgerWorkbook::writeXlsxPackage(in, {{"Rules", sheetXml(rows, validations + "</dataValidations>")}});
+}
+
+// Array formulas whose areas overlap (the file asks for each area to be
+// walked again), UNIQUE over rows of two long texts, list rules whose items
+// a name gives, a shared formula whose text grows from cell to cell as its
+// references leave the sheet, and rules of a thousand ranges each: each is
+// refused with a message naming its bound, or gives its result or #NUM!.
+// Honest array formulas side by side open and compute whole.
+QList<HostileCase> overlapAndGrowthCases() {
+    QList<HostileCase> cases;
+    cases.append(HostileCase{"OverlappingAreas/Ods", "matrices.ods",
+                             [](const QString& in) { writeOverlappingMatrices(in, 3000, 1000, 2000); },
+                             "matrices.csv", Expect::Refused});
+    cases.append(HostileCase{"OverlappingAreas/Xlsx", "arrays.xlsx",
+                             [](const QString& in) { writeOverlappingArrays(in, 100, 2); }, "arrays.csv",
+                             Expect::Refused});
+    // 1,000 array formulas of 1,000 rows by two columns, one below the
+    // other: two million cells of areas that meet but never overlap.
+    for (const char* input : {"tiled.xlsx", "tiled.ods"})
+        cases.append(HostileCase{
+            QStringLiteral("HonestArrays/AreasSideBySide/%1").arg(QFileInfo(input).suffix()), input,
+            [](const QString& in) {
+                if (in.endsWith(u".ods")) {
+                    writeOds(in, repeated({},
+                                          R"(<table:table-row><table:table-cell table:formula="of:=1")"
+                                          R"( office:value-type="float" office:value="1")"
+                                          R"( table:number-matrix-rows-spanned="1000")"
+                                          R"( table:number-matrix-columns-spanned="2"><text:p>1</text:p>)"
+                                          R"(</table:table-cell></table:table-row>)"
+                                          R"(<table:table-row table:number-rows-repeated="999"/>)",
+                                          1000, {}));
+                    return;
+                }
+                LedgerWorkbook::writeXlsxPackage(
+                    in, {{"Arrays", [r = -1](QByteArray& out) mutable {
+                              if (r++ < 0) {
+                                  out += worksheetHead("<sheetData>");
+                                  return true;
+                              }
+                              for (int k = 0; k < 4096 && r <= 1000; ++k, ++r) {
+                                  const QByteArray top = QByteArray::number((r - 1) * 1000 + 1);
+                                  out += "<row r=\"" + top + "\"><c r=\"A" + top + "\"><f t=\"array\" ref=\"A" + top +
+                                         ":B" + QByteArray::number(r * 1000) + "\">1</f><v>1</v></c></row>";
+                              }
+                              if (r <= 1000)
+                                  return true;
+                              out += "</sheetData></worksheet>";
+                              return false;
+                          }}});
+            },
+            "tiled.csv", Expect::Opens, true, linesAre(1000000, [](qint64) { return QByteArray("1,1"); })});
+    // Two columns of two texts of ten million characters in turn, each row
+    // the other way round from the one above: two distinct rows.
+    const QByteArray textA = QByteArray(10'000'000 - 1, 't') + "a";
+    const QByteArray textB = QByteArray(10'000'000 - 1, 't') + "b";
+    for (const int rows : {2000, 20000})
+        cases.append(HostileCase{QStringLiteral("LongTexts/UniqueRows/%1").arg(rows), "unique.xlsx",
+                                 [=](const QString& in) {
+                                     writeOneFormulaOverTexts(in, rows,
+                                                              "ROWS(UNIQUE(Texts!A1:B" + QByteArray::number(rows) + "))",
+                                                              textA, textB, 2);
+                                 },
+                                 "unique.csv", Expect::Opens, true, firstLineIsOrLimit("2")});
+    // 200 list rules reading 200 names, each an array constant of 200,000 items.
+    for (const char* input : {"names.xlsx", "names.ods"})
+        cases.append(HostileCase{QStringLiteral("RuleTexts/ListsThroughNames/%1").arg(QFileInfo(input).suffix()),
+                                 input, [](const QString& in) { writeListsThroughNames(in, 200, 200000); },
+                                 "names-out.ods", Expect::Refused});
+    // Honest dropdowns through names: 300 rules reading 30 names of 500 items.
+    for (const char* output : {"dropdowns.ods", "dropdowns-out.xlsx"})
+        cases.append(HostileCase{QStringLiteral("HonestRules/DropdownsThroughNames/%1").arg(QLatin1String(output)),
+                                 "dropdowns.xlsx", [](const QString& in) { writeListsThroughNames(in, 300, 500); },
+                                 output, Expect::Opens, false, [](const QString& out) {
+                                     Result<LumeraDocument> back = DocumentIO::openFile(out);
+                                     const qsizetype kept =
+                                         back ? back.value().sheets.value(0).dataValidations.size() : -1;
+                                     return kept == 300 ? QString() : QStringLiteral("%1 rules came back").arg(kept);
+                                 }});
+    // One shared formula down 100,000 rows of 450 references whose rows
+    // grow from cell to cell, and one reference leaving the sheet below its
+    // first row: it cannot be written as one shared formula, and its cells'
+    // texts grow to more than twice its first's.
+    QByteArray growing = "SUM(B1:B1048576)";
+    for (int i = 0; i < 450; ++i)
+        growing += "+" + LumeraDocument::columnLetter(1 + i % 26).toLatin1() + "1";
+    cases.append(HostileCase{"SaveBudget/GrowingSharedFormula/out.xlsx", "growing.xlsx",
+                             [growing](const QString& in) { writeSharedFormulas(in, 100000, 0, {growing}); },
+                             "growing-out.xlsx", Expect::Refused});
+    // 1,000 rules over the same 1,000 whole columns each, saved as ODS: a
+    // million ranges, each named by its cells, and the first rule of a cell
+    // is its own, so the first rule comes back whole; 5,000 such rules pass
+    // what a save writes.
+    cases.append(HostileCase{"RulesOfManyRanges/1000", "ranges.xlsx",
+                             [](const QString& in) { writeRulesOfManyRanges(in, 1000, 1000); }, "ranges.ods",
+                             Expect::Opens, false, [](const QString& out) {
+                                 Result<LumeraDocument> back = DocumentIO::openFile(out);
+                                 if (!back)
+                                     return QStringLiteral("the output did not open: ") + back.error().userMessage();
+                                 const QList<DataValidationRule>& rules = back.value().sheets.value(0).dataValidations;
+                                 const bool whole = rules.size() == 1 && rules[0].moreRanges.size() == 999 &&
+                                                    rules[0].endRow == 1048575 &&
+                                                    rules[0].validationType.min == std::optional<double>(0);
+                                 return whole ? QString() : QStringLiteral("%1 rules came back").arg(rules.size());
+                             }});
+    cases.append(HostileCase{"RulesOfManyRanges/5000", "ranges.xlsx",
+                             [](const QString& in) { writeRulesOfManyRanges(in, 5000, 1000); }, "ranges.ods",
+                             Expect::Refused});
     return cases;
 }
 
@@ -2622,6 +2898,7 @@ QList<HostileCase> hostileCases() {
                              "printed.pdf", Expect::Opens});
     cases << saveBudgetCases();
     cases << ruleAndArrayBudgetCases();
+    cases << overlapAndGrowthCases();
     return cases;
 }
 
@@ -2688,7 +2965,9 @@ void runCase(benchmark::State& state, const HostileCase& c) {
                         .arg(run.cpuSeconds, 0, 'f', 1)
                         .arg(run.peakMB, 0, 'f', 0);
         if (!fault.isEmpty())
-            fail(state, fault);
+            fail(state, fault + (fault.startsWith(u"the run passed")
+                                     ? QString()
+                                     : QStringLiteral(" (%1 CPU s, %2 MB)").arg(run.cpuSeconds, 0, 'f', 1).arg(run.peakMB, 0, 'f', 0)));
     }
 }
 

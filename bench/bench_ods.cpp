@@ -339,8 +339,11 @@ BENCHMARK(BM_PeerOpensOdsSave)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::k
 // saves it as ODS, beside the XLSX it was made from: each opened,
 // recalculated and saved as CSV by lumera-convert as a user runs it, taking
 // turns, five rounds, each CSV checked row by row before its time counts.
-// Reported: the medians of each file's wall and CPU seconds and of their
-// ratio (ODS over XLSX). Skipped where LibreOffice is not installed.
+// Where Gnumeric's ssconvert is installed, each round also has it convert
+// the same ODS to CSV (checked to hold every row), the program the ODS path
+// is held to ten times the speed of. Reported: the medians of each file's
+// wall and CPU seconds and of the ratios (ODS over XLSX; ssconvert's wall
+// over Lumera's on the ODS). Skipped where LibreOffice is not installed.
 void BM_LibreOfficeOdsBesideXlsx(benchmark::State& state) {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty()) {
@@ -374,8 +377,19 @@ void BM_LibreOfficeOdsBesideXlsx(benchmark::State& state) {
             return std::nullopt;
         return run;
     };
+    const QString gnumeric = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    const QString peerCsv = dir.filePath(QStringLiteral("ledger-ssconvert.csv"));
+    // ssconvert's conversion of the ODS: none when it failed or its CSV lacks rows.
+    const auto peerConvert = [&]() -> std::optional<WholeProcess::Run> {
+        QFile::remove(peerCsv);
+        const WholeProcess::Run run = WholeProcess::runProgram({gnumeric, ods, peerCsv}, 600);
+        QFile file(peerCsv);
+        if (!run.ok || !file.open(QIODevice::ReadOnly) || file.readAll().count('\n') < kRows + 1)
+            return std::nullopt;
+        return run;
+    };
     for (auto _ : state) {
-        std::vector<double> odsWall, xlsxWall, odsCpu, xlsxCpu, ratios;
+        std::vector<double> odsWall, xlsxWall, odsCpu, xlsxCpu, ratios, peerWall, peerRatios;
         for (int round = 0; round < 5; ++round) {
             const bool odsFirst = round % 2 == 0;
             const auto first = convert(odsFirst ? ods : xlsx);
@@ -391,6 +405,15 @@ void BM_LibreOfficeOdsBesideXlsx(benchmark::State& state) {
             odsCpu.push_back(o.cpuSeconds);
             xlsxCpu.push_back(x.cpuSeconds);
             ratios.push_back(o.seconds / x.seconds);
+            if (!gnumeric.isEmpty()) {
+                const auto peer = peerConvert();
+                if (!peer) {
+                    state.SkipWithError("ssconvert failed or wrote a CSV without every row");
+                    return;
+                }
+                peerWall.push_back(peer->seconds);
+                peerRatios.push_back(peer->seconds / o.seconds);
+            }
         }
         state.SetIterationTime(WholeProcess::median(odsWall));
         state.counters["ods_s"] = WholeProcess::median(odsWall);
@@ -398,6 +421,10 @@ void BM_LibreOfficeOdsBesideXlsx(benchmark::State& state) {
         state.counters["ods_cpu_s"] = WholeProcess::median(odsCpu);
         state.counters["xlsx_cpu_s"] = WholeProcess::median(xlsxCpu);
         state.counters["ods_over_xlsx"] = WholeProcess::median(ratios);
+        if (!peerWall.empty()) {
+            state.counters["ssconvert_s"] = WholeProcess::median(peerWall);
+            state.counters["ssconvert_over_ods"] = WholeProcess::median(peerRatios);
+        }
         state.counters["ods_KB"] = double(QFileInfo(ods).size()) / 1e3;
     }
 }

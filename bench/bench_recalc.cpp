@@ -1,3 +1,4 @@
+#include "BenchEditor.h"
 #include "BenchMemory.h"
 #include "model/LumeraDocument.h"
 #include "formatkit/NumberText.h"
@@ -273,6 +274,85 @@ void BM_RecalcLedgerWorkbook(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecalcLedgerWorkbook)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A ledger's balance: amounts in A, B = SUM($A$1:A1) filled down. The
+// amounts are quarters, so every total is exact and known.
+Sheet runningTotalSheet(int rows) {
+    Sheet sheet(QStringLiteral("Ledger"), rows, 2);
+    for (int r = 0; r < rows; ++r) {
+        const std::span<Cell> row = sheet.writableRow(r, 2);
+        row[0].setNumber(double(r % 100) + 0.25);
+        row[1].setFormula(QStringLiteral("SUM($A$1:A%1)").arg(r + 1));
+    }
+    return sheet;
+}
+
+// The total at 0-based `row` with `top` in A1 in place of its amount.
+double runningTotalAt(qint64 row, double top = 0.25) {
+    const qint64 n = row + 1;
+    return double((n / 100) * 4950 + (n % 100) * (n % 100 - 1) / 2) + 0.25 * double(n) - 0.25 + top;
+}
+
+bool runningTotalsHold(const Sheet& sheet, int rows, double top = 0.25) {
+    for (const int r : {0, 1, 99, 100, rows / 2, rows - 2, rows - 1}) {
+        if (FormulaValue::fromCell(sheet.cellAt(r, 1)) != FormulaValue(runningTotalAt(r, top)))
+            return false;
+    }
+    return true;
+}
+
+// The whole recalculation of a freshly opened ledger, as the driver's
+// --recalc runs it: each total costs what its row adds, so 1,000,000 rows
+// cost ten times 100,000.
+void BM_RecalcRunningTotal(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const Sheet sheet = runningTotalSheet(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        state.PauseTiming();
+        if (!runningTotalsHold(doc->sheets[0], rows)) {
+            state.SkipWithError("a running total is wrong");
+            break;
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcRunningTotal)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// A value typed into A1 of that ledger through the editor, as the window
+// commits it: every total below follows.
+void BM_TypedValueAtTheTopOfARunningTotal(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    BenchEditor window(LumeraDocument({runningTotalSheet(rows)}));
+    window.editor.values().recalculateAllFormulas(false);
+    const Sheet& sheet = window.binding.document().sheets[0];
+    int typed = 0;
+    for (auto _ : state) {
+        window.editor.values().setCellValue(CellAddress{0, 0}, QString::number(++typed));
+        state.PauseTiming();
+        if (!runningTotalsHold(sheet, rows, typed)) {
+            state.SkipWithError("a running total did not follow the typed value");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TypedValueAtTheTopOfARunningTotal)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The sweep's workloads at 100,000 and 1,000,000 rows, recalculated in memory
 // (the whole-process benchmark writes them as files for the converters).

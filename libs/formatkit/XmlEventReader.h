@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ public:
     class Attributes {
     public:
         explicit Attributes(const char** pairs) : m_pairs(pairs) {}
+        // With the length of each name and value, in the order of `pairs`,
+        // for a caller that knows them: nameAt() and valueAt() measure nothing.
+        Attributes(const char** pairs, const std::uint32_t* sizes) : m_pairs(pairs), m_sizes(sizes) {}
         std::optional<std::string_view> value(std::string_view name) const;
         // The value, or `fallback` when the attribute is absent.
         std::string_view valueOr(std::string_view name, std::string_view fallback) const {
@@ -34,14 +38,19 @@ public:
         }
         QString text(std::string_view name) const; // decoded; empty when absent
         int count() const;
-        std::string_view nameAt(int i) const { return m_pairs[2 * i]; }
-        std::string_view valueAt(int i) const { return m_pairs[2 * i + 1]; }
+        std::string_view nameAt(int i) const { return at(2 * i); }
+        std::string_view valueAt(int i) const { return at(2 * i + 1); }
         // Names and values as the parser holds them, NUL-terminated, in
         // pairs up to a null name: for a handler that reads millions of tags.
         const char* const* pairs() const { return m_pairs; }
 
     private:
+        std::string_view at(int k) const {
+            return m_sizes ? std::string_view(m_pairs[k], m_sizes[k]) : std::string_view(m_pairs[k]);
+        }
+
         const char** m_pairs;
+        const std::uint32_t* m_sizes = nullptr;
     };
 
     class Handler {

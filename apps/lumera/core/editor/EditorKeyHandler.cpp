@@ -239,12 +239,14 @@ KeyResult EditorKeyHandler::f2() {
         edit.formulaMode = FormulaEntryMode::Edit;
         edit.pointingRangeStart = std::nullopt;
         edit.pointingRangeEnd = std::nullopt;
+        edit.pointedRefTail = QString();
         break;
     case FormulaEntryMode::Edit:
         edit.formulaMode = FormulaEntryMode::Enter;
         break;
     case FormulaEntryMode::Enter:
         edit.formulaMode = FormulaEntryMode::Edit;
+        edit.pointedRefTail = QString();
         break;
     case FormulaEntryMode::None:
         if (!m_editor.values().commitEdit(*edit.editingCell(), edit.formulaBarText()))

@@ -92,6 +92,9 @@ struct EditingState {
     Observable<OptionalAddress> pointingRangeStart;
     Observable<OptionalAddress> pointingRangeEnd;
     Observable<std::optional<int>> pointedRefInsertionIndex; // position in formulaBarText
+    // The text after the caret when pointing began inside the formula (F2):
+    // it stays behind each pointed reference. Empty when pointing appends.
+    Observable<QString> pointedRefTail;
     Observable<bool> formulaBarExpanded{false};
     Observable<QString> nameBoxText{QStringLiteral("A1")};
     Observable<bool> nameBoxEditing{false};

@@ -5,22 +5,32 @@
 
 namespace {
 
-void forgetPointing(EditingState& editing) {
+// The pointed reference is forgotten; with `tail`, the text kept after the
+// caret too.
+void forgetPointing(EditingState& editing, bool tail = true) {
     editing.pointingRangeStart = std::nullopt;
     editing.pointingRangeEnd = std::nullopt;
     editing.pointedRefInsertionIndex = std::nullopt;
+    if (tail)
+        editing.pointedRefTail = QString();
 }
 
 // Formula-like text: entry starts; any other text: entry ends.
 void followText(EditingState& editing, bool operatorEndsPointing) {
     const QString& text = editing.formulaBarText();
     const FormulaEntryMode mode = editing.formulaMode();
+    const QString& tail = editing.pointedRefTail();
     if (FormulaEntryRule::isFormulaLike(text)) {
         if (mode == FormulaEntryMode::None) {
             editing.formulaMode = FormulaEntryMode::Enter;
-        } else if (operatorEndsPointing && mode == FormulaEntryMode::Point &&
-                   FormulaEntryRule::endsWithOperator(text)) {
+        } else if (!tail.isEmpty() && !text.endsWith(tail)) {
+            // The text kept after the caret was edited: the formula is
+            // edited by hand again.
             forgetPointing(editing);
+            editing.formulaMode = FormulaEntryMode::Edit;
+        } else if (operatorEndsPointing && mode == FormulaEntryMode::Point &&
+                   FormulaEntryRule::endsWithOperator(QStringView(text).chopped(tail.size()))) {
+            forgetPointing(editing, false);
             editing.formulaMode = FormulaEntryMode::Enter;
         }
     } else if (mode != FormulaEntryMode::None) {
@@ -58,6 +68,7 @@ void FormulaEntryRule::formulaFieldClicked(EditorState& state) {
     editing.formulaMode = FormulaEntryMode::Edit;
     editing.pointingRangeStart = std::nullopt;
     editing.pointingRangeEnd = std::nullopt;
+    editing.pointedRefTail = QString();
 }
 
 void FormulaEntryRule::editingCellChanged(EditorState& state) {

@@ -13,7 +13,10 @@ FunctionCommands::FunctionCommands(const std::shared_ptr<EditorContext>& context
 
 QList<const FunctionDef*> FunctionCommands::autocompleteSuggestions() const {
     const EditingState& editing = m_context->state.editing;
-    if (!editing.editingCell() && !editing.formulaBarFocused())
+    // Only a name being typed is completed: a pointed reference ("C:C") is
+    // no start of one.
+    if ((!editing.editingCell() && !editing.formulaBarFocused()) ||
+        editing.formulaMode() == FormulaEntryMode::Point)
         return {};
     return FormulaAutocomplete::suggestions(editing.formulaBarText());
 }

@@ -20,7 +20,8 @@ public:
     explicit FunctionCommands(const std::shared_ptr<EditorContext>& context);
 
     // The functions offered for the formula text, while a cell is being edited
-    // or the formula field has the focus; none otherwise.
+    // or the formula field has the focus; none otherwise, and none while the
+    // text ends in a pointed reference.
     QList<const FunctionDef*> autocompleteSuggestions() const;
     // Replaces the word being typed with the function's name and "(".
     void applyAutocompleteSuggestion(const FunctionDef& function);

@@ -255,10 +255,10 @@ QString NavigationCommands::goTo(const QString& typed) {
             DocumentChange::grown(sheet.id, sheet.rowCount(), sheet.columnCount(), rows, cols);
         m_context->binding.modify([&](LumeraDocument& d) { d.ensureGridSize(sheetIndex, rows, cols); }, grown);
     }
-    SheetSwitch::show(*m_context, sheetIndex);
     // The current cell is one the user sees: cells all hidden (a row the
-    // filter hides, a hidden column) are not gone to, and the user is told.
-    if (const ShownCells shown(*m_context); !shown.allShown()) {
+    // filter hides, a hidden column), on this sheet or another, are not gone
+    // to, and the user is told.
+    if (const ShownCells shown(*m_context, sheetIndex); !shown.allShown()) {
         const std::optional<int> row = shown.rowFrom(std::min(topLeft.row, shown.rows() - 1), 1);
         const std::optional<int> col = shown.columnFrom(std::min(topLeft.col, shown.columns() - 1), 1);
         if (!row || *row > bottomRight.row || !col || *col > bottomRight.col)
@@ -267,6 +267,7 @@ QString NavigationCommands::goTo(const QString& typed) {
                                                "filter) to go there.")
                 .arg(text);
     }
+    SheetSwitch::show(*m_context, sheetIndex);
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
     keepCurrentCellShown();

@@ -2,6 +2,7 @@
 
 #include "editor/EditorContext.h"
 #include "editor/EditorState.h"
+#include "editor/FormulaEntryRule.h"
 #include "editor/FunctionCommands.h"
 #include "editor/ShownCells.h"
 #include "formula/FormulaAdjuster.h"
@@ -36,16 +37,35 @@ void PointingCommands::insertReference(QString reference, const CellAddress& sta
     if (!editedSheet.isNull() && m_access.hasActiveSheet() && m_access.activeSheet().id != editedSheet)
         reference = FormulaAdjuster::quotedSheetName(m_access.activeSheet().name) + u'!' + reference;
     const QString text = editing.formulaBarText();
+    // The reference goes before the text kept after the caret, if any.
+    const QString tail = text.endsWith(editing.pointedRefTail()) ? editing.pointedRefTail() : QString();
+    const int body = int(text.size() - tail.size());
     const std::optional<int> at = editing.pointedRefInsertionIndex();
-    if (editing.formulaMode() == FormulaEntryMode::Point && at && *at >= 0 && *at <= text.size()) {
-        editing.formulaBarText = text.left(*at) + reference;
+    if (editing.formulaMode() == FormulaEntryMode::Point && at && *at >= 0 && *at <= body) {
+        editing.formulaBarText = text.left(*at) + reference + tail;
     } else {
-        editing.pointedRefInsertionIndex = int(text.size());
-        editing.formulaBarText = text + reference;
+        editing.pointedRefInsertionIndex = body;
+        editing.formulaBarText = text.left(body) + reference + tail;
     }
+    editing.pointedRefTail = tail;
     editing.pointingRangeStart = start;
     editing.pointingRangeEnd = end;
     editing.formulaMode = FormulaEntryMode::Point;
+}
+
+bool PointingCommands::pointAtCaret(int caret) {
+    EditingState& editing = m_context->state.editing;
+    const QString text = editing.formulaBarText();
+    if (!editing.editingCell() || editing.formulaMode() != FormulaEntryMode::Edit || caret < 0 ||
+        caret > text.size() || !FormulaEntryRule::endsWithOperator(QStringView(text).left(caret)))
+        return false;
+    const auto action = m_context->state.action();
+    editing.formulaMode = FormulaEntryMode::Enter;
+    editing.pointingRangeStart = std::nullopt;
+    editing.pointingRangeEnd = std::nullopt;
+    editing.pointedRefInsertionIndex = std::nullopt;
+    editing.pointedRefTail = text.mid(caret);
+    return true;
 }
 
 CellAddress PointingCommands::clamped(const CellAddress& cell, int dx, int dy) const {

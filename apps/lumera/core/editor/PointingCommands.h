@@ -11,7 +11,9 @@ struct EditorContext;
 // Formula pointing: while a formula is typed, a click or drag on the grid, or
 // an arrow key, writes a reference to the cell or range into the formula text.
 // The first pointing appends the reference; pointing again before anything
-// else is typed replaces that reference (and whatever followed it).
+// else is typed replaces that reference (and whatever followed it). While the
+// formula is edited by hand, a click with the caret after an operator points
+// there, before the text that follows the caret.
 class PointingCommands {
 public:
     explicit PointingCommands(const std::shared_ptr<EditorContext>& context);
@@ -33,6 +35,12 @@ public:
     // otherwise the single pointed cell moves from the pointed start, or from
     // the edited cell when nothing is pointed yet.
     void pointByArrow(int dx, int dy, bool extend);
+
+    // A click on the grid while the formula is edited by hand, the caret at
+    // `caret` in the text: after an operator ("=SUM(B2:B3,|)") pointing
+    // begins there and the text after the caret is kept behind what is
+    // pointed. False, with nothing changed, anywhere else.
+    bool pointAtCaret(int caret);
 
 private:
     // Writes `reference` as the pointed one, marking start..end as pointed.

@@ -42,7 +42,10 @@ void SheetSnapshotStep::apply(const SheetsSnapshot& side, bool forward) {
                 if (doc.sheets[i].id == m_moved->sheetId)
                     movedIndex = i;
             }
-            if (movedIndex >= 0) {
+            // Names that come back may read other cells than the formulas
+            // reading them were last attached to (a name the edit cut reads
+            // nothing): those steps take the whole path below.
+            if (movedIndex >= 0 && !side.namedRanges) {
                 // The results come back with the cells; the calculators follow.
                 const GridShift shift = forward ? m_moved->shift : m_moved->shift.inverse();
                 context->calculators.moveCells(doc, int(movedIndex), shift, restore);

@@ -51,6 +51,24 @@ ShownCells::ShownCells(const EditorContext& context) {
                    std::all_of(m_widths.cbegin(), m_widths.cend(), [](double w) { return w > 0; });
 }
 
+ShownCells::ShownCells(const EditorContext& context, int index) : ShownCells(context) {
+    const CellAccess access(context);
+    const QList<Sheet>& sheets = context.binding.document().sheets;
+    if (index < 0 || index >= sheets.size() || (access.hasActiveSheet() && index == access.activeSheetIndex()))
+        return;
+    const Sheet& sheet = sheets[index];
+    m_rows = std::make_shared<const ShownRows>(ShownRows::ofSheet(sheet, sheet.rowCount()));
+    m_columns = sheet.columnCount();
+    m_hiddenColumns = sheet.hiddenColumns.toSet();
+    m_widths.clear();
+    for (const auto& run : sheet.columnWidths)
+        for (int c = run.first; c <= run.last; ++c)
+            m_widths.insert(c, run.value);
+    m_columnsOfNoWidth = sheet.defaultColumnWidth && *sheet.defaultColumnWidth <= 0;
+    m_allColumns = m_hiddenColumns.isEmpty() && !m_columnsOfNoWidth &&
+                   std::all_of(m_widths.cbegin(), m_widths.cend(), [](double w) { return w > 0; });
+}
+
 bool ShownCells::column(int c) const {
     if (c < 0 || c >= m_columns)
         return false;

@@ -45,6 +45,9 @@ public:
     };
 
     explicit ShownCells(const EditorContext& context);
+    // The cells of sheet `index`: the active sheet as the window shows it,
+    // another as it is stored (its hidden rows and columns, its own filter).
+    ShownCells(const EditorContext& context, int index);
 
     int rows() const { return m_rows->rows(); }
     int columns() const { return m_columns; }

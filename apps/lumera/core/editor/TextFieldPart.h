@@ -23,6 +23,8 @@ public:
 
     // What the field shows.
     QString shown() const { return m_whole.mid(m_start, m_length); }
+    // Where the shown part starts in the whole text.
+    qsizetype start() const { return m_start; }
     // True when the field shows less than the whole text.
     bool partial() const { return m_length < m_whole.size(); }
     const QString& whole() const { return m_whole; }

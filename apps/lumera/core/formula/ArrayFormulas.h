@@ -37,6 +37,11 @@ public:
     void noteHeld(const Sheet& cells, int row, int col);
     // Reads the range of the array formula at (row, col) of `cells`.
     void read(const Sheet& cells, int row, int col);
+    // Whether the cell at `k` lies inside the range read for an array
+    // formula, its own cell included.
+    bool covers(Key k) const {
+        return m_claimed.value(DependencyGraph::colOf(k), DependencyGraph::rowOf(k)) != 0;
+    }
     // The rows and columns of the range read for the array formula at `k`
     // (1 x 1 for one not read).
     std::pair<qsizetype, qsizetype> shapeAt(Key k) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/CellRange.h"
+#include "formula/EvaluationBudget.h"
 #include "formula/FormulaValue.h"
 #include "formula/RangeMemo.h"
 #include "formula/ValueView.h"
@@ -22,9 +23,9 @@ class CellResolver {
 public:
     virtual ~CellResolver() = default;
 
-    // The workbook's budget that formulas evaluated through this resolver
-    // charge what they make and call to; none for a lone formula.
-    virtual InputBudget* budget() const { return nullptr; }
+    // What each formula evaluated through this resolver may make and call
+    // (its share of its workbook's); none for a lone formula.
+    virtual const EvaluationBudget::Allowance* allowance() const { return nullptr; }
 
     // One cell, as FormulaValue::fromCell reads it. An unknown sheet or a
     // negative position gives #REF!; a position beyond the stored cells is
@@ -76,6 +77,11 @@ public:
         }
         return std::nullopt;
     }
+
+    // How many of the range's cells (normalised bounds) its sheet stores; the
+    // rest read as blanks made of nothing. Resolvers that cannot tell count
+    // every cell as stored.
+    virtual qint64 storedCells(const CellRange& range) const { return range.cellCount(); }
 
     // The part of the range that lies within the stored cells of its sheet;
     // none when they do not meet or the sheet is unknown.

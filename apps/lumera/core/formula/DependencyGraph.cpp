@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -457,6 +458,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     }
 
     QHash<Key, Area> claims;
+    QSet<Key> blockedClaims;
     for (auto it = m_claims.cbegin(); it != m_claims.cend(); ++it) {
         const auto origin = formulaCells ? moved(shift, it.key()) : std::optional<Key>(it.key());
         Area area = *it;
@@ -467,6 +469,8 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             continue;
         std::tie(first, last) = *span;
         claims.insert(*origin, area);
+        if (isBlockedClaim(it.key()))
+            blockedClaims.insert(*origin);
     }
 
     const qsizetype formulaCount = qsizetype(movedSlots.size());
@@ -486,6 +490,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     m_areas = std::move(areas);
     m_areaIds = std::move(areaIds);
     m_claims = std::move(claims);
+    m_blockedClaims = std::move(blockedClaims);
     for (auto it = m_claims.cbegin(); it != m_claims.cend(); ++it)
         indexClaim(it.key(), *it);
     return again;
@@ -551,10 +556,19 @@ void DependencyGraph::rebuild(int blockIndex, Block& block) const {
     while (size < n)
         size <<= 1;
     block.maxBottom.assign(2 * size, -1);
-    for (size_t i = 0; i < n; ++i)
-        block.maxBottom[size + i] = m_areas[size_t(block.byTop[i])].area.bottom;
-    for (size_t i = size - 1; i >= 1; --i)
+    block.minLeft.assign(2 * size, std::numeric_limits<int>::max());
+    block.maxRight.assign(2 * size, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const Area& a = m_areas[size_t(block.byTop[i])].area;
+        block.maxBottom[size + i] = a.bottom;
+        block.minLeft[size + i] = a.left;
+        block.maxRight[size + i] = a.right;
+    }
+    for (size_t i = size - 1; i >= 1; --i) {
         block.maxBottom[i] = std::max(block.maxBottom[2 * i], block.maxBottom[2 * i + 1]);
+        block.minLeft[i] = std::min(block.minLeft[2 * i], block.minLeft[2 * i + 1]);
+        block.maxRight[i] = std::max(block.maxRight[2 * i], block.maxRight[2 * i + 1]);
+    }
     block.dirty = false;
 }
 
@@ -583,7 +597,8 @@ template <typename F> void DependencyGraph::forAreasMeeting(const Area& area, F&
         while (!stack.empty()) {
             const Node node = stack.back();
             stack.pop_back();
-            if (node.lo >= prefix || block.maxBottom[node.index] < area.top)
+            if (node.lo >= prefix || block.maxBottom[node.index] < area.top ||
+                block.maxRight[node.index] < area.left || block.minLeft[node.index] > area.right)
                 continue;
             if (node.hi - node.lo == 1) {
                 const int id = block.byTop[node.lo];
@@ -615,15 +630,19 @@ void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) c
 
 // --- claims -------------------------------------------------------------------
 
-void DependencyGraph::setClaim(Key origin, const Area& area) {
+void DependencyGraph::setClaim(Key origin, const Area& area, bool blocked) {
     const auto it = m_claims.constFind(origin);
-    if (it != m_claims.cend() && *it == area)
+    if (it != m_claims.cend() && *it == area && isBlockedClaim(origin) == blocked)
         return;
     m_fullOrder.reset();
     if (it != m_claims.cend())
         unindexClaim(origin, *it);
     m_claims.insert(origin, area);
     indexClaim(origin, area);
+    if (blocked)
+        m_blockedClaims.insert(origin);
+    else
+        m_blockedClaims.remove(origin);
 }
 
 void DependencyGraph::removeClaim(Key origin) {
@@ -634,6 +653,7 @@ void DependencyGraph::removeClaim(Key origin) {
         return;
     unindexClaim(origin, *it);
     m_claims.erase(it);
+    m_blockedClaims.remove(origin);
     m_fullOrder.reset();
 }
 
@@ -743,7 +763,7 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn, s
         for (Key k : m_areas[size_t(id)].users)
             fn(k);
     });
-    if (auto claimed = m_claims.find(cell); claimed != m_claims.end()) {
+    if (auto claimed = m_claims.find(cell); claimed != m_claims.end() && !isBlockedClaim(cell)) {
         const Area area = *claimed;
         // Readers of the claimed cells (only stored chunks are visited).
         m_cellDependents.forEachIn(area.left, area.top, area.right, area.bottom,
@@ -900,7 +920,10 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
             const Area& area = m_areas[size_t(node - slotCount)].area;
             formulasIn(area, pending);
             if (!m_claims.isEmpty())
-                forClaimsMeeting(area, [&](Key origin, const Area&) { pending.push_back(slotOf(origin)); });
+                forClaimsMeeting(area, [&](Key origin, const Area&) {
+                    if (!isBlockedClaim(origin))
+                        pending.push_back(slotOf(origin));
+                });
             return;
         }
         const Slot& slot = m_slots[size_t(node)];
@@ -910,7 +933,8 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
                 pending.push_back(id);
             if (!m_claims.isEmpty())
                 for (Key origin : claimsCovering(p))
-                    pending.push_back(slotOf(origin));
+                    if (!isBlockedClaim(origin))
+                        pending.push_back(slotOf(origin));
         });
         for (int id : areasOf(slot))
             pending.push_back(slotCount + id);

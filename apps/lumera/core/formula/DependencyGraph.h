@@ -94,8 +94,13 @@ public:
     // Room for this many formulas (a full recalculation knows the count).
     void reserve(qsizetype formulas);
 
-    void setClaim(Key origin, const Area& area);
+    // A blocked claim (an array whose result did not fit) holds none of its
+    // origin's results: it is found by claimsCovering() and claimsMeeting(),
+    // so the array tries again when the cells in its way change, but links no
+    // reader of the area to the origin, nor the origin to itself.
+    void setClaim(Key origin, const Area& area, bool blocked = false);
     void removeClaim(Key origin);
+    bool isBlockedClaim(Key origin) const { return m_blockedClaims.contains(origin); }
     std::optional<Area> claim(Key origin) const;
     // Origins whose claim covers the cell (other than the cell itself).
     QList<Key> claimsCovering(Key cell) const;
@@ -200,6 +205,11 @@ private:
         bool dirty = false;
         std::vector<int> byTop;     // live ids sorted by top row
         std::vector<int> maxBottom; // segment tree over byTop
+        // The columns each node of that tree spans, so a question about one
+        // column passes over areas of the others (running totals down A,
+        // asked about their own cells in B).
+        std::vector<int> minLeft;
+        std::vector<int> maxRight;
     };
     static constexpr int kBlockWidth = 64;
 
@@ -265,6 +275,7 @@ private:
     std::vector<int> m_freeAreaIds;
     QHash<Area, int> m_areaIds;
     QHash<Key, Area> m_claims;
+    QSet<Key> m_blockedClaims; // origins of m_claims whose array did not fit
     // Claims by bands of rows (band = row >> kClaimBandShift), the tallest apart.
     static constexpr int kClaimBandShift = 6;
     static constexpr int kWideClaimBands = 256;

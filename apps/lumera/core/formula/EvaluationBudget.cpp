@@ -5,32 +5,56 @@
 
 #include <QChar>
 #include <algorithm>
-#include <limits>
 
 namespace {
 
-constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max();
+// Text made and dropped costs less than text held: a formula's share of the
+// text a file may hold is this many times its characters.
+constexpr qint64 kMadeCharactersPerCharacter = 16;
+// The floors of a formula's share of the file's allowances: no honest
+// formula comes near them.
+constexpr qint64 kFromNothingFloor = qint64(256) << 10;
+constexpr qint64 kCallsFloor = qint64(64) << 10;
+// Texts: two texts of 10 million characters compared in full.
+constexpr qint64 kBytesFloor = qint64(128) << 20;
+// Values a call of a function taken element by element reads again, for
+// one call's charge: a value copied into a list costs about what a call does.
+constexpr qint64 kReadsPerCall = 16;
 
 struct Count {
     int depth = 0;
     qint64 bytes = 0;
     qint64 calls = 0;
-    qint64 held = 0; // elements the formula's arrays hold now
+    qint64 held = 0;     // elements the formula's arrays hold now
     qint64 mostHeld = 0; // the most they held at once
-    qint64 made = 0; // elements its arrays made
+    qint64 made = 0;     // elements its arrays made
+    qint64 fromNothing = 0;
     quint64 scope = 0; // which formula: arrays kept past it give back nothing
-    InputBudget* workbook = nullptr;
-    // What the workbook had left when the formula started.
-    qint64 bytesLeft = kUnbounded;
-    qint64 callsLeft = kUnbounded;
-    qint64 madeLeft = kUnbounded;
+    EvaluationBudget::Allowance allowance;
 };
 
 thread_local Count count;
+// 0 outside a function taken element by element, else its call's number.
+thread_local int liftedCall = 0;
 
 } // namespace
 
-EvaluationBudget::Scope::Scope(InputBudget* workbook) {
+EvaluationBudget::Allowance EvaluationBudget::Allowance::forFile(qint64 inputBytes, qint64 formulas) {
+    const qint64 n = std::max<qint64>(formulas, 1);
+    const auto share = [&](InputBudget::Kind kind, qint64 floor) {
+        return std::max(floor, InputBudget::allowance(kind, inputBytes) / n);
+    };
+    Allowance a;
+    a.made = InputBudget::allowance(InputBudget::Kind::ArrayElements, inputBytes);
+    a.fromNothing = share(InputBudget::Kind::ArrayElements, kFromNothingFloor);
+    a.calls = share(InputBudget::Kind::Calls, kCallsFloor);
+    const qint64 characters = InputBudget::allowance(InputBudget::Kind::Characters, inputBytes);
+    a.bytes = std::clamp(characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n, kBytesFloor,
+                         kMaxBytes);
+    return a;
+}
+
+EvaluationBudget::Scope::Scope(const Allowance* allowance) {
     if (count.depth++ > 0)
         return;
     // Long texts read in full to compare them are charged as text made. Set
@@ -38,39 +62,33 @@ EvaluationBudget::Scope::Scope(InputBudget* workbook) {
     // threads evaluating at once.
     static const bool counting = (TextUnits::countReadsWith(&EvaluationBudget::charge), true);
     Q_UNUSED(counting);
+    static const Allowance alone = Allowance::forFile(0, 1);
     count.bytes = 0;
     count.calls = 0;
     count.held = 0;
     count.mostHeld = 0;
     count.made = 0;
+    count.fromNothing = 0;
     ++count.scope;
-    count.workbook = workbook;
-    if (!workbook) {
-        static const qint64 calls = InputBudget::allowance(InputBudget::Kind::Calls, 0);
-        static const qint64 made = InputBudget::allowance(InputBudget::Kind::ArrayElements, 0);
-        count.bytesLeft = kUnbounded;
-        count.callsLeft = calls;
-        count.madeLeft = made;
-    } else {
-        const qint64 characters = workbook->left(InputBudget::Kind::Characters);
-        count.bytesLeft = characters < kUnbounded / (2 * kMadeCharactersPerCharacter)
-                              ? characters * qint64(sizeof(QChar)) * kMadeCharactersPerCharacter
-                              : kUnbounded;
-        count.callsLeft = workbook->left(InputBudget::Kind::Calls);
-        count.madeLeft = workbook->left(InputBudget::Kind::ArrayElements);
-    }
+    count.allowance = allowance ? *allowance : alone;
 }
 
 EvaluationBudget::Scope::~Scope() {
-    if (--count.depth > 0 || !count.workbook)
+    if (--count.depth > 0)
         return;
-    count.workbook->charge(InputBudget::Kind::Characters,
-                           count.bytes / qint64(sizeof(QChar)) / kMadeCharactersPerCharacter);
-    count.workbook->charge(InputBudget::Kind::Calls, count.calls);
-    count.workbook->charge(InputBudget::Kind::ArrayElements, count.made);
-    count.workbook = nullptr;
     // Arrays the formula's result keeps are no longer its own.
     ++count.scope;
+}
+
+EvaluationBudget::Lifted::Lifted() : m_outer(std::exchange(liftedCall, 1)) {}
+
+EvaluationBudget::Lifted::~Lifted() {
+    liftedCall = m_outer;
+}
+
+void EvaluationBudget::Lifted::next() {
+    if (liftedCall < 2)
+        ++liftedCall;
 }
 
 bool EvaluationBudget::charge(qsizetype characters) {
@@ -88,7 +106,20 @@ bool EvaluationBudget::chargeCalls(qint64 calls) {
 }
 
 bool EvaluationBudget::callsFit(qint64 calls) {
-    return count.depth == 0 || (!passed() && calls <= count.callsLeft - count.calls);
+    return count.depth == 0 || (!passed() && calls <= count.allowance.calls - count.calls);
+}
+
+bool EvaluationBudget::chargeReads(qint64 values) {
+    if (liftedCall < 2 || values <= 0)
+        return !passed();
+    return chargeCalls((values + kReadsPerCall - 1) / kReadsPerCall);
+}
+
+bool EvaluationBudget::chargeFromNothing(qint64 elements) {
+    if (count.depth == 0)
+        return true;
+    count.fromNothing += std::max<qint64>(elements, 0);
+    return !passed();
 }
 
 EvaluationBudget::Held EvaluationBudget::chargeElements(qint64 elements) {
@@ -100,11 +131,12 @@ EvaluationBudget::Held EvaluationBudget::chargeElements(qint64 elements) {
     return {&count, count.scope, elements};
 }
 
-bool EvaluationBudget::elementsFit(qint64 elements) {
+bool EvaluationBudget::elementsFit(qint64 elements, bool fromNothing) {
     if (count.depth == 0)
         return true;
     // Elements refused count as passed: the formula is past its limit.
-    if (elements > kMaxHeldElements - count.held || elements > count.madeLeft - count.made)
+    if (elements > kMaxHeldElements - count.held || elements > count.allowance.made - count.made ||
+        (fromNothing && !chargeFromNothing(elements)))
         count.mostHeld = kMaxHeldElements + 1;
     return !passed();
 }
@@ -117,6 +149,7 @@ void EvaluationBudget::released(const Held& held) {
 
 bool EvaluationBudget::passed() {
     return count.depth > 0 &&
-           (count.bytes > kMaxBytes || count.bytes > count.bytesLeft || count.calls > count.callsLeft ||
-            count.mostHeld > kMaxHeldElements || count.made > count.madeLeft);
+           (count.bytes > count.allowance.bytes || count.calls > count.allowance.calls ||
+            count.mostHeld > kMaxHeldElements || count.made > count.allowance.made ||
+            count.fromNothing > count.allowance.fromNothing);
 }

@@ -222,10 +222,14 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
         return tooLarge();
     QList<FormulaValue> values;
     if (held > 0) {
+        const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
+                             CellRef{range.right(), int(range.top() + held - 1), range.sheet()}};
+        // The blanks between the cells the sheet stores (a far cell's rows)
+        // are made from nothing: charged before they are made.
+        if (!EvaluationBudget::chargeFromNothing(held * cols - m_resolver.storedCells(read)))
+            return tooLarge();
         values.reserve(held * cols);
-        m_resolver.appendValues(CellRange{CellRef{range.left(), range.top(), range.sheet()},
-                                          CellRef{range.right(), int(range.top() + held - 1), range.sheet()}},
-                                values);
+        m_resolver.appendValues(read, values);
         if (values.size() != held * cols)
             return FormulaError::InvalidReference;
     }
@@ -235,7 +239,7 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
 }
 
 FormulaValue FormulaEvaluator::evaluateFormula(const FormulaNode& root) const {
-    const EvaluationBudget::Scope budget(m_resolver.budget());
+    const EvaluationBudget::Scope budget(m_resolver.allowance());
     m_passedLimit = false;
     FormulaValue v = evaluate(root);
     return m_passedLimit || EvaluationBudget::passed() ? FormulaValue(FormulaError::InvalidNumber) : v;

@@ -1,6 +1,7 @@
 #include "formula/FormulaParser.h"
 
 #include "formula/FormulaTokenizer.h"
+#include "model/TextUnits.h"
 
 #include <cmath>
 
@@ -66,7 +67,11 @@ QString FormulaParser::missingParentheses(QStringView text) {
         else if (t.kind == Token::Kind::RParen && --open < 0)
             return {};
     }
-    if (open == 0)
+    // A call left empty or a list ending in a separator is unfinished:
+    // closing it would compute something else ("=AVERAGE(B2:B5," is not
+    // the average of B2:B5 with an empty argument).
+    const QStringView end = TextUnits::trimBlanks(text);
+    if (open == 0 || end.endsWith(u'(') || end.endsWith(u','))
         return {};
     const QString closing(open, u')');
     return parseFormula(text.toString() + closing).ok() ? closing : QString();

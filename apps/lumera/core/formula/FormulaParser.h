@@ -43,8 +43,8 @@ public:
     static ParseResult parseFormula(QStringView text);
     // The closing parentheses a typed formula left out ("=SUM(B:B" wants
     // ")"): one for each group or call still open at its end, when the
-    // formula then parses; empty when it parses as it stands or still would
-    // not.
+    // formula then parses; empty when it parses as it stands, still would
+    // not, or ends in an empty call or a separator (it is unfinished).
     static QString missingParentheses(QStringView text);
 
     // Binding strength of a binary operator text; 0 for anything else.

@@ -37,6 +37,7 @@ public:
         NumberOrder,   // NumberOrder of the values' numbers (detail: its form)
         Approximate,   // ApproximateMatch of one kind of value (detail: the kind)
         Asked,         // a marker: criteria were asked of the range once
+        Running,       // RunningPrefix from the range's first row (detail: the aggregate, its other lines)
     };
 
     // Data and what it takes in memory (an estimate in bytes).

@@ -2,6 +2,7 @@
 
 #include "formatkit/XmlText.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaTokenizer.h"
 #include "formula/ValidationFormulas.h"
 
 #include <algorithm>
@@ -164,7 +165,12 @@ Result rewriteAll(QList<Sheet>& sheets, QList<NamedRange>& names, const Rewrite&
             site.readFromUser = true;
         }
         if (std::optional<QString> next = rewrite(*n.formula, site)) {
-            n.formula = std::move(*next);
+            const QList<Token> tokens = FormulaTokenizer(*next).tokenize();
+            const bool lost = std::any_of(tokens.cbegin(), tokens.cend(),
+                                          [](const Token& t) { return t.kind == Token::Kind::RefError; });
+            n.formula = lost ? QStringLiteral("#REF!") : std::move(*next);
+            if (lost)
+                n.base = std::nullopt;
             result.namesChanged = true;
         }
     }

@@ -63,7 +63,9 @@ struct Result {
     QList<int> sheets;
     bool namesChanged = false;
 };
-// The rules of every sheet and the formulas of every name.
+// The rules of every sheet and the formulas of every name. A name whose
+// formula loses a reference to the rewrite ("OFFSET(#REF!,0,0,3,1)") is
+// "#REF!" as a whole, as a name of deleted cells read from a file is.
 Result rewriteAll(QList<Sheet>& sheets, QList<NamedRange>& names, const Rewrite& rewrite);
 
 } // namespace RecordFormulas

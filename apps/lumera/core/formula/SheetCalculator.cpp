@@ -799,6 +799,10 @@ bool SheetCalculator::follow(const QList<Key>& cells) {
     // formula that covers them now writes them, as in a fresh calculation.
     // Array formulas read from a file take their ranges from those cells: a
     // sheet holding them, or given one back, is laid out afresh instead.
+    if (cutsArrays(inside)) {
+        m_calculated = false;
+        return false;
+    }
     QList<Key> putBack;
     for (Key k : std::as_const(inside)) {
         const Cell& cell = std::as_const(*this).cellAt(k);
@@ -967,20 +971,27 @@ void SheetCalculator::attachHeld(Key k) {
     attach(k, *form);
 }
 
-void SheetCalculator::settleMove() {
+bool SheetCalculator::settleMove() {
     const std::optional<PendingMove> move = std::exchange(m_pendingMove, std::nullopt);
     if (!m_calculated || !move) {
         m_movedAgain.clear();
         recalculateAll();
-        return;
+        return false;
     }
     QList<Key> attachAgain = std::exchange(m_movedAgain, {});
     QList<Key> roots;
     qsizetype known = 0;
     const GridShift back = move->shift.inverse();
+    // The sheet held no spill and no array when it moved: spilled cells or
+    // arrays it holds now came back with the cells an undo put back.
+    QList<Key> putBack;
+    bool arrays = false;
     m_cells.forEachStoredCell([&](int row, int col, const Cell& cell) {
+        if (cell.isSpillResult() && !hasFormulaText(cell))
+            putBack.append(DependencyGraph::key(col, row));
         if (!cell.hasFormula())
             return;
+        arrays = arrays || cell.isArrayFormula();
         const Key k = DependencyGraph::key(col, row);
         // The form attached before the move: the one its cell held then.
         const ParsedFormula* form = nullptr;
@@ -995,6 +1006,21 @@ void SheetCalculator::settleMove() {
         else if (form->readsPlace())
             roots.append(k);
     });
+    // Array formulas take their ranges from the cells they were read with:
+    // the sheet is laid out afresh. A spill's cells belong to its formula,
+    // never to what the step put back: blank until the formula writes them.
+    if (arrays || (!putBack.isEmpty() && m_arrays.mayHold())) {
+        m_calculated = false;
+        m_movedAgain.clear();
+        recalculateAll();
+        return false;
+    }
+    for (Key k : std::as_const(putBack)) {
+        Cell& put = cellAt(k);
+        put.setSpillResult(false);
+        put.clearComputedValue();
+        attachAgain.append(k);
+    }
     // Formulas the cells no longer hold (an undo put values back).
     if (known != m_graph.formulaCount()) {
         for (Key k : m_graph.formulaCells()) {
@@ -1008,6 +1034,7 @@ void SheetCalculator::settleMove() {
     for (Key k : std::as_const(m_volatile))
         roots.append(k);
     recalculateFrom(roots);
+    return true;
 }
 
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
@@ -1035,6 +1062,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             return;
         }
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
+        const bool wasBlocked = m_graph.isBlockedClaim(k);
         QList<Key> formerReaders;
         if (before)
             formerReaders = m_graph.dependents(k);
@@ -1045,7 +1073,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             writeResult(writer, k, *result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
-        if (after != before) {
+        if (after != before || m_graph.isBlockedClaim(k) != wasBlocked) {
             // The readers of the area, former and new, read it again; the
             // array itself only when it reads its own area (a reader then).
             changed += m_graph.dependents(k);
@@ -1301,11 +1329,14 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     const qint64 lastCol = qint64(col0) + width - 1;
     const DependencyGraph::Area claim{col0, row0, int(std::min<qint64>(lastCol, kMaxColumns - 1)),
                                       int(std::min<qint64>(lastRow, kMaxRows - 1))};
-    m_graph.setClaim(origin, claim);
-    // Every target is tested before anything is written.
+    // Every target is tested before anything is written. A blocked array
+    // still claims its area, so that it tries again when the cells in its
+    // way change, but none of its results are there to be read.
     QSet<Key> displaced;
-    if (lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.withinBudget(array) ||
-        !m_spills.fits(m_cells, array, origin, displaced)) {
+    const bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.withinBudget(array) ||
+                         !m_spills.fits(m_cells, array, origin, displaced);
+    m_graph.setClaim(origin, claim, blocked);
+    if (blocked) {
         cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
         noteChanged(origin);
         return;
@@ -1380,6 +1411,16 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
                 out.append(FormulaValue::fromCell(row[size_t(c)]));
         }
     }
+}
+
+qint64 SheetCalculator::storedCells(const CellRange& range) const {
+    const Sheet* grid = gridFor(range.sheet());
+    if (!grid || range.top() < 0 || range.left() < 0)
+        return range.cellCount();
+    qint64 stored = 0;
+    grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
+                             [&](int, int, std::span<const Cell> cells) { stored += qint64(cells.size()); });
+    return stored;
 }
 
 // As appendValues, the cells read in place.

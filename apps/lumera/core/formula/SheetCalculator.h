@@ -22,6 +22,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -80,6 +81,13 @@ public:
     Sheet lendSheet() { return std::move(m_cells); }
     void returnSheet(Sheet sheet) { m_cells = std::move(sheet); }
     bool isCalculated() const { return m_calculated; }
+    // Whether any of `cells` lies in the range of an array formula read from
+    // a file: the ranges are read from the cells, so a sheet whose cells
+    // there are written is laid out afresh rather than followed.
+    bool cutsArrays(const QList<DependencyGraph::Key>& cells) const {
+        return !m_arrays.isEmpty() &&
+               std::any_of(cells.cbegin(), cells.cend(), [&](DependencyGraph::Key k) { return m_arrays.covers(k); });
+    }
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 
@@ -95,12 +103,13 @@ public:
     void loadAll();
     void evaluateAll();
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
-    // The workbook's budget the cells this sheet's results fill and what its
-    // formulas make and call are charged to (InputBudget); unless set, what
-    // the smallest input allows, for this sheet alone. Set before anything
-    // is calculated; the budget outlives the calculator.
-    void setBudget(InputBudget* budget) {
+    // The workbook's budget the cells this sheet's results fill are charged
+    // to (InputBudget), and what each of its formulas may make and call;
+    // unless set, what the smallest input allows, for this sheet alone. Set
+    // before anything is calculated; the budget outlives the calculator.
+    void setBudget(InputBudget* budget, const EvaluationBudget::Allowance& allowance) {
         m_budget = budget;
+        m_allowance = allowance;
         m_spills.setBudget(budget);
     }
     // One changed cell (column and row of the sheet being calculated): it and
@@ -146,8 +155,10 @@ public:
     // cells back) are attached again and evaluated, and so are formulas that
     // read cells the edit cut into or deleted, formulas that read a position
     // or a name, volatile formulas, and everything that depends on them. The
-    // results equal a full recalculation's.
-    void settleMove();
+    // results equal a full recalculation's. False when it evaluated the sheet
+    // whole instead (arrays came back with the cells): what changed is not
+    // listed then.
+    bool settleMove();
 
     // Formulas of this sheet, and what depends on them, evaluated again
     // because cells of another sheet they read changed.
@@ -227,6 +238,7 @@ public:
     FormulaValue cellValue(const CellRef& ref) const override;
     bool holdsFormula(const CellRef& ref) const override;
     void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
+    qint64 storedCells(const CellRange& range) const override;
     qsizetype visitValues(const CellRange& range, const ValueVisitor& visit) const override;
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<FormulaError> firstError(const CellRange& range) const override;
@@ -237,7 +249,7 @@ public:
     std::optional<QString> namedFormula(const QString& name) const override;
     std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
-    InputBudget* budget() const override { return m_budget; }
+    const EvaluationBudget::Allowance* allowance() const override { return m_budget ? &m_allowance : nullptr; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
     void noteComputedReference(const CellRange& range) const override;
@@ -369,6 +381,7 @@ private:
     QList<Key> m_changed;
     ArraySpills m_spills; // the blocks array results cover
     InputBudget* m_budget = nullptr;
+    EvaluationBudget::Allowance m_allowance;
     ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;

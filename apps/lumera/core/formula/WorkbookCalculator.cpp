@@ -81,7 +81,8 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
         kept.calculator = std::make_unique<SheetCalculator>();
         kept.calculator->setOneShot(m_oneShot);
         kept.calculator->setParallel(m_parallel);
-        kept.calculator->setBudget(&budgetFor(document));
+        InputBudget& budget = budgetFor(document);
+        kept.calculator->setBudget(&budget, m_allowance);
     }
     return kept;
 }
@@ -91,15 +92,22 @@ InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
         m_budget = std::make_unique<InputBudget>(document.inputBytes);
         // One allowance for the cells the file made and those its formulas fill.
         m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
+        // Each formula's share of what the file may make: counted once, so
+        // that a formula's bounds never depend on what others made.
+        qint64 formulas = 0;
+        for (const Sheet& sheet : document.sheets)
+            sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
+                                     [&](int, int, std::span<const Cell> cells) {
+                                         for (const Cell& cell : cells)
+                                             formulas += cell.hasFormula() ? 1 : 0;
+                                     });
+        m_allowance = EvaluationBudget::Allowance::forFile(document.inputBytes, formulas);
     }
     return *m_budget;
 }
 
 void WorkbookCalculator::startRequest(const LumeraDocument& document) {
-    InputBudget& budget = budgetFor(document);
-    budget.refill(InputBudget::Kind::Calls);
-    budget.refill(InputBudget::Kind::Characters);
-    budget.refill(InputBudget::Kind::ArrayElements);
+    budgetFor(document);
 }
 
 template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int sheetIndex, F&& request) {
@@ -297,7 +305,9 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
     // What the calculator follows first (the sheet changed without it) is
     // carried to other sheets with the cells asked for.
     keptFor(document, sheetIndex).calculator->dropChanged();
-    run(document, sheetIndex, [&](SheetCalculator& c, bool inStep) {
+    run(document, sheetIndex, [&](SheetCalculator& c, bool ready) {
+        // A write into an array formula's range changes the range itself.
+        const bool inStep = ready && !c.cutsArrays(cells);
         if (inStep && !m_followed.isEmpty()) {
             // The cells written were followed already, with what depends on them.
             QList<DependencyGraph::Key> rest = cells;
@@ -379,9 +389,23 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     Sheet before;
     if (inStep.contains(editedId))
         before = edited;
+    const QList<NamedRange> namesBefore = document.namedRanges;
     edit(document);
     if (sheetIndex >= document.sheets.size() || document.sheets[sheetIndex].id != editedId)
         return;
+    // A name the edit left reading deleted cells is "#REF!" as a whole: what
+    // reads it reads no moved cell that would tell (a function that reads no
+    // argument), so everything is evaluated anew. Rare: only such a deletion.
+    const auto lost = [&](const NamedRange& n) {
+        return n.formula == QStringLiteral("#REF!") &&
+               std::none_of(namesBefore.cbegin(), namesBefore.cend(),
+                            [&](const NamedRange& b) { return b.id == n.id && b.formula == n.formula; });
+    };
+    if (document.namedRanges != namesBefore &&
+        std::any_of(document.namedRanges.cbegin(), document.namedRanges.cend(), lost)) {
+        recalculateAll(document);
+        return;
+    }
     // A calculator that cannot move with the cells (arrays on the sheet)
     // evaluates the sheet whole; the others' reads of it move all the same,
     // or they would go on reading where the cells stood.
@@ -403,8 +427,9 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
     if (follows) {
-        run(document, sheetIndex, [](SheetCalculator& c, bool) { c.settleMove(); });
-        queue.append(Change{sheetIndex, m_kept[editedId].calculator->takeChanged()});
+        bool whole = false;
+        run(document, sheetIndex, [&](SheetCalculator& c, bool) { whole = !c.settleMove(); });
+        queue.append(changeOf(sheetIndex, *m_kept[editedId].calculator, whole));
     } else {
         keptFor(document, sheetIndex).calculator->dropChanged();
         run(document, sheetIndex, [](SheetCalculator& c, bool) { c.recalculateAll(); });

@@ -106,8 +106,8 @@ private:
     void calculateKeys(LumeraDocument& document, int sheetIndex, const QList<DependencyGraph::Key>& cells);
     Kept& keptFor(const LumeraDocument& document, int sheetIndex);
     // The workbook's budget (sized by the file it was read from): the cells
-    // the results of all its sheets fill are charged to it while they stay,
-    // what formulas make and call afresh for each request.
+    // the results of all its sheets fill are charged to it while they stay;
+    // and each formula's allowance, its share of what the file may make.
     InputBudget& budgetFor(const LumeraDocument& document);
     void startRequest(const LumeraDocument& document);
     // Runs `request` on the sheet's calculator with the sheet's grid lent to
@@ -126,6 +126,7 @@ private:
     // The cells the calculator of the request running followed (run), in order.
     QList<DependencyGraph::Key> m_followed;
     std::unique_ptr<InputBudget> m_budget; // outlives the calculators that charge it
+    EvaluationBudget::Allowance m_allowance;
     std::map<QUuid, Kept> m_kept;
     SheetCalculator::SheetIndex m_sheetIndex; // of the document of the request running, made once per request
     // One-shot: sheets whose evaluation is over (their calculators are gone).

@@ -2,8 +2,13 @@
 
 #include "formatkit/InputBudget.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <string_view>
+
+class Sheet;
 
 // Limits every workbook reader applies alike, beside each format's own caps.
 namespace ImportLimits {
@@ -24,5 +29,20 @@ inline QString tooManySheetsToSave() {
 inline QString tooMuchText() {
     return InputBudget::refusal(InputBudget::Kind::Characters);
 }
+
+// What a name's formula or a list's items charge to the file's text: their
+// characters and, for each item (after a comma, semicolon or bar), what an
+// item holds beside its text, as a name's array constant is held item by item.
+qint64 itemCharacters(std::string_view text);
+qint64 itemCharacters(QStringView text);
+
+// Charges `budget` for the list rules of `sheets` whose items a name gives
+// ("=Choices"), as for items written in the rule: the itemCharacters() of
+// the name's formula, found by `formulaOf` (its name and the rule's sheet;
+// null for no such name). Each rule is charged, as each holds its list.
+// False once the budget is passed.
+bool chargeListsThroughNames(const QList<Sheet>& sheets,
+                             const std::function<const QString*(const QString& name, const QString& sheet)>& formulaOf,
+                             InputBudget& budget);
 
 } // namespace ImportLimits

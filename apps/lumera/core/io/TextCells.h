@@ -36,6 +36,12 @@ public:
     // Whether the last cell() made its text rather than reusing one kept.
     bool made() const { return m_made; }
 
+    // Counts made() anew, as a new object would, while the cells kept still
+    // serve: a text counts as made the first time it is asked for after this.
+    // A reader handing its texts from one piece of a file to the next
+    // charges each piece as if read alone, whichever pieces a thread read.
+    void countAnew() { ++m_generation; }
+
 private:
     template <typename Decode> const Cell& cellFor(std::string_view utf8, Decode decode) {
         const size_t hash = std::hash<std::string_view>{}(utf8);
@@ -46,9 +52,11 @@ private:
                 m_longSlots.resize(kSlots);
             LongSlot& slot = m_longSlots[hash % m_longSlots.size()];
             const QString text = decode();
-            m_made = slot.hash != hash || slot.bytes != utf8.size() || slot.cell.kind() != CellKind::Text ||
-                     slot.cell.text() != text;
-            if (m_made) {
+            const bool kept = slot.hash == hash && slot.bytes == utf8.size() &&
+                              slot.cell.kind() == CellKind::Text && slot.cell.text() == text;
+            m_made = !kept || slot.generation != m_generation;
+            slot.generation = m_generation;
+            if (!kept) {
                 slot.hash = hash;
                 slot.bytes = utf8.size();
                 fill(slot.cell, text);
@@ -58,8 +66,10 @@ private:
         if (m_slots.empty())
             m_slots.resize(kSlots);
         Slot& slot = m_slots[hash % m_slots.size()];
-        m_made = slot.cell.kind() != CellKind::Text || slot.bytes != utf8;
-        if (m_made) {
+        const bool kept = slot.cell.kind() == CellKind::Text && slot.bytes == utf8;
+        m_made = !kept || slot.generation != m_generation;
+        slot.generation = m_generation;
+        if (!kept) {
             slot.bytes.assign(utf8);
             fill(slot.cell, decode());
         }
@@ -78,13 +88,16 @@ private:
     struct Slot {
         std::string bytes;
         Cell cell;
+        quint32 generation = 0; // of the count the text was last asked for in
     };
     struct LongSlot {
         size_t hash = 0;
         size_t bytes = 0;
         Cell cell;
+        quint32 generation = 0;
     };
     Holding m_holding;
+    quint32 m_generation = 0;
     std::vector<Slot> m_slots;         // made on the first short text
     std::vector<LongSlot> m_longSlots; // made on the first long text
     bool m_made = false;

@@ -7,18 +7,47 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Textual searches for tags in XML held as bytes, for the splitters that cut
 // a part's rows apart before they are parsed.
 namespace XmlTagSearch {
 
-// The first `needle` in `hay` from `from`, or npos; memmem skips through
-// the many other tags far faster than a search that stops at every '<'.
+// The first `needle` in `hay` from `from`, or npos. Where the processor
+// compares sixteen bytes at once, the places whose bytes at the needle's two
+// ends match are found sixteen at a time and only those are compared whole:
+// far faster through the many other tags than memmem, which is left the
+// last few places.
 inline size_t find(std::string_view hay, std::string_view needle, size_t from) {
     if (from >= hay.size())
         return std::string_view::npos;
-    const void* at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return at ? size_t(static_cast<const char*>(at) - hay.data()) : std::string_view::npos;
+    const char* const s = hay.data();
+    const size_t n = needle.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    if (n >= 2 && hay.size() - from >= n) {
+        const size_t lastStart = hay.size() - n;
+        const __m128i first = _mm_set1_epi8(needle.front());
+        const __m128i last = _mm_set1_epi8(needle.back());
+        for (; i + 15 <= lastStart; i += 16) {
+            const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
+            auto both = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+            for (; both != 0; both &= both - 1) {
+                const size_t at = i + size_t(__builtin_ctz(both));
+                if (std::memcmp(s + at + 1, needle.data() + 1, n - 2) == 0)
+                    return at;
+            }
+        }
+    }
+#endif
+    if (i >= hay.size())
+        return std::string_view::npos;
+    const void* at = memmem(s + i, hay.size() - i, needle.data(), n);
+    return at ? size_t(static_cast<const char*>(at) - s) : std::string_view::npos;
 }
 
 // A character that ends a tag's name.

@@ -140,6 +140,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     new ChartOverlay(*m_editor, m_gridHost->view()); // owned by the grid
     m_gridHost->view()->setFocus();
     m_gridHost->view()->setContextMenuHook([this](QMenu& menu) { GridContextMenu::fill(menu, *m_editor); });
+    m_gridHost->view()->setOtherCaretHook([bar = m_formulaBar] { return bar->caret(); });
     m_gridHost->view()->setHeaderMenuHook(
         [this](QMenu& menu, int column, int row) { GridContextMenu::fillHeader(menu, *m_editor, column, row); });
     m_dialogs = new DialogHost(m_editor->state(), this);

@@ -356,17 +356,35 @@ void FormulaBar::commitFormula() {
     }
 }
 
+std::optional<qsizetype> FormulaBar::caret() const {
+    if (m_field->hasFocus())
+        return m_fieldPart.start() + m_field->cursorPosition();
+    if (m_expanded->hasFocus())
+        return m_expandedPart.start() + m_expanded->textCursor().position();
+    return std::nullopt;
+}
+
 void FormulaBar::showState() {
     const EditingState& e = m_editor->state().editing;
+    // Pointed inside the formula: the caret stands after the reference.
+    const qsizetype caret = e.formulaBarText().size() - e.pointedRefTail().size();
+    const bool inside = !e.pointedRefTail().isEmpty() && e.formulaBarText().endsWith(e.pointedRefTail());
     // Take a text only when it differs, so the caret stays where it is; a
     // long one shows its head.
     if (m_fieldPart.whole() != e.formulaBarText() || m_field->text() != m_fieldPart.shown()) {
         m_fieldPart = TextFieldPart(e.formulaBarText(), TextFieldPart::Side::Head);
         m_field->setText(m_fieldPart.shown());
+        if (inside && caret - m_fieldPart.start() <= m_field->text().size())
+            m_field->setCursorPosition(int(caret - m_fieldPart.start()));
     }
     if (m_expandedPart.whole() != e.formulaBarText() || m_expanded->toPlainText() != m_expandedPart.shown()) {
         m_expandedPart = TextFieldPart(e.formulaBarText(), TextFieldPart::Side::Head);
         m_expanded->setPlainText(m_expandedPart.shown());
+        if (inside && caret - m_expandedPart.start() <= m_expandedPart.shown().size()) {
+            QTextCursor at = m_expanded->textCursor();
+            at.setPosition(int(caret - m_expandedPart.start()));
+            m_expanded->setTextCursor(at);
+        }
     }
     if (m_nameBox->text() != e.nameBoxText())
         m_nameBox->setText(e.nameBoxText());

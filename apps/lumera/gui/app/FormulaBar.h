@@ -33,6 +33,9 @@ public:
     // Why the name box did not jump, shown under it for a while; null
     // before the first refusal.
     FloatingNote* nameBoxNote() const { return m_nameBoxNote; }
+    // The caret in the whole formula text while the formula field (or its
+    // expanded form) has the keyboard; none otherwise.
+    std::optional<qsizetype> caret() const;
 
 signals:
     // The bar took the keyboard from the in-cell field (a formula pointing

@@ -32,7 +32,7 @@ FormulaAssistViews::FormulaAssistViews(EditorController& editor, QWidget* editor
         entry->onChange(this, [this] { syncPanel(); });
     EditingState& editing = editor.state().editing;
     for (ChangeBatch::Entry* entry : std::initializer_list<ChangeBatch::Entry*>{
-             &editing.formulaBarText, &editing.editingCell, &editing.formulaBarFocused})
+             &editing.formulaBarText, &editing.editingCell, &editing.formulaBarFocused, &editing.formulaMode})
         entry->onChange(this, [this] { syncAutocomplete(); });
 
     syncBrowser();

@@ -25,8 +25,43 @@ namespace CellPopupMenus {
 
 namespace {
 
+// A click outside a menu closes it and goes no further. One on a text field
+// of the menu's window (the name box, the formula bar) is handed on to that
+// field once the menu has closed, so that what is typed next goes there, as
+// the click meant, and not into the cell.
+class ClickThrough : public QObject {
+public:
+    explicit ClickThrough(QMenu* menu) : QObject(menu) { menu->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (event->type() != QEvent::MouseButtonPress || !menu || !menu->parentWidget())
+            return false;
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton || menu->rect().contains(press->position().toPoint()))
+            return false;
+        QWidget* window = menu->parentWidget()->window();
+        QWidget* under = window->childAt(window->mapFromGlobal(press->globalPosition().toPoint()));
+        if (!qobject_cast<QLineEdit*>(under) || !under->isEnabled())
+            return false;
+        const QPointF at = under->mapFromGlobal(press->globalPosition());
+        QTimer::singleShot(0, under, [field = QPointer<QWidget>(under), at] {
+            if (!field || !field->isVisible())
+                return;
+            const QPointF global = field->mapToGlobal(at);
+            field->setFocus(Qt::MouseFocusReason); // a sent click moves no focus by itself
+            QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &up);
+        });
+        return false;
+    }
+};
+
 QMenu* newMenu(const QString& title, const char* name, QWidget* parent) {
     auto* menu = new QMenu(title, parent);
+    new ClickThrough(menu);
     menu->setObjectName(QString::fromLatin1(name));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     return menu;

@@ -83,6 +83,7 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
     m_callbacks.onFormulaLinesInsert = [this](bool columns, int first, int last) {
         m_editor->pointing().pointToLines(columns, first, last);
     };
+    m_callbacks.onFormulaPointAtCaret = [this](int caret) { return m_editor->pointing().pointAtCaret(caret); };
     m_callbacks.onFunctionArgCellSelect = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->functions().functionArgsCellSelect(start, end);
     };
@@ -141,6 +142,7 @@ GridRecord EditorGridHost::buildRecord() const {
     r.formulaMode = s.editing.formulaMode();
     r.pointingRangeStart = s.editing.pointingRangeStart();
     r.pointingRangeEnd = s.editing.pointingRangeEnd();
+    r.pointedTail = s.editing.pointedRefTail().size();
     r.showFunctionArgsDialog = s.functions.showFunctionArgs();
     r.functionArgHighlightStart = s.functions.functionArgHighlightStart();
     r.functionArgHighlightEnd = s.functions.functionArgHighlightEnd();

@@ -27,6 +27,12 @@ void GridCellEditor::showText(const QString& whole) {
     setText(m_part.shown());
 }
 
+void GridCellEditor::setWholeCaret(qsizetype at) {
+    const qsizetype shown = at - m_part.start();
+    if (shown >= 0 && shown <= text().size())
+        setCursorPosition(int(shown));
+}
+
 void GridCellEditor::focusAtEndLater() {
     QTimer::singleShot(0, this, [self = QPointer<GridCellEditor>(this)] {
         if (!self || !self->window()->isVisible())

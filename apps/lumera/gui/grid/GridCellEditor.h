@@ -31,6 +31,10 @@ public:
     void showText(const QString& whole);
     // The text being edited, whole.
     const QString& wholeText() const { return m_part.whole(); }
+    // The caret's position in the whole text; setting it puts the caret
+    // there when the field shows that part.
+    qsizetype wholeCaret() const { return m_part.start() + cursorPosition(); }
+    void setWholeCaret(qsizetype at);
 
     // Gives the field the keyboard and puts the caret after the last
     // character, once the current event is done.

@@ -32,6 +32,9 @@ struct GridCallbacks {
     std::function<void(CellPosition, std::optional<CellPosition>)> onFormulaReferenceInsert;
     // Whole columns (or rows) first..last pointed into the formula being typed.
     std::function<void(bool columns, int first, int last)> onFormulaLinesInsert;
+    // A click while the formula is edited by hand, the caret at the given
+    // place: true when pointing began there.
+    std::function<bool(int caret)> onFormulaPointAtCaret;
     std::function<void(CellPosition, std::optional<CellPosition>)> onFunctionArgCellSelect;
     std::function<void()> onCommitFunctionArgs;
     std::function<void()> onCancelFunctionArgs;

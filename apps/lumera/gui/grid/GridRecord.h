@@ -64,6 +64,9 @@ struct GridRecord {
     FormulaEntryMode formulaMode = FormulaEntryMode::None;
     std::optional<CellAddress> pointingRangeStart;
     std::optional<CellAddress> pointingRangeEnd;
+    // Characters of the formula kept after the pointed reference: the caret
+    // stands before them.
+    qsizetype pointedTail = 0;
     bool showFunctionArgsDialog = false;
     std::optional<CellAddress> functionArgHighlightStart;
     std::optional<CellAddress> functionArgHighlightEnd;

@@ -71,8 +71,12 @@ void GridView::setRecord(const GridRecord& record) {
     const bool first = !m_hasRecord;
     if (old.editingCell != record.editingCell || old.editingOnOtherSheet != record.editingOnOtherSheet)
         syncEditField();
-    else if (m_editField)
+    else if (m_editField) {
         m_editField->showText(record.formulaBarText); // a reference pointed at lands in the field
+        // Pointed inside the formula: the caret stands after the reference.
+        if (record.pointedTail > 0 && old.formulaBarText != record.formulaBarText)
+            m_editField->setWholeCaret(record.formulaBarText.size() - record.pointedTail);
+    }
     if (!first && (old.selectedCell != record.selectedCell || old.selectionEnd != record.selectionEnd ||
                    old.rangeAnchor != record.rangeAnchor))
         announceSelectionChange();
@@ -814,6 +818,12 @@ void GridView::mouseReleaseEvent(QMouseEvent* e) {
         QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
+std::optional<qsizetype> GridView::editCaret() const {
+    if (m_editField && m_editField->hasFocus())
+        return m_editField->wholeCaret();
+    return m_otherCaretHook ? m_otherCaretHook() : std::nullopt;
+}
+
 void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers) {
     const GridHit hit = hitTest(p);
     const GridCallbacks& calls = m_host->callbacks();
@@ -821,6 +831,23 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
     const bool shift = modifiers & Qt::ShiftModifier;
     if (m_record.showFunctionArgsDialog || m_record.functionArgHighlightStart)
         qCDebug(lcGrid) << "press with the function-arguments panel" << m_record.showFunctionArgsDialog;
+
+    // A formula being typed points; one edited by hand (F2) points too where
+    // its caret follows an operator ("=SUM(B2:B3,|").
+    const bool pointable = (hit.cell() && !hit.fillHandle) || hit.area == GridHit::Area::Corner ||
+                           (hit.area == GridHit::Area::ColumnHeader && hit.borderColumn < 0 && hit.col >= 0) ||
+                           (hit.area == GridHit::Area::RowHeader && hit.borderRow < 0 && hit.row >= 0);
+    bool pointing = m_record.editingCell && !m_record.showFunctionArgsDialog &&
+                    (m_record.formulaMode == FormulaEntryMode::Enter || m_record.formulaMode == FormulaEntryMode::Point);
+    if (m_record.editingCell && !m_record.showFunctionArgsDialog && m_record.formulaMode == FormulaEntryMode::Edit &&
+        pointable && calls.onFormulaPointAtCaret) {
+        if (const std::optional<qsizetype> caret = editCaret())
+            pointing = calls.onFormulaPointAtCaret(int(*caret));
+    }
+    // Shift extends what is pointed from its start, as Shift+arrow does.
+    const bool extendPointed =
+        shift && m_record.formulaMode == FormulaEntryMode::Point && m_record.pointingRangeStart.has_value();
+    const CellPosition pointedStart = extendPointed ? *m_record.pointingRangeStart : CellPosition{};
 
     // Pointing at cells for the function-arguments panel or a formula being typed.
     if (const std::optional<CellPosition> cell = hit.cell(); cell && !hit.fillHandle) {
@@ -833,13 +860,12 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
             viewport()->update();
             return;
         }
-        if (m_record.editingCell &&
-            (m_record.formulaMode == FormulaEntryMode::Enter || m_record.formulaMode == FormulaEntryMode::Point)) {
-            m_pointDragStart = cell;
-            m_record.pointingRangeStart = cell;
-            m_record.pointingRangeEnd.reset();
+        if (pointing) {
+            m_pointDragStart = extendPointed ? pointedStart : *cell;
+            m_record.pointingRangeStart = m_pointDragStart;
+            m_record.pointingRangeEnd = extendPointed ? cell : std::nullopt;
             if (calls.onFormulaReferenceInsert)
-                calls.onFormulaReferenceInsert(*cell, std::nullopt);
+                calls.onFormulaReferenceInsert(*m_pointDragStart, m_record.pointingRangeEnd);
             viewport()->update();
             return;
         }
@@ -847,8 +873,7 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
 
     // A header clicked while a formula is typed points at its whole column
     // or row, as a cell click points at the cell; a border still resizes.
-    if (m_record.editingCell && !m_record.showFunctionArgsDialog && calls.onFormulaLinesInsert &&
-        (m_record.formulaMode == FormulaEntryMode::Enter || m_record.formulaMode == FormulaEntryMode::Point)) {
+    if (pointing && calls.onFormulaLinesInsert) {
         const bool column = hit.area == GridHit::Area::ColumnHeader && hit.borderColumn < 0 && hit.col >= 0;
         const bool row = hit.area == GridHit::Area::RowHeader && hit.borderRow < 0 && hit.row >= 0;
         if (hit.area == GridHit::Area::Corner) {
@@ -858,10 +883,11 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
             return;
         }
         if (column || row) {
+            const int clicked = column ? hit.col : hit.row;
             m_headerDrag = column ? HeaderDrag::Columns : HeaderDrag::Rows;
-            m_headerDragStart = column ? hit.col : hit.row;
+            m_headerDragStart = !extendPointed ? clicked : column ? pointedStart.col : pointedStart.row;
             m_headerPointing = true;
-            calls.onFormulaLinesInsert(column, m_headerDragStart, m_headerDragStart);
+            calls.onFormulaLinesInsert(column, m_headerDragStart, clicked);
             viewport()->update();
             return;
         }

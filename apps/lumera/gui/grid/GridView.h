@@ -78,6 +78,9 @@ public:
     void syncFormulaBar(CellPosition cell);
     void syncEditField();
     GridCellEditor* editField() const { return m_editField; }
+    // The caret in the whole text of the field editing the cell that has the
+    // keyboard (this one or another); none when neither has it.
+    std::optional<qsizetype> editCaret() const;
     // Commits the open edit with the formula-bar text and closes the field;
     // false when the entry was refused (the edit stays open).
     bool commitEdit();
@@ -95,6 +98,9 @@ public:
     void setContextMenuHook(std::function<void(QMenu&)> hook) { m_menuHook = std::move(hook); }
     // Fills the menu of a column header (column >= 0) or a row header (row >= 0).
     void setHeaderMenuHook(std::function<void(QMenu&, int column, int row)> hook) { m_headerMenuHook = std::move(hook); }
+    // The caret in the whole formula text of another field editing the cell
+    // (the formula bar), when that field has the keyboard.
+    void setOtherCaretHook(std::function<std::optional<qsizetype>()> hook) { m_otherCaretHook = std::move(hook); }
     // Painted in the viewport after the cells, under the viewport's child
     // widgets (the charts' shadows), given the region being painted; its
     // owner asks for the repaint of what it changes.
@@ -184,6 +190,7 @@ private:
     std::optional<TabRun> m_tabRun;
     std::function<void(QMenu&)> m_menuHook;
     std::function<void(QMenu&, int, int)> m_headerMenuHook;
+    std::function<std::optional<qsizetype>()> m_otherCaretHook;
     std::function<void(QPainter&, const QRegion&)> m_underlay;
 
     GridHost* m_host;

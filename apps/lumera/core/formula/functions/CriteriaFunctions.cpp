@@ -8,6 +8,7 @@
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
 #include "formula/functions/NumberOrder.h"
+#include "formula/functions/RunningPrefix.h"
 #include "formula/RangeMemo.h"
 #include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
@@ -30,6 +31,7 @@ namespace {
 class Criteria {
 public:
     explicit Criteria(const QString& text) {
+        m_source = text;
         static constexpr struct {
             QStringView prefix;
             Op op;
@@ -76,6 +78,8 @@ public:
 
     enum class Op { GreaterEqual, LessEqual, NotEqual, Greater, Less, Equal, Plain };
     Op op() const { return m_op; }
+    // The whole criteria text.
+    const QString& source() const { return m_source; }
     // The text after the operator, and its number when it is one.
     const QString& text() const { return m_rest; }
     const std::optional<double>& operand() const { return m_operand; }
@@ -116,6 +120,7 @@ private:
     }
 
     Op m_op = Op::Plain;
+    QString m_source;
     QString m_rest;
     std::optional<double> m_operand;
     DisplayTextMatcher m_text = DisplayTextMatcher::criterion(QString(), Qt::CaseInsensitive);
@@ -419,9 +424,106 @@ bool rangeLeftEmpty(const FunctionArgs& a, int first, int step) {
     return false;
 }
 
+// COUNTIF(S), SUMIF(S) and AVERAGEIF(S) over ranges that grow from formula
+// to formula with the same criteria (COUNTIF($A$2:A2,">0") filled down): what
+// the criteria met and the targets there added, kept for the ranges' corners,
+// as keepMatching() and targetNumbers() find them.
+struct RunningTargets {
+    CompensatedSum sum; // the numbers of the targets at the positions met
+    qint64 count = 0;   // the positions met, or with targets the numbers there
+};
+
+// The criteria ranges are the arguments at `pairs`, each followed by its
+// criteria; `targets` is the argument whose numbers are added (-1: none).
+// None when the call is to be read directly.
+std::optional<RunningPrefix<RunningTargets>::Answer> runningMatches(FunctionArgs& a, const QList<int>& pairs,
+                                                                    int targets) {
+    // Criteria taken element by element ask once per element: read directly.
+    if (a.perElement() || !a.resolver().rangeMemo())
+        return std::nullopt;
+    QVarLengthArray<CellRange, 4> ranges;
+    for (const int i : pairs) {
+        if (const std::optional<CellRange> range = a.writtenRange(i))
+            ranges.append(*range);
+        else
+            return std::nullopt;
+    }
+    if (targets >= 0) {
+        if (const std::optional<CellRange> range = a.writtenRange(targets))
+            ranges.append(*range);
+        else
+            return std::nullopt;
+    }
+    if (ranges.front().cellCount() < RunningPrefixCore::kMinimumCells)
+        return std::nullopt;
+    std::vector<Criteria> criteria;
+    QString what = targets >= 0 ? QStringLiteral("targets") : QStringLiteral("matches");
+    for (const int i : pairs) {
+        criteria.push_back(criteriaOf(a, i + 1));
+        what += u':' + QString::number(criteria.back().source().size()) + u':' + criteria.back().source();
+    }
+    // Criteria that are the call's error: read directly, which answers it.
+    if (a.forcedError())
+        return std::nullopt;
+    using Prefix = RunningPrefix<RunningTargets>;
+    return Prefix::answer(
+        a.resolver(), {ranges.constData(), size_t(ranges.size())}, what,
+        [&](const CellResolver& cells, const std::vector<RunningLine>& lines, qint64 from, qint64 to,
+            RunningTargets& running, std::vector<RunningTargets>& out, const auto& noteError) {
+            const RunningLine& first = lines.front();
+            const qint64 perStep = first.across ? 1 : first.width;
+            std::vector<char> met(size_t((to - from) * perStep), 1);
+            for (size_t k = 0; k < criteria.size(); ++k) {
+                size_t p = 0;
+                cells.visitValues(lines[k].steps(from, to), [&](const ValueView& v) {
+                    if (met[p] && !criteria[k].matches(v))
+                        met[p] = 0;
+                    ++p;
+                });
+            }
+            if (targets < 0) {
+                for (size_t p = 0; p < met.size(); ++p) {
+                    running.count += met[p];
+                    if ((qint64(p) + 1) % perStep == 0)
+                        out.push_back(running);
+                }
+                return;
+            }
+            size_t p = 0;
+            lines.back().read(cells, from, to, running, out,
+                              [&](RunningTargets& s, const ValueView& v, qint64 step) {
+                                  if (met[p++]) {
+                                      if (v.type() == FormulaValue::Type::Error)
+                                          noteError(step, v.toValue().errorValue());
+                                      else if (v.type() == FormulaValue::Type::Number ||
+                                               v.type() == FormulaValue::Type::Bool) {
+                                          s.sum.add(v.numberValue());
+                                          ++s.count;
+                                      }
+                                  }
+                              });
+        });
+}
+
+// SUMIF(S) from what runningMatches() kept; AVERAGEIF(S) with `mean`.
+std::optional<FormulaValue> runningTotal(FunctionArgs& a, const QList<int>& pairs, int targets, bool mean) {
+    const auto found = runningMatches(a, pairs, targets);
+    if (!found)
+        return std::nullopt;
+    if (found->error)
+        return FormulaValue(*found->error);
+    if (!mean)
+        return FormulaValue(found->state.sum.result());
+    if (found->state.count == 0)
+        return FormulaValue(FormulaError::DivisionByZero);
+    return FormulaValue(found->state.sum.result() / double(found->state.count));
+}
+
 FormulaValue fnCountIf(FunctionArgs& a) {
     if (rangeLeftEmpty(a, 0, 2))
         return FormulaError::InvalidValue;
+    if (const auto running = runningMatches(a, {0}, -1))
+        return running->state.count;
     return qint64(keepMatching(a, 0, a.aggregateSource(0), std::nullopt, kNoLimit, PastEnd::Drop).positions.size());
 }
 
@@ -438,11 +540,19 @@ Targets conditionalTargets(const FunctionArgs& a) {
 }
 
 FormulaValue fnSumIf(FunctionArgs& a) {
+    if (!a.isMissing(0) && !a.isMissing(2)) {
+        if (auto running = runningTotal(a, {0}, a.count() >= 3 ? 2 : 0, false))
+            return *running;
+    }
     const Targets targets = conditionalTargets(a);
     return targets.error ? *targets.error : FormulaValue(CompensatedSum::total(targets.numbers));
 }
 
 FormulaValue fnAverageIf(FunctionArgs& a) {
+    if (!a.isMissing(0) && !a.isMissing(2)) {
+        if (auto running = runningTotal(a, {0}, a.count() >= 3 ? 2 : 0, true))
+            return *running;
+    }
     const Targets targets = conditionalTargets(a);
     if (targets.error)
         return *targets.error;
@@ -494,6 +604,8 @@ QList<int> rangePositions(const FunctionArgs& a, bool targetsFirst) {
 FormulaValue fnCountIfs(FunctionArgs& a) {
     if (a.count() % 2 != 0 || rangeLeftEmpty(a, 0, 2))
         return FormulaError::InvalidValue;
+    if (const auto running = runningMatches(a, rangePositions(a, false), -1))
+        return running->state.count;
     const auto sources = sameShapedSources(a, rangePositions(a, false));
     if (!sources)
         return sources.error();
@@ -529,6 +641,10 @@ ArgResult<QList<double>> matchingTargets(const FunctionArgs& a) {
 }
 
 FormulaValue fnSumIfs(FunctionArgs& a) {
+    if (a.count() % 2 != 0 && !a.isMissing(0) && !rangeLeftEmpty(a, 1, 2)) {
+        if (auto running = runningTotal(a, rangePositions(a, true).mid(1), 0, false))
+            return *running;
+    }
     const auto xs = matchingTargets(a);
     if (!xs)
         return xs.error();
@@ -536,6 +652,10 @@ FormulaValue fnSumIfs(FunctionArgs& a) {
 }
 
 FormulaValue fnAverageIfs(FunctionArgs& a) {
+    if (a.count() % 2 != 0 && !a.isMissing(0) && !rangeLeftEmpty(a, 1, 2)) {
+        if (auto running = runningTotal(a, rangePositions(a, true).mid(1), 0, true))
+            return *running;
+    }
     const auto xs = matchingTargets(a);
     if (!xs)
         return xs.error();

@@ -40,9 +40,11 @@ FormulaValue tooLarge(const FunctionArgs& a) {
 }
 
 // rows x columns within the cap (both non-negative) and what the formula
-// may still hold and make.
-bool fits(qint64 rows, qint64 columns) {
-    return columns == 0 || (rows <= kCap / columns && EvaluationBudget::elementsFit(rows * columns));
+// may still hold and make; `fromNothing` for a builder whose elements no
+// stored cell gives (SEQUENCE, MAKEARRAY, EXPAND's padding).
+bool fits(qint64 rows, qint64 columns, bool fromNothing = false) {
+    return columns == 0 ||
+           (rows <= kCap / columns && EvaluationBudget::elementsFit(rows * columns, fromNothing));
 }
 
 // A number truncated toward zero and saturated to the 64-bit range.
@@ -92,39 +94,42 @@ FormulaArray pickedRows(const FormulaArray& grid, std::span<const qsizetype> ind
     return FormulaArray(std::move(values), width);
 }
 
-// Rows kept by their key, the display texts joined by tabs (so the number 1
-// and the text "1" are one key): the first of each key, or only the keys that
-// occur once.
+// Rows kept by their key, each value told by its display text (so the
+// number 1 and the text "1" are one key) and a row by its values: the first
+// of each key, or only the keys that occur once. Each distinct value is
+// read once: a long text many cells share (as stored) is told by place, so
+// rows of long texts are hashed and compared by small numbers, not by
+// their texts row after row.
 FormulaArray uniqueRows(const FormulaArray& rows, bool exactlyOnce) {
-    // Each row's kind: rows of one text that many share (a long text as
-    // stored) are told by place, without reading the text again.
+    QHash<QString, qsizetype> idOfText;
+    StringCache<qsizetype> idOfLongText;
+    const auto idOf = [&](const FormulaValue& v) {
+        const bool longText = v.isText() && v.textValue().size() >= StringCache<qsizetype>::kLongText;
+        if (const qsizetype* stored = longText ? idOfLongText.find(v.textValue()) : nullptr)
+            return *stored;
+        const QString key = v.description();
+        auto known = idOfText.constFind(key);
+        if (known == idOfText.cend())
+            known = idOfText.insert(key, idOfText.size());
+        const qsizetype id = *known;
+        if (longText)
+            idOfLongText.insert(v.textValue(), id);
+        return id;
+    };
     std::vector<qsizetype> kinds(size_t(rows.rowCount()));
     std::vector<qsizetype> counts;
-    QHash<QString, qsizetype> kindOfKey;
-    StringCache<qsizetype> kindOfLongText;
+    QHash<QList<qsizetype>, qsizetype> kindOfRow;
+    QList<qsizetype> ids;
     for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-        const std::span<const FormulaValue> row = rows.row(r);
-        const bool longText = row.size() == 1 && row[0].isText() &&
-                              row[0].textValue().size() >= StringCache<qsizetype>::kLongText;
-        const qsizetype* known = longText ? kindOfLongText.find(row[0].textValue()) : nullptr;
-        qsizetype kind;
-        if (known) {
-            kind = *known;
-        } else {
-            QString key;
-            for (size_t i = 0; i < row.size(); ++i) {
-                if (i > 0)
-                    key += u'\t';
-                key += row[i].description();
-            }
-            kind = kindOfKey.value(key, qsizetype(counts.size()));
-            if (kind == qsizetype(counts.size())) {
-                kindOfKey.insert(key, kind);
-                counts.push_back(0);
-            }
-            if (longText)
-                kindOfLongText.insert(row[0].textValue(), kind);
-        }
+        ids.clear();
+        for (const FormulaValue& v : rows.row(r))
+            ids.append(idOf(v));
+        auto known = kindOfRow.find(ids);
+        if (known == kindOfRow.end())
+            known = kindOfRow.insert(ids, qsizetype(counts.size()));
+        const qsizetype kind = *known;
+        if (kind == qsizetype(counts.size()))
+            counts.push_back(0);
         ++counts[size_t(kind)];
         kinds[size_t(r)] = kind;
     }
@@ -241,7 +246,7 @@ FormulaValue fnSequence(FunctionArgs& a) {
     const double step = a.number(3).value_or(1);
     if (rows < 1 || columns < 1)
         return valueError();
-    if (!fits(rows, columns))
+    if (!fits(rows, columns, true))
         return tooLarge(a);
     QList<FormulaValue> values;
     values.reserve(rows * columns);
@@ -474,7 +479,7 @@ FormulaValue fnExpand(FunctionArgs& a) {
     const qint64 columns = a.count() >= 3 ? wholeOr(a, 2, 0) : grid.columnCount();
     if (rows < 0 || columns < 0)
         return valueError();
-    if (rows > kCap || columns > kCap || !fits(rows, columns))
+    if (rows > kCap || columns > kCap || !fits(rows, columns, true))
         return tooLarge(a);
     const FormulaValue filler = a.count() >= 4 ? a.value(3) : notAvailable();
     FormulaArray out(rows, columns, filler);
@@ -554,7 +559,7 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
     const qint64 columns = saturated(*columnCount);
     if (rows < 0 || columns < 0)
         return valueError();
-    if (rows > kCap || columns > kCap || !fits(rows, columns))
+    if (rows > kCap || columns > kCap || !fits(rows, columns, true))
         return tooLarge(a);
     // The calls must fit before any is made: a builder inside another's
     // function runs out of the budget at once, not after its calls.

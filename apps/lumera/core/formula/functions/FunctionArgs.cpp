@@ -170,6 +170,8 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
     if (!m_evaluator.withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
     QList<FormulaValue> element = values;
+    // Each call past the first is charged what it reads whole again.
+    EvaluationBudget::Lifted calls;
     return FormulaEvaluator::arrayOf(
         rows, cols,
         [&](qsizetype r, qsizetype c) {
@@ -185,6 +187,7 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
             // A call that gives several values for one element (XLOOKUP's
             // row) gives its first there: arrays hold no arrays.
             FormulaValue v = once(element);
+            calls.next();
             if (v.isArray())
                 v = v.arrayValue().elementCount() ? FormulaValue(v.arrayValue().at(0, 0)) : FormulaValue();
             return v;
@@ -411,6 +414,12 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
 void FunctionArgs::noteUnknownSheet(const CellRange& range) const {
     if (!range.sheet().isEmpty() && !resolver().storedRows(range.sheet()))
         raise(FormulaError::InvalidReference);
+}
+
+std::optional<CellRange> FunctionArgs::writtenRange(int i) const {
+    if (!has(i) || pinned(i) || node(i).kind() != FormulaNode::Kind::Range)
+        return std::nullopt;
+    return m_evaluator.range(node(i).range());
 }
 
 std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
@@ -821,6 +830,12 @@ bool FunctionArgs::readsOnlyPlace(QStringView function) {
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
     if (!has(i))
         return;
+    // What a call taken element by element reads again is charged.
+    struct Charged {
+        const QList<double>& out;
+        const qsizetype before;
+        ~Charged() { EvaluationBudget::chargeReads(out.size() - before); }
+    } charged{out, out.size()};
     if (const auto found = areas(i)) {
         for (const CellRange& range : *found) {
             if (errors == Errors::Propagate) {
@@ -912,6 +927,13 @@ std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::Cas
         return nullptr;
     std::shared_ptr<const ExactKeyIndex>& kept = (*m_kept)[i].exact[cs == Qt::CaseSensitive ? 1 : 0];
     if (!kept) {
+        // A range searched whole: the blanks between the cells its sheet
+        // stores are made from nothing, charged before they are read.
+        if (const std::optional<CellRange> range = listRange(i);
+            range && !EvaluationBudget::chargeFromNothing(range->cellCount() - resolver().storedCells(*range))) {
+            raise(m_evaluator.tooLarge().errorValue());
+            return nullptr;
+        }
         const AggregateSource list = aggregateValues(i);
         kept = std::make_shared<ExactKeyIndex>(list.values, cs, list.pastRow, list.pastRows);
     }
@@ -943,6 +965,8 @@ QList<double> FunctionArgs::convertedNumbers(int i) const {
 QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     AggregateSource listed;
     collectValues(i, listed, array);
+    // A call taken element by element reads them all again.
+    EvaluationBudget::chargeReads(listed.values.size() + listed.pastCount());
     if (listed.pastRows == 0)
         return std::move(listed.values);
     // The tail's rows made one by one, within the limit on held values.
@@ -1081,10 +1105,12 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateValues(int i) const {
         raise(FormulaError::InvalidValue);
     if (!source.range)
         return source;
-    if (auto kept = stableValues(*source.range))
+    if (auto kept = stableValues(*source.range)) {
         source.values = *kept;
-    else
+    } else {
         resolver().appendValues(*source.range, source.values);
+        EvaluationBudget::chargeReads(source.values.size());
+    }
     source.range.reset();
     return source;
 }

@@ -231,6 +231,9 @@ public:
     // a reference that cannot be made (INDEX past its range) also makes its
     // error the call's answer.
     std::optional<CellRange> reference(int i) const;
+    // The cells of an argument written as a range ("A1:B5", "Data!$A$1:A9");
+    // none for anything else, names and computed references included.
+    std::optional<CellRange> writtenRange(int i) const;
     // The areas of a union argument ("(A1:A3,C1:C3)", or a name of one), of
     // a reference across a range of sheets (one per sheet, in the workbook's
     // order) and of an intersection ("A1:B3 B2:C4"; none and #NULL! when the

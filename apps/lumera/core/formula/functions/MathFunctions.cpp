@@ -2,6 +2,7 @@
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/RunningAggregates.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -21,6 +22,8 @@ constexpr double kPi = std::numbers::pi;
 // (SUM(1E15,-1E15,0.5) against SUM(0.5,1E15,-1E15)) the number held back to
 // the end is theirs, and so is the total.
 FormulaValue fnSum(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::sum(a))
+        return *running;
     QList<double> numbers;
     QList<qsizetype> starts;
     for (int i = 0; i < a.count(); ++i) {

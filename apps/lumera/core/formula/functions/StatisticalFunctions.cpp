@@ -1,6 +1,8 @@
+#include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
+#include "formula/functions/RunningAggregates.h"
 #include "formula/functions/ValueFilters.h"
 #include "model/DecimalRounding.h"
 
@@ -15,6 +17,8 @@
 namespace {
 
 FormulaValue fnAverage(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::average(a))
+        return *running;
     const QList<double> xs = a.allNumbers();
     if (xs.isEmpty())
         return FormulaError::DivisionByZero;
@@ -22,6 +26,8 @@ FormulaValue fnAverage(FunctionArgs& a) {
 }
 
 FormulaValue fnCount(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::count(a))
+        return *running;
     return qint64(a.allNumbers(FunctionArgs::Errors::Skip).size());
 }
 
@@ -45,19 +51,27 @@ qint64 countWhere(const FunctionArgs& a, bool (*keep)(const ValueView&)) {
 }
 
 FormulaValue fnCountA(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::countWhere(a, QStringLiteral("filled"), ValueFilters::isFilled))
+        return *running;
     return countWhere(a, ValueFilters::isFilled);
 }
 
 FormulaValue fnCountBlank(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::countWhere(a, QStringLiteral("blank"), ValueFilters::isBlank))
+        return *running;
     return countWhere(a, ValueFilters::isBlank);
 }
 
 FormulaValue fnMin(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::extreme(a, false))
+        return *running;
     const QList<double> xs = a.allNumbers();
     return xs.isEmpty() ? 0.0 : *std::min_element(xs.begin(), xs.end());
 }
 
 FormulaValue fnMax(FunctionArgs& a) {
+    if (std::optional<FormulaValue> running = RunningAggregates::extreme(a, true))
+        return *running;
     const QList<double> xs = a.allNumbers();
     return xs.isEmpty() ? 0.0 : *std::max_element(xs.begin(), xs.end());
 }
@@ -309,11 +323,13 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
         return FormulaError::InvalidValue;
     if (!std::isfinite(*p))
         return FormulaError::InvalidNumber;
-    QList<double> xs = a.numbers(0);
+    // Sorted once for every call when taken element by element.
+    QList<double> xs = *a.sortedNumbers(0);
     // No numbers at all (texts only) is no list to trim.
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    std::sort(xs.begin(), xs.end());
+    // Each call past the first still adds them.
+    EvaluationBudget::chargeReads(xs.size());
     const double t = std::trunc(double(xs.size()) * *p * 0.5);
     if (t > 0) {
         if (2 * t >= double(xs.size()))
@@ -405,10 +421,11 @@ FormulaValue fnPercentRank(FunctionArgs& a) {
         return significance.error();
     if (*significance < 1)
         return FormulaError::InvalidValue;
-    QList<double> xs = a.numbers(0);
+    // Sorted once for every call when taken element by element.
+    const std::shared_ptr<const QList<double>> sorted = a.sortedNumbers(0);
+    const QList<double>& xs = *sorted;
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    std::sort(xs.begin(), xs.end());
     if (*x < xs.front() || *x > xs.back())
         return FormulaError::InvalidValue;
     if (xs.size() == 1)

@@ -32,8 +32,7 @@ public:
     // The rank of a qualified attribute name (0 without a prefix, then by the
     // prefix's place; kOther for any other prefix), and its local name.
     static int rankOf(std::string_view qualified, std::string_view& local) {
-        static constexpr std::string_view prefixes[] = {"table", "office", "text",  "style",
-                                                        "fo",    "of",     "number"};
+        // table, office, text, style, fo, of, number: told apart by length first.
         const size_t colon = qualified.rfind(':');
         if (colon == std::string_view::npos) {
             local = qualified;
@@ -41,10 +40,18 @@ public:
         }
         local = qualified.substr(colon + 1);
         const std::string_view prefix = qualified.substr(0, colon);
-        for (int p = 0; p < int(std::size(prefixes)); ++p)
-            if (prefix == prefixes[p])
-                return p + 1;
-        return kOther;
+        switch (prefix.size()) {
+        case 2:
+            return prefix == "fo" ? 5 : prefix == "of" ? 6 : kOther;
+        case 4:
+            return prefix == "text" ? 3 : kOther;
+        case 5:
+            return prefix == "table" ? 1 : prefix == "style" ? 4 : kOther;
+        case 6:
+            return prefix == "office" ? 2 : prefix == "number" ? 7 : kOther;
+        default:
+            return kOther;
+        }
     }
 
     // A repeat or span count: a decimal integer with optional sign. Absent, not an

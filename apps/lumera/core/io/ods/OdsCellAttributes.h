@@ -30,8 +30,21 @@ public:
 
     explicit OdsCellAttributes(const XmlEventReader::Attributes& attributes) {
         for (int i = 0, n = attributes.count(); i < n; ++i) {
+            // The prefixes of nearly every cell attribute are told at once. A
+            // local name holding a colon is none of a cell's names, as
+            // another prefix is none of the format's: either is passed over.
+            const std::string_view qualified = attributes.nameAt(i);
             std::string_view local;
-            const int rank = OdsAttributes::rankOf(attributes.nameAt(i), local);
+            int rank;
+            if (qualified.starts_with("table:")) {
+                local = qualified.substr(6);
+                rank = 1;
+            } else if (qualified.starts_with("office:")) {
+                local = qualified.substr(7);
+                rank = 2;
+            } else {
+                rank = OdsAttributes::rankOf(qualified, local);
+            }
             if (rank == OdsAttributes::kOther)
                 continue;
             const int k = nameOf(local);

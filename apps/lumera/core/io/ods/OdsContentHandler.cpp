@@ -163,6 +163,14 @@ void OdsContentHandler::startElement(std::string_view name, const XmlEventReader
         // The date is read as a date: "1904-1-1" is the same day.
         date1904 = OdsDates::serial(a.text("date-value")) == double(SerialDate::k1904Shift);
     } else if (local == "named-range" || local == "named-expression") {
+        // A name's formula is text the file holds, charged before it is read
+        // (an array constant's items each as a string of its own).
+        qint64 text = 0;
+        for (const char* attribute : {"expression", "cell-range-address"})
+            if (const auto value = a.value(attribute))
+                text += ImportLimits::itemCharacters(*value);
+        if (!budget->charge(InputBudget::Kind::Characters, text))
+            return fail(budget->refusalWithFigures(InputBudget::Kind::Characters));
         if (auto n = OdsNames::read(local == "named-range", a,
                                     m_inTable ? std::optional(m_sheetName) : std::nullopt))
             names.append(std::move(*n));
@@ -321,6 +329,7 @@ inline void OdsContentHandler::startTable(const OdsAttributes& a) {
     m_columns = OdsTableColumns();
     m_rows = OdsTableRows();
     m_matrices.clear();
+    m_openMatrices.clear();
     m_columnCount = 0;
     m_merges.clear();
     m_comments.clear();
@@ -424,21 +433,24 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     CellRow& cells = parsed.cells;
     for (const auto& [name, col, count] : std::as_const(parsed.validations))
         m_validations.cover(name, m_rowPosition, repeat, col, count);
-    for (const MatrixStart& m : std::as_const(parsed.matrices))
-        m_matrices.append({m_rowPosition, m.col, m_rowPosition + m.rows - 1, m.col + m.columns - 1});
-    if (!m_matrices.isEmpty()) {
-        // Values inside a matrix formula's area are the cached values of its result, spilled from it.
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            const Cell& cell = cells.at(c);
-            if (!cell.hasFormula() && !cell.content().isEmpty() && insideMatrix(m_rowPosition, c)) {
-                Cell& spilled = cells[c];
-                const CellValue value = spilled.content();
-                spilled.clearValue();
-                spilled.setResult(value);
-                spilled.setSpillResult(true);
-            }
+    for (const MatrixStart& m : std::as_const(parsed.matrices)) {
+        const Matrix matrix{m_rowPosition, m.col, m_rowPosition + m.rows - 1, m.col + m.columns - 1};
+        // Each area is charged whole as it is read: overlapping areas pass
+        // the allowance instead of being walked again for each formula.
+        const qint64 area = std::max<qint64>(std::min<qint64>(matrix.bottom, kMaxRows - 1) - matrix.top + 1, 0) *
+                            std::max<qint64>(std::min<qint64>(matrix.right, kMaxColumns - 1) - matrix.left + 1, 0);
+        const qint64 most = InputBudget::allowance(InputBudget::Kind::Cells, budget->inputBytes());
+        m_matrixCells += area;
+        if (m_matrixCells > most) {
+            fail(area > most ? kTooManyCells
+                             : QStringLiteral("The file's matrix formulas cover more than %L1 cells.").arg(most));
+            return false;
         }
+        m_openMatrices.append(m_matrices.size());
+        m_matrices.append(matrix);
     }
+    if (!m_openMatrices.isEmpty())
+        spillCachedValues(cells);
     m_columnCount = std::max<qint64>(m_columnCount, cells.size());
 
     if (parsed.contentCells == 0) {
@@ -1016,10 +1028,37 @@ inline void OdsContentHandler::pendEmptyCells() {
     m_cellPosition += m_cellRepeat;
 }
 
-inline bool OdsContentHandler::insideMatrix(qint64 row, qint64 col) const {
-    for (const Matrix& m : m_matrices)
-        if (row >= m.top && row <= m.bottom && col >= m.left && col <= m.right &&
-            (row != m.top || col != m.left))
-            return true;
-    return false;
+// Values inside a matrix formula's area are the cached values of its
+// result, spilled from it. The row meets only the matrices still open at it,
+// their columns joined into spans, so a row costs what covers it.
+void OdsContentHandler::spillCachedValues(CellRow& cells) {
+    m_openMatrices.removeIf([&](qsizetype i) { return m_matrices.at(i).bottom < m_rowPosition; });
+    QList<std::pair<qint64, qint64>> spans;
+    for (const qsizetype i : std::as_const(m_openMatrices))
+        spans.append({m_matrices.at(i).left, m_matrices.at(i).right});
+    std::sort(spans.begin(), spans.end());
+    qsizetype joined = 0;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const std::pair<qint64, qint64> span = spans.at(i);
+        if (joined > 0 && span.first <= spans[joined - 1].second + 1)
+            spans[joined - 1].second = std::max(spans[joined - 1].second, span.second);
+        else
+            spans[joined++] = span;
+    }
+    spans.resize(joined);
+    qsizetype at = 0;
+    for (qsizetype c = 0; c < cells.size() && at < spans.size(); ++c) {
+        while (at < spans.size() && spans[at].second < c)
+            ++at;
+        if (at == spans.size() || c < spans[at].first)
+            continue;
+        // A matrix's own first cell holds its formula and is left as it is.
+        Cell& cell = cells[c];
+        if (!cell.hasFormula() && !cell.content().isEmpty()) {
+            const CellValue value = cell.content();
+            cell.clearValue();
+            cell.setResult(value);
+            cell.setSpillResult(true);
+        }
+    }
 }

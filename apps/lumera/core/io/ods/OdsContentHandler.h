@@ -95,6 +95,15 @@ public:
     // Between two rows of a table, where a piece of rows read apart continues.
     bool betweenRows() const;
 
+    // The cells of the texts met lately, handed by a thread from one piece of
+    // rows it reads to the next: a piece is charged for its texts as if read
+    // alone, but needs not decode again those a piece before met.
+    void useTexts(TextCells&& texts) {
+        m_texts = std::move(texts);
+        m_texts.countAnew();
+    }
+    TextCells takeTexts() { return std::move(m_texts); }
+
     // The default cell style's font, the workbook's default.
     std::optional<QString> defaultFontName() const { return m_styles.defaultFontName(); }
     std::optional<double> defaultFontSize() const { return m_styles.defaultFontSize(); }
@@ -219,8 +228,10 @@ private:
         qint64 top = 0, left = 0, bottom = 0, right = 0;
     };
     QList<Matrix> m_matrices; // matrix formulas of the table
+    QList<qsizetype> m_openMatrices; // those that may reach the row being placed
+    qint64 m_matrixCells = 0;        // the areas of the workbook's matrix formulas, each whole
 
-    inline bool insideMatrix(qint64 row, qint64 col) const;
+    void spillCachedValues(CellRow& cells);
     bool spreadMatrices();
     qint64 m_columnCount = 0;
     QList<MergedRegion> m_merges;

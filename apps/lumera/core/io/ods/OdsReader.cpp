@@ -7,6 +7,7 @@
 #include "io/NotKept.h"
 #include "io/PiecePlaces.h"
 #include "io/PieceReaders.h"
+#include "io/TextCells.h"
 #include "io/XmlTagSearch.h"
 #include "io/ods/OdsContentHandler.h"
 #include "io/ods/OdsLinks.h"
@@ -122,13 +123,15 @@ struct RowsPiece {
 // deep nesting than a read on one thread does.
 constexpr int kEdgeDepth = 16;
 
-// The buffers a piece of rows is trimmed into before its parse, handed
-// from piece to piece: one pair for each thread reading at once.
+// The buffers a piece of rows is trimmed into before its parse, and the
+// cells of the texts met lately, handed from piece to piece: one set for each
+// thread reading at once.
 struct Scratch {
     QByteArray edged;
     QByteArray trimmed;
     QByteArray shownDropped;
     OdsRowScanner scanner;
+    TextCells texts;
 };
 
 class Scratches {
@@ -185,7 +188,10 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         // Parses `parsed` into the piece's rows afresh; true when it failed.
         const auto parse = [&](const QByteArray* parsed) {
             piece.rows.clear();
+            if (rows)
+                scratch->texts = rows->takeTexts();
             rows.emplace(runStart->rowsReader(&piece.rows));
+            rows->useTexts(std::move(scratch->texts));
             XmlEventReader reader(*rows, maxDepth);
             rows->reader = &reader;
             bool failed;
@@ -209,6 +215,7 @@ bool readRowsInPieces(const OOXMLArchive& archive, OdsContentHandler& handler, i
         // out, it is parsed again (honest pieces are never searched for them).
         if (piece.failed && OdsRowSplitter::takeEdgeTags(view(&bytes), scratch->edged, piece.edgeTags))
             piece.failed = parse(&scratch->edged);
+        scratch->texts = rows->takeTexts();
         scratches.give(std::move(scratch));
         // Each tag taken out stands among the rows, in its place (an element
         // of the stand-in's name in the file itself would stand there too).
@@ -355,6 +362,22 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
         }
     }
     handler.reader = nullptr;
+    // List rules reading names hold the names' items as their own.
+    QHash<QString, QList<const NamedRange*>> namesByKey;
+    for (const NamedRange& n : std::as_const(handler.names))
+        namesByKey[n.name.toCaseFolded()].append(&n);
+    const auto formulaOf = [&](const QString& name, const QString& sheet) -> const QString* {
+        const NamedRange* found = nullptr;
+        for (const NamedRange* n : namesByKey.value(name.toCaseFolded())) {
+            if (n->scope() == sheet)
+                return n->formula ? &*n->formula : nullptr;
+            if (!n->scope())
+                found = n;
+        }
+        return found && found->formula ? &*found->formula : nullptr;
+    };
+    if (!ImportLimits::chargeListsThroughNames(handler.sheets, formulaOf, *handler.budget))
+        return FileError::reader(handler.budget->refusalWithFigures(InputBudget::Kind::Characters));
     NotKept notKept;
     readManifest(*archive.value(), notKept);
     notKept.add(QStringLiteral("embedded object"), QStringLiteral("embedded objects"), handler.drawn.objects);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr std::size_t kLargestPiece = std::size_t(2) << 20;
 // attribute of its own that the reader never reads: it is passed over.
 constexpr std::string_view kUnreadType = "calcext:value-type";
 constexpr std::string_view kCell = "table:table-cell";
+// Values and texts up to this long are decoded byte by byte.
+constexpr std::size_t kShortRaw = 32;
 
 // The bytes that may start an ASCII name, and those that may go on with one.
 struct NameBytes {
@@ -44,12 +49,34 @@ bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at `p` that may not go on with a name.
+inline unsigned outsideNames(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto within = [](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(low - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(char(high + 1))));
+    };
+    // Bytes past ASCII compare as negative: inside none of the ranges.
+    const __m128i letters = within(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i others = _mm_or_si128(_mm_or_si128(within(v, '0', ':'), within(v, '-', '.')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    return ~unsigned(_mm_movemask_epi8(_mm_or_si128(letters, others))) & 0xFFFFu;
+}
+#endif
+
 // The end of the ASCII name starting at `at`; `at` itself where none starts there.
 inline std::size_t nameEnd(std::string_view s, std::size_t at) {
     const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     if (at >= s.size() || !kNameBytes.start[byte(at)])
         return at;
     std::size_t end = at + 1;
+#if defined(__SSE2__)
+    // Names are long ("office:value-type"): sixteen bytes are looked at at once.
+    for (; end + 16 <= s.size(); end += 16)
+        if (const unsigned outside = outsideNames(s.data() + end))
+            return end + std::size_t(__builtin_ctz(outside));
+#endif
     while (end < s.size() && kNameBytes.inside[byte(end)])
         ++end;
     return end;
@@ -92,6 +119,22 @@ char32_t numericReference(std::string_view ref) {
 } // namespace
 
 bool OdsRowScanner::decode(std::string_view raw, bool attribute) {
+    // Most values and texts are short and hold no reference: copied in one look.
+    if (raw.size() <= kShortRaw) {
+        const bool blanks = attribute && m_blanks;
+        char* out = m_out;
+        std::size_t k = 0;
+        for (; k < raw.size(); ++k) {
+            const char c = raw[k];
+            if (c == '&' || (attribute && c == '<'))
+                break;
+            *out++ = blanks && (c == '\t' || c == '\n') ? ' ' : c;
+        }
+        if (k == raw.size()) {
+            m_out = out;
+            return true;
+        }
+    }
     std::size_t i = 0;
     for (;;) {
         const std::size_t amp = raw.find('&', i);
@@ -134,9 +177,7 @@ bool OdsRowScanner::decode(std::string_view raw, bool attribute) {
 }
 
 std::string_view OdsRowScanner::written(std::size_t p) const {
-    // Each name and value is written right after the one before it.
-    const std::uint32_t end = p + 1 < m_pairs.size() && m_pairs[p + 1] != kNoPair ? m_pairs[p + 1] : offset();
-    return std::string_view(m_decoded.get() + m_pairs[p], end - m_pairs[p] - 1);
+    return std::string_view(m_decoded.get() + m_pairs[p], m_pairSizes[p]);
 }
 
 bool OdsRowScanner::givesValue(std::uint32_t first) const {
@@ -172,6 +213,7 @@ std::uint32_t OdsRowScanner::put(std::string_view name) {
 
 bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
     m_pairs.clear();
+    m_pairSizes.clear();
     m_events.clear();
     m_open.clear();
     if (s.size() > kLargestPiece || maxDepth < 1 || !OdsRowSplitter::plainText(s, m_blanks))
@@ -186,7 +228,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
         m_decoded = std::make_unique_for_overwrite<char[]>(m_capacity);
     }
     m_out = m_decoded.get();
-    m_events.push_back({Event::Start, put(kWrapper), kNoPair});
+    m_events.push_back({Event::Start, put(kWrapper), std::uint32_t(kWrapper.size()), kNoPair});
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
@@ -202,7 +244,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
                 return false;
             const std::uint32_t size = offset() - at;
             *m_out++ = '\0';
-            m_events.push_back({Event::Text, at, size});
+            m_events.push_back({Event::Text, at, size, kNoPair});
             i = lt;
             continue;
         }
@@ -214,7 +256,7 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
                 std::string_view(m_decoded.get() + m_open.back().at, m_open.back().size) !=
                     s.substr(from, end - from))
                 return false;
-            m_events.push_back({Event::End, m_open.back().at, 0});
+            m_events.push_back({Event::End, m_open.back().at, m_open.back().size, kNoPair});
             m_open.pop_back();
             i = close + 1;
             continue;
@@ -269,14 +311,18 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
                 continue;
             }
             m_pairs.push_back(put(attribute));
+            m_pairSizes.push_back(std::uint32_t(attribute.size()));
             const std::uint32_t at = offset();
             if (!decode(value, true))
                 return false;
+            m_pairSizes.push_back(offset() - at);
             *m_out++ = '\0';
             m_pairs.push_back(at);
         }
         m_pairs.push_back(kNoPair);
-        m_events.push_back({Event::Start, name, first});
+        m_pairSizes.push_back(0);
+        const auto nameSize = std::uint32_t(end - from);
+        m_events.push_back({Event::Start, name, nameSize, first});
         // A cell's shown text that only repeats the value its attributes give is passed over.
         std::size_t shownEnd = std::string_view::npos;
         if (!empty && s.substr(from, end - from) == kCell) {
@@ -285,15 +331,15 @@ bool OdsRowScanner::scan(std::string_view s, int maxDepth) {
                 shownEnd = std::string_view::npos;
         }
         if (empty || shownEnd != std::string_view::npos)
-            m_events.push_back({Event::End, name, 0});
+            m_events.push_back({Event::End, name, nameSize, kNoPair});
         else
-            m_open.push_back({name, std::uint32_t(end - from)});
+            m_open.push_back({name, nameSize});
         i = shownEnd != std::string_view::npos ? shownEnd : k;
     }
     Q_ASSERT(offset() <= m_capacity);
     if (!m_open.empty())
         return false;
-    m_events.push_back({Event::End, 0, 0});
+    m_events.push_back({Event::End, 0, std::uint32_t(kWrapper.size()), kNoPair});
     return true;
 }
 
@@ -302,7 +348,8 @@ bool OdsRowScanner::read(std::string_view piece, XmlEventReader& reader, XmlEven
     if (!scan(piece, maxDepth))
         return false;
     const char* const decoded = m_decoded.get();
-    // A tag's attributes as the XML reader hands them: pointers in pairs, up to a null name.
+    // A tag's attributes as the XML reader hands them: pointers in pairs, up
+    // to a null name, here with their lengths.
     std::vector<const char*> pairs;
     for (const Event& e : m_events) {
         if (reader.failed())
@@ -310,17 +357,19 @@ bool OdsRowScanner::read(std::string_view piece, XmlEventReader& reader, XmlEven
         switch (e.kind) {
         case Event::Start:
             pairs.clear();
-            if (e.sizeOrPairs != kNoPair)
-                for (std::size_t p = e.sizeOrPairs; m_pairs[p] != kNoPair; ++p)
+            if (e.pairs != kNoPair)
+                for (std::size_t p = e.pairs; m_pairs[p] != kNoPair; ++p)
                     pairs.push_back(decoded + m_pairs[p]);
             pairs.push_back(nullptr);
-            handler.startTag(decoded + e.at, XmlEventReader::Attributes(pairs.data()));
+            handler.startElement(std::string_view(decoded + e.at, e.size),
+                                 XmlEventReader::Attributes(
+                                     pairs.data(), e.pairs != kNoPair ? &m_pairSizes[e.pairs] : nullptr));
             break;
         case Event::End:
-            handler.endTag(decoded + e.at);
+            handler.endElement(std::string_view(decoded + e.at, e.size));
             break;
         case Event::Text:
-            handler.text(std::string_view(decoded + e.at, e.sizeOrPairs));
+            handler.text(std::string_view(decoded + e.at, e.size));
             break;
         }
     }

@@ -18,7 +18,9 @@
 //
 // The handler meets the same events in the same order as from the XML
 // reader: names and values decoded and NUL-terminated, whitespace in
-// attribute values normalised, each text whole before the next tag.
+// attribute values normalised, each text whole before the next tag. They
+// come measured, through startElement() and endElement() (and attributes
+// whose lengths are known), never through startTag() and endTag().
 // Rows read this way cost a fraction of the general parse. A piece of more
 // than a few megabytes (a row of that size) is left to the XML reader.
 class OdsRowScanner {
@@ -37,7 +39,8 @@ private:
         enum Kind : std::uint8_t { Start, End, Text };
         Kind kind;
         std::uint32_t at;
-        std::uint32_t sizeOrPairs; // a text's length in bytes, or a start tag's first pair
+        std::uint32_t size;  // of the name or text, in bytes
+        std::uint32_t pairs; // a start tag's first pair
     };
     static constexpr std::uint32_t kNoPair = 0xFFFFFFFF;
 
@@ -51,7 +54,7 @@ private:
     // (the last pair not yet closed) give the cell's value as the reader
     // takes it, so that its shown text says nothing more.
     bool givesValue(std::uint32_t first) const;
-    // The name or value of pair entry `p` of the tag being scanned.
+    // The name or value of pair entry `p`, once its length is kept.
     std::string_view written(std::size_t p) const;
     std::uint32_t offset() const { return std::uint32_t(m_out - m_decoded.get()); }
 
@@ -61,6 +64,7 @@ private:
     char* m_out = nullptr;
     bool m_blanks = false; // the piece holds a tab or line feed
     std::vector<std::uint32_t> m_pairs;
+    std::vector<std::uint32_t> m_pairSizes; // the length of each entry of m_pairs
     std::vector<Event> m_events;
     struct Open {
         std::uint32_t at;

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using XmlTagSearch::find;
 using XmlTagSearch::hidesMarkup;
@@ -174,6 +177,19 @@ bool OdsRowSplitter::plainText(std::string_view s, bool& blanks) {
     const char* const data = s.data();
     const std::size_t n = s.size();
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen at once where the processor compares that many.
+    __m128i highs = _mm_setzero_si128();
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        highs = _mm_or_si128(highs, v);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl)) &&
+            !controls(data + i, 16))
+            return false;
+    }
+    high = _mm_movemask_epi8(highs) ? kHighBits : 0;
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, data + i, 8);
@@ -182,9 +198,10 @@ bool OdsRowSplitter::plainText(std::string_view s, bool& blanks) {
         if (((word - 0x20 * kOnes) & ~word & kHighBits) && !controls(data + i, 8))
             return false;
     }
+    const std::size_t tail = i;
     for (; i < n; ++i)
         high |= static_cast<unsigned char>(data[i]);
-    if (!controls(data + (n & ~std::size_t(7)), n & 7))
+    if (!controls(data + tail, n - tail))
         return false;
     if (!(high & kHighBits))
         return true;
@@ -224,8 +241,10 @@ bool OdsRowSplitter::dropUnreadValueTypes(std::string_view piece, QByteArray& ou
 
 bool OdsRowSplitter::valueGiven(std::optional<std::string_view> type, std::optional<std::string_view> value,
                                 std::optional<std::string_view> stringValue) {
-    if (type == "float" || type == "percentage" || type == "currency")
-        return value && value->find_first_of("&\t\n\r") == std::string_view::npos && NumberText::reads(*value);
+    if (type == "float" || type == "percentage" || type == "currency") {
+        const auto plain = [](char c) { return c != '&' && c != '\t' && c != '\n' && c != '\r'; };
+        return value && std::all_of(value->begin(), value->end(), plain) && NumberText::reads(*value);
+    }
     return type == "string" && stringValue;
 }
 

@@ -81,3 +81,13 @@ bool OdsSaveBudget::chargeCells(qint64 count) {
                         .arg(kMostCells);
     return !m_failure;
 }
+
+bool OdsSaveBudget::chargeRuleRanges(qint64 count) {
+    if (m_failure)
+        return false;
+    m_rangesLeft -= count;
+    if (m_rangesLeft < 0)
+        m_failure = QStringLiteral("its validation rules cover more than %L1 ranges, the most a save writes.")
+                        .arg(kMostRuleRanges);
+    return !m_failure;
+}

@@ -27,6 +27,7 @@ public:
     static constexpr qint64 kHeldShare = 4;             // more for each character held once
     static constexpr qint64 kMostHeld = qint64(32) << 20; // characters of kept arrays held at once
     static constexpr qint64 kMostCells = qint64(4) << 20; // cells kept arrays make, beyond the kept cells
+    static constexpr qint64 kMostRuleRanges = kMostCells; // ranges of validation rules the cells name
 
     // `format` names the file type in the message (an XLSX save charges the
     // formulas it writes whole, one for each cell, alike).
@@ -47,6 +48,9 @@ public:
     // Charges characters built and held until the save ends, and written
     // then; false once passed.
     bool chargeHeld(qint64 characters);
+    // Charges the ranges of validation rules, each a record the save builds
+    // and names in its cells, as a cell it makes; false once passed.
+    bool chargeRuleRanges(qint64 count);
 
     bool passed() const { return m_failure.has_value(); }
     // Why the save cannot be written.
@@ -61,6 +65,7 @@ private:
     qint64 m_heldLeft = kMostHeld;
     qint64 m_cellsAllowed = kMostCells;
     qint64 m_cellsLeft = kMostCells;
+    qint64 m_rangesLeft = kMostRuleRanges;
     QSet<const void*> m_credited;
     QString m_format;
     std::optional<QString> m_failure;

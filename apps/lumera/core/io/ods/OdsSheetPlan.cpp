@@ -62,9 +62,7 @@ OdsSheetPlan OdsSheetPlan::of(const Sheet& sheet) {
                 continue;
             columns = std::max<qint64>(columns, r.endCol + 1);
             rows = std::max<qint64>(rows, r.endRow + 1);
-            DataValidationRule area = v;
-            setRuleRanges(area, {r});
-            plan.validationAreas.append(area);
+            plan.validationAreas.append(r);
             plan.validationOfArea.append(int(plan.validations.size()));
             written = true;
         }

@@ -16,9 +16,9 @@ struct OdsSheetPlan {
     QList<MergedRegion> merges;            // corners ordered, inside the rectangle, sorted by start row
     QHash<qint64, QString> comments;       // row * columns + col -> text
     QList<DataValidationRule> validations; // those written, inside the rectangle
-    // Each range of those written as a rule of one range, in order, and the
-    // index into `validations` of the rule of each.
-    QList<DataValidationRule> validationAreas;
+    // Each range of those written, in order, and the index into
+    // `validations` of the rule of each.
+    QList<RuleRange> validationAreas;
     QList<int> validationOfArea;
     QSet<int> filteredRows;                // the rows the auto filter hides
     QMap<int, double> grownRows;           // rows of no height of their own grown for their text, in points

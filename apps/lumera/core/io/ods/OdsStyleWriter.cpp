@@ -138,7 +138,7 @@ void OdsStyleWriter::collect(const QList<Sheet>& sheets, const QList<OdsSheetPla
     int validation = 0;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         for (qsizetype a = 0; a < plans[i].validationAreas.size(); ++a) {
-            const DataValidationRule& v = plans[i].validationAreas[a];
+            const RuleRange& v = plans[i].validationAreas[a];
             const int number = validation + plans[i].validationOfArea[a] + 1;
             sheets[i].forEachStoredCellIn(v.startRow, v.startCol, v.endRow, v.endCol,
                                           [&](int, int col, const Cell& cell) {

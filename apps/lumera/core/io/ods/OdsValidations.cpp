@@ -323,7 +323,7 @@ std::optional<CellPosition> baseCell(QStringView address) {
     return CellPosition{col, int(*row - 1)};
 }
 
-RowIndex::RowIndex(const QList<DataValidationRule>& rules) : m_rules(rules) {
+RowIndex::RowIndex(const QList<RuleRange>& rules) : m_rules(rules) {
     m_byStart.resize(size_t(rules.size()));
     for (size_t i = 0; i < m_byStart.size(); ++i)
         m_byStart[i] = int(i);

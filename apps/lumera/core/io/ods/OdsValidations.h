@@ -34,12 +34,12 @@ QString conditionOf(const ValidationType& type);
 // their first row once; a row costs the rules that start or end by it.
 class RowIndex {
 public:
-    explicit RowIndex(const QList<DataValidationRule>& rules);
+    explicit RowIndex(const QList<RuleRange>& rules);
     // The indexes into `rules` of those whose rows hold `row`, ascending.
     const QList<int>& at(int row);
 
 private:
-    const QList<DataValidationRule>& m_rules;
+    const QList<RuleRange>& m_rules;
     std::vector<int> m_byStart; // indexes by first row
     size_t m_started = 0;       // of m_byStart, those begun by the row asked last
     QList<int> m_current;

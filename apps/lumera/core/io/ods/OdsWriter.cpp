@@ -91,6 +91,16 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
                                std::optional<QString>& failure) {
     const QList<Sheet>& sheets = document.sheets;
     const QList<NamedRange>& names = document.namedRanges;
+    OdsSaveBudget budget(document);
+    // Each range of a rule is a record of its own, named by its cells: charged before any is made.
+    qint64 ranges = 0;
+    for (const Sheet& sheet : sheets)
+        for (const DataValidationRule& rule : sheet.dataValidations)
+            ranges += 1 + rule.moreRanges.size();
+    if (!budget.chargeRuleRanges(ranges)) {
+        failure = budget.failure();
+        return {};
+    }
     QList<OdsSheetPlan> plans;
     for (const Sheet& sheet : sheets) {
         plans.append(OdsSheetPlan::of(sheet));
@@ -102,7 +112,6 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     for (const Sheet& sheet : sheets)
         sheetNames.append(sheet.name);
     OdsNameWriter nameWriter(sheetNames, tableNames, names);
-    OdsSaveBudget budget(document);
     OdsLinkValues links(document, tableNames.value(0, QStringLiteral("Sheet1")), budget);
     nameWriter.setLinkValues(&links);
 

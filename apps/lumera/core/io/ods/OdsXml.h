@@ -11,6 +11,23 @@ namespace OdsXml {
 
 // A qualified name without its prefix.
 inline std::string_view localName(std::string_view qualified) {
+    // The names of cells, rows and paragraphs come by the million: told at once.
+    switch (qualified.size()) {
+    case 6:
+        if (qualified == "text:p")
+            return qualified.substr(5);
+        break;
+    case 15:
+        if (qualified == "table:table-row")
+            return qualified.substr(6);
+        break;
+    case 16:
+        if (qualified == "table:table-cell")
+            return qualified.substr(6);
+        break;
+    default:
+        break;
+    }
     const size_t colon = qualified.rfind(':');
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }

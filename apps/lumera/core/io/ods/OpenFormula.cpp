@@ -32,26 +32,69 @@ qsizetype identifierEnd(QStringView t, qsizetype i) {
 }
 
 bool isBoolWord(QStringView word) {
-    return word.compare(u"TRUE", Qt::CaseInsensitive) == 0 ||
-           word.compare(u"FALSE", Qt::CaseInsensitive) == 0;
+    return (word.size() == 4 && word.compare(u"TRUE", Qt::CaseInsensitive) == 0) ||
+           (word.size() == 5 && word.compare(u"FALSE", Qt::CaseInsensitive) == 0);
 }
 
-// Copies the string literal that starts at t[i] (a double quote) and returns the
-// index after it. A doubled quote stays inside; a missing closing quote runs to the end.
-qsizetype copyStringLiteral(QStringView t, qsizetype i, QString& out) {
-    out += t[i++];
-    while (i < t.size()) {
-        const QChar c = t[i++];
-        out += c;
-        if (c != u'"')
+// The engine form toEngine() writes, its characters put in place: a formula
+// is written in many short pieces, each a copy here.
+class EngineText {
+public:
+    explicit EngineText(qsizetype expected)
+        : m_text(std::max<qsizetype>(expected, 16), Qt::Uninitialized), m_at(m_text.data()),
+          m_end(m_at + m_text.size()) {}
+
+    EngineText& operator+=(QChar c) {
+        if (m_at == m_end)
+            grow(1);
+        *m_at++ = c;
+        return *this;
+    }
+    EngineText& operator+=(QStringView s) {
+        if (m_end - m_at < s.size())
+            grow(s.size());
+        std::copy(s.begin(), s.end(), m_at);
+        m_at += s.size();
+        return *this;
+    }
+    QString take() {
+        m_text.truncate(m_at - m_text.constData());
+        return std::move(m_text);
+    }
+
+private:
+    void grow(qsizetype more) {
+        const qsizetype used = m_at - m_text.constData();
+        m_text.resize(std::max(used + more, 2 * m_text.size()));
+        m_at = m_text.data() + used;
+        m_end = m_text.data() + m_text.size();
+    }
+
+    QString m_text;
+    QChar* m_at;
+    QChar* m_end;
+};
+
+// The index after the string literal that starts at t[i] (a double quote). A
+// doubled quote stays inside; a missing closing quote runs to the end.
+qsizetype stringLiteralEnd(QStringView t, qsizetype i) {
+    for (++i; i < t.size();) {
+        if (t[i++] != u'"')
             continue;
         if (i < t.size() && t[i] == u'"') {
-            out += t[i++];
+            ++i;
             continue;
         }
         break;
     }
     return i;
+}
+
+// Copies the string literal that starts at t[i] and returns the index after it.
+qsizetype copyStringLiteral(QStringView t, qsizetype i, EngineText& out) {
+    const qsizetype end = stringLiteralEnd(t, i);
+    out += t.mid(i, end - i);
+    return end;
 }
 
 // The length of the error constant ("#REF!", "#N/A", "#SPILL!") that starts
@@ -228,6 +271,30 @@ std::pair<QString, std::optional<EngineName>> engineFunctionName(QStringView wor
     return {word.toString(), std::nullopt};
 }
 
+// Whether the function `word`, called in the file, keeps its name in the
+// engine: ASCII without a namespace's dot, and no name of the rename table.
+// Most calls are such (SUM, IF, VLOOKUP): told without an upper-case copy.
+bool keepsPlainName(QStringView word) {
+    char16_t upper[16]; // longer than any name the table holds
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 128 || c == u'.')
+            return false;
+        if (i < qsizetype(std::size(upper)))
+            upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+    }
+    return word.size() > qsizetype(std::size(upper)) || !engineRenamed(QStringView(upper, word.size()));
+}
+
+// Whether toEngine() copies the character as it is and gives it no meaning:
+// an ASCII character that starts no name, literal, reference or error, and
+// separates nothing.
+bool passesAsWritten(char16_t c) {
+    constexpr std::u16string_view kMeaningful = u"\"[#!'_${};|";
+    return c < 128 && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') &&
+           kMeaningful.find(c) == std::u16string_view::npos;
+}
+
 // ---- File form to engine form ----
 
 struct BracketPart {
@@ -372,10 +439,18 @@ std::optional<QString> bracketAreasToEngine(QStringView inner) {
 // A reference on the formula's own sheet (".A1", ".$A$1:.B2"), by far the most
 // common: appends what bracketToEngine() gives for it without building its
 // parts; false (nothing appended) for any other.
-bool appendOwnSheetBracket(QStringView inner, QString& out) {
-    if (!inner.startsWith(u'.') || inner.contains(u'\''))
+bool appendOwnSheetBracket(QStringView inner, EngineText& out) {
+    if (!inner.startsWith(u'.'))
         return false;
-    const qsizetype colon = inner.indexOf(u':');
+    // One look for the colon between the corners, a second one and quotes.
+    qsizetype colon = -1;
+    for (qsizetype k = 1; k < inner.size(); ++k) {
+        const char16_t c = inner[k].unicode();
+        if (c == u'\'' || (c == u':' && colon >= 0))
+            return false;
+        if (c == u':')
+            colon = k;
+    }
     const QStringView first = colon < 0 ? inner.mid(1) : inner.mid(1, colon - 1);
     if (!isBracketCell(first))
         return false;
@@ -384,7 +459,7 @@ bool appendOwnSheetBracket(QStringView inner, QString& out) {
         return true;
     }
     const QStringView second = inner.mid(colon + 1);
-    if (!second.startsWith(u'.') || second.contains(u':') || !isBracketCell(second.mid(1)))
+    if (!second.startsWith(u'.') || !isBracketCell(second.mid(1)))
         return false;
     out += first;
     out += u':';
@@ -479,10 +554,8 @@ void appendFileRefPart(QString& out, const Token& t, const std::optional<QString
 // The index after the quoted text or bracketed reference that starts at
 // t[i], or i + 1 for any other character.
 qsizetype skipQuoted(QStringView t, qsizetype i) {
-    if (t[i] == u'"') {
-        QString ignored;
-        return copyStringLiteral(t, i, ignored);
-    }
+    if (t[i] == u'"')
+        return stringLiteralEnd(t, i);
     if (t[i] == u'[') {
         const qsizetype close = closingBracket(t, i);
         return close < 0 ? t.size() : close + 1;
@@ -538,7 +611,10 @@ bool mentionsRounding(QStringView t) {
         const QLatin1StringView word = c == u'f' ? QLatin1StringView("FLOOR")
                                        : c == u'c' ? QLatin1StringView("CEILING")
                                                    : QLatin1StringView();
-        if (!word.isEmpty() && t.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+        // The second letter rules out most before the whole word is compared.
+        if (!word.isEmpty() && i + word.size() <= t.size() &&
+            (t[i + 1].unicode() | 0x20) == (word[1].unicode() | 0x20) &&
+            t.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -660,8 +736,7 @@ QString toEngine(QStringView formula) {
     const QStringView plain = collapsed ? QStringView(*collapsed) : formula;
     const std::optional<QString> rounded = rounds ? roundingToEngine(plain) : std::nullopt;
     const QStringView t = rounded ? QStringView(*rounded) : plain;
-    QString out;
-    out.reserve(t.size());
+    EngineText out(t.size());
     int braceDepth = 0;
     qsizetype i = 0;
     std::vector<qsizetype> defaulted; // the ")" of calls whose default argument is written out, ascending
@@ -714,21 +789,24 @@ QString toEngine(QStringView formula) {
             // A name LET or LAMBDA binds, as the XLSX form marks it.
             if (word.size() > 6 && word.startsWith(u"_xlpm.", Qt::CaseInsensitive))
                 word = word.mid(6);
-            QString name = word.toString();
-            if (i < t.size() && t[i] == u'(') {
+            const bool called = i < t.size() && t[i] == u'(';
+            const bool boolWord = isBoolWord(word);
+            if (called && keepsPlainName(word)) {
+                out += word;
+            } else if (called) {
                 const auto [engineName, renamed] = engineFunctionName(word);
-                name = engineName;
+                out += engineName;
                 if (renamed && renamed->defaultedArguments > 0) {
                     const auto shape = callShape(t, i);
                     if (shape && qsizetype(shape->separators.size()) + 1 == renamed->defaultedArguments)
                         defaulted.insert(std::upper_bound(defaulted.begin(), defaulted.end(), shape->close),
                                          shape->close);
                 }
+            } else {
+                // A bare word is a name: the file form brackets every reference.
+                out += boolWord ? word.toString() : nameToEngine(word);
             }
-            const bool called = i < t.size() && t[i] == u'(';
-            // A bare word is a name: the file form brackets every reference.
-            out += called || isBoolWord(word) ? name : nameToEngine(name);
-            if (isBoolWord(word)) {
+            if (boolWord) {
                 const qsizetype callEnd = emptyCallEnd(t, i);
                 if (callEnd >= 0)
                     i = callEnd;
@@ -745,10 +823,18 @@ QString toEngine(QStringView formula) {
             else
                 out += c;
             ++i;
+            // What follows as written, up to the next character of meaning, is copied at once.
+            const qsizetype stop = defaulted.empty() ? t.size() : std::min(t.size(), defaulted.front());
+            qsizetype plainEnd = i;
+            while (plainEnd < stop && passesAsWritten(t[plainEnd].unicode()))
+                ++plainEnd;
+            out += t.mid(i, plainEnd - i);
+            i = plainEnd;
         }
     }
     // Unions ("[.A1:.A3]~[.C1]") in the engine's form, "(A1:A3,C1)".
-    return out.contains(u'~') ? XlsxFormulaText::withUnions(out) : out;
+    QString text = out.take();
+    return text.contains(u'~') ? XlsxFormulaText::withUnions(text) : text;
 }
 
 namespace {

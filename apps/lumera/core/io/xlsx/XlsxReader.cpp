@@ -4,6 +4,7 @@
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
+#include "io/ImportLimits.h"
 #include "io/InflateAhead.h"
 #include "io/NotKept.h"
 #include "io/xlsx/XlsxChartReader.h"
@@ -102,11 +103,25 @@ public:
     }
 
     void text(std::string_view t) override {
-        if (m_inName && m_depth == 3)
-            names.last().reference += XlsxXml::text(t);
+        if (!m_inName || m_depth != 3)
+            return;
+        // A name's formula is text the file holds, charged as it is read
+        // (an array constant's items each as a string of its own).
+        if (m_budget && !m_budget->charge(InputBudget::Kind::Characters, ImportLimits::itemCharacters(t))) {
+            m_reader->abort(m_budget->refusalWithFigures(InputBudget::Kind::Characters));
+            return;
+        }
+        names.last().reference += XlsxXml::text(t);
+    }
+
+    void attach(XmlEventReader* reader, InputBudget* budget) {
+        m_reader = reader;
+        m_budget = budget;
     }
 
 private:
+    XmlEventReader* m_reader = nullptr;
+    InputBudget* m_budget = nullptr;
     static constexpr int kTracked = 3;
     std::string_view m_path[kTracked];
     int m_depth = 0;
@@ -389,15 +404,23 @@ Result<LumeraDocument> read(const QByteArray& package) {
     if (!archive.hasPart(workbookPath))
         return missingPart(QStringLiteral("The workbook part (%1)").arg(workbookPath));
     const QString damagedWorkbook = QStringLiteral("The workbook part (%1) is damaged: ").arg(workbookPath);
-    auto workbookXml = archive.readPart(workbookPath);
-    if (!workbookXml)
-        return FileError::reader(
-            (workbookXml.error().kind == FormatKitError::Kind::EntryTooLarge ? QString() : damagedWorkbook) +
-            workbookXml.error().description());
     WorkbookHandler workbook;
     {
+        // Streamed: the part is held a chunk at a time, its names' formulas
+        // charged as they are read.
         XmlEventReader reader(workbook);
-        if (!reader.parse(workbookXml.value()))
+        workbook.attach(&reader, &budget.input);
+        const auto failure = archive.readPart(
+            workbookPath, [&](const char* data, qsizetype size) { return reader.feed(data, size); });
+        if (budget.input.passed(InputBudget::Kind::Characters))
+            return FileError::reader(budget.input.refusalWithFigures(InputBudget::Kind::Characters));
+        if (reader.failed())
+            return FileError::reader(damagedWorkbook + reader.errorMessage());
+        if (failure)
+            return FileError::reader(
+                (failure->kind == FormatKitError::Kind::EntryTooLarge ? QString() : damagedWorkbook) +
+                failure->description());
+        if (!reader.finish())
             return FileError::reader(damagedWorkbook + reader.errorMessage());
     }
     if (workbook.sheets.isEmpty())
@@ -555,6 +578,23 @@ Result<LumeraDocument> read(const QByteArray& package) {
     document.isWorkbookProtected = workbook.protection.lockStructure;
     if (document.isWorkbookProtected)
         document.workbookPassword = workbook.protection.verifier;
+    // List rules reading names hold the names' items as their own.
+    QHash<QString, QList<const DefinedName*>> namesByKey;
+    for (const DefinedName& d : std::as_const(workbook.names))
+        namesByKey[d.name.toCaseFolded()].append(&d);
+    const auto formulaOf = [&](const QString& name, const QString& sheet) -> const QString* {
+        const DefinedName* found = nullptr;
+        for (const DefinedName* d : namesByKey.value(name.toCaseFolded())) {
+            const bool local = d->localSheetId && *d->localSheetId >= 0 && *d->localSheetId < finalNames.size();
+            if (local && finalNames[qsizetype(*d->localSheetId)] == sheet)
+                return &d->reference;
+            if (!local)
+                found = d;
+        }
+        return found ? &found->reference : nullptr;
+    };
+    if (!ImportLimits::chargeListsThroughNames(document.sheets, formulaOf, budget.input))
+        return FileError::reader(budget.input.refusalWithFigures(InputBudget::Kind::Characters));
     const XlsxTables::ByName tablesByName = XlsxTables::byName(tables);
     for (DefinedName d : workbook.names) {
         // A name reads a table's parts as a cell does, from no sheet of its

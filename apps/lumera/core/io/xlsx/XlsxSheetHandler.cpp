@@ -454,20 +454,34 @@ inline void XlsxSheetHandler::startFormula(const XmlEventReader::Attributes& a) 
     }
     if (m_formulaType == FormulaType::Array && ref)
         if (const auto area = XlsxRange::firstArea(XlsxXml::text(ref)))
-            addArray(*area);
+            if (const auto failure = addArray(*area))
+                fail(*failure);
 }
 
-void XlsxSheetHandler::addArray(const Area& area) {
+// Charges the area whole before it is kept: overlapping areas pass the
+// allowance instead of being walked once for each formula. A piece of rows
+// read apart only counts what it keeps; the sheet charges when it takes it.
+std::optional<QString> XlsxSheetHandler::addArray(const Area& area) {
+    const qint64 cells = (qint64(std::abs(area.second.row - area.first.row)) + 1) *
+                         (std::abs(area.second.col - area.first.col) + 1);
+    if (cells > cellAllowance(m_budget))
+        return m_budgetFailure = QStringLiteral("The workbook holds more than %L1 cells.").arg(cellAllowance(m_budget));
+    m_chargedArrayCells += cells;
+    if (m_piece ? m_chargedArrayCells > cellAllowance(m_budget)
+                : m_budget.arrayCellsLeft.fetch_sub(cells) - cells < 0)
+        return m_budgetFailure = QStringLiteral("The workbook's array formulas cover more than %L1 cells.")
+                                     .arg(cellAllowance(m_budget));
     const size_t index = m_arrays.size();
     m_arrays.push_back(area);
     const int first = std::min(area.first.row, area.second.row) >> kArrayBandShift;
     const int last = std::max(area.first.row, area.second.row) >> kArrayBandShift;
     if (last - first >= kTallArrayBands) {
         m_tallArrays.push_back(index);
-        return;
+        return std::nullopt;
     }
     for (int band = first; band <= last; ++band)
         m_arrayBands[band].push_back(index);
+    return std::nullopt;
 }
 
 void XlsxSheetHandler::clearArrays() {
@@ -778,7 +792,8 @@ bool XlsxSheetHandler::takeOver(RowPiece& piece) {
     for (auto& [index, form] : piece.groups)
         m_sharedFormulas.insert_or_assign(index, std::move(form));
     for (const Area& area : piece.arrays)
-        addArray(area);
+        if (addArray(area))
+            return false;
     // Added in order after what came before: each insertion is at the end.
     for (auto it = piece.rowHeights.cbegin(); it != piece.rowHeights.cend(); ++it)
         rowHeights.insert(rowHeights.cend(), it.key(), it.value());
@@ -805,7 +820,8 @@ void XlsxSheetHandler::refund() {
     m_budget.slotsLeft += m_chargedPositions;
     m_budget.formulasLeft += m_chargedFormulas;
     m_budget.input.refund(InputBudget::Kind::Characters, m_chargedText);
-    m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = 0;
+    m_budget.arrayCellsLeft += m_chargedArrayCells;
+    m_chargedCells = m_chargedPositions = m_chargedFormulas = m_chargedText = m_chargedArrayCells = 0;
 }
 
 std::optional<QString> XlsxSheetHandler::fillArrays() {

@@ -191,6 +191,7 @@ private:
     qint64 m_chargedPositions = 0;
     qint64 m_chargedFormulas = 0;
     qint64 m_chargedText = 0;
+    qint64 m_chargedArrayCells = 0; // or, for a piece of rows, the cells its array areas cover
     std::optional<QString> m_budgetFailure;
     bool m_rowKnown = false;  // a numbered row was read
     qint64 m_rowCells = 0;    // cells of the row being read, not yet charged
@@ -217,7 +218,7 @@ private:
     std::unordered_map<int, std::vector<size_t>> m_arrayBands;
     std::vector<size_t> m_tallArrays;
 
-    void addArray(const Area& area);
+    std::optional<QString> addArray(const Area& area);
     void clearArrays();
     inline bool insideArray() const;
     std::optional<qint64> m_sharedIndex;

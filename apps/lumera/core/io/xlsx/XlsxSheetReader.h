@@ -39,13 +39,19 @@ struct XlsxImportBudget {
 
     // The budget of an input of `inputBytes`: the grid's slots as many as its cells.
     explicit XlsxImportBudget(qint64 inputBytes = 0)
-        : input(inputBytes), slotsLeft(InputBudget::allowance(InputBudget::Kind::Cells, inputBytes)) {}
+        : input(inputBytes), slotsLeft(InputBudget::allowance(InputBudget::Kind::Cells, inputBytes)),
+          arrayCellsLeft(slotsLeft.load()) {}
 
     // Cells read (an array's area filled from its first cell too) and
     // characters of text held (inline strings, scenarios, the shared strings).
     InputBudget input;
     std::atomic<qint64> slotsLeft;
     std::atomic<qint64> formulasLeft{kMaxFormulas};
+    // Cells the areas of array formulas cover, each area counted whole
+    // (areas that overlap count each time): honest areas are disjoint and
+    // hold no more than the cells a workbook may; overlapping ones would be
+    // walked again for each formula.
+    std::atomic<qint64> arrayCellsLeft;
     qint64 freeWorksheetBytes = kFreeWorksheetBytes;
 };
 

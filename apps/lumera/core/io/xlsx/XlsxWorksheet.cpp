@@ -340,18 +340,17 @@ private:
     // Finds the shared groups and, with a budget, charges it with the
     // formulas written whole, each in its cell, before any is built: those
     // outside any group (arrays, spills, shapes whose references leave the
-    // sheet, shapes met once) and each group's first cell. A shape is
-    // measured once, at its first cell. False once the budget is passed:
-    // nothing more is written and the save is refused.
+    // sheet in some of their cells, shapes met once) and each group's first
+    // cell. Each is measured in its own cell, as it is written there: a
+    // shape's text grows with the rows and columns its references reach.
+    // False once the budget is passed: nothing more is written and the save
+    // is refused.
     bool findSharedGroups(qsizetype rows) {
         m_groups.clear();
         m_nextGroup = 0;
-        struct Shape {
-            qint64 cells = 0;
-            qint64 length = 0;
+        const auto chargeWhole = [&](const Cell& cell) {
+            return !m_budget || m_budget->chargeCell(0, nullptr, cell.formula().size(), cell.sharedFormula());
         };
-        QHash<const ParsedFormula*, Shape> shapes;
-        QHash<const SharedFormula*, qint64> lengths; // of shapes written whole in each cell
         for (qsizetype r = 0; r < rows; ++r) {
             const Sheet::RowView row = m_sheet->storedRow(int(r));
             const qsizetype cols = qMin<qsizetype>(qsizetype(row.size()), kMaxColumns);
@@ -361,14 +360,9 @@ private:
                     continue;
                 const ParsedFormula* form = shareableForm(cell, int(r), int(c));
                 if (!form) {
-                    if (m_budget && !chargeAlone(cell, lengths))
+                    if (!chargeWhole(cell))
                         return false;
                     continue;
-                }
-                if (m_budget) {
-                    Shape& shape = shapes[form];
-                    if (shape.cells++ == 0)
-                        shape.length = cell.formula().size();
                 }
                 const auto found = m_groups.find(form);
                 if (found == m_groups.end()) {
@@ -376,44 +370,22 @@ private:
                         m_groups.insert(form, SharedGroup{int(r), int(c), int(r), int(c), 1, -1, true});
                     else if (form->referencesStayOnSheetAt(int(r), int(c)))
                         m_groups.insert(form, SharedGroup{int(r), int(c), int(r), int(c), 1});
+                    if (!chargeWhole(cell))
+                        return false;
                     continue;
                 }
                 SharedGroup& group = *found;
-                if (group.alone || !joins(group, *form, int(r), int(c)))
+                if (group.alone || !joins(group, *form, int(r), int(c))) {
+                    if (!chargeWhole(cell))
+                        return false;
                     continue;
+                }
                 group.lastRow = std::max(group.lastRow, int(r));
                 group.lastCol = std::max(group.lastCol, int(c));
                 ++group.members;
             }
         }
-        // A group's members past its first cell name it; every other cell of
-        // the shape writes its text.
-        for (auto shape = shapes.cbegin(); shape != shapes.cend(); ++shape) {
-            const auto group = m_groups.constFind(shape.key());
-            const qint64 named =
-                group != m_groups.cend() && !group->alone && group->members >= 2 ? group->members - 1 : 0;
-            for (qint64 i = named; i < shape->cells; ++i) {
-                if (!m_budget->chargeCell(0, nullptr, shape->length, shape.key()))
-                    return false;
-            }
-        }
         return true;
-    }
-
-    // Charges a formula cell that is never part of a group (an array, a
-    // spill, a formula that did not parse), its shape measured once.
-    bool chargeAlone(const Cell& cell, QHash<const SharedFormula*, qint64>& lengths) {
-        const SharedFormula* form = cell.sharedFormula();
-        qint64 length;
-        if (!form) {
-            length = cell.formula().size();
-        } else {
-            auto known = lengths.find(form);
-            if (known == lengths.end())
-                known = lengths.insert(form, cell.formula().size());
-            length = *known;
-        }
-        return m_budget->chargeCell(0, nullptr, length, form);
     }
 
     // The shared group the formula cell at (r, c) is written in; none for

@@ -5,6 +5,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/Preferences.h"
 #include "formula/WorkbookCalculator.h"
+#include "TestUndo.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,30 +38,6 @@ inline void expectFullRecalculation(const LumeraDocument& doc, const QString& wh
         }
     }
 }
-
-// A plain undo stack for headless tests: undo() and redo() walk the steps.
-class TestUndo : public EditorUndo {
-public:
-    void push(std::unique_ptr<UndoStep> step) override {
-        steps.resize(done);
-        steps.push_back(std::move(step));
-        done = steps.size();
-    }
-    bool undo() {
-        if (done == 0)
-            return false;
-        steps[--done]->undo();
-        return true;
-    }
-    bool redo() {
-        if (done == steps.size())
-            return false;
-        steps[done++]->redo();
-        return true;
-    }
-    std::vector<std::unique_ptr<UndoStep>> steps;
-    size_t done = 0;
-};
 
 // One window's editor over a document, with preferences in a private file.
 struct EditorFixture {

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "editor/RowColumnShift.h"
+#include "io/DocumentIO.h"
 
 #include <gtest/gtest.h>
 
@@ -371,4 +372,57 @@ TEST(RowColumnCommands, ColumnCommandsTakeEverySelectedColumn) {
     EXPECT_EQ(f.shown("E1"), QStringLiteral("e"));
     f.commands().deleteColumnsAt(0);
     EXPECT_EQ(f.shown("D1"), QStringLiteral("e"));
+}
+
+// A name whose formula loses a reference to a deleted row reads #REF! as a
+// whole: at once, in a fresh calculation and once saved and opened again
+// alike; a name that only shrinks keeps computing; the undo gives the name
+// back.
+TEST(RowColumnCommands, ANameThatLosesAReferenceReadsRefAtOnceAndAfterSaving) {
+    LumeraDocument doc = dataWorkbook();
+    const auto name = [&](const char* text, const char* formula) {
+        NamedRange n;
+        n.name = QString::fromUtf8(text);
+        n.formula = QString::fromUtf8(formula);
+        n.workbookScope = true;
+        doc.namedRanges.append(n);
+    };
+    name("Dyn", "OFFSET(Data!$A$2,0,0,2,1)");
+    name("Near", "Data!$A$2*10");
+    name("Kept", "SUM(Data!$A$1:$A$3)");
+    doc.sheets[1].cellPtr(0, 1)->setFormula(QStringLiteral("SUM(Dyn)"));
+    doc.sheets[1].cellPtr(1, 1)->setFormula(QStringLiteral("Near+1"));
+    doc.sheets[1].cellPtr(2, 1)->setFormula(QStringLiteral("Kept"));
+    Editor f(std::move(doc));
+    ASSERT_EQ(f.shown("B2", 1), u"21");
+    ASSERT_EQ(f.shown("B3", 1), u"6");
+    const QList<NamedRange> names = f.doc().namedRanges;
+
+    f.select("A2");
+    f.commands().deleteSelectedRow();
+    EXPECT_EQ(f.doc().namedRanges[0].formula, QStringLiteral("#REF!"));
+    EXPECT_EQ(f.doc().namedRanges[1].formula, QStringLiteral("#REF!"));
+    EXPECT_EQ(f.doc().namedRanges[2].formula, QStringLiteral("SUM(Data!$A$1:$A$2)"));
+    EXPECT_EQ(f.shown("B1", 1), u"#REF!");
+    EXPECT_EQ(f.shown("B2", 1), u"#REF!");
+    EXPECT_EQ(f.shown("B3", 1), u"4");
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("deleted")));
+    for (const auto& [type, file] : {std::pair(DocumentType::Xlsx, "t.xlsx"), std::pair(DocumentType::Ods, "t.ods")}) {
+        SCOPED_TRACE(file);
+        const Result<QByteArray> saved = DocumentIO::save(f.doc(), type);
+        ASSERT_TRUE(saved.ok());
+        Result<LumeraDocument> back = DocumentIO::open(saved.value(), QString::fromLatin1(file), type);
+        ASSERT_TRUE(back.ok());
+        LumeraDocument opened = back.take();
+        WorkbookCalculator().recalculateAll(opened);
+        for (const char* ref : {"B1", "B2", "B3"}) {
+            const CellAddress a = addressOf(ref);
+            EXPECT_EQ(opened.sheets[1].cellAt(a.row, a.col).displayValue(), f.shown(ref, 1)) << ref;
+        }
+    }
+
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.doc().namedRanges, names);
+    EXPECT_EQ(f.shown("B2", 1), u"21");
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
 }

@@ -618,3 +618,53 @@ TEST(UndoRecalculation, RangesOfSheetsFollowSheetCommands) {
 }
 
 } // namespace
+
+// Summary!A1 spills a function of Data!A1:A5 and B1 sums A1:A10. Deleting
+// row 1 or column A takes the spill's formula; the undo puts it back with its
+// spilled cells, which belong to the formula again: the spill and the sum
+// read as before, never #SPILL! over values the step put back.
+TEST(UndoRecalculation, TheUndoOfDeletingASpillsOwnRowOrColumnSpillsAgain) {
+    const char* spills[] = {"=SORT(Data!A1:A5,1,-1)", "=UNIQUE(Data!A1:A5)", "=FILTER(Data!A1:A5,Data!A1:A5>15)",
+                            "=SEQUENCE(5,1,Data!A1)", "=TRANSPOSE(TRANSPOSE(Data!A1:A5))", "=Data!A1:A5*2"};
+    for (const char* spill : spills) {
+        for (const bool row : {true, false}) {
+            SCOPED_TRACE(std::string(spill) + (row ? " delete row" : " delete column"));
+            ClipboardEditor f(nullptr, 8, 4);
+            for (int r = 0; r < 5; ++r)
+                f.set(QByteArray("A" + QByteArray::number(r + 1)).constData(), QByteArray::number(10 * (r + 1)).constData());
+            f.binding.modify([](LumeraDocument& d) { d.sheets.append(LumeraDocument::newSheet(QStringLiteral("Summary"), 12, 4)); });
+            {
+                auto action = f.state().action();
+                f.state().selection.activeSheetIndex = 1;
+            }
+            f.set("A1", spill);
+            f.set("B1", "=SUM(A1:A10)");
+            const auto shown = [&] {
+                QStringList out;
+                for (int r = 0; r < 6; ++r)
+                    out << f.sheet(1).cellAt(r, 0).displayValue();
+                return out.join(u' ') + QStringLiteral(" | ") + f.sheet(1).cellAt(0, 1).displayValue();
+            };
+            const QString before = shown();
+            ASSERT_FALSE(before.contains(u'#')) << before.toStdString();
+            f.select("A1");
+            row ? f.editor.rowsAndColumns().deleteSelectedRow() : f.editor.rowsAndColumns().deleteSelectedColumn();
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("deleted")));
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(f.undo.undo());
+                EXPECT_EQ(shown(), before);
+                ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+                ASSERT_TRUE(f.undo.redo());
+                ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("redone")));
+            }
+            ASSERT_TRUE(f.undo.undo());
+            // The spill follows its source afterwards.
+            {
+                auto action = f.state().action();
+                f.state().selection.activeSheetIndex = 0;
+            }
+            f.set("A3", "35");
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("then typed")));
+        }
+    }
+}

@@ -120,7 +120,8 @@ TEST(FormulaParser, Errors) {
 }
 
 // What a typed formula left open is closed with: only parentheses, only when
-// that makes it parse; those inside texts and sheet names are not counted.
+// that makes it parse and the formula is finished; those inside texts and
+// sheet names are not counted.
 TEST(FormulaParser, MissingParentheses) {
     const std::pair<const char*, const char*> cases[] = {
         {"=SUM(B:B", ")"},
@@ -134,6 +135,14 @@ TEST(FormulaParser, MissingParentheses) {
         {"=A1)", ""},
         {"=\"abc", ""},
         {"=SUM(A1:", ""},
+        // Unfinished: an empty call or a trailing separator would mean
+        // something else once closed.
+        {"=SUM(", ""},
+        {"=AVERAGE(B2:B5,", ""},
+        {"=AVERAGE(B2:B5, ", ""},
+        {"=SUM(A1,MAX(", ""},
+        {"=IF(A1>0,\"(\",", ""},
+        {"=SUM(A1,\",\"", ")"},
     };
     for (const auto& [formula, closing] : cases) {
         SCOPED_TRACE(formula);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <memory>
 
 namespace {
 
@@ -182,13 +183,13 @@ TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
     EXPECT_LT(heapInUse() - before, qint64(kSheets) * 16 * 1024);
 }
 
-// What a workbook's formulas fill and call comes out of one budget sized by
-// the file it was read from: the spills of all sheets share it (a new
-// workbook's four whole columns), and a LAMBDA builder inside builders runs
-// out of the calls the workbook may make whatever each level's cap. A text
-// split into more pieces than an array holds is refused before a piece is
-// made. Within the budget the same formulas give their values, and each
-// request starts the calls afresh.
+// What a workbook's formulas fill comes out of one budget sized by the file
+// it was read from: the spills of all sheets share it (a new workbook's four
+// whole columns). A LAMBDA builder inside builders runs out of the calls its
+// formula may make whatever each level's cap. A text split into more pieces
+// than an array holds is refused before a piece is made. Within the budget
+// the same formulas give their values, and each calculation of a formula
+// starts its calls afresh.
 TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
     Book b;
     for (const char* ref : {"A1", "B1", "C1"})
@@ -219,45 +220,55 @@ TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
     EXPECT_EQ(b.shown(2, "A2"), "194602500");
 }
 
-// The elements of arrays come out of two allowances: what one formula holds
-// at once (LET values, names' values kept for it, what a function taken
-// element by element gives), and what the formulas of one calculation make
-// together, so that formulas over whole columns a far cell makes a million
-// rows long stop at the budget instead of running for minutes. Long texts
-// handed to a call for each element are charged as text read. Past either a
-// formula gives #NUM!, which IFERROR does not hide; each request starts the
-// allowance afresh.
+// Each formula's bounds are its own, whatever other formulas made and in
+// whatever order they are computed: what its arrays hold at once (LET
+// values, names' values kept for it, what a function taken element by
+// element gives), and what it makes from nothing (SEQUENCE, the blank rows a
+// far cell puts into whole columns), its share of what the file may make.
+// So in a file of 60 formulas each making a million, every one computes; of
+// 70, every one gives #NUM!, on every run. Long texts handed to a call for
+// each element are charged as text read. IFERROR does not hide #NUM!.
 TEST(WorkbookCalculator, ArraysAreChargedWhatTheyHoldAndMake) {
-    Book b;
-    b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 1048576, 2),
-                              LumeraDocument::newSheet(QStringLiteral("Two"), 80, 1),
-                              LumeraDocument::newSheet(QStringLiteral("Three"), 6, 2)});
-    for (int r = 1; r <= 10; ++r)
-        b.set(0, qPrintable(QStringLiteral("A%1").arg(r)), qPrintable(QString::number(r)))
-            .set(0, qPrintable(QStringLiteral("B%1").arg(r)), "1");
-    b.set(0, "A1048576", "0");
-    // 70 formulas of a million elements each: the last ones pass the
-    // calculation's allowance (in whatever order they are computed).
-    for (int r = 2; r <= 70; ++r)
-        b.set(1, qPrintable(QStringLiteral("A%1").arg(r)), "=SUM(SEQUENCE(1000000))");
-    b.m_calc.recalculateAll(b.m_doc);
-    int past = 0;
-    for (int r = 2; r <= 70; ++r) {
-        const QString shown = b.shown(1, qPrintable(QStringLiteral("A%1").arg(r)));
-        past += shown == "#NUM!" ? 1 : 0;
-        EXPECT_TRUE(shown == "#NUM!" || shown == "500000500000") << shown.toStdString();
+    for (const auto& [formulas, expected] : {std::pair{60, "500000500000"}, std::pair{70, "#NUM!"}}) {
+        SCOPED_TRACE(formulas);
+        Book b;
+        b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Many"), 80, 1)});
+        for (int r = 1; r <= formulas; ++r)
+            b.set(0, qPrintable(QStringLiteral("A%1").arg(r)), "=SUM(SEQUENCE(1000000))");
+        for (int run = 0; run < 2; ++run) {
+            b.m_calc.recalculateAll(b.m_doc);
+            int alike = 0;
+            for (int r = 1; r <= formulas; ++r)
+                alike += b.shown(0, qPrintable(QStringLiteral("A%1").arg(r))) == expected ? 1 : 0;
+            EXPECT_EQ(alike, formulas);
+        }
     }
-    EXPECT_GE(past, 1) << "past what the calculation may make";
-    EXPECT_LE(past, 12) << "within it";
 
-    // Each command is a calculation of its own, with the whole allowance.
+    // Whole columns as long as a far cell makes them: one formula over them
+    // computes, 100 give #NUM!, each before it reads a second column.
+    const auto farCell = [](int formulas) {
+        auto b = std::make_unique<Book>();
+        b->m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 1048576, 2),
+                                   LumeraDocument::newSheet(QStringLiteral("Two"), 100, 1)});
+        for (int r = 1; r <= 10; ++r)
+            b->set(0, qPrintable(QStringLiteral("A%1").arg(r)), qPrintable(QString::number(r)))
+                .set(0, qPrintable(QStringLiteral("B%1").arg(r)), "1");
+        b->set(0, "A1048576", "0");
+        for (int r = 1; r <= formulas; ++r)
+            b->set(1, qPrintable(QStringLiteral("A%1").arg(r)), "=SUMPRODUCT((One!A:A>3)*(One!B:B))");
+        b->m_calc.recalculateAll(b->m_doc);
+        return b;
+    };
+    EXPECT_EQ(farCell(1)->shown(1, "A1"), "7");
+    const std::unique_ptr<Book> far = farCell(100);
+    for (const char* ref : {"A1", "A50", "A100"})
+        EXPECT_EQ(far->shown(1, ref), "#NUM!") << ref;
+
+    Book b;
     const auto computed = [&](int sheet, const char* ref, const QString& formula) {
         b.commit(sheet, {{ref, qPrintable(formula)}});
         return b.shown(sheet, ref);
     };
-    EXPECT_EQ(computed(1, "A70", "=SUM(SEQUENCE(1000000))"), "500000500000");
-    // Whole columns as long as the far cell makes them.
-    EXPECT_EQ(computed(1, "A1", "=SUMPRODUCT((One!A:A>3)*(One!B:B))"), "7");
     QString let = "LET(";
     for (int i = 1; i <= 12; ++i)
         let += QStringLiteral("v_%1,SEQUENCE(1000000)+%1,").arg(i);

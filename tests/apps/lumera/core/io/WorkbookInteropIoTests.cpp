@@ -1080,3 +1080,36 @@ TEST(WorkbookInterop, OdsNamesAreWrittenInXlsxSyntax) {
                              R"(<definedName name="Twice">IF(Sheet1!$A$1&gt;0,Sheet1!$B$1,0)</definedName>)"})
         EXPECT_TRUE(workbook.contains(QString::fromUtf8(name))) << name << "\n" << workbook.toStdString();
 }
+
+// A blank a spill takes from its source (UNIQUE of a list with a gap, SORT of
+// a range a row was inserted into, TRANSPOSE) shows 0, as a
+// formula reading a blank cell does: the grid, COUNTA, ISBLANK and both
+// saves hold one value, before and after the file is read again.
+TEST(WorkbookInterop, ABlankInASpillIsZeroInTheGridAndTheSaves) {
+    Sheet data(QStringLiteral("Data"), 6, 1);
+    const char* regions[] = {"East", "West", "", "East", "North"};
+    for (int r = 0; r < 5; ++r)
+        data.cellPtr(r, 0)->setValue(QString::fromUtf8(regions[r]));
+    Sheet summary(QStringLiteral("Summary"), 8, 8);
+    const char* formulas[][2] = {{"A1", "UNIQUE(Data!A1:A5)"}, {"B1", "COUNTA(A1:A8)"}, {"B2", "ISBLANK(A3)"},
+                                 {"C1", "SORT(Data!A1:A6)"},   {"D1", "COUNTA(C1:C8)"},  {"D2", "COUNTBLANK(C1:C6)"},
+                                 {"E1", "TRANSPOSE(Data!A2:A3)"}, {"G1", "COUNTBLANK(E1:F1)"}};
+    for (const auto& [ref, formula] : formulas) {
+        const auto at = LumeraDocument::parseCellRef(QString::fromLatin1(ref));
+        summary.cellPtr(at->row, at->col)->setFormula(QString::fromUtf8(formula));
+    }
+    LumeraDocument doc(QList<Sheet>{data, summary});
+    WorkbookRecalc::recalculateAll(doc);
+    const auto expectOneValue = [](const LumeraDocument& d) {
+        const char* expected[][2] = {{"A1", "East"}, {"A2", "West"}, {"A3", "0"}, {"A4", "North"}, {"B1", "4"},
+                                     {"B2", "FALSE"}, {"D1", "6"},   {"D2", "0"}, {"F1", "0"},     {"G1", "0"}};
+        for (const auto& [ref, value] : expected)
+            EXPECT_EQ(shown(d, 1, ref), QString::fromUtf8(value)) << ref;
+    };
+    expectOneValue(doc);
+    for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc))}) {
+        expectOneValue(again);
+        WorkbookRecalc::recalculateAll(again);
+        expectOneValue(again);
+    }
+}

@@ -56,8 +56,9 @@ TEST(SpillUndoWindow, ASpillReadingAnotherSheetHoldsThroughUndoAndRedo) {
     w.click(0, 1);
     w.trigger("actionInsertRowAbove");
     EXPECT_EQ(w.doc().sheets[1].cellAt(0, 0).formula(), u"SORT(Data!A1:A6,1,-1)");
-    // The blank row inserted into the range sorts first, as a fresh calculation sorts it.
-    const QString inserted = QStringLiteral(" 50 40 30 20 10  | 150");
+    // The blank row inserted into the range sorts first, as a fresh calculation
+    // sorts it, and shows 0 as other programs show a spilled blank.
+    const QString inserted = QStringLiteral("0 50 40 30 20 10  | 150");
     EXPECT_EQ(w.shownSummary(), inserted);
     w.expectComputed();
     for (int round = 0; round < 2; ++round) {
@@ -73,4 +74,34 @@ TEST(SpillUndoWindow, ASpillReadingAnotherSheetHoldsThroughUndoAndRedo) {
     w.type(0, 0, QStringLiteral("60"));
     EXPECT_EQ(w.shownSummary(), u"60 50 40 30 20   | 200");
     w.expectComputed();
+}
+
+// On Summary, A1 clicked, Delete Row (or Delete Column) from the menu takes
+// the spill's own formula; Ctrl+Z puts it back and it spills again, its sum
+// beside it, never #SPILL! over values the undo put back; Ctrl+Y and Ctrl+Z
+// once more give the same. Every spilling function alike.
+TEST(SpillUndoWindow, TheUndoOfDeletingASpillsOwnRowOrColumnSpillsAgain) {
+    const char* spills[] = {"SORT(Data!A1:A5,1,-1)", "UNIQUE(Data!A1:A5)", "FILTER(Data!A1:A5,Data!A1:A5>15)",
+                            "SEQUENCE(5,1,Data!A1,10)", "TRANSPOSE(TRANSPOSE(Data!A1:A5))", "Data!A1:A5*2"};
+    for (const char* spill : spills) {
+        for (const char* action : {"actionDeleteRow", "actionDeleteColumn"}) {
+            SCOPED_TRACE(std::string(spill) + " " + action);
+            SummaryWindow w(QString::fromUtf8(spill));
+            const QString computed = w.shownSummary();
+            ASSERT_FALSE(computed.contains(u'#')) << computed.toStdString();
+            w.clickTab(1);
+            w.click(0, 0);
+            w.trigger(action);
+            w.expectComputed();
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                w.key(Qt::Key_Z, Qt::ControlModifier);
+                EXPECT_EQ(w.shownSummary(), computed);
+                EXPECT_FALSE(w.doc().sheets[1].cellAt(1, 0).hasFormula());
+                w.expectComputed();
+                w.key(Qt::Key_Y, Qt::ControlModifier);
+                w.expectComputed();
+            }
+        }
+    }
 }

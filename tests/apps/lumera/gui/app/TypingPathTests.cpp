@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
@@ -625,4 +626,264 @@ TEST(TypingPath, ShiftWithHomeAndEndExtendsTheSelection) {
         w.key(c.key, c.modifiers);
         EXPECT_EQ(w.selection(), QString::fromUtf8(c.selection)); // anchor:end
     }
+}
+
+namespace {
+
+QPoint columnHeaderAt(Window& w, int col) {
+    return QPoint(w.centre(col, 0).x(), int(w.grid()->geometry().headerHeight() / 2));
+}
+
+void click(Window& w, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, modifiers, at);
+}
+
+} // namespace
+
+// A formula edited by hand (F2) points where its caret follows an operator:
+// the reference goes in at the caret, before what follows it, and nothing is
+// committed to the cell or written under the click.
+TEST(TypingPath, AClickInAFormulaEditedByHandPointsAfterAnOperator) {
+    Window w;
+    EditorController& editor = *w.window.editor();
+    for (int row = 1; row <= 4; ++row) {
+        editor.values().setCellValue({1, row}, QString::number(row));
+        editor.values().setCellValue({2, row}, QString::number(10 * row));
+    }
+    editor.values().setCellValue({4, 0}, QStringLiteral("=SUM(B2:B3)"));
+
+    // At the end: "=SUM(B2:B3," and the C header, then ")" and Return.
+    w.select(CellAddress{4, 0});
+    w.key(Qt::Key_F2);
+    ASSERT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Edit);
+    w.key(Qt::Key_End);
+    w.key(Qt::Key_Backspace);
+    w.type(",");
+    click(w, columnHeaderAt(w, 2));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B2:B3,C:C"));
+    EXPECT_EQ(w.keyboard(), w.grid()->editField());
+    w.type(")");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(4, 0), QStringLiteral("SUM(B2:B3,C:C)"));
+    EXPECT_EQ(w.sheet().cellAt(0, 4).computedValue(), QStringLiteral("103"));
+    EXPECT_TRUE(w.value(2, 0).isEmpty()); // C1 keeps its (empty) heading
+
+    // Inside: the caret before the closing parenthesis, a cell, then Shift
+    // extends it; the parenthesis stays behind the reference.
+    w.select(CellAddress{4, 0});
+    w.key(Qt::Key_F2);
+    w.key(Qt::Key_End);
+    w.key(Qt::Key_Left);
+    w.type(",");
+    click(w, w.centre(1, 1));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B2:B3,C:C,B2)"));
+    click(w, w.centre(1, 4), Qt::ShiftModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B2:B3,C:C,B2:B5)"));
+    EXPECT_EQ(w.grid()->editField()->wholeText().size() - w.grid()->editField()->wholeCaret(), 1);
+    w.type("*2");
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B2:B3,C:C,B2:B5*2)"));
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(4, 0), QStringLiteral("SUM(B2:B3,C:C,B2:B5*2)"));
+
+    // The same in the formula bar, edited by hand after a click into it.
+    w.select(CellAddress{6, 0});
+    QLineEdit* bar = w.window.formulaBar()->formulaField();
+    bar->setFocus();
+    w.type("=SUM(B2,)");
+    QTest::mouseClick(bar, Qt::LeftButton);
+    ASSERT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Edit);
+    bar->setCursorPosition(int(bar->text().size()) - 1);
+    click(w, w.centre(2, 2));
+    EXPECT_EQ(bar->text(), QStringLiteral("=SUM(B2,C3)"));
+    EXPECT_EQ(bar->cursorPosition(), bar->text().size() - 1);
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.formula(6, 0), QStringLiteral("SUM(B2,C3)"));
+
+    // The caret after no operator: the click ends the edit and selects, as
+    // it always did.
+    w.select(CellAddress{5, 0});
+    w.type("=1+2");
+    w.key(Qt::Key_F2);
+    ASSERT_EQ(w.state().editing.formulaMode(), FormulaEntryMode::Edit);
+    click(w, w.centre(3, 3));
+    EXPECT_EQ(w.formula(5, 0), QStringLiteral("1+2"));
+    EXPECT_EQ(w.selection(), QStringLiteral("D4"));
+}
+
+// While pointing, Shift+click on a header extends the pointed columns from
+// their start, as Shift+click does for cells; Ctrl+click replaces what is
+// pointed, for headers as for cells.
+TEST(TypingPath, ShiftAndCtrlClicksOnHeadersWhilePointing) {
+    Window w;
+    w.select(CellAddress{6, 1});
+    w.type("=SUM(");
+    click(w, columnHeaderAt(w, 1));
+    click(w, columnHeaderAt(w, 2), Qt::ShiftModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B:C"));
+    click(w, columnHeaderAt(w, 3), Qt::ShiftModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B:D"));
+    click(w, columnHeaderAt(w, 3), Qt::ControlModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(D:D"));
+    click(w, w.centre(0, 2), Qt::ControlModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(A3"));
+    click(w, w.centre(1, 4), Qt::ShiftModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(A3:B5"));
+    w.type(",");
+    click(w, columnHeaderAt(w, 4), Qt::ShiftModifier); // nothing pointed since the comma
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(A3:B5,E:E"));
+    w.key(Qt::Key_Escape);
+    EXPECT_TRUE(w.formula(6, 1).isEmpty());
+    EXPECT_EQ(w.selection(), QStringLiteral("G2"));
+}
+
+// The function list takes Tab only while a name is typed: after a pointed
+// column ("C:C", whose "C" begins CEILING) Tab ends the entry.
+TEST(TypingPath, TabAfterAPointedColumnEndsTheEntry) {
+    Window w;
+    w.select(CellAddress{0, 0});
+    w.type("=SUM(");
+    click(w, columnHeaderAt(w, 2));
+    EXPECT_TRUE(w.window.editor()->functions().autocompleteSuggestions().isEmpty());
+    w.key(Qt::Key_Tab);
+    EXPECT_EQ(w.formula(0, 0), QStringLiteral("SUM(C:C)"));
+    EXPECT_EQ(w.selection(), QStringLiteral("B1"));
+
+    // A name being typed still takes the list's first entry.
+    w.type("=CEI");
+    ASSERT_FALSE(w.window.editor()->functions().autocompleteSuggestions().isEmpty());
+    w.key(Qt::Key_Tab);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=CEILING("));
+    w.key(Qt::Key_Escape);
+}
+
+// Return closes a typed formula only where the closed one means what was
+// typed: an empty call or a trailing separator is kept as typed and the cell
+// says why, as "=1+" does.
+TEST(TypingPath, ReturnClosesOnlyAFinishedFormula) {
+    Window w;
+    EditorController& editor = *w.window.editor();
+    for (int row = 1; row <= 4; ++row)
+        editor.values().setCellValue({1, row}, QString::number(10 * row));
+    struct Case {
+        const char* typed;
+        const char* formula;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"=1+", "1+", false},
+        {"=AVERAGE(B2:B5", "AVERAGE(B2:B5)", true},
+        {"=AVERAGE(B2:B5,", "AVERAGE(B2:B5,", false},
+        {"=SUM(", "SUM(", false},
+        {"=SUM(B2,MAX(", "SUM(B2,MAX(", false},
+    };
+    int row = 10;
+    QString unfinished; // what "=1+" shows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.select(CellAddress{3, row});
+        w.type(QString::fromUtf8(c.typed));
+        w.key(Qt::Key_Return);
+        EXPECT_FALSE(w.state().editing.editingCell());
+        EXPECT_EQ(w.formula(3, row), QString::fromUtf8(c.formula));
+        const QString shown = w.sheet().cellAt(row, 3).displayValue();
+        if (unfinished.isEmpty())
+            unfinished = shown;
+        EXPECT_EQ(shown, c.parses ? QStringLiteral("25") : unfinished);
+        ++row;
+    }
+    EXPECT_TRUE(unfinished.startsWith(u'#')) << unfinished.toStdString();
+}
+
+// The name box to cells of another sheet that are all hidden (a hidden row,
+// a hidden column, a row its filter hides) stays where it is and says why,
+// as it does on the sheet shown: nothing typed next reaches that sheet.
+TEST(TypingPath, TheNameBoxToHiddenCellsOfAnotherSheetSaysSo) {
+    Sheet hid(QStringLiteral("Hid"), 20, 8);
+    hid.hiddenRows = {4};
+    hid.hiddenColumns.insert(3, true);
+    Sheet filt(QStringLiteral("Filt"), 20, 8);
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("Main"), 20, 8), hid, filt});
+    Window w(std::move(doc));
+    EditorController& editor = *w.window.editor();
+    editor.sheetTabs().selectSheet(w.sheet(2).id);
+    const char* regions[] = {"Region", "West", "East", "West"};
+    for (int row = 0; row < 4; ++row)
+        editor.values().setCellValue({0, row}, QString::fromUtf8(regions[row]));
+    w.select(CellAddress{0, 1});
+    editor.panes().toggleAutoFilter(); // West only: row 3 is filtered out
+    {
+        auto action = w.state().action();
+        editor.filters().toggleFilterValue(0, QStringLiteral("West"));
+    }
+    ASSERT_TRUE(editor.access().activeRowFilter() && editor.access().activeRowFilter()->hides(2));
+    editor.sheetTabs().selectSheet(w.sheet(0).id);
+    w.select(CellAddress{1, 1});
+
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    for (const char* typed : {"Hid!A5", "Hid!D2", "Filt!A3"}) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+        EXPECT_EQ(w.selection(), QStringLiteral("B2"));
+        FloatingNote* note = w.window.formulaBar()->nameBoxNote();
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QStringLiteral("hidden")));
+        EXPECT_EQ(w.keyboard(), box); // the text stays to be corrected
+        w.type("row 6");
+        QTest::keyClick(box, Qt::Key_Escape);
+    }
+    for (int sheet : {1, 2})
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                EXPECT_NE(w.value(col, row, sheet), QStringLiteral("row 6")) << sheet << row << col;
+    EXPECT_TRUE(w.value(1, 1).isEmpty());
+
+    // A shown cell of the other sheet is gone to.
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("Hid!A6"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    EXPECT_EQ(w.selection(), QStringLiteral("A6"));
+}
+
+// With a list's pop-up open, a click in the name box closes the pop-up and
+// the name box takes the address typed next; the cell keeps its value.
+TEST(TypingPath, TheNameBoxClickedOverAListsPopUpTakesTheAddress) {
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("S"), 50, 10)});
+    DataValidationRule rule;
+    rule.validationType.kind = ValidationType::Kind::List;
+    rule.validationType.listValues = {QStringLiteral("East"), QStringLiteral("West")};
+    rule.startCol = rule.endCol = 0;
+    rule.startRow = rule.endRow = 0;
+    doc.sheets[0].dataValidations = {rule};
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("East"));
+    Window w(std::move(doc));
+    w.select(CellAddress{0, 0});
+    const QRectF a1 = w.grid()->viewportRect(0, 0, w.grid()->geometry().cellRect(0, 0));
+    click(w, (a1.topRight() + QPointF(-5, 5)).toPoint());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    // Away from the name box, wherever the pointer left it.
+    menu->move(w.grid()->viewport()->mapToGlobal(w.centre(3, 5)));
+
+    // The pop-up has the mouse: the press over the name box reaches it first.
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    const QPoint overBox = menu->mapFromGlobal(box->mapToGlobal(box->rect().center()));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, overBox);
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+    // The window is active again once its pop-up is gone, as a desktop makes it.
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == box; })) << QApplication::focusWidget();
+    box->selectAll();
+    w.type("C5");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.selection(), QStringLiteral("C5"));
+    EXPECT_EQ(w.value(0, 0), QStringLiteral("East"));
+    EXPECT_TRUE(w.value(2, 4).isEmpty());
 }

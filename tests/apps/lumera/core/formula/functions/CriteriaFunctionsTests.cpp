@@ -1,4 +1,3 @@
-#include "formatkit/InputBudget.h"
 #include "formula/EvaluationBudget.h"
 #include "support/FormulaCases.h"
 #include "support/QtPrinters.h"
@@ -256,9 +255,9 @@ TEST(CriteriaFunctions, EveryPassOverAnArrayOfCriteriaIsCharged) {
     for (const auto& [calls, tight] : {std::pair{qint64(2000), false}, std::pair{qint64(1000), true}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.formula) + (tight ? " (tight)" : ""));
-            InputBudget budget;
-            budget.setLeft(InputBudget::Kind::Calls, calls);
-            const EvaluationBudget::Scope scope(&budget);
+            EvaluationBudget::Allowance allowance = EvaluationBudget::Allowance::forFile(0, 1);
+            allowance.calls = calls;
+            const EvaluationBudget::Scope scope(&allowance);
             EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), tight ? c.tight : c.withRoom);
         }
     }

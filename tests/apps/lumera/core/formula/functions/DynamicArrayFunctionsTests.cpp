@@ -139,6 +139,9 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                          {"=UNIQUE(F1:F3,FALSE,FALSE)", "x"},
                          {"=UNIQUE(TRANSPOSE(F1:F3),TRUE,TRUE)", ""},
                          {"=UNIQUE(HSTACK(E1:E4,E1:E4),TRUE)", "2;a;A;2"},
+                         // Rows of several columns, told by each value's text.
+                         {"=UNIQUE(HSTACK(VSTACK(1,\"1\",\"a\"),VSTACK(\"b\",\"b\",\"b\")))", "1,b;a,b"},
+                         {"=ROWS(UNIQUE(HSTACK(VSTACK(\"a\"&CHAR(9)&\"b\",\"a\"),VSTACK(\"c\",\"b\"&CHAR(9)&\"c\"))))", "2"},
                          {"=SORT(D1:D6)", "1;3;A;b;TRUE;"},
                          {"=SORT(D1:D6,1,-1)", "TRUE;;b;A;3;1"},
                          {"=SORT(A1:B3,5,-1)", "a3,b3;a2,b2;a1,b1"},
@@ -150,6 +153,25 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                          {"=FILTER(A1:B3,H1:H3)", "#N/A"},
                          {"=FILTER(A1:B3,H1:H3,\"none\")", "none"},
                          {"=FILTER(A1:A3,SEQUENCE(3))", "a1;a2;a3"},
+                     });
+}
+
+// Rows of long texts that differ only at their end, as stored in cells that
+// share them: each distinct row once, whichever column tells them apart.
+TEST(DynamicArrayFunctions, UniqueTellsRowsOfLongTextsApart) {
+    FakeCellResolver cells;
+    const QString a = QString(5000, u't') + u'a';
+    const QString b = QString(5000, u't') + u'b';
+    for (int row = 1; row <= 40; ++row) {
+        cells.set(QStringLiteral("A%1").arg(row), row % 2 ? a : b);
+        cells.set(QStringLiteral("B%1").arg(row), row % 4 < 2 ? a : b);
+    }
+    expectAll(cells, {
+                         {"=ROWS(UNIQUE(A1:B40))", "4"},
+                         {"=ROWS(UNIQUE(A1:A40))", "2"},
+                         {"=ROWS(UNIQUE(A1:B40,FALSE,TRUE))", "#N/A"},
+                         {"=ROWS(UNIQUE(A1:B5,FALSE,TRUE))", "3"},
+                         {"=RIGHT(INDEX(UNIQUE(A1:B40),2,2),1)", "b"},
                      });
 }
 

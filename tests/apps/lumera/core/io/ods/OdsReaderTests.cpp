@@ -310,6 +310,28 @@ TEST(OdsReader, MatrixFormulasCoverTheirWholeAreaWhereTheFileEndsEarly) {
               "Could not open this ODS file: The file holds more cells than a workbook can open.");
 }
 
+// Matrix formulas whose areas overlap: each area counts whole as it is
+// read, so a few overlapping areas read as before and areas that together
+// pass what the file's size allows are refused before any is walked.
+TEST(OdsReader, OverlappingMatrixAreasCountWhole) {
+    const QByteArray matrix = R"(<table:table-cell table:formula="of:=1" table:number-matrix-columns-spanned="3")"
+                              R"( table:number-matrix-rows-spanned="2" office:value-type="float" office:value="1">)"
+                              R"(<text:p>1</text:p></table:table-cell>)";
+    const Sheet s = readOne("<table:table-row>" + matrix + "<table:table-cell/>" + matrix + "</table:table-row>");
+    EXPECT_TRUE(s.cellAt(0, 0).isArrayFormula());
+    EXPECT_TRUE(s.cellAt(0, 2).isArrayFormula());
+    for (const auto& [r, c] : {std::pair(0, 1), std::pair(1, 2), std::pair(1, 4)}) {
+        SCOPED_TRACE(r * 5 + c);
+        EXPECT_TRUE(s.cellAt(r, c).isSpillResult());
+    }
+    const QByteArray wide = R"(<table:table-cell table:formula="of:=1" table:number-matrix-columns-spanned="2000")"
+                            R"( table:number-matrix-rows-spanned="1000"/>)";
+    const QByteArray overlapping = ods(table("<table:table-row>" + wide.repeated(3000) + "</table:table-row>"));
+    EXPECT_EQ(openFailure(overlapping),
+              QStringLiteral("Could not open this ODS file: The file's matrix formulas cover more than %L1 cells.")
+                  .arg(InputBudget::allowance(InputBudget::Kind::Cells, overlapping.size())));
+}
+
 TEST(OdsReader, ValuesKeepTheirTypes) {
     const Sheet s = readOne(
         R"~(<table:table-row>)~"
@@ -725,6 +747,30 @@ TEST(OdsReader, BadInputFailsClearly) {
         rules(R"(<table:content-validation table:name="{name}"><table:error-message><text:p>)" +
               QByteArray(12 << 20, 'm') + "</text:p></table:error-message></table:content-validation>");
     EXPECT_EQ(openFailure(longMessages), pastItsText(longMessages));
+    // Names' formulas, and list rules reading a name, which hold its items
+    // as their own.
+    const QByteArray constant = "of:={&quot;x&quot;" + QByteArray(";1").repeated(100000) + "}";
+    const auto named = [](const QByteArray& expressions, const QByteArray& rows) {
+        return ods(table(rows) + "<table:named-expressions>" + expressions + "</table:named-expressions>");
+    };
+    const QByteArray longNames = named(
+        QByteArray(R"(<table:named-expression table:name="n{name}" table:expression="of:=)" + QByteArray(12 << 20, '1') +
+                   "\"/>")
+            .repeated(3),
+        "<table:table-row><table:table-cell/></table:table-row>");
+    EXPECT_EQ(openFailure(longNames), pastItsText(longNames));
+    QByteArray listRules = "<table:content-validations>", listRows;
+    for (int i = 0; i < 20; ++i) {
+        listRules += "<table:content-validation table:name=\"v" + QByteArray::number(i) +
+                     "\" table:condition=\"of:cell-content-is-in-list(Choices)\"/>";
+        listRows += "<table:table-row><table:table-cell table:content-validation-name=\"v" + QByteArray::number(i) +
+                    "\"/></table:table-row>";
+    }
+    const QByteArray listsThroughName =
+        ods(listRules + "</table:content-validations>" + table(listRows) +
+            R"(<table:named-expressions><table:named-expression table:name="Choices" table:expression=")" + constant +
+            "\"/></table:named-expressions>");
+    EXPECT_EQ(openFailure(listsThroughName), pastItsText(listsThroughName));
     // More tables than a workbook holds, refused before they are built.
     EXPECT_EQ(openFailure(ods(QByteArray("<table:table/>").repeated(10001))),
               "Could not open this ODS file: The workbook lists more than 10,000 sheets.");

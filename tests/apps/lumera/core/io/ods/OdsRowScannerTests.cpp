@@ -184,6 +184,10 @@ TEST(OdsRowScanner, ReadsRandomPiecesAsTheXmlReaderDoes) {
         "<d a=\"1\" a=\"2\"/>", "text", "&lt;", "&#65;", "&#x10FFFF;", "&#xD800;", "&bogus;", "\t", "\n",
         " ", "\xC3\xA9", "\xC3", "<!--c-->", "\r", "]]>", "]]", "'", "\"", "=", ">", "<", "&", "<e f='1'/>",
         "<g h=\"<\"/>", "\x01",
+        // Names longer than the bytes looked at at once, plain and not.
+        "<table:table-cell-of-a-long-name office:value-type-of-a-long-name=\"1\"/>",
+        "<table:table-cell-of-a-long-n\xC3\xA4me/>",
+        "<table:table-cell-of-a-long-name=\"1\"/>",
     };
     std::uint32_t state = 12345;
     const auto next = [&state](std::uint32_t bound) {

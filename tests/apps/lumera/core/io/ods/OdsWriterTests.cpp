@@ -992,6 +992,33 @@ TEST(OdsWriter, ManyWholeRowAndColumnValidationsComeBack) {
     EXPECT_EQ(ruleAt(kMaxRows - 1, 201), nullptr);
 }
 
+// Each range of a rule is a record the save builds and names in its cells:
+// rules of many ranges each are written within what a save builds, and
+// past it the save is refused before any is made.
+TEST(OdsWriter, RulesOfManyRangesAreChargedAsCells) {
+    Sheet s = sheetWith({{0, 0, "1"}});
+    DataValidationRule rule;
+    rule.validationType.kind = ValidationType::Kind::WholeNumber;
+    rule.validationType.min = 1;
+    QList<RuleRange> ranges;
+    for (int c = 0; c < 2000; c += 2)
+        ranges.append(RuleRange{c, 0, c, kMaxRows - 1});
+    setRuleRanges(rule, ranges);
+    for (int i = 0; i < 100; ++i)
+        s.dataValidations.append(rule);
+    const Result<QList<Sheet>> back = OdsReader(writeOds({s})).parse();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back.value()[0].dataValidations.size(), 1) << "each cell names the first rule over it";
+    EXPECT_EQ(ruleRanges(back.value()[0].dataValidations[0]), ranges);
+
+    for (int i = 0; i < 4200; ++i)
+        s.dataValidations.append(rule);
+    const Result<QByteArray> refused = OdsWriter::write(QList<Sheet>{s});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().userMessage(),
+              "ODS export failed: its validation rules cover more than 4,194,304 ranges, the most a save writes.");
+}
+
 // A save has no shared texts: each cell writes its text again, and what it
 // writes is charged before it is written. One long text in many cells passes
 // the budget and the save says so, rather than write it hundreds of times.

@@ -69,6 +69,13 @@ TEST(OpenFormula, FileFormToEngine) {
          "FLOOR.PRECISE(A1)+CEILING.PRECISE(-7,2)"},
         {"1+cEiLiNg([.A1];2;1)", "1+cEiLiNg(A1,2,1)"},
         {"[.A1]+Floor(1;2;0)", "A1+Floor(1,2,0)"},
+        // The standard's names are renamed in any case, and only they: a name
+        // that folds to one (a long s is an s) too, and the argument written
+        // out lands after the blanks before its call's parenthesis.
+        {"fdist(1;2;3)+FDist(1;2;3;4)+skewp([.A1:.A3])", "F.DIST(1,2,3,TRUE)+F.DIST(1,2,3,4)+SKEW.P(A1:A3)"},
+        {"FDIST(1;2;3 )*2+chisqdist(1;2)", "F.DIST(1,2,3 ,TRUE)*2+CHISQ.DIST(1,2,TRUE)"},
+        {"\u017Fkewp(1;2)+\u03A9(1)+sum(1)+A_VERY_LONG_FUNCTION_NAME_X(1)",
+         "SKEW.P(1,2)+\u03A9(1)+sum(1)+A_VERY_LONG_FUNCTION_NAME_X(1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);

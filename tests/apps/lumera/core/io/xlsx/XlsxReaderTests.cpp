@@ -729,6 +729,21 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
                                        QString("x,").repeated(6 << 20) + "\"</formula1></dataValidation>");
     const QByteArray messagesPast = rules("<dataValidation type=\"whole\" sqref=\"A1\" error=\"" + ruleText +
                                           "\"><formula1>0</formula1></dataValidation>");
+    // Names' formulas, and list rules reading a name, which hold its items
+    // as their own.
+    XlsxFixture longNames;
+    longNames.definedNames = QString("<definedName name=\"n\">" + QString(12 << 20, u'1') + "</definedName>").repeated(3);
+    longNames.sheet("<sheetData/>");
+    const QByteArray namesPast = longNames.build();
+    XlsxFixture listsThroughName;
+    listsThroughName.definedNames =
+        "<definedName name=\"Choices\">{\"x\"" + QString(",1").repeated(100000) + "}</definedName>";
+    listsThroughName.sheet("<sheetData/><dataValidations count=\"20\">" +
+                           QString("<dataValidation type=\"list\" sqref=\"A1\"><formula1>Choices</formula1>"
+                                   "</dataValidation>")
+                               .repeated(20) +
+                           "</dataValidations>");
+    const QByteArray listsPast = listsThroughName.build();
     const QString scenarioBomb =
         "<sheetData/><scenarios>" +
         QString("<scenario name=\"s\">" + QString("<inputCells r=\"A1\" val=\"1\"/>").repeated(32768) +
@@ -844,6 +859,10 @@ TEST(XlsxReader, BadInputGetsTheOpenMessages) {
          prefix + "The file holds more text than a workbook can open: " + figures(itemsPast)},
         {"validation messages past the file's share", messagesPast,
          prefix + "The file holds more text than a workbook can open: " + figures(messagesPast)},
+        {"names past the file's share", namesPast,
+         prefix + "The file holds more text than a workbook can open: " + figures(namesPast)},
+        {"list rules through a name past the file's share", listsPast,
+         prefix + "The file holds more text than a workbook can open: " + figures(listsPast)},
         {"scenarios past the file's share", sheetWith(scenarioBomb),
          prefix + "The file's scenarios hold more cells and values than a workbook can open."},
     };

@@ -269,3 +269,35 @@ TEST(XlsxReader, ArrayAreasAreFilledWithinTheFilesBudget) {
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened.value().sheets[0].cellAt(1048575, 0).isSpillResult());
 }
+
+// Array formulas whose areas overlap: each area counts whole as it is read,
+// so a few overlapping areas read as before (each formula kept, its area's
+// cells its results) and areas that together pass what the file's size
+// allows are refused before they are walked again.
+TEST(XlsxReader, OverlappingArrayAreasCountWhole) {
+    XlsxFixture few;
+    few.sheet(R"(<sheetData><row r="1"><c r="B1"><f t="array" ref="B1:D2">1</f><v>1</v></c></row>)"
+              R"(<row r="2"><c r="A2"><f t="array" ref="A2:C3">2</f><v>2</v></c></row></sheetData>)");
+    Result<LumeraDocument> opened = DocumentIO::open(few.build(), "few.xlsx", std::nullopt);
+    ASSERT_TRUE(opened);
+    const Sheet& s = opened.value().sheets[0];
+    EXPECT_TRUE(s.cellAt(0, 1).isArrayFormula());
+    EXPECT_TRUE(s.cellAt(1, 0).isArrayFormula());
+    for (const auto& [r, c] : {std::pair(0, 3), std::pair(1, 2), std::pair(2, 2)}) {
+        SCOPED_TRACE(r * 4 + c);
+        EXPECT_TRUE(s.cellAt(r, c).isSpillResult());
+    }
+
+    XlsxFixture many;
+    QString rows;
+    for (int r = 1; r <= 100; ++r)
+        rows += QStringLiteral(R"(<row r="%1"><c r="A%1"><f t="array" ref="A%1:B1048576">1</f><v>1</v></c></row>)")
+                    .arg(r);
+    many.sheet("<sheetData>" + rows + "</sheetData>");
+    const QByteArray bytes = many.build();
+    Result<LumeraDocument> refused = DocumentIO::open(bytes, "many.xlsx", std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().userMessage(),
+              QStringLiteral("Could not open this XLSX file: The workbook's array formulas cover more than %L1 cells.")
+                  .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes.size())));
+}

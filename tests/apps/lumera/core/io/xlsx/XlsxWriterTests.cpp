@@ -958,6 +958,21 @@ TEST(XlsxFormulas, ShapesWrittenInEachCellAreChargedAsOdsSavesAre) {
     EXPECT_TRUE(message.endsWith(u" million characters of texts and formulas, the most a workbook of its cells "
                                  u"and texts may write as XLSX."))
         << message.toStdString();
+
+    // A shape whose text grows from cell to cell (its 450 references' rows
+    // grow from one digit to six) is measured in each cell: its first cell's
+    // length in each would be written, its own are more than twice as long.
+    QString growing = "SUM(A1:A1048576)";
+    for (int i = 0; i < 450; ++i)
+        growing += "+" + LumeraDocument::columnLetter(1 + i % 20) + "1";
+    const ParsedFormulaPtr grows = ParsedFormula::parse(growing, 0, 0);
+    LumeraDocument tall({LumeraDocument::newSheet(QStringLiteral("Sheet1"), 100000, 1)});
+    for (int r = 0; r < 100000; ++r)
+        tall.sheets[0].cellPtr(r, 0)->setSharedFormula(grows.ref(), r, 0);
+    const Result<QByteArray> grown = XlsxWriter::write(tall);
+    ASSERT_FALSE(grown);
+    EXPECT_TRUE(grown.error().description.startsWith(u"XLSX export failed: it would write more than "))
+        << grown.error().description.toStdString();
 }
 
 // Cells of one parsed shape are written as one shared formula: its text at

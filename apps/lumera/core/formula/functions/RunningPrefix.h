@@ -1,0 +1,193 @@
+#pragma once
+
+#include "formula/CellRange.h"
+#include "formula/CellResolver.h"
+#include "formula/FormulaError.h"
+#include "formula/RangeMemo.h"
+#include "formula/ValueView.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The cells from a corner along which ranges grow from one formula to the
+// next: whole rows of fixed columns going down ($A$1:A1, A$2:B2 filled down),
+// or the columns of one row going across ($A1:A1 filled right). A step is
+// one row going down, one cell going across; steps are read in the order a
+// range reads its cells, row by row.
+struct RunningLine {
+    QString sheet;
+    int top = 0;
+    int left = 0;
+    int width = 1; // columns of each step going down; 1 going across
+    bool across = false;
+
+    // The cells of steps [from, to).
+    CellRange steps(qint64 from, qint64 to) const;
+
+    // Hands `add` each value of steps [from, to) with its step, and appends
+    // the state after each step to `out`.
+    template <typename State, typename Add>
+    void read(const CellResolver& cells, qint64 from, qint64 to, State& running, std::vector<State>& out,
+              Add&& add) const {
+        const qint64 perStep = across ? 1 : width;
+        qint64 seen = 0;
+        cells.visitValues(steps(from, to), [&](const ValueView& v) {
+            add(running, v, from + seen / perStep);
+            if (++seen % perStep == 0)
+                out.push_back(running);
+        });
+    }
+};
+
+// What an aggregate gathered along its lines after each step, kept in the
+// resolver's memo for one calculation, so that a running total costs each
+// formula what its range adds over the one before (SUM($A$1:A1) down 100,000
+// rows reads the column once). The state kept after a step is the one a
+// direct reading of the cells up to it reaches, so every answer is the same
+// to the bit.
+//
+// Only cells that cannot change during the calculation are gathered
+// (CellResolver::isStable): the prefix ends before the first that may, and a
+// range reaching past it is read directly. A corner asked about only once is
+// read directly too, so ranges that share no corner cost no more than before.
+// Formulas on several threads may share a prefix: the first to ask past what
+// is gathered reads on under a lock, and what is gathered is read without one.
+class RunningPrefixCore {
+public:
+    // Where ranges of one shape (a criteria range and its targets: one per
+    // line, in the same order of steps) stand on their lines.
+    struct Reach {
+        std::vector<RunningLine> lines;
+        qint64 last = 0;   // the last step the ranges reach
+        qint64 extent = 0; // steps the stored cells of every line hold
+        CellRange key;     // where the memo keeps the prefix, with `detail`
+        QString detail;
+    };
+    // The reach of the ranges, for an aggregate named `what` (with whatever
+    // else its result depends on, a criteria text); none when they do not
+    // qualify: ranges too small to pay, of different shapes or past the
+    // stored cells, or a resolver that keeps no memo.
+    static std::optional<Reach> reachOf(const CellResolver& cells, std::span<const CellRange> ranges,
+                                        const QString& what);
+
+    // Ranges of fewer cells are read directly: cheaper than kept.
+    static constexpr qint64 kMinimumCells = 512;
+    // Cells gathered in one go at least (whole steps): threads asking in any
+    // order read the lines in few large pieces.
+    static constexpr qint64 kPieceCells = 4096;
+
+protected:
+    RunningPrefixCore(std::vector<RunningLine> lines, qint64 extent)
+        : m_lines(std::move(lines)), m_extent(extent) {}
+
+    // The first step in [from, to) a cell of which may change during the
+    // calculation on any line, or `to`.
+    qint64 stableUntil(const CellResolver& cells, qint64 from, qint64 to) const;
+    // While gathering: the first error met, at its step.
+    void noteError(qint64 step, const FormulaError& error) const;
+
+    std::vector<RunningLine> m_lines;
+    qint64 m_extent;
+    mutable std::mutex m_lock;
+    mutable std::atomic<int> m_asks{0};
+    mutable std::atomic<qint64> m_ready{0}; // steps gathered
+    mutable std::atomic<qint64> m_end{-1};  // the step gathering stopped before for good, or -1
+    mutable std::atomic<qint64> m_errorStep{-1};
+    mutable FormulaError m_error;
+};
+
+template <typename State> class RunningPrefix : public RunningPrefixCore {
+public:
+    RunningPrefix(std::vector<RunningLine> lines, qint64 extent)
+        : RunningPrefixCore(std::move(lines), extent) {}
+
+    struct Answer {
+        State state;
+        std::optional<FormulaError> error; // the first error up to the step
+    };
+
+    // The state after the ranges' last step, gathering what is still missing
+    // with `read(cells, line list, from, to, running, out, noteError)`; none
+    // when the ranges are to be read directly.
+    template <typename Read>
+    static std::optional<Answer> answer(const CellResolver& cells, std::span<const CellRange> ranges,
+                                        const QString& what, Read&& read) {
+        std::optional<Reach> reach = reachOf(cells, ranges, what);
+        if (!reach)
+            return std::nullopt;
+        RangeMemo* memo = cells.rangeMemo();
+        const auto kept = memo->findOrBuild<RunningPrefix>(
+            reach->key, RangeMemo::Kind::Running, reach->detail, [&]() -> RangeMemo::Sized {
+                auto made = std::make_shared<RunningPrefix>(std::move(reach->lines), reach->extent);
+                return {made, qint64(sizeof(RunningPrefix))};
+            });
+        if (!kept)
+            return std::nullopt;
+        bool grew = false;
+        std::optional<Answer> found = kept->at(cells, reach->last, read, grew);
+        // Charged by what it may come to hold, so that the memo's bound sees it.
+        if (grew)
+            memo->store(reach->key, RangeMemo::Kind::Running,
+                        {kept, qint64(sizeof(RunningPrefix)) + kept->m_extent * qint64(sizeof(State))},
+                        reach->detail);
+        return found;
+    }
+
+private:
+    template <typename Read>
+    std::optional<Answer> at(const CellResolver& cells, qint64 last, Read& read, bool& grew) const {
+        // The first question about a corner is answered directly.
+        if (m_asks.load(std::memory_order_relaxed) == 0 && m_asks.fetch_add(1) == 0)
+            return std::nullopt;
+        if (const qint64 end = m_end.load(std::memory_order_acquire); end >= 0 && last >= end)
+            return std::nullopt;
+        if (last >= m_ready.load(std::memory_order_acquire)) {
+            std::lock_guard locker(m_lock);
+            const qint64 ready = m_ready.load(std::memory_order_relaxed);
+            if (last >= ready) {
+                if (m_end.load(std::memory_order_relaxed) >= 0)
+                    return std::nullopt;
+                const qint64 piece = std::max<qint64>(1, kPieceCells / m_lines.front().width);
+                gather(cells, ready, std::min(m_extent, std::max(last + 1, ready + piece)), read);
+                grew = true;
+            }
+        }
+        if (last >= m_ready.load(std::memory_order_acquire))
+            return std::nullopt;
+        Answer answer{m_data[size_t(last)], std::nullopt};
+        if (const qint64 e = m_errorStep.load(std::memory_order_acquire); e >= 0 && e <= last)
+            answer.error = m_error;
+        return answer;
+    }
+
+    // Under the lock: steps [from, to), or up to the first that may change.
+    template <typename Read>
+    void gather(const CellResolver& cells, qint64 from, qint64 to, Read& read) const {
+        const qint64 stable = stableUntil(cells, from, to);
+        if (stable <= from) {
+            m_end.store(stable, std::memory_order_release);
+            return;
+        }
+        if (m_states.capacity() == 0) {
+            m_states.reserve(size_t(m_extent));
+            m_data = m_states.data();
+        }
+        State running = from > 0 ? m_states[size_t(from - 1)] : State{};
+        read(cells, m_lines, from, stable, running, m_states,
+             [this](qint64 step, const FormulaError& error) { noteError(step, error); });
+        Q_ASSERT(qint64(m_states.size()) == stable);
+        m_ready.store(stable, std::memory_order_release);
+        if (stable < to)
+            m_end.store(stable, std::memory_order_release);
+    }
+
+    // Reserved for every step the lines hold, so gathering never moves what
+    // other threads read through m_data.
+    mutable std::vector<State> m_states;
+    mutable const State* m_data = nullptr;
+};

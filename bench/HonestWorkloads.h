@@ -1,0 +1,355 @@
+#pragma once
+
+#include "model/LumeraDocument.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// Honest work at the sizes people keep: conditional sums and counts by
+// SUMPRODUCT, one-cell array formulas and the *IFS functions over a data
+// table filled down thousands of rows; two-criteria dashboards; per-row text
+// splits (the digit count by MID over ROW(INDIRECT()) and over SEQUENCE);
+// keyword counts by SEARCH and FIND; running totals; lookups over whole columns. Each
+// workload builds its workbook in memory (as a new workbook: no file's bytes
+// widen its allowances) and knows the value every formula must show, worked
+// out here without a spreadsheet; a value that differs, #NUM! from a bound
+// included, is a fault. The benchmark runs them at full size, the tests at a
+// short one that is still past what the calculation's old shared allowances
+// let through.
+namespace HonestWorkloads {
+
+struct Workload {
+    QString name;
+    std::function<LumeraDocument()> build;
+    // The fault in a calculated workbook (the first cell that differs and how
+    // many do), empty when every formula shows what it must.
+    std::function<QString(const LumeraDocument&)> check;
+    qint64 formulas = 0;
+};
+
+// One expected value: sheet, 0-based row and column, the text it shows.
+struct Expected {
+    int sheet;
+    int row;
+    int col;
+    QString shown;
+};
+
+inline QString checkAll(const LumeraDocument& doc, const std::vector<Expected>& expected) {
+    QString first;
+    qint64 wrong = 0;
+    for (const Expected& e : expected) {
+        const QString shown = doc.sheets.at(e.sheet).cellAt(e.row, e.col).displayValue();
+        if (shown == e.shown)
+            continue;
+        if (wrong++ == 0)
+            first = QStringLiteral("%1!R%2C%3 shows \"%4\" for \"%5\"")
+                        .arg(doc.sheets.at(e.sheet).name)
+                        .arg(e.row + 1)
+                        .arg(e.col + 1)
+                        .arg(shown.left(40), e.shown);
+    }
+    return wrong == 0 ? QString() : QStringLiteral("%1 of %2 cells differ; %3").arg(wrong).arg(expected.size()).arg(first);
+}
+
+inline void put(Sheet& sheet, int row, int col, const QString& text, bool array = false) {
+    Cell* cell = sheet.cellPtr(row, col);
+    cell->setValue(text);
+    if (array)
+        cell->setArrayFormula(true);
+}
+
+inline qint64 amountOf(qint64 i) {
+    return (i * 7919) % 1000;
+}
+
+// Data: A the key (1..keys), B an amount, rows 2..dataRows+1. Main: A the
+// key of its row; B SUMPRODUCT of the rows of that key, C the same as a
+// one-cell array formula {=SUM(IF(..))}, D SUMIF, E COUNTIFS over whole
+// columns, F SUMIFS over whole columns, filled down `rows` rows.
+inline Workload conditionalSums(qint64 dataRows, int rows) {
+    const int keys = 500;
+    const auto keyOf = [=](qint64 i) { return i % keys + 1; };
+    Workload w;
+    w.name = QStringLiteral("ConditionalSums/%1x%2").arg(dataRows).arg(rows);
+    w.formulas = qint64(rows) * 5;
+    w.build = [=] {
+        Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), int(dataRows) + 1, 2);
+        put(data, 0, 0, QStringLiteral("Key"));
+        put(data, 0, 1, QStringLiteral("Amount"));
+        for (qint64 i = 1; i <= dataRows; ++i) {
+            put(data, int(i), 0, QString::number(keyOf(i)));
+            put(data, int(i), 1, QString::number(amountOf(i)));
+        }
+        Sheet main = LumeraDocument::newSheet(QStringLiteral("Main"), rows + 1, 6);
+        const QString last = QString::number(dataRows + 1);
+        for (int r = 1; r <= rows; ++r) {
+            const QString n = QString::number(r + 1);
+            const QString keyRange = QStringLiteral("Data!$A$2:$A$") + last;
+            const QString amounts = QStringLiteral("Data!$B$2:$B$") + last;
+            put(main, r, 0, QString::number(r % keys + 1));
+            put(main, r, 1, QStringLiteral("=SUMPRODUCT((%1=A%2)*%3)").arg(keyRange, n, amounts));
+            put(main, r, 2, QStringLiteral("=SUM(IF(%1=A%2,%3))").arg(keyRange, n, amounts), true);
+            put(main, r, 3, QStringLiteral("=SUMIF(%1,A%2,%3)").arg(keyRange, n, amounts));
+            put(main, r, 4, QStringLiteral("=COUNTIFS(Data!$A:$A,A%1,Data!$B:$B,\">500\")").arg(n));
+            put(main, r, 5, QStringLiteral("=SUMIFS(Data!$B:$B,Data!$A:$A,A%1,Data!$B:$B,\"<=500\")").arg(n));
+        }
+        return LumeraDocument({main, data});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> sum(keys + 1, 0), high(keys + 1, 0), lowSum(keys + 1, 0);
+        for (qint64 i = 1; i <= dataRows; ++i) {
+            const qint64 k = keyOf(i), a = amountOf(i);
+            sum[size_t(k)] += a;
+            if (a > 500)
+                ++high[size_t(k)];
+            else
+                lowSum[size_t(k)] += a;
+        }
+        std::vector<Expected> expected;
+        for (int r = 1; r <= rows; ++r) {
+            const size_t k = size_t(r % keys + 1);
+            for (int c = 1; c <= 3; ++c)
+                expected.push_back({0, r, c, QString::number(sum[k])});
+            expected.push_back({0, r, 4, QString::number(high[k])});
+            expected.push_back({0, r, 5, QString::number(lowSum[k])});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Sales: A the product ("P0".."P<products-1>"), B the month (1..12), C the
+// amount. Dashboard: products down A, months across row 1, and in each cell
+// the two-criteria SUMPRODUCT of its product and month.
+inline Workload dashboard(qint64 salesRows, int products) {
+    const auto productOf = [=](qint64 i) { return (i * 31) % products; };
+    const auto monthOf = [](qint64 i) { return (i * 7) % 12 + 1; };
+    Workload w;
+    w.name = QStringLiteral("Dashboard/%1x%2").arg(salesRows).arg(products * 12);
+    w.formulas = qint64(products) * 12;
+    w.build = [=] {
+        Sheet sales = LumeraDocument::newSheet(QStringLiteral("Sales"), int(salesRows) + 1, 3);
+        put(sales, 0, 0, QStringLiteral("Product"));
+        put(sales, 0, 1, QStringLiteral("Month"));
+        put(sales, 0, 2, QStringLiteral("Amount"));
+        for (qint64 i = 1; i <= salesRows; ++i) {
+            put(sales, int(i), 0, QStringLiteral("P%1").arg(productOf(i)));
+            put(sales, int(i), 1, QString::number(monthOf(i)));
+            put(sales, int(i), 2, QString::number(amountOf(i)));
+        }
+        Sheet board = LumeraDocument::newSheet(QStringLiteral("Dashboard"), products + 1, 13);
+        const QString last = QString::number(salesRows + 1);
+        for (int m = 1; m <= 12; ++m)
+            put(board, 0, m, QString::number(m));
+        for (int p = 0; p < products; ++p) {
+            put(board, p + 1, 0, QStringLiteral("P%1").arg(p));
+            for (int m = 1; m <= 12; ++m) {
+                const QString column = QString(QChar(u'A' + m));
+                put(board, p + 1, m,
+                    QStringLiteral("=SUMPRODUCT((Sales!$A$2:$A$%1=$A%2)*(Sales!$B$2:$B$%1=%3$1)*Sales!$C$2:$C$%1)")
+                        .arg(last)
+                        .arg(p + 2)
+                        .arg(column));
+            }
+        }
+        return LumeraDocument({board, sales});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> total(size_t(products) * 12, 0);
+        for (qint64 i = 1; i <= salesRows; ++i)
+            total[size_t(productOf(i) * 12 + monthOf(i) - 1)] += amountOf(i);
+        std::vector<Expected> expected;
+        for (int p = 0; p < products; ++p)
+            for (int m = 1; m <= 12; ++m)
+                expected.push_back({0, p + 1, m, QString::number(total[size_t(p * 12 + m - 1)])});
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// A description of `length` characters: words and numbers, different for
+// each row.
+inline QString description(qint64 i, int length) {
+    static const char* const words[] = {"pump", "valve", "North", "order", "late", "Filter", "belt", "motor",
+                                        "spare", "crate", "urgent", "steel", "ring", "Seal", "hose", "gauge"};
+    QString text;
+    qint64 x = i * 2654435761 % 1000003;
+    while (text.size() < length) {
+        x = (x * 48271 + 11) % 2147483647;
+        if (x % 3 == 0)
+            text += QString::number(x % 9973);
+        else
+            text += QString::fromLatin1(words[x % 16]);
+        text += u' ';
+    }
+    text.truncate(length);
+    return text;
+}
+
+// Texts: A descriptions of 300 characters; B counts each one's digits by
+// MID over ROW(INDIRECT("1:"&LEN())), C by MID over SEQUENCE(LEN()).
+inline Workload digitCounts(int rows) {
+    Workload w;
+    w.name = QStringLiteral("DigitCounts/%1").arg(rows);
+    w.formulas = qint64(rows) * 2;
+    w.build = [=] {
+        Sheet texts = LumeraDocument::newSheet(QStringLiteral("Texts"), rows + 1, 3);
+        for (int r = 1; r <= rows; ++r) {
+            const QString n = QString::number(r + 1);
+            put(texts, r, 0, description(r, 300));
+            put(texts, r, 1, QStringLiteral("=SUMPRODUCT(--ISNUMBER(--MID(A%1,ROW(INDIRECT(\"1:\"&LEN(A%1))),1)))").arg(n));
+            put(texts, r, 2, QStringLiteral("=SUMPRODUCT(--ISNUMBER(--MID(A%1,SEQUENCE(LEN(A%1)),1)))").arg(n));
+        }
+        return LumeraDocument({texts});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<Expected> expected;
+        for (int r = 1; r <= rows; ++r) {
+            const QString text = description(r, 300);
+            const QString digits = QString::number(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }));
+            expected.push_back({0, r, 1, digits});
+            expected.push_back({0, r, 2, digits});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Descriptions: A `descriptions` texts of 260-300 characters. Keywords: A a
+// word in lower case, B how many descriptions hold it by SUMPRODUCT over
+// SEARCH, C the same by FIND in their lower-case texts.
+inline Workload keywordCounts(int descriptions, int keywords) {
+    // A word alone, or a word and the first digit of the number after it.
+    const auto keywordOf = [](int k) {
+        static const char* const words[] = {"pump", "valve", "north", "order", "late", "filter", "belt", "motor",
+                                            "spare", "crate", "urgent", "steel", "ring", "seal", "hose", "gauge"};
+        const QString word = QString::fromLatin1(words[k % 16]);
+        return k < 16 ? word : word + u' ' + QString::number(k / 16 % 10);
+    };
+    Workload w;
+    w.name = QStringLiteral("KeywordCounts/%1x%2").arg(descriptions).arg(keywords);
+    w.formulas = qint64(keywords) * 2;
+    w.build = [=] {
+        Sheet texts = LumeraDocument::newSheet(QStringLiteral("Descriptions"), descriptions + 1, 1);
+        for (int r = 1; r <= descriptions; ++r)
+            put(texts, r, 0, description(r + 7, 260 + r % 41));
+        Sheet words = LumeraDocument::newSheet(QStringLiteral("Keywords"), keywords + 1, 3);
+        const QString range = QStringLiteral("Descriptions!$A$2:$A$%1").arg(descriptions + 1);
+        for (int k = 1; k <= keywords; ++k) {
+            const QString n = QString::number(k + 1);
+            put(words, k, 0, keywordOf(k));
+            put(words, k, 1, QStringLiteral("=SUMPRODUCT(--ISNUMBER(SEARCH(A%1,%2)))").arg(n, range));
+            put(words, k, 2, QStringLiteral("=SUMPRODUCT(--ISNUMBER(FIND(A%1,LOWER(%2))))").arg(n, range));
+        }
+        return LumeraDocument({words, texts});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<QString> texts;
+        for (int r = 1; r <= descriptions; ++r)
+            texts.push_back(description(r + 7, 260 + r % 41));
+        std::vector<Expected> expected;
+        for (int k = 1; k <= keywords; ++k) {
+            const QString word = keywordOf(k);
+            const auto holding = std::count_if(texts.cbegin(), texts.cend(), [&](const QString& t) {
+                return t.contains(word, Qt::CaseInsensitive);
+            });
+            expected.push_back({0, k, 1, QString::number(holding)});
+            expected.push_back({0, k, 2, QString::number(holding)});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Ledger: A an amount, B its running total SUM($A$2:A2) filled down, C
+// COUNT($A$2:A2) and D MAX(A$2:A2) beside it.
+inline Workload runningTotals(int rows) {
+    Workload w;
+    w.name = QStringLiteral("RunningTotals/%1").arg(rows);
+    w.formulas = qint64(rows) * 3;
+    w.build = [=] {
+        Sheet ledger = LumeraDocument::newSheet(QStringLiteral("Ledger"), rows + 1, 4);
+        for (int r = 1; r <= rows; ++r) {
+            const QString n = QString::number(r + 1);
+            put(ledger, r, 0, QString::number(amountOf(r) - 500));
+            put(ledger, r, 1, QStringLiteral("=SUM($A$2:A%1)").arg(n));
+            put(ledger, r, 2, QStringLiteral("=COUNT($A$2:A%1)").arg(n));
+            put(ledger, r, 3, QStringLiteral("=MAX(A$2:A%1)").arg(n));
+        }
+        return LumeraDocument({ledger});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<Expected> expected;
+        qint64 total = 0, most = -1000;
+        for (int r = 1; r <= rows; ++r) {
+            total += amountOf(r) - 500;
+            most = std::max(most, amountOf(r) - 500);
+            expected.push_back({0, r, 1, QString::number(total)});
+            expected.push_back({0, r, 2, QString::number(r)});
+            expected.push_back({0, r, 3, QString::number(most)});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Data: A ids 1..dataRows in a shuffled order, B a value of each. Main: A an
+// id; B XLOOKUP, C INDEX/MATCH, D VLOOKUP of it over whole columns, E
+// COUNTIF of it over a whole column.
+inline Workload wholeColumnLookups(qint64 dataRows, int lookups) {
+    // A bijection of 1..dataRows: the id on data row i.
+    const auto idOf = [=](qint64 i) { return (i * 7919) % dataRows + 1; };
+    Workload w;
+    w.name = QStringLiteral("WholeColumnLookups/%1x%2").arg(dataRows).arg(lookups);
+    w.formulas = qint64(lookups) * 4;
+    w.build = [=] {
+        Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), int(dataRows) + 1, 2);
+        put(data, 0, 0, QStringLiteral("Id"));
+        put(data, 0, 1, QStringLiteral("Value"));
+        for (qint64 i = 1; i <= dataRows; ++i) {
+            put(data, int(i), 0, QString::number(idOf(i)));
+            put(data, int(i), 1, QString::number(3 * idOf(i) + 1));
+        }
+        Sheet main = LumeraDocument::newSheet(QStringLiteral("Main"), lookups + 1, 5);
+        for (int r = 1; r <= lookups; ++r) {
+            const QString n = QString::number(r + 1);
+            put(main, r, 0, QString::number((qint64(r) * 104729) % dataRows + 1));
+            put(main, r, 1, QStringLiteral("=XLOOKUP(A%1,Data!A:A,Data!B:B)").arg(n));
+            put(main, r, 2, QStringLiteral("=INDEX(Data!B:B,MATCH(A%1,Data!A:A,0))").arg(n));
+            put(main, r, 3, QStringLiteral("=VLOOKUP(A%1,Data!A:B,2,FALSE)").arg(n));
+            put(main, r, 4, QStringLiteral("=COUNTIF(Data!A:A,A%1)").arg(n));
+        }
+        return LumeraDocument({main, data});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<Expected> expected;
+        for (int r = 1; r <= lookups; ++r) {
+            const qint64 id = (qint64(r) * 104729) % dataRows + 1;
+            for (int c = 1; c <= 3; ++c)
+                expected.push_back({0, r, c, QString::number(3 * id + 1)});
+            expected.push_back({0, r, 4, QStringLiteral("1")});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// The workloads at the sizes people keep.
+inline QList<Workload> fullSize() {
+    return {conditionalSums(10000, 3000),   conditionalSums(100000, 1000), dashboard(50000, 50),
+            dashboard(100000, 200),         digitCounts(10000),            keywordCounts(5000, 600),
+            runningTotals(20000),           wholeColumnLookups(100000, 10000)};
+}
+
+// Small enough for the tests; the first four still past what one
+// calculation's shared allowances let through before each formula had its own.
+inline QList<Workload> shortForm() {
+    return {conditionalSums(10000, 1000), dashboard(50000, 20), digitCounts(4000), keywordCounts(5000, 250),
+            runningTotals(2000), wholeColumnLookups(20000, 2000)};
+}
+
+} // namespace HonestWorkloads

@@ -1,0 +1,48 @@
+// The seeded walk of the editor's commands at length: many thousands of steps
+// over the workbook that reads itself every way, each checked against a fresh
+// calculation, and every step undone at the end. A failing seed stops the run
+// with the shortest sequence that fails.
+#include "apps/lumera/core/editor/CommandWalk.h"
+#include "support/CoreApplication.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+// Seeds 100 to 100 + range(0), each a walk of range(1) steps.
+void BM_CommandWalk(benchmark::State& state) {
+    ensureCoreApplication();
+    const int seeds = int(state.range(0));
+    const int length = int(state.range(1));
+    qint64 commands = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < seeds; ++k) {
+            const quint32 seed = quint32(100 + k);
+            const std::vector<walk::Step> steps = walk::drawSteps(seed, length);
+            const walk::Outcome outcome = walk::play(seed, steps);
+            commands += outcome.commands;
+            if (!outcome.failed())
+                continue;
+            // The first failing seed is cut down to its shortest sequence; the
+            // others are named with the step that failed.
+            const QByteArray text = (failed++ == 0 ? walk::report(seed, steps, outcome)
+                                                   : QStringLiteral("seed %1 fails at step %2: %3\n")
+                                                         .arg(seed)
+                                                         .arg(outcome.failedAt + 1)
+                                                         .arg(outcome.why))
+                                        .toUtf8();
+            std::fputs(text.constData(), stderr);
+        }
+    }
+    if (failed > 0) {
+        state.SkipWithError("walks left values unlike a fresh calculation (their steps are printed)");
+        return;
+    }
+    state.counters["steps"] = double(seeds) * length;
+    state.counters["commands"] = double(commands);
+}
+BENCHMARK(BM_CommandWalk)->Args({10, 1000})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

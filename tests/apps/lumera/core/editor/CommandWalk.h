@@ -1,0 +1,738 @@
+#pragma once
+
+// A seeded random walk of the editor's commands. A workbook made from the
+// seed reads itself every way a formula can (spills of this and other sheets
+// and spills of spills, INDIRECT of sheet names held in cells, names of
+// ranges and of expressions, LET, ranges of sheets, whole columns, array
+// formulas, conditional and validation rules with formula bounds); each step
+// is one command on random cells, rows, columns and sheets, or an undo or
+// redo of a few steps. After every step every value of every sheet equals a
+// fresh calculation of a copy of the workbook, and undoing every step gives
+// back the workbook the walk started from. A failing walk is cut down to the
+// shortest sequence that still fails, printed as readable commands.
+//
+// Used by the editor's tests (a few hundred steps) and by a benchmark (many
+// thousands); it needs no test framework.
+
+#include "FakeClipboard.h"
+#include "TestUndo.h"
+
+#include "editor/DocumentBinding.h"
+#include "editor/EditorController.h"
+#include "editor/Preferences.h"
+#include "formula/WorkbookCalculator.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace walk {
+
+// What a step does. Every command of the editor that changes cells, sheets,
+// names or rules is here; Undo and Redo take back or do again 1 to 3 steps.
+enum class Op {
+    TypeValue, TypeFormula, Clear, ClearAll, CopyPaste, CutPaste, PasteValues, PasteFormulas, PasteFormats,
+    FillDown, FillRight, AutoSum, InsertRows, DeleteRows, InsertColumns, DeleteColumns, SortAscending,
+    SortDescending, SortByTwoKeys, Filter, RemoveDuplicates, Subtotals, TextToColumns, ReplaceAll, AddSheet,
+    RenameSheet, DeleteSheet, DuplicateSheet, MoveSheet, AddName, EditName, RenameName, DeleteName, Merge, Bold,
+    NumberFormat, ConditionalRule, RemoveRules, ValidationRule, GoalSeek, Macro, Undo, Redo,
+};
+
+// The commands a walk draws from, with how often (out of their sum).
+struct Weighted {
+    Op op;
+    int weight;
+};
+inline const std::vector<Weighted>& commandTable() {
+    static const std::vector<Weighted> table = {
+        {Op::TypeValue, 10},     {Op::TypeFormula, 10},    {Op::Clear, 4},          {Op::ClearAll, 2},
+        {Op::CopyPaste, 5},      {Op::CutPaste, 5},        {Op::PasteValues, 2},    {Op::PasteFormulas, 2},
+        {Op::PasteFormats, 1},   {Op::FillDown, 3},        {Op::FillRight, 2},      {Op::AutoSum, 2},
+        {Op::InsertRows, 5},     {Op::DeleteRows, 6},      {Op::InsertColumns, 4},  {Op::DeleteColumns, 5},
+        {Op::SortAscending, 3},  {Op::SortDescending, 3},  {Op::SortByTwoKeys, 2},  {Op::Filter, 2},
+        {Op::RemoveDuplicates, 2}, {Op::Subtotals, 2},     {Op::TextToColumns, 2},  {Op::ReplaceAll, 2},
+        {Op::AddSheet, 1},       {Op::RenameSheet, 3},     {Op::DeleteSheet, 2},    {Op::DuplicateSheet, 2},
+        {Op::MoveSheet, 2},      {Op::AddName, 2},         {Op::EditName, 2},       {Op::RenameName, 2},
+        {Op::DeleteName, 1},     {Op::Merge, 1},           {Op::Bold, 1},           {Op::NumberFormat, 1},
+        {Op::ConditionalRule, 2}, {Op::RemoveRules, 1},    {Op::ValidationRule, 1}, {Op::GoalSeek, 1},
+        {Op::Macro, 1},          {Op::Undo, 12},           {Op::Redo, 6},
+    };
+    return table;
+}
+
+// One step, drawn once: sheets are taken modulo the sheets there are when it
+// runs, so a step still means something when earlier ones are dropped.
+struct Step {
+    Op op = Op::TypeValue;
+    int sheet = 0, row = 0, col = 0, rows = 1, cols = 1;
+    int toSheet = 0, toRow = 0, toCol = 0;
+    int pick = 0; // which text, formula, name or count
+};
+
+// Texts a step types, and formulas in every way of reading cells.
+inline const QStringList& typedValues() {
+    static const QStringList values = {QStringLiteral("7"),     QStringLiteral("25"),  QStringLiteral("-3"),
+                                       QStringLiteral("x"),     QStringLiteral("y"),   QStringLiteral("z"),
+                                       QStringLiteral("12.5"),  QStringLiteral("TRUE"), QStringLiteral("a,b,4"),
+                                       QStringLiteral("Data"),  QStringLiteral("Jan"), QStringLiteral("")};
+    return values;
+}
+inline const QStringList& typedFormulas() {
+    static const QStringList formulas = {
+        QStringLiteral("=SUM(Data!B:B)"),
+        QStringLiteral("=B2*2"),
+        QStringLiteral("=A1&\"-\"&B1"),
+        QStringLiteral("=SORT(Data!B2:B9,1,-1)"),
+        QStringLiteral("=UNIQUE(Data!A2:A9)"),
+        QStringLiteral("=FILTER(Data!B2:B9,Data!B2:B9>20)"),
+        QStringLiteral("=SEQUENCE(3,2)"),
+        QStringLiteral("=TRANSPOSE(Data!B2:B4)"),
+        QStringLiteral("=Data!B2:B5*2"),
+        QStringLiteral("=SORT(Summary!C1#)"),
+        QStringLiteral("=SUM(Summary!A1#)"),
+        QStringLiteral("=INDIRECT(Calc!A1&\"!B3\")"),
+        QStringLiteral("=SUM(INDIRECT(\"Data!B2:B\"&ROW()))"),
+        QStringLiteral("=LET(x,Data!B2,y,x*3,y+1)"),
+        QStringLiteral("=SUM(Jan:Mar!B2)"),
+        QStringLiteral("=SUM(Amounts)"),
+        QStringLiteral("=Total+1"),
+        QStringLiteral("=Twice*2"),
+        QStringLiteral("=SUM(Dyn)"),
+        QStringLiteral("=COUNTA(A:A)"),
+        QStringLiteral("=VLOOKUP(\"y\",Data!A:C,2,FALSE)"),
+        QStringLiteral("=SUMIF(Data!A:A,\"x\",Data!B:B)"),
+        QStringLiteral("=SUBTOTAL(9,Data!B2:B9)"),
+        QStringLiteral("=OFFSET(Data!B2,1,0)"),
+        QStringLiteral("=IF(B1>20,\"hi\",\"lo\")"),
+        QStringLiteral("=MAX(A1:B6)"),
+        QStringLiteral("=ROW()+COLUMN()"),
+        QStringLiteral("=COUNT(Summary!A:A)"),
+    };
+    return formulas;
+}
+
+// The first cell whose shown value differs from a fresh calculation of a
+// copy of the workbook, told as "Sheet!A1 (formula): shown, fresh".
+inline std::optional<QString> firstDifferenceFromFresh(const LumeraDocument& doc) {
+    LumeraDocument fresh = doc;
+    WorkbookCalculator calculator;
+    calculator.recalculateAll(fresh);
+    for (int s = 0; s < doc.sheets.size(); ++s) {
+        const Sheet& kept = doc.sheets[s];
+        for (int r = 0; r < kept.rowCount(); ++r) {
+            for (int c = 0; c < kept.columnCount(); ++c) {
+                const Cell& cell = kept.cellAt(r, c);
+                const QString shown = cell.displayValue();
+                const QString computed = fresh.sheets[s].cellAt(r, c).displayValue();
+                if (shown != computed)
+                    return QStringLiteral("%1!%2 (%3) shows \"%4\", a fresh calculation \"%5\"")
+                        .arg(kept.name, CellAddress{c, r}.label(),
+                             cell.hasFormula() ? u'=' + cell.formula() : QStringLiteral("value"), shown, computed);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// What undoing everything must give back: sheets in order with their cells'
+// contents, formulas and shown values, the names and every sheet's rules.
+inline QStringList workbookText(const LumeraDocument& doc) {
+    QStringList out;
+    for (const Sheet& sheet : doc.sheets) {
+        out << QStringLiteral("sheet %1").arg(sheet.name);
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (cell.kind() == Cell::Kind::Empty && !cell.hasFormula() && cell.displayValue().isEmpty())
+                return;
+            out << QStringLiteral("%1!%2 %3 | %4")
+                       .arg(sheet.name, CellAddress{c, r}.label(),
+                            cell.hasFormula() ? u'=' + cell.formula() : cell.content().text(), cell.displayValue());
+        });
+        for (const ConditionalFormatRule& rule : sheet.conditionalFormats)
+            out << QStringLiteral("%1 rule %2:%3 %4 %5 %6 %7")
+                       .arg(sheet.name, CellAddress{rule.startCol, rule.startRow}.label(),
+                            CellAddress{rule.endCol, rule.endRow}.label(), rule.ruleType.formula1,
+                            rule.ruleType.formula2)
+                       .arg(int(rule.ruleType.kind))
+                       .arg(rule.ruleType.value1);
+        for (const DataValidationRule& rule : sheet.dataValidations)
+            out << QStringLiteral("%1 validation %2:%3 %4 %5 %6")
+                       .arg(sheet.name, CellAddress{rule.startCol, rule.startRow}.label(),
+                            CellAddress{rule.endCol, rule.endRow}.label(), rule.validationType.minFormula,
+                            rule.validationType.maxFormula)
+                       .arg(int(rule.validationType.kind));
+        for (const MergedRegion& m : sheet.mergedRegions)
+            out << QStringLiteral("%1 merged %2:%3")
+                       .arg(sheet.name, CellAddress{m.startCol, m.startRow}.label(),
+                            CellAddress{m.endCol, m.endRow}.label());
+    }
+    for (const NamedRange& name : doc.namedRanges)
+        out << QStringLiteral("name %1 %2 %3:%4 %5")
+                   .arg(name.name, name.sheetName.value_or(QString()), CellAddress{name.startCol, name.startRow}.label(),
+                        CellAddress{name.endCol, name.endRow}.label(), name.formula.value_or(QString()));
+    return out;
+}
+
+// The workbook a walk starts from, an editor over it as a window holds one,
+// and the commands of the steps.
+class Book {
+public:
+    explicit Book(quint32 seed)
+        : m_settings(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
+          m_binding(workbook(seed)), m_editor(m_binding, &m_undo, &m_preferences, QLocale::c()) {
+        m_editor.clipboard().setClipboard(&m_clip);
+        m_editor.macros().setLimits(std::chrono::minutes(10), qint64(1) << 30);
+        // The editor's calculators start from the workbook as opened.
+        m_binding.modify([&](LumeraDocument& d) { m_editor.context().calculators.recalculateAll(d); });
+    }
+
+    const LumeraDocument& doc() const { return m_binding.document(); }
+    EditorController& editor() { return m_editor; }
+    TestUndo& undoStack() { return m_undo; }
+
+    // Runs one step; returns what it did, as a user would say it.
+    QString run(const Step& step) {
+        const int sheets = int(doc().sheets.size());
+        const int s = step.sheet % sheets;
+        on(s);
+        const QString where = doc().sheets[s].name + u'!';
+        const CellAddress at{step.col, step.row};
+        const CellAddress end{step.col + step.cols - 1, step.row + step.rows - 1};
+        const QString range = where + at.label() + (step.rows * step.cols > 1 ? u':' + end.label() : QString());
+        EditorController& e = m_editor;
+        switch (step.op) {
+        case Op::TypeValue: {
+            const QString text = typedValues()[step.pick % typedValues().size()];
+            e.values().setCellValue(at, text);
+            return QStringLiteral("type \"%1\" in %2%3").arg(text, where, at.label());
+        }
+        case Op::TypeFormula: {
+            const QString text = typedFormulas()[step.pick % typedFormulas().size()];
+            e.values().setCellValue(at, text);
+            return QStringLiteral("type %1 in %2%3").arg(text, where, at.label());
+        }
+        case Op::Clear:
+            select(at, end);
+            e.values().clearContents();
+            return QStringLiteral("clear %1").arg(range);
+        case Op::ClearAll:
+            select(at, end);
+            e.formats().clearAll();
+            return QStringLiteral("clear all of %1").arg(range);
+        case Op::CopyPaste:
+        case Op::CutPaste:
+        case Op::PasteValues:
+        case Op::PasteFormulas:
+        case Op::PasteFormats: {
+            select(at, end);
+            step.op == Op::CutPaste ? e.clipboard().cutCell() : e.clipboard().copyCell();
+            const int t = step.toSheet % sheets;
+            on(t);
+            const CellAddress to{step.toCol, step.toRow};
+            select(to, to);
+            const QString target = doc().sheets[t].name + u'!' + to.label();
+            switch (step.op) {
+            case Op::PasteValues:
+                e.pasteSpecial().pasteSpecial(PasteSpecialMode::Values);
+                return QStringLiteral("copy %1, paste special values at %2").arg(range, target);
+            case Op::PasteFormulas:
+                e.pasteSpecial().pasteSpecial(PasteSpecialMode::Formulas);
+                return QStringLiteral("copy %1, paste special formulas at %2").arg(range, target);
+            case Op::PasteFormats:
+                e.pasteSpecial().pasteSpecial(PasteSpecialMode::Formatting);
+                return QStringLiteral("copy %1, paste special formats at %2").arg(range, target);
+            default:
+                e.clipboard().pasteCell();
+                return QStringLiteral("%1 %2, paste at %3")
+                    .arg(step.op == Op::CutPaste ? QStringLiteral("cut") : QStringLiteral("copy"), range, target);
+            }
+        }
+        case Op::FillDown:
+            select(at, end);
+            e.fills().fillDown();
+            return QStringLiteral("fill down %1").arg(range);
+        case Op::FillRight:
+            select(at, end);
+            e.fills().fillRight();
+            return QStringLiteral("fill right %1").arg(range);
+        case Op::AutoSum:
+            select(at, at);
+            e.fills().insertAutoSum();
+            return QStringLiteral("AutoSum at %1%2").arg(where, at.label());
+        case Op::InsertRows:
+            select(at, end);
+            e.rowsAndColumns().insertRowAbove();
+            return QStringLiteral("insert rows above %1").arg(range);
+        case Op::DeleteRows:
+            select(at, end);
+            e.rowsAndColumns().deleteSelectedRow();
+            return QStringLiteral("delete the rows of %1").arg(range);
+        case Op::InsertColumns:
+            select(at, end);
+            e.rowsAndColumns().insertColumnLeft();
+            return QStringLiteral("insert columns left of %1").arg(range);
+        case Op::DeleteColumns:
+            select(at, end);
+            e.rowsAndColumns().deleteSelectedColumn();
+            return QStringLiteral("delete the columns of %1").arg(range);
+        case Op::SortAscending:
+        case Op::SortDescending:
+            select(at, at);
+            e.sorting().sortColumn(step.op == Op::SortAscending);
+            return QStringLiteral("sort %1 at %2%3")
+                .arg(step.op == Op::SortAscending ? QStringLiteral("ascending") : QStringLiteral("descending"), where,
+                     at.label());
+        case Op::SortByTwoKeys: {
+            select(at, at);
+            e.sorting().multiSortOnAppear();
+            {
+                auto action = e.state().action();
+                e.state().sort.sortKey1Col = step.pick % 3;
+                e.state().sort.sortKey2Col = (step.pick + 1) % 3;
+                e.state().sort.sortKey2Asc = step.pick % 2 == 0;
+            }
+            e.sorting().performMultiSort();
+            return QStringLiteral("sort by columns %1 and %2 at %3%4")
+                .arg(step.pick % 3 + 1)
+                .arg((step.pick + 1) % 3 + 1)
+                .arg(where, at.label());
+        }
+        case Op::Filter: {
+            // The filter is no step of its own: what reads hidden rows follows it.
+            select(at, at);
+            if (!e.state().view.autoFilterEnabled())
+                e.panes().toggleAutoFilter();
+            const QString value = typedValues()[step.pick % 6];
+            e.filters().toggleFilterValue(step.col, value);
+            return QStringLiteral("filter out \"%1\" in column %2 at %3%4")
+                .arg(value)
+                .arg(step.col + 1)
+                .arg(where, at.label());
+        }
+        case Op::RemoveDuplicates: {
+            select(at, at);
+            e.dataTools().removeDuplicatesOnAppear();
+            {
+                auto action = e.state().action();
+                e.state().dataTools.rdSelectedColumns = QSet<int>{step.pick % 3};
+            }
+            e.dataTools().performRemoveDuplicates();
+            return QStringLiteral("remove duplicates of column %1 at %2%3")
+                .arg(step.pick % 3 + 1)
+                .arg(where, at.label());
+        }
+        case Op::Subtotals: {
+            select(at, at);
+            e.dataTools().subtotalsOnAppear();
+            {
+                auto action = e.state().action();
+                e.state().dataTools.stGroupByCol = step.pick % 2;
+                e.state().dataTools.stSubtotalCols = QSet<int>{1 + step.pick % 2};
+            }
+            e.dataTools().performSubtotals();
+            return QStringLiteral("subtotals by column %1 at %2%3").arg(step.pick % 2 + 1).arg(where, at.label());
+        }
+        case Op::TextToColumns:
+            select(at, end);
+            e.dataTools().textToColumnsOnAppear();
+            e.dataTools().performTextToColumns();
+            return QStringLiteral("text to columns on %1").arg(range);
+        case Op::ReplaceAll: {
+            static const char* pairs[][2] = {{"2", "3"}, {"x", "w"}, {"Data", "Jan"}, {"B", "C"}, {"1", ""}};
+            const auto& pair = pairs[step.pick % 5];
+            {
+                auto action = e.state().action();
+                e.state().find.findText = QString::fromUtf8(pair[0]);
+                e.state().find.replaceText = QString::fromUtf8(pair[1]);
+                e.state().find.findSearchFormulas = step.pick % 2 == 0;
+            }
+            select(at, at);
+            e.find().performFind();
+            e.find().replaceAllMatches();
+            return QStringLiteral("replace all \"%1\" by \"%2\" on %3")
+                .arg(QString::fromUtf8(pair[0]), QString::fromUtf8(pair[1]), doc().sheets[s].name);
+        }
+        case Op::AddSheet:
+            e.sheetTabs().addNewSheet();
+            return QStringLiteral("add a sheet");
+        case Op::RenameSheet: {
+            static const char* names[] = {"Data", "Jan", "Mar", "Sums", "List", "Feb"};
+            const QString name = QString::fromUtf8(names[step.pick % 6]) + (step.pick % 4 == 0 ? QString() : QStringLiteral("2"));
+            const QString old = doc().sheets[s].name;
+            e.sheetTabs().renameSheet(doc().sheets[s].id, name);
+            return QStringLiteral("rename %1 to %2").arg(old, name);
+        }
+        case Op::DeleteSheet: {
+            const QString old = doc().sheets[s].name;
+            e.sheetTabs().deleteSheet(doc().sheets[s].id);
+            return QStringLiteral("delete sheet %1").arg(old);
+        }
+        case Op::DuplicateSheet:
+            e.sheetTabs().duplicateSheet(doc().sheets[s].id);
+            return QStringLiteral("duplicate sheet %1").arg(doc().sheets[s].name);
+        case Op::MoveSheet: {
+            const QString old = doc().sheets[s].name;
+            e.sheetTabs().moveSheet(doc().sheets[s].id, step.toSheet % sheets);
+            return QStringLiteral("move sheet %1 to place %2").arg(old).arg(step.toSheet % sheets + 1);
+        }
+        case Op::AddName: {
+            static const char* names[][2] = {{"Extra", "Data!$B$2:$B$4"}, {"Rate", "=Jan!$B$2/10"},
+                                             {"Amounts", "Data!$C$2:$C$9"}, {"Cols", "Data!$A:$B"}};
+            const auto& name = names[step.pick % 4];
+            e.dataTools().nameManagerOnAppear();
+            nameManager(QString::fromUtf8(name[0]), QString::fromUtf8(name[1]));
+            return QStringLiteral("add the name %1 for %2").arg(QString::fromUtf8(name[0]), QString::fromUtf8(name[1]));
+        }
+        case Op::EditName:
+        case Op::RenameName:
+        case Op::DeleteName: {
+            const QList<NamedRange>& names = doc().namedRanges;
+            if (names.isEmpty())
+                return QStringLiteral("(no name to change)");
+            const NamedRange name = names[step.pick % names.size()];
+            if (step.op == Op::DeleteName) {
+                e.dataTools().deleteNamedRange(name.id);
+                return QStringLiteral("delete the name %1").arg(name.name);
+            }
+            e.dataTools().editNamedRange(name.id);
+            if (step.op == Op::RenameName) {
+                const QString renamed = name.name + QStringLiteral("X");
+                nameManager(renamed, e.state().dataTools.nmRefersTo());
+                return QStringLiteral("rename the name %1 to %2").arg(name.name, renamed);
+            }
+            static const char* refersTo[] = {"Data!$B$3:$B$6", "=SUM(Data!$B:$B)/4", "Jan!$B$1:$B$3", "Calc!$A$1"};
+            const QString text = QString::fromUtf8(refersTo[step.pick % 4]);
+            nameManager(name.name, text);
+            return QStringLiteral("make the name %1 refer to %2").arg(name.name, text);
+        }
+        case Op::Merge:
+            select(at, end);
+            e.formats().toggleMergeCells();
+            return QStringLiteral("merge or unmerge %1").arg(range);
+        case Op::Bold:
+            select(at, end);
+            e.formats().toggleBold();
+            return QStringLiteral("bold %1").arg(range);
+        case Op::NumberFormat:
+            select(at, end);
+            e.formats().setNumberFormatCode(step.pick % 2 ? QStringLiteral("0.00") : QStringLiteral("0%"));
+            return QStringLiteral("number format of %1").arg(range);
+        case Op::ConditionalRule: {
+            static const char* bounds[] = {"=Data!$B$3", "20", "=SUM(Jan:Mar!$B$1)", "=Total/10"};
+            select(at, end);
+            {
+                auto action = e.state().action();
+                e.state().conditionalFormat.cfRuleType = QStringLiteral("greaterThan");
+                e.state().conditionalFormat.cfValue1 = QString::fromUtf8(bounds[step.pick % 4]);
+            }
+            e.conditionalFormats().applyConditionalFormatRule();
+            return QStringLiteral("highlight %1 above %2").arg(range, QString::fromUtf8(bounds[step.pick % 4]));
+        }
+        case Op::RemoveRules:
+            e.conditionalFormats().clearRules();
+            return QStringLiteral("remove the rules of %1").arg(doc().sheets[s].name);
+        case Op::ValidationRule: {
+            select(at, end);
+            e.dataTools().dataValidationOnAppear();
+            {
+                auto action = e.state().action();
+                e.state().dataTools.dvType = QStringLiteral("decimal");
+                e.state().dataTools.dvMin = QStringLiteral("=-Data!$B$2*100");
+                e.state().dataTools.dvMax = QStringLiteral("=SUM(Data!$B:$B)*10");
+            }
+            e.dataTools().applyDataValidation();
+            return QStringLiteral("allow decimals on %1").arg(range);
+        }
+        case Op::GoalSeek: {
+            {
+                auto action = e.state().action();
+                e.state().whatIf.gsTargetCell = QStringLiteral("C2");
+                e.state().whatIf.gsTargetValue = QString::number(10 + step.pick % 50);
+                e.state().whatIf.gsChangingCell = QStringLiteral("B2");
+            }
+            e.whatIf().performGoalSeek();
+            return QStringLiteral("goal seek %1C2 to %2 by B2").arg(where).arg(10 + step.pick % 50);
+        }
+        case Op::Macro: {
+            const QString script = QStringLiteral("setRef('%1', %2); recalculate();").arg(at.label()).arg(step.pick);
+            {
+                auto action = e.state().action();
+                e.state().macros.macroScript = script;
+            }
+            e.macros().executeMacro();
+            return QStringLiteral("run the macro %1 on %2").arg(script, doc().sheets[s].name);
+        }
+        case Op::Undo:
+        case Op::Redo: {
+            int n = 0;
+            for (int k = 0; k < 1 + step.pick % 3; ++k)
+                n += step.op == Op::Undo ? m_undo.undo() : m_undo.redo();
+            return QStringLiteral("%1 %2").arg(step.op == Op::Undo ? QStringLiteral("undo") : QStringLiteral("redo")).arg(n);
+        }
+        }
+        return {};
+    }
+
+    // Turns a filter off: a filter is no undo step, so the walk's end takes it
+    // away before it undoes everything.
+    void clearFilter() {
+        if (m_editor.state().view.autoFilterEnabled())
+            m_editor.panes().toggleAutoFilter();
+    }
+
+private:
+    void on(int sheet) {
+        auto action = m_editor.state().action();
+        m_editor.state().selection.activeSheetIndex = sheet;
+    }
+    void select(const CellAddress& from, const CellAddress& to) {
+        auto action = m_editor.state().action();
+        m_editor.state().selection.selectedCell = from;
+        m_editor.state().selection.selectionEnd = from == to ? OptionalAddress() : OptionalAddress(to);
+    }
+    void nameManager(const QString& name, const QString& refersTo) {
+        {
+            auto action = m_editor.state().action();
+            m_editor.state().dataTools.nmName = name;
+            m_editor.state().dataTools.nmRefersTo = refersTo;
+        }
+        m_editor.dataTools().saveNamedRange();
+    }
+
+    // The seed's workbook: Data holds a list (item, amount, twice the amount);
+    // Jan to Mar a few figures; Summary spills SORT, UNIQUE, FILTER,
+    // TRANSPOSE and SEQUENCE of Data and of its own spills and sums them; Calc
+    // reads Data through INDIRECT of a sheet named in a cell, LET, whole
+    // columns, a range of sheets, names of ranges and of expressions, an
+    // array formula and Summary's sum; Data reads Calc back; Data's amounts
+    // carry a conditional rule and a validation rule with formula bounds.
+    static LumeraDocument workbook(quint32 seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](int n) { return int(random() % quint32(n)); };
+        QList<Sheet> sheets;
+        for (const char* name : {"Data", "Jan", "Feb", "Mar", "Summary", "Calc"})
+            sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 12, 8));
+        LumeraDocument d(sheets);
+        const auto put = [&](int sheet, const char* ref, const QString& text) {
+            const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
+            Cell* cell = d.sheets[sheet].cellPtr(p->row, p->col);
+            text.startsWith(u'=') ? cell->setFormula(text.mid(1)) : cell->setValue(text);
+            return cell;
+        };
+        put(0, "A1", QStringLiteral("Item"));
+        put(0, "B1", QStringLiteral("Amt"));
+        put(0, "C1", QStringLiteral("Twice"));
+        const char* items[] = {"x", "y", "z", "w"};
+        for (int r = 2; r <= 9; ++r) {
+            const QByteArray row = QByteArray::number(r);
+            put(0, "A" + row, QString::fromUtf8(items[below(4)]));
+            put(0, "B" + row, QString::number(1 + below(60)));
+            put(0, "C" + row, QStringLiteral("=B%1*2").arg(r));
+        }
+        put(0, "E1", QStringLiteral("=Calc!A5+1"));
+        for (int month = 1; month <= 3; ++month)
+            for (const char* ref : {"B1", "B2", "B3"})
+                put(month, ref, QString::number(below(20)));
+        const char* summary[][2] = {
+            {"A1", "=SORT(Data!B2:B9,1,-1)"},  {"B1", "=SUM(A1:A12)"},
+            {"C1", "=UNIQUE(Data!A2:A9)"},     {"D1", "=FILTER(Data!B2:B9,Data!B2:B9>25,\"none\")"},
+            {"E1", "=TRANSPOSE(Data!B2:B4)"},  {"E3", "=SEQUENCE(2,1,Jan!B1)"},
+            {"F3", "=SORT(C1#,1,-1)"},         {"G3", "=COUNTA(C1#)+SUM(A1#)"},
+            {"H1", "=COUNT(A:A)+COUNTA(C:C)"},
+        };
+        for (const auto& [ref, text] : summary)
+            put(4, ref, QString::fromUtf8(text));
+        const char* calc[][2] = {
+            {"A1", "Data"},
+            {"A2", "=SUM(INDIRECT(A1&\"!B2:B9\"))"},
+            {"A3", "=LET(s,SUM(Data!B:B),n,COUNT(Data!B:B),s/n)"},
+            {"A4", "=SUM(Jan:Mar!B1)"},
+            {"A5", "=Summary!B1*2"},
+            {"A6", "=SUM(Amounts)"},
+            {"A7", "=Total"},
+            {"A8", "=SUM(Dyn)"},
+            {"A9", "=COUNTIF(Data!A:A,\"x\")+SUMIF(Data!A:A,\"y\",Data!C:C)"},
+            {"A10", "=SUBTOTAL(9,Data!B2:B9)"},
+            {"A11", "=Twice+MAX(Summary!A:A)"},
+            {"B1", "=SUM(C1:C3)"},
+        };
+        for (const auto& [ref, text] : calc)
+            put(5, ref, QString::fromUtf8(text));
+        // An array formula as a file holds one: its cell and the flagged cells of its range.
+        put(5, "C1", QStringLiteral("=Data!B2:B4*10"))->setArrayFormula(true);
+        for (const char* ref : {"C2", "C3"})
+            put(5, ref, QString())->setSpillResult(true);
+        const auto name = [&](const char* n, const char* formula) {
+            NamedRange r;
+            r.name = QString::fromUtf8(n);
+            r.formula = QString::fromUtf8(formula);
+            r.workbookScope = true;
+            d.namedRanges.append(r);
+        };
+        NamedRange amounts;
+        amounts.name = QStringLiteral("Amounts");
+        amounts.sheetName = QStringLiteral("Data");
+        amounts.workbookScope = true;
+        amounts.startCol = amounts.endCol = 1;
+        amounts.startRow = 1, amounts.endRow = 8; // Data!B2:B9
+        d.namedRanges.append(amounts);
+        name("Total", "Summary!$B$1");
+        name("Twice", "Data!$B$2*2");
+        name("Dyn", "OFFSET(Data!$B$2,0,0,COUNTA(Data!$B:$B)-1,1)");
+        ConditionalFormatRule rule;
+        rule.ruleType = ConditionalRuleType::plain(ConditionalRuleType::Kind::GreaterThan);
+        rule.ruleType.formula1 = QStringLiteral("Calc!$A$3");
+        rule.startCol = rule.endCol = 1;
+        rule.startRow = 1, rule.endRow = 8;
+        d.sheets[0].conditionalFormats.append(rule);
+        DataValidationRule valid;
+        valid.validationType.kind = ValidationType::Kind::Decimal;
+        valid.validationType.minFormula = QStringLiteral("-Jan!$B$1*1000-1000");
+        valid.validationType.maxFormula = QStringLiteral("SUM(Data!$B:$B)*100+1000");
+        valid.startCol = valid.endCol = 1;
+        valid.startRow = 1, valid.endRow = 8;
+        valid.errorStyle = ValidationErrorStyle::Warning;
+        d.sheets[0].dataValidations.append(valid);
+        return d;
+    }
+
+    QTemporaryDir m_dir;
+    QSettings m_settings;
+    Preferences m_preferences{&m_settings};
+    DocumentBinding m_binding;
+    TestUndo m_undo;
+    FakeClipboard m_clip;
+    EditorController m_editor;
+};
+
+// Draws `count` steps from `seed`: cells within the sheets' first rows and
+// columns (a little past what they hold), ranges up to 3 by 3.
+inline std::vector<Step> drawSteps(quint32 seed, int count) {
+    std::mt19937 random(seed ^ 0x5eedu);
+    const auto below = [&](int n) { return int(random() % quint32(n)); };
+    int total = 0;
+    for (const Weighted& w : commandTable())
+        total += w.weight;
+    std::vector<Step> steps;
+    steps.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Step s;
+        int roll = below(total);
+        for (const Weighted& w : commandTable()) {
+            if (roll < w.weight) {
+                s.op = w.op;
+                break;
+            }
+            roll -= w.weight;
+        }
+        s.sheet = below(8);
+        s.row = below(12);
+        s.col = below(8);
+        s.rows = 1 + (below(3) == 0 ? below(3) : 0);
+        s.cols = 1 + (below(3) == 0 ? below(3) : 0);
+        s.toSheet = below(8);
+        s.toRow = below(12);
+        s.toCol = below(8);
+        s.pick = below(1000);
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+// How a walk ended: the step it failed at (-1 once every step was right, the
+// count of steps when the undo of everything failed) and why.
+struct Outcome {
+    int failedAt = -1;
+    QString why;
+    QStringList said; // each step as it was done
+    qint64 commands = 0; // steps that changed the undo stack
+    bool failed() const { return !why.isEmpty(); }
+};
+
+// Plays `steps` on a new workbook of `seed`, checking after every step, then
+// undoes everything and compares with the start.
+inline Outcome play(quint32 seed, const std::vector<Step>& steps) {
+    Outcome out;
+    Book book(seed);
+    const QStringList start = workbookText(book.doc());
+    if (const auto wrong = firstDifferenceFromFresh(book.doc())) {
+        out.failedAt = 0;
+        out.why = QStringLiteral("the workbook as made: ") + *wrong;
+        return out;
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const size_t before = book.undoStack().done;
+        out.said << book.run(steps[i]);
+        out.commands += book.undoStack().done != before;
+        if (const auto wrong = firstDifferenceFromFresh(book.doc())) {
+            out.failedAt = int(i);
+            out.why = *wrong;
+            return out;
+        }
+    }
+    book.clearFilter();
+    while (book.undoStack().undo()) {
+        if (const auto wrong = firstDifferenceFromFresh(book.doc())) {
+            out.failedAt = int(steps.size());
+            out.why = QStringLiteral("undoing everything: ") + *wrong;
+            return out;
+        }
+    }
+    const QStringList end = workbookText(book.doc());
+    if (end != start) {
+        qsizetype k = 0;
+        while (k < start.size() && k < end.size() && start[k] == end[k])
+            ++k;
+        out.failedAt = int(steps.size());
+        out.why = QStringLiteral("undoing everything gives back \"%1\" where the start held \"%2\"")
+                      .arg(k < end.size() ? end[k] : QStringLiteral("nothing"),
+                           k < start.size() ? start[k] : QStringLiteral("nothing"));
+    }
+    return out;
+}
+
+// The shortest sequence found that still fails: cut at the failing step,
+// then steps dropped, in halves down to one at a time, while it fails.
+inline std::vector<Step> shrink(quint32 seed, std::vector<Step> steps, const Outcome& failed) {
+    if (failed.failedAt >= 0 && failed.failedAt < int(steps.size()))
+        steps.resize(size_t(failed.failedAt) + 1);
+    for (size_t chunk = std::max<size_t>(steps.size() / 2, 1); chunk >= 1; chunk /= 2) {
+        for (size_t from = 0; from < steps.size();) {
+            std::vector<Step> fewer = steps;
+            fewer.erase(fewer.begin() + qsizetype(from), fewer.begin() + qsizetype(std::min(from + chunk, fewer.size())));
+            const Outcome o = play(seed, fewer);
+            if (!fewer.empty() && o.failed()) {
+                if (o.failedAt >= 0 && o.failedAt < int(fewer.size()))
+                    fewer.resize(size_t(o.failedAt) + 1);
+                steps = std::move(fewer);
+            } else {
+                from += chunk;
+            }
+        }
+        if (chunk == 1)
+            break;
+    }
+    return steps;
+}
+
+// A failing walk told for a person: the seed, why, and the shortest steps.
+inline QString report(quint32 seed, const std::vector<Step>& steps, const Outcome& failed) {
+    const std::vector<Step> shortest = shrink(seed, steps, failed);
+    const Outcome again = play(seed, shortest);
+    QString text = QStringLiteral("seed %1 fails at step %2 of %3: %4\nshortest sequence (%5 steps):\n")
+                       .arg(seed)
+                       .arg(failed.failedAt + 1)
+                       .arg(steps.size())
+                       .arg(failed.why)
+                       .arg(shortest.size());
+    for (qsizetype i = 0; i < again.said.size(); ++i)
+        text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(again.said[i]);
+    text += QStringLiteral("then: %1\n").arg(again.why);
+    return text;
+}
+
+} // namespace walk
