@@ -940,6 +940,17 @@ std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::Cas
     return kept;
 }
 
+std::shared_ptr<const ApproximateMatch> FunctionArgs::keptHalving(int i, ApproximateMatch::Kind kind) const {
+    if (!m_kept || pinned(i) || !has(i))
+        return nullptr;
+    std::shared_ptr<const ApproximateMatch>& kept = (*m_kept)[i].halving[int(kind)];
+    if (!kept) {
+        const AggregateSource list = aggregateValues(i);
+        kept = std::make_shared<ApproximateMatch>(list.values, kind, list.pastRow, list.pastRows);
+    }
+    return kept;
+}
+
 QList<double> FunctionArgs::allNumbers(Errors errors) const {
     QList<double> out;
     for (int i = 0; i < count(); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/CellRange.h"
+#include "formula/functions/ApproximateMatch.h"
 #include "formula/functions/BuiltinFunction.h"
 #include "formula/FormulaNode.h"
 #include "formula/FormulaValue.h"
@@ -124,6 +125,9 @@ public:
     // values (aggregateValues, its tail included) for exact lookups, built
     // once for all; null otherwise, and the caller searches the values itself.
     std::shared_ptr<const ExactKeyIndex> keptExactIndex(int i, Qt::CaseSensitivity cs) const;
+    // The same for the halving search of the argument's values of one kind
+    // (aggregateValues, its tail included).
+    std::shared_ptr<const ApproximateMatch> keptHalving(int i, ApproximateMatch::Kind kind) const;
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
@@ -287,6 +291,7 @@ private:
         std::shared_ptr<const QList<double>> sorted;
         std::optional<FormulaError> sortedError;
         std::shared_ptr<const ExactKeyIndex> exact[2]; // by case sensitivity
+        std::shared_ptr<const ApproximateMatch> halving[3]; // by kind
         std::optional<std::optional<Areas>> picked; // what areas() found
         std::optional<FormulaError> pickedError;
     };

@@ -170,73 +170,27 @@ ArgResult<Search> searchMode(const FunctionArgs& a, int i) {
     }
 }
 
-// What halving finds in a list in order: the key's own value (the first of
-// equal ones), else for `nearest` -1 the next smaller value, for 1 the next
-// larger one, for 0 nothing. Only values of the key's kind take part
+// What halving finds in a list argument in order: the key's own value (the
+// first of equal ones), else for `nearest` -1 the next smaller value, for 1
+// the next larger one, for 0 nothing. Only values of the key's kind take part
 // (numbers among numbers, texts among texts without regard to case, logical
 // values among logical values), as in the approximate lookups; over a list
-// out of order, what halving finds there.
-struct Halving {
-    qsizetype position = -1;
-    bool exact = false;
-};
-Halving halvingFind(const FunctionArgs::AggregateSource& list, const FormulaValue& key, int nearest,
-                    bool descending) {
-    EvaluationBudget::chargeReads(list.values.size());
+// out of order, what halving finds there. The values of the kind are
+// gathered once: for all the elements when the body runs once per element,
+// for the calculation over a large stable range, else from `list`.
+ApproximateMatch::Found halvingFind(const FunctionArgs& a, int listArg, const FunctionArgs::AggregateSource& list,
+                                    const FormulaValue& key, int nearest, bool descending) {
     const auto kind = ApproximateMatch::kindOf(key);
     if (!kind)
         return {};
-    const auto ofKind = [&](const FormulaValue& v) { return ApproximateMatch::kindOf(v) == kind; };
-    std::vector<qsizetype> held;
-    for (qsizetype p = 0; p < list.values.size(); ++p) {
-        if (ofKind(list.values[p]))
-            held.push_back(p);
+    std::shared_ptr<const ApproximateMatch> search = a.keptHalving(listArg, *kind);
+    if (!search) {
+        if (const auto range = a.listRange(listArg); range && a.isStableRange(*range))
+            search = ApproximateMatch::kept(a.resolver(), *range, *kind);
     }
-    // The tail's values of the kind follow, read again for each of its rows.
-    std::vector<qsizetype> tailColumns;
-    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c) {
-        if (ofKind(list.pastRow[c]))
-            tailColumns.push_back(c);
-    }
-    const qsizetype heldCount = qsizetype(held.size()), tailKinds = qsizetype(tailColumns.size());
-    const qsizetype count = heldCount + (tailKinds ? tailKinds * qsizetype(list.pastRows) : 0);
-    const auto positionAt = [&](qsizetype i) {
-        if (i < heldCount)
-            return held[size_t(i)];
-        const qsizetype t = i - heldCount;
-        return list.values.size() + (t / tailKinds) * list.pastRow.size() + tailColumns[size_t(t % tailKinds)];
-    };
-    const auto valueAt = [&](qsizetype i) -> const FormulaValue& {
-        return i < heldCount ? list.values[held[size_t(i)]]
-                             : list.pastRow[tailColumns[size_t((i - heldCount) % tailKinds)]];
-    };
-    // The first index at which `passed` holds, halving as if it held from
-    // some index on.
-    const auto firstWhere = [&](const auto& passed) {
-        qsizetype low = 0, high = count;
-        while (low < high) {
-            const qsizetype mid = low + (high - low) / 2;
-            if (passed(FormulaEvaluator::compare(valueAt(mid), key)))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        return low;
-    };
-    // Where the key's own values begin and end in the list's order.
-    const qsizetype from = firstWhere([&](int c) { return descending ? c <= 0 : c >= 0; });
-    const qsizetype to = firstWhere([&](int c) { return descending ? c < 0 : c > 0; });
-    // Over values out of order the bounds may cross values of other sizes:
-    // only a value equal to the key is its own.
-    if (from < to && FormulaEvaluator::compare(valueAt(from), key) == 0)
-        return {positionAt(from), true};
-    // Past the key's place come the larger values (ascending) or the smaller.
-    const bool after = descending ? nearest < 0 : nearest > 0;
-    if (nearest == 0)
-        return {};
-    if (after)
-        return from < count ? Halving{positionAt(from), false} : Halving{};
-    return from > 0 ? Halving{positionAt(from - 1), false} : Halving{};
+    if (!search)
+        search = std::make_shared<ApproximateMatch>(list.values, *kind, list.pastRow, list.pastRows);
+    return search->halve(key, descending, nearest);
 }
 
 // The first position of a list's values the key matches (-1: none); the
@@ -365,7 +319,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
     const auto nearestResult = [&](qsizetype p) { return p >= 0 && p < resultCount ? block.at(p) : missing; };
 
     if (*search == Search::Ascending || *search == Search::Descending) {
-        const Halving found = halvingFind(keys, lookup, nearest ? int(mode) : 0, *search == Search::Descending);
+        const auto found = halvingFind(a, 1, keys, lookup, nearest ? int(mode) : 0, *search == Search::Descending);
         if (found.position >= 0 && (found.exact || found.position < resultCount))
             return block.at(found.position);
         return missing;
@@ -548,7 +502,7 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     switch (*search) {
     case Search::Ascending:
     case Search::Descending:
-        return position(halvingFind(a.aggregateValues(1), lookup, exact ? 0 : below ? -1 : 1,
+        return position(halvingFind(a, 1, a.aggregateValues(1), lookup, exact ? 0 : below ? -1 : 1,
                                     *search == Search::Descending)
                             .position);
     case Search::LastToFirst: {

@@ -184,6 +184,15 @@ TEST(LookupFunctions, SearchModes) {
                          {"=XMATCH(\"apple\",A1:A6&\"\",0,-1)", "5"},
                          {"=XLOOKUP(4,C1:C6+0,B1:B6,\"none\",-1,-1)", "30"},
                          {"=XMATCH(5,C1:C6*1,0,2)", "4"},
+                         // Keys taken element by element share one search of
+                         // the list: each key of each kind is found among its kind.
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({3,4,0,9},C1:C6,0,2),\"-\"))", "2,-,-,6"},
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({4,0,10},C1:C6,1,2),\"-\"))", "4,1,-"},
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({4,0,10},D1:D6*1,-1,-2),\"-\"))", "4,-,1"},
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({3,\"B\",8,TRUE,\"c\"},{1,3,\"a\",\"b\",5,8,TRUE},0,2),\"-\"))",
+                          "2,4,6,7,-"},
+                         {"=TEXTJOIN(\",\",FALSE,XLOOKUP({\"banana\",\"cherry\",\"fig\"},E1:E4,B1:B4,\"none\",-1,2))",
+                          "20,30,40"},
                      });
 }
 
