@@ -191,6 +191,7 @@ TEST(LookupFunctions, SearchModes) {
                          {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({4,0,10},D1:D6*1,-1,-2),\"-\"))", "4,-,1"},
                          {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({3,\"B\",8,TRUE,\"c\"},{1,3,\"a\",\"b\",5,8,TRUE},0,2),\"-\"))",
                           "2,4,6,7,-"},
+                         {"=SUM(XMATCH({3,9},C:C,0,2))", "8"},
                          {"=TEXTJOIN(\",\",FALSE,XLOOKUP({\"banana\",\"cherry\",\"fig\"},E1:E4,B1:B4,\"none\",-1,2))",
                           "20,30,40"},
                      });
