@@ -1962,11 +1962,13 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
     // Functions taken element by element whose every call reads a long list
     // again: statistics over a million lifted over 20,000 x, lookups halving
     // or walking from the end lifted over 20,000-100,000 keys. Each call past
-    // the first is charged what it reads; PERCENTRANK sorts its list once.
+    // the first is charged what it reads; PERCENTRANK sorts its list once and
+    // the halving lookups gather it once, so they compute.
     const struct {
         const char* name;
         const char* formula;
         std::function<QByteArray()> total; // what it computes
+        bool computes = false;              // never the allowance's #NUM!
     } lifted[] = {
         {"Forecast", "SUM(FORECAST(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(1000000)))",
          [] { return QByteArray("200010000"); }},
@@ -1982,7 +1984,7 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
          [] { return QByteArray("10000010000"); }},
         {"XLookupHalving",
          "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,2))",
-         [] { return QByteArray("5000050000"); }},
+         [] { return QByteArray("5000050000"); }, true},
         {"XLookupFromTheEnd",
          "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,-1))",
          [] { return QByteArray("200010000"); }},
@@ -1994,7 +1996,8 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  [formula = QByteArray(l.formula)](const QString& in) {
                                      writeOneRow(in, "<c r=\"A1\"><f>" + formula + "</f></c>");
                                  },
-                                 "lifted.csv", Expect::Opens, true, firstLineIsOrLimit(l.total())});
+                                 "lifted.csv", Expect::Opens, true,
+                                 l.computes ? firstLineIs(l.total()) : firstLineIsOrLimit(l.total())});
     // A million shared formulas of a 5 MB file, each within what one formula
     // may make alone: a quarter of a column from nothing, repeated texts, a
     // 60 x 60 MAKEARRAY of LAMBDA calls. Together their floors stay within

@@ -44,8 +44,9 @@ bool isLetter(char32_t c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     return QChar::isLetter(c);
 }
+// A defined name may start or go on with a backslash (\Tax), as the names dialog allows.
 bool isIdentifierStart(char32_t c) {
-    return isLetter(c) || c == '$' || c == '_';
+    return isLetter(c) || c == '$' || c == '_' || c == '\\';
 }
 bool isIdentifierPart(char32_t c) {
     return isIdentifierStart(c) || isDigitLike(c) || c == '.' || (c > 0x7f && QChar::isMark(c));
@@ -341,7 +342,12 @@ QList<Token> FormulaTokenizer::tokenize(int maxNesting) {
         } else if (c == '#' && (readRefError(tokens) || readErrorLiteral(tokens))) {
             // "#REF!", also where a reference was deleted; "#N/A" and the other error constants.
         } else {
+            // A character the grammar does not know ("A1#", "A1?+1") is never
+            // passed over: the formula would mean something else than typed.
             advance();
+            const QString shown = QChar::isPrint(c) ? u'"' + m_text.mid(begin, m_pos - begin).toString() + u'"'
+                                                    : QStringLiteral("U+%1").arg(quint32(c), 4, 16, QChar(u'0')).toUpper();
+            tokens.append(simple(Token::Kind::Invalid, begin, m_pos, QStringLiteral("Unexpected character ") + shown));
         }
     }
     markIntersections(tokens);

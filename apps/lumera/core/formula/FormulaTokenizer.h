@@ -8,8 +8,8 @@
 
 // Turns the text of one formula into tokens. Never fails: text it cannot read
 // becomes an Invalid token (unterminated text or sheet name, malformed number,
-// a sheet name without a reference), which the parser reports. Characters it
-// has no use for are skipped. The text's leading "=" is not removed here; "="
+// a sheet name without a reference, a character the grammar does not know),
+// which the parser reports. The text's leading "=" is not removed here; "="
 // is the equality operator wherever it stands. A name followed by "!" is a
 // sheet name, also when it starts with digits ("2020Q1!A1"); "[1]Sheet1!A1"
 // and "'[1]My Sheet'!A1" name a sheet of another workbook, read as the sheet

@@ -125,3 +125,30 @@ qsizetype ApproximateMatch::find(const FormulaValue& key, bool descending) const
     }
     return found < 0 ? -1 : positionAt(found);
 }
+
+ApproximateMatch::Found ApproximateMatch::halve(const FormulaValue& key, bool descending, int nearest) const {
+    if (kindOf(key) != m_kind)
+        return {};
+    const double number = key.isNumber() ? key.numberValue() : key.isBool() && key.boolValue() ? 1 : 0;
+    const QString text = key.isText() ? TextUnits::foldedForOrder(key.textValue()) : QString();
+    // The first index not below the key (ascending) or not above it, halving
+    // as if every later one were so too.
+    const qsizetype n = count();
+    qsizetype low = 0, high = n;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        const int c = compareAt(mid, number, text);
+        if (descending ? c <= 0 : c >= 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    if (low < n && compareAt(low, number, text) == 0)
+        return {positionAt(low), true};
+    // Past the key's place come the larger values (ascending) or the smaller.
+    if (nearest == 0)
+        return {};
+    if (descending ? nearest < 0 : nearest > 0)
+        return low < n ? Found{positionAt(low), false} : Found{};
+    return low > 0 ? Found{positionAt(low - 1), false} : Found{};
+}

@@ -43,6 +43,15 @@ public:
 
     // The 0-based position found for a key of this kind; -1: none.
     qsizetype find(const FormulaValue& key, bool descending) const;
+    // The halving of XLOOKUP and XMATCH: the first value equal to the key
+    // (`exact`), else for `nearest` -1 the next smaller value, for 1 the next
+    // larger one, for 0 none (position -1). Over values out of order only a
+    // value equal to the key is found as equal.
+    struct Found {
+        qsizetype position = -1;
+        bool exact = false;
+    };
+    Found halve(const FormulaValue& key, bool descending, int nearest) const;
     // What the search takes in memory, roughly.
     qint64 bytes() const;
 

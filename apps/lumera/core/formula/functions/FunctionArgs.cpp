@@ -184,8 +184,12 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
                     !EvaluationBudget::chargeRead(element[i].textValue().size()))
                     return FormulaValue(FormulaError::InvalidNumber);
             }
+            // A call that gives several values for one element (XLOOKUP's
+            // row) gives its first there: arrays hold no arrays.
             FormulaValue v = once(element);
             calls.next();
+            if (v.isArray())
+                v = v.arrayValue().elementCount() ? FormulaValue(v.arrayValue().at(0, 0)) : FormulaValue();
             return v;
         },
         held);
@@ -394,14 +398,22 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     if (!has(i) || pinned(i))
         return std::nullopt;
     const FormulaNode& n = node(i);
-    if (n.kind() == FormulaNode::Kind::CellRef || n.kind() == FormulaNode::Kind::Range)
-        return m_evaluator.range(n.range());
+    if (n.kind() == FormulaNode::Kind::CellRef || n.kind() == FormulaNode::Kind::Range) {
+        const CellRange range = m_evaluator.range(n.range());
+        noteUnknownSheet(range);
+        return range;
+    }
     if (n.kind() == FormulaNode::Kind::Literal)
         return std::nullopt;
     const std::optional<Areas> found = areas(i);
     if (!found || found->size() != 1)
         return std::nullopt;
     return found->front();
+}
+
+void FunctionArgs::noteUnknownSheet(const CellRange& range) const {
+    if (!range.sheet().isEmpty() && !resolver().storedRows(range.sheet()))
+        raise(FormulaError::InvalidReference);
 }
 
 std::optional<CellRange> FunctionArgs::writtenRange(int i) const {
@@ -412,6 +424,8 @@ std::optional<CellRange> FunctionArgs::writtenRange(int i) const {
 
 std::optional<FunctionArgs::Areas> FunctionArgs::areas(int i) const {
     std::optional<Areas> found = namedAreas(i);
+    for (const CellRange& area : found ? *found : Areas())
+        noteUnknownSheet(area);
     // An array argument takes the cells of one sheet.
     if (found && kind(i) == ArgumentKind::Array && spansSheets(*found)) {
         raise(FormulaError::InvalidValue);
@@ -926,6 +940,17 @@ std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::Cas
     return kept;
 }
 
+std::shared_ptr<const ApproximateMatch> FunctionArgs::keptHalving(int i, ApproximateMatch::Kind kind) const {
+    if (!m_kept || pinned(i) || !has(i))
+        return nullptr;
+    std::shared_ptr<const ApproximateMatch>& kept = (*m_kept)[i].halving[int(kind)];
+    if (!kept) {
+        const AggregateSource list = aggregateValues(i);
+        kept = std::make_shared<ApproximateMatch>(list.values, kind, list.pastRow, list.pastRows);
+    }
+    return kept;
+}
+
 QList<double> FunctionArgs::allNumbers(Errors errors) const {
     QList<double> out;
     for (int i = 0; i < count(); ++i)
@@ -975,6 +1000,8 @@ void FunctionArgs::collectValues(int i, AggregateSource& out, bool* array) const
         return;
     }
     if (const auto found = areas(i)) {
+        out.rows = found->size() == 1 ? found->front().rowCount() : 0;
+        out.columns = found->size() == 1 ? found->front().columnCount() : 0;
         for (const CellRange& range : *found) {
             if (const auto readable = readableRange(range, FormulaLimits::kMaxHeldElements)) {
                 if (const auto kept = found->size() == 1 ? stableValues(*readable) : nullptr) {
@@ -995,6 +1022,8 @@ void FunctionArgs::collectValues(int i, AggregateSource& out, bool* array) const
     if (array)
         *array = true;
     const FormulaArray& elements = v.arrayValue();
+    out.rows = elements.rowCount();
+    out.columns = elements.columnCount();
     if (elements.heldRows() * elements.columnCount() > FormulaLimits::kMaxHeldElements) {
         raise(m_evaluator.tooLarge().errorValue());
         return;
@@ -1051,6 +1080,8 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateSource(int i) const {
         source.severalSheets = found && spansSheets(*found);
         if (const auto range =
                 found && found->size() == 1 ? std::optional<CellRange>(found->front()) : std::nullopt) {
+            source.rows = range->rowCount();
+            source.columns = range->columnCount();
             source.range = readableRange(*range, FormulaLimits::kMaxAggregateCells);
             const bool whole = source.range ? source.range->columnCount() == range->columnCount()
                                             : !m_forcedError && resolver().storedRows(range->sheet());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/CellRange.h"
+#include "formula/functions/ApproximateMatch.h"
 #include "formula/functions/BuiltinFunction.h"
 #include "formula/FormulaNode.h"
 #include "formula/FormulaValue.h"
@@ -124,6 +125,9 @@ public:
     // values (aggregateValues, its tail included) for exact lookups, built
     // once for all; null otherwise, and the caller searches the values itself.
     std::shared_ptr<const ExactKeyIndex> keptExactIndex(int i, Qt::CaseSensitivity cs) const;
+    // The same for the halving search of the argument's values of one kind
+    // (aggregateValues, its tail included).
+    std::shared_ptr<const ApproximateMatch> keptHalving(int i, ApproximateMatch::Kind kind) const;
     void appendNumbers(int i, QList<double>& out, Errors errors = Errors::Propagate) const;
     QList<double> allNumbers(Errors errors = Errors::Propagate) const;
     // Values converted to numbers: every non-blank value of the argument that
@@ -165,6 +169,10 @@ public:
         // sheet after another into `values`: criteria and lookups, which
         // search one sheet, answer #VALUE! for it (aggregateValues() does).
         bool severalSheets = false;
+        // The block the argument names, the rows past the read ones included:
+        // a range's or an array's rows and columns, 1 by 1 for one value; 0
+        // by 0 for the areas of a union or of several sheets.
+        qint64 rows = 1, columns = 1;
         // The value at a position, the rows past the read ones included;
         // none past them. Only for a source whose values are read (no range).
         std::optional<FormulaValue> at(qint64 p) const {
@@ -283,6 +291,7 @@ private:
         std::shared_ptr<const QList<double>> sorted;
         std::optional<FormulaError> sortedError;
         std::shared_ptr<const ExactKeyIndex> exact[2]; // by case sensitivity
+        std::shared_ptr<const ApproximateMatch> halving[3]; // by kind
         std::optional<std::optional<Areas>> picked; // what areas() found
         std::optional<FormulaError> pickedError;
     };
@@ -306,6 +315,10 @@ private:
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
     bool noteDeletedReference(const FormulaNode& n) const;
+    // Cells of a sheet the workbook does not hold (INDIRECT("Nope!A2:A8"), a
+    // file's formula naming a sheet it lacks, a sheet since deleted or
+    // renamed) read as nothing, and #REF! is the call's answer.
+    void noteUnknownSheet(const CellRange& range) const;
     std::optional<Areas> areasOf(const FormulaNode& n) const;
     // The areas of the argument CHOOSE, IF, IFS or SWITCH picks; for IF, when
     // it picks no cells, its value in `value` where that was read on the way.

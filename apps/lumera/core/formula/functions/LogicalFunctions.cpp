@@ -114,14 +114,12 @@ FormulaValue fnSwitch(FunctionArgs& a) {
     return FormulaError::NotAvailable;
 }
 
-// The values AND, OR and XOR weigh: a range's or an array's texts are passed
-// over, "FALSE" among them too, as other programs pass them; a text given
-// alone stands.
+// The values AND, OR and XOR weigh: texts are passed over, "TRUE" and
+// "FALSE" among them too, given alone or in a range or an array, as other
+// programs pass them (AND("TRUE") weighs nothing and is #VALUE!).
 QList<FormulaValue> connectiveValues(const FunctionArgs& a, int i) {
-    bool array = false;
-    QList<FormulaValue> values = a.values(i, &array);
-    if (array || a.areas(i))
-        values.removeIf([](const FormulaValue& v) { return v.isText(); });
+    QList<FormulaValue> values = a.values(i);
+    values.removeIf([](const FormulaValue& v) { return v.isText(); });
     return values;
 }
 
@@ -259,12 +257,27 @@ template <bool Even> FormulaValue parity(FunctionArgs& a) {
 
 // Whether the first cell of the reference holds a formula (a spilled value
 // included); FALSE for anything that names no cells.
+// Of a range read as an array (an array formula, SUMPRODUCT's arguments)
+// one answer per cell; elsewhere its first cell's.
 FormulaValue fnIsFormula(FunctionArgs& a) {
     const std::optional<CellRange> range = a.reference(0);
     if (a.forcedError())
         return *a.forcedError();
-    return FormulaValue::boolean(range &&
-                                 a.resolver().holdsFormula(CellRef{range->left(), range->top(), range->sheet()}));
+    if (!range)
+        return FormulaValue::boolean(false);
+    const auto holds = [&](qsizetype r, qsizetype c) {
+        return FormulaValue::boolean(
+            a.resolver().holdsFormula(CellRef{range->left() + int(c), range->top() + int(r), range->sheet()}));
+    };
+    if (!a.evaluator().elementWise() || range->isSingleCell())
+        return holds(0, 0);
+    // Past the rows the sheet stores no cell holds a formula.
+    const qint64 rows = range->rowCount(), cols = range->columnCount();
+    const qint64 stored = a.resolver().storedRows(range->sheet()).value_or(0);
+    const qint64 held = std::clamp<qint64>(stored - range->top(), 0, rows);
+    if (!a.evaluator().withinLimits(rows, cols, held))
+        return FormulaError::InvalidNumber;
+    return FormulaEvaluator::arrayOf(rows, cols, holds, held);
 }
 
 FormulaValue fnErrorType(FunctionArgs& a) {

@@ -9,6 +9,7 @@
 #include "formula/functions/NumberOrder.h"
 #include "model/DecimalRounding.h"
 #include "model/LumeraDocument.h"
+#include "model/TextUnits.h"
 
 #include <cmath>
 #include <limits>
@@ -91,6 +92,45 @@ qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target
     return found;
 }
 
+// The same for a key that reads as no number: the nearest among the list's
+// texts, ordered without regard to case as the halving searches order them.
+qsizetype nearestText(const FunctionArgs::AggregateSource& list, const QString& key, bool below, bool last) {
+    const QString target = TextUnits::foldedForOrder(key);
+    qsizetype found = -1;
+    QString best;
+    const auto consider = [&](const FormulaValue& v, qsizetype p) {
+        if (!v.isText())
+            return;
+        const QString folded = TextUnits::foldedForOrder(v.textValue());
+        const int side = TextUnits::compareCodePoints(folded, target);
+        if (below ? side > 0 : side < 0)
+            return;
+        const int gain = found < 0 ? 1
+                         : below  ? TextUnits::compareCodePoints(folded, best)
+                                  : TextUnits::compareCodePoints(best, folded);
+        if (gain > 0 || (last && gain == 0)) {
+            found = p;
+            best = folded;
+        }
+    };
+    for (qsizetype p = 0; p < list.values.size(); ++p)
+        consider(list.values[p], p);
+    const qsizetype tailRow = last ? qsizetype(list.pastRows) - 1 : 0;
+    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c)
+        consider(list.pastRow[c], list.values.size() + tailRow * list.pastRow.size() + c);
+    return found;
+}
+
+// The next smaller (`below`) or next larger value than the key in a list
+// (-1: none): a key that reads as a number among the numbers the values read
+// as, a text among the texts (a blank key is 0).
+qsizetype nearestValue(const FunctionArgs::AggregateSource& list, const FormulaValue& key, bool below,
+                       bool last = false) {
+    if (const auto target = key.asNumber())
+        return nearestNumber(list, *target, below, last);
+    return key.isText() ? nearestText(list, key.textValue(), below, last) : -1;
+}
+
 // The last position of a list's values the key matches (-1: none); of the
 // rows past them (an array's tail, alike) the last stands for all.
 qsizetype lastMatch(const FunctionArgs::AggregateSource& list, const DisplayTextMatcher& matcher) {
@@ -130,71 +170,27 @@ ArgResult<Search> searchMode(const FunctionArgs& a, int i) {
     }
 }
 
-// What halving finds in a list in order: the key's own value (the first of
-// equal ones), else for `nearest` -1 the next smaller value, for 1 the next
-// larger one, for 0 nothing. Only values of the key's kind take part
+// What halving finds in a list argument in order: the key's own value (the
+// first of equal ones), else for `nearest` -1 the next smaller value, for 1
+// the next larger one, for 0 nothing. Only values of the key's kind take part
 // (numbers among numbers, texts among texts without regard to case, logical
 // values among logical values), as in the approximate lookups; over a list
-// out of order, what halving finds there.
-struct Halving {
-    qsizetype position = -1;
-    bool exact = false;
-};
-Halving halvingFind(const FunctionArgs::AggregateSource& list, const FormulaValue& key, int nearest,
-                    bool descending) {
-    EvaluationBudget::chargeReads(list.values.size());
+// out of order, what halving finds there. The values of the kind are
+// gathered once: for all the elements when the body runs once per element,
+// for the calculation over a large stable range, else from `list`.
+ApproximateMatch::Found halvingFind(const FunctionArgs& a, int listArg, const FunctionArgs::AggregateSource& list,
+                                    const FormulaValue& key, int nearest, bool descending) {
     const auto kind = ApproximateMatch::kindOf(key);
     if (!kind)
         return {};
-    const auto ofKind = [&](const FormulaValue& v) { return ApproximateMatch::kindOf(v) == kind; };
-    std::vector<qsizetype> held;
-    for (qsizetype p = 0; p < list.values.size(); ++p) {
-        if (ofKind(list.values[p]))
-            held.push_back(p);
+    std::shared_ptr<const ApproximateMatch> search = a.keptHalving(listArg, *kind);
+    if (!search) {
+        if (const auto range = a.listRange(listArg); range && a.isStableRange(*range))
+            search = ApproximateMatch::kept(a.resolver(), *range, *kind);
     }
-    // The tail's values of the kind follow, read again for each of its rows.
-    std::vector<qsizetype> tailColumns;
-    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c) {
-        if (ofKind(list.pastRow[c]))
-            tailColumns.push_back(c);
-    }
-    const qsizetype heldCount = qsizetype(held.size()), tailKinds = qsizetype(tailColumns.size());
-    const qsizetype count = heldCount + (tailKinds ? tailKinds * qsizetype(list.pastRows) : 0);
-    const auto positionAt = [&](qsizetype i) {
-        if (i < heldCount)
-            return held[size_t(i)];
-        const qsizetype t = i - heldCount;
-        return list.values.size() + (t / tailKinds) * list.pastRow.size() + tailColumns[size_t(t % tailKinds)];
-    };
-    const auto valueAt = [&](qsizetype i) -> const FormulaValue& {
-        return i < heldCount ? list.values[held[size_t(i)]]
-                             : list.pastRow[tailColumns[size_t((i - heldCount) % tailKinds)]];
-    };
-    // The first index at which `passed` holds, halving as if it held from
-    // some index on.
-    const auto firstWhere = [&](const auto& passed) {
-        qsizetype low = 0, high = count;
-        while (low < high) {
-            const qsizetype mid = low + (high - low) / 2;
-            if (passed(FormulaEvaluator::compare(valueAt(mid), key)))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        return low;
-    };
-    // Where the key's own values begin and end in the list's order.
-    const qsizetype from = firstWhere([&](int c) { return descending ? c <= 0 : c >= 0; });
-    const qsizetype to = firstWhere([&](int c) { return descending ? c < 0 : c > 0; });
-    if (from < to)
-        return {positionAt(from), true};
-    // Past the key's place come the larger values (ascending) or the smaller.
-    const bool after = descending ? nearest < 0 : nearest > 0;
-    if (nearest == 0)
-        return {};
-    if (after)
-        return from < count ? Halving{positionAt(from), false} : Halving{};
-    return from > 0 ? Halving{positionAt(from - 1), false} : Halving{};
+    if (!search)
+        search = std::make_shared<ApproximateMatch>(list.values, *kind, list.pastRow, list.pastRows);
+    return search->halve(key, descending, nearest);
 }
 
 // The first position of a list's values the key matches (-1: none); the
@@ -246,61 +242,101 @@ qsizetype findEqual(const FunctionArgs& a, int listArg, const FormulaValue& key,
     return firstMatch(a.aggregateValues(listArg), matcher);
 }
 
-// XLOOKUP: exact, then for mode -1 or 1 the nearest number below or above
-// (mode 2, without wildcards, exact); not found: the fourth argument or #N/A.
-// The sixth argument says how the list is searched: from its first value,
-// from its last, or halving over values in order.
+// What XLOOKUP returns for the position its key was found at: of a return
+// list, its value there (#REF! past its end); of a block as tall as a
+// column of keys, its row there, and as wide as a row of keys, its column;
+// a block of any other shape #VALUE!.
+class ReturnBlock {
+public:
+    ReturnBlock(const FunctionArgs::AggregateSource& keys, const FunctionArgs::AggregateSource& results)
+        : m_results(results) {
+        const bool line = results.rows == 1 || results.columns == 1;
+        if (!line && keys.columns == 1 && keys.rows == results.rows)
+            m_across = results.columns;
+        else if (!line && keys.rows == 1 && keys.columns == results.columns)
+            m_down = results.rows;
+        else
+            m_valid = line;
+    }
+    bool isValid() const { return m_valid; }
+    // The positions a match may lie at and still have something to return.
+    qint64 count() const {
+        if (m_across)
+            return m_results.rows;
+        if (m_down)
+            return m_results.columns;
+        return m_results.values.size() + m_results.pastCount();
+    }
+    FormulaValue at(qint64 p) const {
+        if (!m_across && !m_down)
+            return m_results.at(p).value_or(FormulaValue(FormulaError::InvalidReference));
+        const qint64 n = m_across ? m_across : m_down;
+        QList<FormulaValue> picked;
+        picked.reserve(n);
+        for (qint64 k = 0; k < n; ++k) {
+            const qint64 flat = m_across ? p * m_across + k : k * m_results.columns + p;
+            picked.append(m_results.at(flat).value_or(FormulaValue()));
+        }
+        return FormulaValue::array(m_across ? FormulaArray(std::move(picked), n) : FormulaArray::column(std::move(picked)));
+    }
+
+private:
+    const FunctionArgs::AggregateSource& m_results;
+    qint64 m_across = 0; // the width of the row returned
+    qint64 m_down = 0;   // the height of the column returned
+    bool m_valid = true;
+};
+
+// XLOOKUP: exact, then for mode -1 or 1 the next smaller or larger value
+// (mode 2, without wildcards, exact); not found: the fourth argument, or #N/A
+// when it is left out or empty. The sixth argument says how the list is
+// searched: from its first value, from its last, or halving over values in
+// order. An error as the key is the answer.
 FormulaValue fnXLookup(FunctionArgs& a) {
     if (a.isMissing(1) || a.isMissing(2))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
+    if (lookup.isError())
+        return lookup;
     // Searched lists, not array results: read up to the aggregate limit, so a
     // whole column of a full sheet is searched too; an array computed over
     // whole columns is searched in the rows its sheets store, its tail once.
     const FunctionArgs::AggregateSource keys = a.aggregateValues(1);
     const FunctionArgs::AggregateSource results = a.aggregateValues(2);
-    const std::optional<FormulaValue> notFound = a.count() >= 4 ? std::optional(a.value(3)) : std::nullopt;
+    const ReturnBlock block(keys, results);
+    if (!block.isValid())
+        return FormulaError::InvalidValue;
+    const std::optional<FormulaValue> notFound = a.given(3) ? std::optional(a.value(3)) : std::nullopt;
     double mode = 0;
     if (a.count() >= 5)
         mode = a.number(4).value_or(0);
     const auto search = searchMode(a, 5);
     if (!search)
         return search.error();
-    const auto result = [&](qsizetype p) {
-        return results.at(p).value_or(FormulaValue(FormulaError::InvalidReference));
-    };
-    const qsizetype resultCount = results.values.size() + results.pastCount();
+    const qint64 resultCount = block.count();
     const FormulaValue missing = notFound ? *notFound : FormulaValue(FormulaError::NotAvailable);
     const bool nearest = mode == -1 || mode == 1;
+    const auto nearestResult = [&](qsizetype p) { return p >= 0 && p < resultCount ? block.at(p) : missing; };
 
     if (*search == Search::Ascending || *search == Search::Descending) {
-        const Halving found = halvingFind(keys, lookup, nearest ? int(mode) : 0, *search == Search::Descending);
+        const auto found = halvingFind(a, 1, keys, lookup, nearest ? int(mode) : 0, *search == Search::Descending);
         if (found.position >= 0 && (found.exact || found.position < resultCount))
-            return result(found.position);
+            return block.at(found.position);
         return missing;
     }
     if (*search == Search::LastToFirst) {
         if (const qsizetype p = lastMatch(keys, DisplayTextMatcher(lookup, kExact)); p >= 0)
-            return result(p);
-        const auto target = lookup.asNumber();
-        const qsizetype best = nearest && target ? nearestNumber(keys, *target, mode == -1, true) : -1;
-        return best >= 0 && best < resultCount ? result(best) : missing;
+            return block.at(p);
+        return nearestResult(nearest ? nearestValue(keys, lookup, mode == -1, true) : -1);
     }
     if (const qsizetype p = findEqual(a, 1, lookup, &keys); p >= 0)
-        return result(p);
-    if (nearest) {
-        const auto target = lookup.asNumber();
-        if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr) {
-            const qsizetype best = order->nearest(*target, mode == -1);
-            if (best >= 0 && best < resultCount)
-                return result(best);
-            return missing;
-        }
-        const qsizetype best = target ? nearestNumber(keys, *target, mode == -1) : -1;
-        if (best >= 0 && best < resultCount)
-            return result(best);
-    }
-    return missing;
+        return block.at(p);
+    if (!nearest)
+        return missing;
+    const auto target = lookup.asNumber();
+    if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr)
+        return nearestResult(order->nearest(*target, mode == -1));
+    return nearestResult(nearestValue(keys, lookup, mode == -1));
 }
 
 // The 0-based column (row) a table lookup returns from a table `width` wide.
@@ -443,15 +479,17 @@ FormulaValue fnMatch(FunctionArgs& a) {
     return qint64(found + 1);
 }
 
-// Mode 0 (and 2, without wildcards): the first equal display text; -1: the
-// first of the largest numbers not above the lookup value; any other: the
-// first of the smallest not below. The fourth argument says how the list is
+// Mode 0 (and 2, without wildcards): the first equal display text; -1 and 1:
+// that, else the first of the next smaller (larger) values, numbers among
+// numbers and texts among texts. The fourth argument says how the list is
 // searched, as XLOOKUP's sixth: from the last value the last of them, or
-// halving over values in order.
+// halving over values in order. An error as the key is the answer.
 FormulaValue fnXMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
+    if (lookup.isError())
+        return lookup;
     const double mode = a.count() >= 3 ? std::trunc(a.number(2).value_or(0)) : 0;
     const auto search = searchMode(a, 3);
     if (!search)
@@ -460,26 +498,27 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     const auto position = [](qsizetype p) {
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     };
-    const double target = lookup.asNumber().value_or(0);
     const bool below = mode == -1;
     switch (*search) {
     case Search::Ascending:
     case Search::Descending:
-        return position(halvingFind(a.aggregateValues(1), lookup, exact ? 0 : below ? -1 : 1,
+        return position(halvingFind(a, 1, a.aggregateValues(1), lookup, exact ? 0 : below ? -1 : 1,
                                     *search == Search::Descending)
                             .position);
     case Search::LastToFirst: {
         const FunctionArgs::AggregateSource list = a.aggregateValues(1);
-        return position(exact ? lastMatch(list, DisplayTextMatcher(lookup, kExact))
-                              : nearestNumber(list, target, below, true));
+        const qsizetype p = lastMatch(list, DisplayTextMatcher(lookup, kExact));
+        return position(exact || p >= 0 ? p : nearestValue(list, lookup, below, true));
     }
     case Search::FirstToLast:
         break;
     }
-    if (exact)
-        return position(findEqual(a, 1, lookup));
-    const auto order = numberOrder(a, 1, NumberOrder::Form::Sorted);
-    return position(order ? order->nearest(target, below) : nearestNumber(a.aggregateValues(1), target, below));
+    if (const qsizetype p = findEqual(a, 1, lookup); exact || p >= 0)
+        return position(p);
+    const auto target = lookup.asNumber();
+    if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr)
+        return position(order->nearest(*target, below));
+    return position(nearestValue(a.aggregateValues(1), lookup, below));
 }
 
 // One cell of the range by 1-based row and column, or with 0 for the row
@@ -659,11 +698,27 @@ FormulaValue fnIndirect(FunctionArgs& a) {
     return a.evaluator().atFormulaCell(*range);
 }
 
-// ROWS and COLUMNS: the size of a reference as written, or of an array result;
-// 1 for a single value.
+// The texts INDIRECT is given, when they are several: it then makes a list
+// of references, as large as the texts.
+std::optional<FormulaArray> indirectTexts(const FunctionArgs& a, int i) {
+    const FormulaNode& n = a.node(i);
+    if (n.kind() != FormulaNode::Kind::FunctionCall || n.name() != u"INDIRECT" || !n.function() ||
+        n.args().empty() || a.depth() >= FormulaEvaluator::kMaxDepth)
+        return std::nullopt;
+    const FunctionArgs indirect(a.evaluator(), n.name(), n.args(), a.depth() + 1, n.function());
+    const FormulaValue texts = indirect.value(0);
+    if (!texts.isArray() || texts.arrayValue().elementCount() == 1)
+        return std::nullopt;
+    return texts.arrayValue();
+}
+
+// ROWS and COLUMNS: the size of a reference as written, or of a list of
+// references, or of an array result; 1 for a single value.
 template <bool Rows> FormulaValue extent(FunctionArgs& a) {
     if (!a.has(0))
         return 1;
+    if (const std::optional<FormulaArray> texts = indirectTexts(a, 0))
+        return Rows ? qint64(texts->rowCount()) : qint64(texts->columnCount());
     if (a.node(0).kind() != FormulaNode::Kind::Literal) {
         if (const std::optional<CellRange> range = placeOf(a))
             return Rows ? range->rowCount() : range->columnCount();

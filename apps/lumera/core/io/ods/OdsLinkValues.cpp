@@ -6,6 +6,7 @@
 #include "io/ods/OdsXml.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +30,21 @@ QString constantOf(const Cell& cell, bool inArray, bool fileForm) {
     return QStringLiteral("0");
 }
 
+// Whether the operand from token `first` to `last` is joined with "&" or
+// compared with a text literal: where a blank reads as the empty text.
+bool readAsText(const QList<Token>& tokens, qsizetype first, qsizetype last) {
+    const auto op = [&](qsizetype i, bool comparison) {
+        if (i < 0 || i >= tokens.size() || tokens[i].kind != Token::Kind::Op)
+            return false;
+        const QString& o = tokens[i].text;
+        return comparison ? o == u"=" || o == u"<>" || o == u"<" || o == u">" || o == u"<=" || o == u">="
+                          : o == u"&";
+    };
+    const auto text = [&](qsizetype i) { return i >= 0 && i < tokens.size() && tokens[i].kind == Token::Kind::String; };
+    return op(first - 1, false) || op(last + 1, false) || (op(first - 1, true) && text(first - 2)) ||
+           (op(last + 1, true) && text(last + 2));
+}
+
 // At least the characters constantOf() writes for a cell (its text's, its
 // quotes'): what the budget is charged before it is made.
 qint64 constantLength(const Cell& cell) {
@@ -36,11 +52,95 @@ qint64 constantLength(const Cell& cell) {
     return v.isText() || v.isError() ? v.textValue().size() + 2 : 8;
 }
 
-// Whether the formula reads a sheet of another workbook of which nothing is kept.
+// A name of another workbook a formula reads ("[1]!Rate"), where it stands
+// in the formula's text, and the cells it stands for there as a reference
+// to that workbook's sheet ("[1]Sheet1!$B$1"); none when the file lists no
+// such name or it names no cells of one sheet.
+struct BookName {
+    qsizetype begin = 0, end = 0;
+    std::optional<QString> reference;
+};
+
+std::optional<QString> bookNameReference(int book, QStringView name, const QList<ExternalBook>& books) {
+    if (book < 1 || book > books.size())
+        return std::nullopt;
+    const ExternalBook::Name* found = nullptr;
+    for (const ExternalBook::Name& n : books[book - 1].names)
+        if (n.name.compare(name, Qt::CaseInsensitive) == 0 && (!found || n.sheet < 0))
+            found = &n;
+    if (!found)
+        return std::nullopt;
+    const QStringView refersTo = QStringView(found->refersTo).startsWith(u'=') ? QStringView(found->refersTo).mid(1)
+                                                                              : QStringView(found->refersTo);
+    const QList<Token> tokens = FormulaTokenizer(refersTo).tokenize();
+    const bool cell = tokens.size() == 1;
+    const bool range = tokens.size() == 3 && tokens[1].kind == Token::Kind::Colon &&
+                       tokens[2].kind == Token::Kind::CellRef;
+    if ((!cell && !range) || tokens[0].kind != Token::Kind::SheetCellRef || !tokens[0].lastSheet.isEmpty())
+        return std::nullopt;
+    const qsizetype bang = refersTo.mid(0, tokens[0].end).lastIndexOf(u'!');
+    if (bang < 0)
+        return std::nullopt;
+    return FormulaAdjuster::quotedSheetName(ExternalBook::qualified(book, tokens[0].text)) +
+           refersTo.mid(bang, tokens.back().end - bang).toString();
+}
+
+QList<BookName> bookNames(QStringView formula, const QList<ExternalBook>& books) {
+    QList<BookName> out;
+    if (!formula.contains(QLatin1String("]!")))
+        return out;
+    const QList<Token> t = FormulaTokenizer(formula).tokenize();
+    const auto is = [&](qsizetype i, QStringView text) {
+        return t[i].kind == Token::Kind::Invalid && formula.mid(t[i].begin, t[i].end - t[i].begin) == text;
+    };
+    for (qsizetype i = 0; i + 4 < t.size(); ++i) {
+        if (!is(i, u"[") || t[i + 1].kind != Token::Kind::Number || !is(i + 2, u"]") || !is(i + 3, u"!") ||
+            t[i + 4].kind != Token::Kind::FunctionName)
+            continue;
+        bool joined = true;
+        for (qsizetype k = i; k < i + 4; ++k)
+            joined = joined && t[k].end == t[k + 1].begin;
+        if (!joined || (t[i + 4].end < formula.size() && formula[t[i + 4].end] == u'('))
+            continue;
+        const double book = t[i + 1].number;
+        const QStringView name = formula.mid(t[i + 4].begin, t[i + 4].end - t[i + 4].begin);
+        out.append({t[i].begin, t[i + 4].end,
+                    book == std::trunc(book) && book >= 1 && book <= books.size()
+                        ? bookNameReference(int(book), name, books)
+                        : std::nullopt});
+        i += 4;
+    }
+    return out;
+}
+
+// The formula with each name of another workbook written as the cells it
+// stands for; none when one stands for none.
+std::optional<QString> withBookNamesResolved(QStringView formula, const QList<ExternalBook>& books) {
+    const QList<BookName> names = bookNames(formula, books);
+    if (names.isEmpty())
+        return formula.toString();
+    QString out;
+    qsizetype copied = 0;
+    for (const BookName& n : names) {
+        if (!n.reference)
+            return std::nullopt;
+        out += formula.mid(copied, n.begin - copied);
+        out += *n.reference;
+        copied = n.end;
+    }
+    out += formula.mid(copied);
+    return out;
+}
+
+// Whether the formula reads a sheet of another workbook of which nothing is
+// kept, or a name of another workbook that stands for no kept cells.
 bool readsUnkeptSheet(QStringView formula, const QList<ExternalBook>& books) {
     if (!formula.contains(u'['))
         return false;
-    for (const Token& token : FormulaTokenizer(formula).tokenize())
+    const std::optional<QString> resolved = withBookNamesResolved(formula, books);
+    if (!resolved)
+        return true;
+    for (const Token& token : FormulaTokenizer(*resolved).tokenize())
         if (token.kind == Token::Kind::SheetCellRef && ExternalBook::split(token.text) &&
             !ExternalBook::find(books, token.text))
             return true;
@@ -111,9 +211,14 @@ QString OdsLinkValues::rangeNameFormula(const NamedRange& name) {
     return nameFormula(reference);
 }
 
-std::optional<QString> OdsLinkValues::withKeptValues(QStringView t, Ranges ranges) {
-    if (!t.contains(u'[') && m_unkeptNames.isEmpty())
-        return t.toString();
+std::optional<QString> OdsLinkValues::withKeptValues(QStringView formula, Ranges ranges) {
+    if (!formula.contains(u'[') && m_unkeptNames.isEmpty())
+        return formula.toString();
+    // "[1]!Rate" as the cells it names there ("[1]Sheet1!$B$1"), read as any other.
+    const std::optional<QString> resolved = withBookNamesResolved(formula, m_books);
+    if (!resolved)
+        return std::nullopt;
+    const QStringView t = *resolved;
     const QList<Token> tokens = FormulaTokenizer(t).tokenize();
     QString out;
     qsizetype copied = 0;
@@ -147,7 +252,10 @@ std::optional<QString> OdsLinkValues::withKeptValues(QStringView t, Ranges range
             const Cell& cell = sheet->cellAt(top, left);
             if (!m_budget.chargeWritten(constantLength(cell)))
                 return std::nullopt;
-            constant = constantOf(cell, false, false);
+            // A blank is "" where it is joined or compared with a text
+            // (IF(x="","",x) stays empty), 0 elsewhere.
+            constant = cell.content().isEmpty() && readAsText(tokens, i, last) ? QStringLiteral("\"\"")
+                                                                              : constantOf(cell, false, false);
         } else {
             // The kept values cover some cells of the range: it is cut after
             // the last one kept (a whole column at its last kept row).

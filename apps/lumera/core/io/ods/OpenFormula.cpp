@@ -197,6 +197,8 @@ std::optional<QStringView> fileFunctionName(QStringView upperName) {
         QHash<QStringView, QStringView> map;
         for (const FileName& n : kFileNames)
             map.insert(n.engine, n.file);
+        // LibreOffice's B, the standard's BINOM.DIST.RANGE (see engineRenamed()).
+        map.insert(u"B", u"BINOM.DIST.RANGE");
         return map;
     }();
     const auto found = names.constFind(upperName);
@@ -219,6 +221,9 @@ std::optional<EngineName> engineRenamed(QStringView upperName) {
         map[u"FDIST"].defaultedArguments = 3;
         map.insert(u"CHISQDIST", {u"CHISQ.DIST", 2});
         map.insert(u"CHISQINV", {u"CHISQ.INV", 0});
+        // The engine lacks it; LibreOffice calls it B and reads only that
+        // name from XLSX files, where it writes it so.
+        map.insert(u"BINOM.DIST.RANGE", {u"B", 0});
         return map;
     }();
     const auto found = names.constFind(upperName);

@@ -203,7 +203,11 @@ const char* prefixFor(QStringView upperName) {
 QString withUnions(QStringView formula) {
     if (!formula.contains(u'~'))
         return formula.toString();
-    const QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    QList<Token> tokens = FormulaTokenizer(formula).tokenize();
+    // The engine knows no "~": it stands between tokens, as the gap read below.
+    tokens.removeIf([&](const Token& t) {
+        return t.kind == Token::Kind::Invalid && formula.mid(t.begin, t.end - t.begin) == u"~";
+    });
     const auto operand = [&](qsizetype i) {
         const Token::Kind k = tokens[i].kind;
         return tokens[i].isReference() || k == Token::Kind::Colon || k == Token::Kind::FunctionName ||

@@ -82,6 +82,9 @@ struct Item {
     QString first;
     QString last; // a column range's end, else empty
     bool special = false;
+    // The name of the short "this row" form without brackets ("[@Qty]"),
+    // which may be a column whose name starts with "@" written unescaped.
+    bool afterAt = false;
 };
 
 QString unescaped(QStringView text) {
@@ -110,8 +113,11 @@ std::optional<QList<Item>> items(const QString& spec) {
         const QString rest = trimmed.mid(1).trimmed();
         if (rest.isEmpty())
             return out;
-        if (!rest.startsWith(u'['))
-            return out << itemOf(rest);
+        if (!rest.startsWith(u'[')) {
+            Item name = itemOf(rest);
+            name.afterAt = !name.special;
+            return out << name;
+        }
         const auto more = items(rest);
         if (!more)
             return std::nullopt;
@@ -201,7 +207,11 @@ QString cellsOf(const Table& t, const QList<Item>& list, const QString& sheetNam
                     return int(c);
             return -1;
         };
-        const int a = index(item.first);
+        int a = index(item.first);
+        // "[@Qty]" over a table with no column Qty but one named "@Qty":
+        // that whole column, as the name reads written out.
+        if (a < 0 && item.afterAt && (a = index(u'@' + item.first)) >= 0)
+            thisRow = false;
         const int b = item.last.isEmpty() ? a : index(item.last);
         if (a < 0 || b < 0 || columnsGiven)
             return ref; // an unknown column, or columns given twice

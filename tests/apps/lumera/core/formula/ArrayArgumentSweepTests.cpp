@@ -172,3 +172,11 @@ TEST(ArrayArgumentSweep, EveryFunctionTakesHandedOnReferencesInEachArgument) {
                         "CHOOSE(1,Jan:Mar!A1)", "IF(TRUE,(A1:C3 B2:B3))"},
                        {QStringLiteral("1")}, 8000, true);
 }
+
+// XLOOKUP gives the row or column of the record it finds where it gave one
+// value before, and one value per key of an array: each in every argument of
+// every function.
+TEST(ArrayArgumentSweep, EveryFunctionTakesXLookupsRecordInEachArgument) {
+    sweepEveryFunction({"XLOOKUP(4,A1:A3,A1:C3)", "XLOOKUP(2,A1:C1,A1:C3)", "XLOOKUP({1;7},A1:A3,A1:C3)"},
+                       {QStringLiteral("1")});
+}

@@ -153,7 +153,7 @@ TEST(ArrayFormulas, AggregatesSkipTheLogicalValuesOfAnArray) {
 // criteria, in any formula; any other function is #VALUE!, never the first
 // reference alone.
 TEST(ArrayFormulas, IndirectOfSeveralTextsGivesAListOfReferences) {
-    ArraySheet sheet;
+    ArraySheet sheet(60);
     // Jan, Feb and Mar: A2:A8 = x, y, x, y, z, x, blank; B2:B8 = 10, 5, 50,
     // 5, 1, 60, 7 times 1, 2 and 3 ("x" adds to 120, 240 and 360).
     const char* keys[] = {"x", "y", "x", "y", "z", "x", ""};
@@ -199,10 +199,25 @@ TEST(ArrayFormulas, IndirectOfSeveralTextsGivesAListOfReferences) {
         {"SUMPRODUCT(COUNTIF(INDIRECT(SheetList&\"!A2:A8\"),Jan!A2))", "9"},
         // A plain cell shows the first of the results it spills.
         {"COUNTIF(INDIRECT({\"Feb\",\"Mar\"}&\"!A2:A8\"),\"x\")", "3"},
-        // A text that names no reference, and a sheet the workbook lacks.
+        // A text that names no reference, and a sheet the workbook lacks,
+        // wherever it is read: the total never drops a month without a sign.
         {"SUMPRODUCT(COUNTIF(INDIRECT({\"Jan!A2:A8\",\"nonsense\"}),\"y\"))", "#REF!"},
-        {"SUMPRODUCT(COUNTIF(INDIRECT({\"Jan\",\"Apr\"}&\"!A2:A8\"),\"y\"))", "2"},
-        {"COUNTIF(INDIRECT(\"Apr!A2:A8\"),\"y\")", "0"},
+        {"SUMPRODUCT(COUNTIF(INDIRECT({\"Jan\",\"Apr\"}&\"!A2:A8\"),\"y\"))", "#REF!"},
+        {"SUMPRODUCT(SUMIF(INDIRECT({\"Jan\",\"Apr\"}&\"!A2:A8\"),\"x\",INDIRECT({\"Jan\",\"Apr\"}&\"!B2:B8\")))", "#REF!"},
+        {"COUNTIF(INDIRECT(\"Apr!A2:A8\"),\"y\")", "#REF!"},
+        {"SUMIF(INDIRECT(\"Apr!A2:A8\"),\"x\",INDIRECT(\"Apr!B2:B8\"))", "#REF!"},
+        {"COUNTIFS(INDIRECT(\"Apr!A2:A8\"),\"x\")", "#REF!"},
+        {"SUMIFS(Jan!B2:B8,INDIRECT(\"Apr!A2:A8\"),\"x\")", "#REF!"},
+        {"AVERAGEIF(INDIRECT(\"Apr!A2:A8\"),\"x\",Jan!B2:B8)", "#REF!"},
+        {"COUNTA(INDIRECT(\"Apr!A2:A8\"))", "#REF!"},
+        {"VLOOKUP(\"x\",INDIRECT(\"Apr!A2:B8\"),2,FALSE)", "#REF!"},
+        {"MATCH(\"x\",INDIRECT(\"Apr!A2:A8\"),0)", "#REF!"},
+        {"COUNTIF(Apr!A2:A8,\"x\")", "#REF!"},
+        {"IFERROR(COUNTIF(INDIRECT(\"Apr!A2:A8\"),\"y\"),-1)", "-1"},
+        // The list is as large as its texts.
+        {"{ROWS(INDIRECT(SheetList&\"!A2:A8\"))}", "3"},
+        {"COLUMNS(INDIRECT({\"Jan\",\"Feb\"}&\"!A2:A8\"))", "2"},
+        {"ROWS(INDIRECT(\"Jan!A2:A8\"))", "7"},
         // Read as a value, the list is the array of the cells' values; a
         // list naming several cells in one place is #VALUE!.
         {"SUMPRODUCT(INDIRECT(SheetList&\"!B2\"))", "60"},
@@ -215,6 +230,31 @@ TEST(ArrayFormulas, IndirectOfSeveralTextsGivesAListOfReferences) {
         {"SUM(INDIRECT({\"Jan!B2\"}))", "10"},
     };
     expectCases(sheet, cases);
+}
+
+// XLOOKUP brings the whole record it finds: into an array formula's cells,
+// spilled from a plain cell, over whole columns; a key per element of an
+// array formula finds one value each.
+TEST(ArrayFormulas, XLookupGivesTheRowOfTheMatch) {
+    ArraySheet sheet;
+    const char* fruit[] = {"apple", "pear", "fig", "pear"};
+    for (int r = 0; r < 4; ++r) {
+        const QByteArray row = QByteArray::number(r + 1);
+        sheet.set(("A" + row).constData(), fruit[r])
+            .set(("B" + row).constData(), QByteArray::number(10 * (r + 1)).constData())
+            .set(("C" + row).constData(), ("r" + row).constData())
+            .set(("D" + row).constData(), ("0." + row).constData());
+    }
+    sheet.array("K1", "=XLOOKUP(\"pear\",A1:A4,B1:D4)", 1, 3);
+    sheet.set("K3", "=XLOOKUP(\"pear\",A1:A4,B1:D4,,0,-1)");
+    sheet.set("K5", "=XLOOKUP(\"fig\",A:A,B:D)");
+    sheet.array("K7", "=XLOOKUP(A2:A3,A1:A4,B1:D4)", 2, 1);
+    sheet.set("K10", "=XLOOKUP(\"plum\",A1:A4,B1:D4,,0,-1)");
+    sheet.recalculate();
+    const QStringList shown = {sheet.shown("K1"), sheet.shown("L1"), sheet.shown("M1"), sheet.shown("K3"),
+                               sheet.shown("L3"), sheet.shown("M3"), sheet.shown("K5"), sheet.shown("M5"),
+                               sheet.shown("K7"), sheet.shown("K8"), sheet.shown("K10")};
+    EXPECT_EQ(shown, QStringList({"20", "r2", "0.2", "40", "r4", "0.4", "30", "0.3", "20", "30", "#N/A"}));
 }
 
 // ROW and COLUMN of a range give one number per row or column, in an array

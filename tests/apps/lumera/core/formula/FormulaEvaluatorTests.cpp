@@ -333,7 +333,7 @@ TEST(FormulaEvaluator, EqualityAcrossKinds) {
 TEST(FormulaEvaluator, HostileInputGivesAnErrorValue) {
     FakeCellResolver cells;
     const QString nul = QStringLiteral("=1+") + QChar(u'\0') + QStringLiteral("2");
-    EXPECT_EQ(cells.display(nul), "3");
+    EXPECT_EQ(cells.display(nul), "#ERROR: Unexpected character U+0000");
     const QString surrogate = QStringLiteral("=\"a") + QChar(0xD800) + QStringLiteral("\"&") + QChar(0xDC00);
     EXPECT_TRUE(cells.evaluate(surrogate).isError() || cells.evaluate(surrogate).isText());
 

@@ -136,7 +136,11 @@ TEST(FormulaTokenizer, Tokens) {
         {"[1]Sheet1!$A$1+'[4]Exp Comp'!$G$7", "[1]Sheet1!$0,$0 + [4]Exp Comp!$6,$6"},
         {"SUM([1]Sheet1!A1:A3)", "f:SUM ( [1]Sheet1!0,0 : 0,2 )"},
         {"[2]2020Q1!B:B", "[2]2020Q1!1,0 : 1,1048575"},
-        {"[x]A!A1", "f:X A!0,0"},
+        {"[x]A!A1", "!Unexpected character \"[\" f:X !Unexpected character \"]\" A!0,0"},
+        // A character the grammar does not know is never passed over.
+        {"SUM(A1#)", "f:SUM ( 0,0 !Unexpected character \"#\" )"},
+        {"A1?+1", "0,0 !Unexpected character \"?\" 1"},
+        {"1\u2212" "2", "1 !Unexpected character \"\u2212\" 2"},
         // Blanks between two operands that name cells intersect them; any
         // other blanks are only blanks.
         {"SUM( A1 , B1 )", "f:SUM ( 0,0 , 1,0 )"},

@@ -243,8 +243,10 @@ TEST(FunctionNameTable, EveryFunctionHasItsNameInEachFormat) {
             EXPECT_TRUE(odsText.contains(odsName + QStringLiteral("([.A1];[.B1])"))) << odsText.toStdString();
         else
             EXPECT_EQ(odsText, odsName + QStringLiteral("([.A1];[.B1])"));
-        // Read back, each is the engine's function again.
-        EXPECT_EQ(OpenFormula::toEngine(odsText), call);
+        // Read back, each is the engine's function again; the standard's
+        // BINOM.DIST.RANGE is LibreOffice's B, as its XLSX files name it.
+        EXPECT_EQ(OpenFormula::toEngine(odsText),
+                  name == std::string("BINOM.DIST.RANGE") ? QStringLiteral("B(A1,B1)") : call);
     }
 }
 
@@ -273,7 +275,8 @@ TEST(FunctionNameTable, OtherProgramsNamesReadAsTheFunctionsTheyMean) {
         // LET as a program that lacks it keeps it, its names marked.
         {"_xlfn.let(_xlpm.x;[.A1];_xlpm.x*2)", "LET(x,A1,x*2)", "_xlfn.LET(_xlpm.x,A1,_xlpm.x*2)"},
         {"COM.MICROSOFT.LET(_xlpm.x;1;_xlpm.x*2)", "LET(x,1,x*2)", "_xlfn.LET(_xlpm.x,1,_xlpm.x*2)"},
-        {"_xlfn.binom.dist.range(10;0.5;3)", "BINOM.DIST.RANGE(10,0.5,3)", "_xlfn.BINOM.DIST.RANGE(10,0.5,3)"},
+        // LibreOffice's B, under the name its XLSX reader knows.
+        {"BINOM.DIST.RANGE(10;0.5;3)", "B(10,0.5,3)", "B(10,0.5,3)"},
         // A spill's reference (A1#) as files hold it: a function the engine lacks.
         {"ANCHORARRAY([.A1])", "ANCHORARRAY(A1)", "_xlfn.ANCHORARRAY(A1)"},
         // LibreOffice's own functions keep their namespace; in XLSX under

@@ -116,3 +116,64 @@ TEST(SheetTabUndoWindow, TheDeleteQuestionNamesEachKindOnce) {
     w.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.at("Chain", "B1"), u"5");
 }
+
+namespace {
+
+// Summary totals the months its column S lists, through INDIRECT: no formula
+// names them, so only the totals tell when one of them goes.
+LumeraDocument monthsBook() {
+    QList<Sheet> list;
+    Sheet summary(QStringLiteral("Summary"), 20, 26);
+    summary.cellPtr(0, 0)->setFormula(QStringLiteral(
+        "SUMPRODUCT(SUMIF(INDIRECT(\"'\"&S1:S3&\"'!A2:A8\"),\"x\",INDIRECT(\"'\"&S1:S3&\"'!B2:B8\")))"));
+    summary.cellPtr(1, 0)->setFormula(QStringLiteral("SUMPRODUCT(COUNTIF(INDIRECT(S1:S3&\"!A2:A8\"),\"x\"))"));
+    const char* months[] = {"Jan", "Feb", "Mar"};
+    for (int m = 0; m < 3; ++m) {
+        summary.cellPtr(m, 18)->setValue(QString::fromLatin1(months[m]));
+        Sheet month(QString::fromLatin1(months[m]), 20, 4);
+        for (int r = 1; r <= 2; ++r) {
+            month.cellPtr(r, 0)->setValue(QStringLiteral("x"));
+            month.cellPtr(r, 1)->setValue(QString::number(100 * (m + 1)));
+        }
+        list.append(month);
+    }
+    list.prepend(summary);
+    LumeraDocument doc(list);
+    WorkbookCalculator().recalculateAll(doc);
+    return doc;
+}
+
+} // namespace
+
+// A summary over a list of sheets shows #REF! once a listed sheet is renamed
+// or deleted from its tab, never a smaller total; Ctrl+Z brings the total back.
+TEST(SheetTabUndoWindow, ASummaryOverListedSheetsShowsAMissingOne) {
+    GridWindowDriver w(monthsBook());
+    const auto summary = [&] {
+        const Sheet& s = w.doc().sheets[0];
+        return s.cellAt(0, 0).displayValue() + u',' + s.cellAt(1, 0).displayValue();
+    };
+    ASSERT_EQ(summary(), u"1200,6");
+
+    SheetTabStrip* strip = w.window.sheetTabs();
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, strip->tabRect(w.doc().sheets[2].id)->center().toPoint());
+    QLineEdit* field = strip->renameField();
+    ASSERT_TRUE(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("February"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(w.doc().sheets[2].name, u"February");
+    EXPECT_EQ(summary(), u"#REF!,#REF!");
+    w.clickTab(0);
+    EXPECT_EQ(w.shown(0, 0), u"#REF!");
+
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(w.doc().sheets[2].name, u"Feb");
+    EXPECT_EQ(summary(), u"1200,6");
+
+    w.deleteSheetFromTab(3);
+    ASSERT_EQ(w.doc().sheets.size(), 3);
+    EXPECT_EQ(summary(), u"#REF!,#REF!");
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(summary(), u"1200,6");
+}

@@ -108,12 +108,13 @@ TEST(LogicalFunctions, Connectives) {
     cells.set("B1", "TRUE").set("B2", "FALSE").set("B3", "1");
     cells.set("C1", "TRUE").setText("C2", "FALSE").set("C3", "1").setText("C4", "TRUE");
     expectAll(cells, {
-                         // Texts in ranges and arrays are passed over, whatever
-                         // they say; a text given alone stands.
+                         // Texts are passed over, whatever they say, given
+                         // alone or in ranges and arrays.
                          {"=AND(C1:C3)", "TRUE"},
                          {"=AND(C2,C3)", "TRUE"},
                          {"=AND({TRUE,\"FALSE\"})", "TRUE"},
-                         {"=AND(\"FALSE\",TRUE)", "FALSE"},
+                         {"=AND(\"FALSE\",TRUE)", "TRUE"},
+                         {"=AND(\"TRUE\")", "#VALUE!"},
                          {"=OR(C2,C4,FALSE)", "FALSE"},
                          {"=XOR(C1,C4)", "TRUE"},
                          {"=XOR(C1:C4)", "FALSE"},
@@ -130,7 +131,7 @@ TEST(LogicalFunctions, Connectives) {
                          {"=AND(1,0)", "FALSE"},
                          {"=AND(FALSE,XNPV(1))", "#NAME? (XNPV)"},
                          {"=AND(1/0,TRUE)", "#DIV/0!"},
-                         {"=OR(\"TRUE\")", "TRUE"},
+                         {"=OR(\"TRUE\")", "#VALUE!"},
                          {"=OR(0,\"x\",1/0)", "#DIV/0!"},
                          {"=OR(TRUE,XNPV(1))", "#NAME? (XNPV)"},
                          {"=NOT(\"abc\")", "#VALUE!"},
@@ -140,7 +141,7 @@ TEST(LogicalFunctions, Connectives) {
                          {"=NOT()", "#VALUE!"},
                          {"=XOR(TRUE,TRUE,TRUE)", "TRUE"},
                          {"=XOR(B1:B3)", "FALSE"},
-                         {"=XOR(B1:B3,\"2.5\")", "TRUE"},
+                         {"=XOR(B1:B3,\"2.5\")", "FALSE"},
                      });
 }
 

@@ -32,6 +32,87 @@ TEST(LookupFunctions, XLookup) {
                      });
 }
 
+// A return block as tall as a column of keys gives the row of the match, as
+// wide as a row of keys its column; a block of any other shape is #VALUE!.
+// An empty not-found argument is no not-found value, and an error as the key
+// is the answer, whatever the list holds.
+TEST(LookupFunctions, XLookupReturnsTheRecordItFinds) {
+    FakeCellResolver cells;
+    const char* fruit[] = {"apple", "pear", "fig", "pear"};
+    for (int i = 0; i < 4; ++i) {
+        const QString row = QString::number(i + 1);
+        cells.set("A" + row, QString::fromUtf8(fruit[i])).set("B" + row, QString::number(10 * (i + 1)));
+        cells.set("C" + row, "r" + row).set("D" + row, "0." + row);
+    }
+    // A row of keys over two rows of values; a list holding #N/A.
+    cells.set("F1", "a").set("G1", "b").set("H1", "c");
+    cells.set("F2", "1").set("G2", "2").set("H2", "3").set("F3", "x").set("G3", "y").set("H3", "z");
+    cells.set("F5", "=NA()").setComputed("F5", "#N/A").set("F6", "7").set("G5", "na").set("G6", "seven");
+    expectAll(cells, {
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(\"pear\",A1:A4,B1:D4))", "20|r2|0.2"},
+                         {"=COLUMNS(XLOOKUP(\"pear\",A1:A4,B1:D4))", "3"},
+                         {"=ROWS(XLOOKUP(\"pear\",A1:A4,B1:D4))", "1"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(\"pear\",A1:A4,B1:D4,,0,-1))", "40|r4|0.4"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(\"pear\",A:A,B:D))", "20|r2|0.2"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(\"PEAR\",A1:A4&\"\",B1:D4*1))", "#VALUE!"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(\"pear\",A1:A4&\"\",B1:B4*{1,2}))", "20|40"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(\"b\",F1:H1,F2:H3))", "2|y"},
+                         {"=ROWS(XLOOKUP(\"b\",F1:H1,F2:H3))", "2"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP(25,B1:B4,B1:D4,\"none\",1))", "30|r3|0.3"},
+                         {"=SUM(XLOOKUP(\"fig\",A1:A4,B1:B4*{1,2,3}))", "180"},
+                         {"=XLOOKUP(\"plum\",A1:A4,B1:D4,\"none\")", "none"},
+                         // Other shapes.
+                         {"=XLOOKUP(\"pear\",A1:A4,B1:D3)", "#VALUE!"},
+                         {"=XLOOKUP(\"b\",F1:H1,F2:G3)", "#VALUE!"},
+                         // A key per element gives the first value of each record.
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP({\"pear\";\"fig\"},A1:A4,B1:D4))", "20|30"},
+                         // Nothing given for not found.
+                         {"=XLOOKUP(\"plum\",A1:A4,B1:B4,,0,-1)", "#N/A"},
+                         {"=XLOOKUP(\"plum\",A1:A4,B1:B4,,0)", "#N/A"},
+                         {"=XLOOKUP(5,B1:B4,C1:C4,,-1)", "#N/A"},
+                         {"=XLOOKUP(5,B1:B4,C1:C4,\"\",-1)", ""},
+                         // The key's error, never an error cell found.
+                         {"=XLOOKUP(NA(),F5:F6,G5:G6,\"none\")", "#N/A"},
+                         {"=XLOOKUP(1/0,F5:F6,G5:G6,\"none\")", "#DIV/0!"},
+                         {"=XMATCH(NA(),F5:F6)", "#N/A"},
+                         {"=XMATCH(1/0,F5:F6,0,-1)", "#DIV/0!"},
+                         {"=XLOOKUP(7,F5:F6,G5:G6)", "seven"},
+                     });
+}
+
+// The next smaller and next larger modes try the exact match first and order
+// texts among texts (without regard to case), as the halving searches do; an
+// exact halving search over values out of order finds the key or nothing.
+TEST(LookupFunctions, ApproximateModesOverTexts) {
+    FakeCellResolver cells;
+    const char* animals[] = {"ant", "bee", "cat", "dog", "eel"};
+    for (int i = 0; i < 5; ++i)
+        cells.set("A" + QString::number(i + 1), QString::fromUtf8(animals[i]));
+    cells.set("B1", "apple").set("B3", "fig").set("C1", "10").set("C2", "Cow").set("C3", "5");
+    expectAll(cells, {
+                         {"=XMATCH(\"cat\",A1:A5,-1)", "3"},
+                         {"=XMATCH(\"CAT\",A1:A5,1)", "3"},
+                         {"=XMATCH(\"cow\",A1:A5,-1)", "3"},
+                         {"=XMATCH(\"cow\",A1:A5,1)", "4"},
+                         {"=XMATCH(\"cow\",A1:A5,-1,-1)", "3"},
+                         {"=XMATCH(\"zebra\",A1:A5,1)", "#N/A"},
+                         {"=XMATCH(\"aardvark\",A1:A5,-1)", "#N/A"},
+                         {"=XLOOKUP(\"cow\",A1:A5,A1:A5,\"none\",-1)", "cat"},
+                         {"=XLOOKUP(\"cow\",A1:A5,A1:A5,\"none\",1)", "dog"},
+                         {"=XLOOKUP(\"cow\",A1:A5,A1:A5,\"none\",1,-1)", "dog"},
+                         {"=XLOOKUP(\"cow\",{\"eel\",\"ant\",\"dog\"},{1,2,3},\"none\",1)", "3"},
+                         // A blank is no text; numbers are passed over by a text key.
+                         {"=XMATCH(\"fig\",B1:B3,-1)", "3"},
+                         {"=XMATCH(\"egg\",B1:B3,-1)", "1"},
+                         {"=XMATCH(\"b\",C1:C3,1)", "2"},
+                         {"=XMATCH(7,C1:C3,-1)", "3"},
+                         // Halving over values out of order, exact.
+                         {"=XMATCH(7,{5,1,9,3,7,3,12,9},0,-2)", "#N/A"},
+                         {"=XMATCH(7,{5,1,9,3,7,3,12,9},0,2)", "#N/A"},
+                         {"=XLOOKUP(7,{5,1,9,3,7,3,12,9},{1,2,3,4,5,6,7,8},\"none\",0,-2)", "none"},
+                     });
+}
+
 // The search mode of XLOOKUP (sixth argument) and XMATCH (fourth): 1 from
 // the first value, -1 from the last, 2 and -2 halving over values in
 // ascending or descending order; with each match mode, over ranges, whole
@@ -103,6 +184,16 @@ TEST(LookupFunctions, SearchModes) {
                          {"=XMATCH(\"apple\",A1:A6&\"\",0,-1)", "5"},
                          {"=XLOOKUP(4,C1:C6+0,B1:B6,\"none\",-1,-1)", "30"},
                          {"=XMATCH(5,C1:C6*1,0,2)", "4"},
+                         // Keys taken element by element share one search of
+                         // the list: each key of each kind is found among its kind.
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({3,4,0,9},C1:C6,0,2),\"-\"))", "2,-,-,6"},
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({4,0,10},C1:C6,1,2),\"-\"))", "4,1,-"},
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({4,0,10},D1:D6*1,-1,-2),\"-\"))", "4,-,1"},
+                         {"=TEXTJOIN(\",\",FALSE,IFERROR(XMATCH({3,\"B\",8,TRUE,\"c\"},{1,3,\"a\",\"b\",5,8,TRUE},0,2),\"-\"))",
+                          "2,4,6,7,-"},
+                         {"=SUM(XMATCH({3,9},C:C,0,2))", "8"},
+                         {"=TEXTJOIN(\",\",FALSE,XLOOKUP({\"banana\",\"cherry\",\"fig\"},E1:E4,B1:B4,\"none\",-1,2))",
+                          "20,30,40"},
                      });
 }
 

@@ -280,6 +280,44 @@ TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
               "most a workbook of its cells and texts may write as ODS.");
 }
 
+// An ODS save writes a name of the other workbook ("[1]!Rate") as the kept
+// value of the cells it names there, as both other programs read it; one the
+// link part does not list is saved as its value. A blank kept cell joined or
+// compared with a text is the empty text, so IF(x="","",x) stays empty.
+TEST(XlsxExternalLinks, OdsSavesWriteNamesOfTheOtherWorkbookAndBlanks) {
+    QString book = kKeptBook;
+    book.replace(QStringLiteral("</sheetNames>"),
+                 QStringLiteral("</sheetNames><definedNames><definedName name=\"Rate\" refersTo=\"=Sheet1!$A$2\"/>"
+                                "<definedName name=\"Table\" refersTo=\"=Sheet1!$A$1:$A$3\"/></definedNames>"));
+    LumeraDocument doc = opened(linkedWorkbook(book), "linked.xlsx");
+    const auto unreadable = [](const QString& formula, const QString& value) {
+        Cell cell;
+        cell.setFormula(formula);
+        cell.setComputedValue(value);
+        return cell;
+    };
+    doc.sheets[0].ensureSize(20, 26);
+    doc.sheets[0].setCell(10, 0, unreadable(QStringLiteral("[1]!Rate*2"), QStringLiteral("41")));
+    doc.sheets[0].setCell(11, 0, unreadable(QStringLiteral("SUM([1]!table)"), QStringLiteral("60.5")));
+    doc.sheets[0].setCell(12, 0, formulaCell(QStringLiteral("IF([1]Sheet1!C9=\"\",\"\",[1]Sheet1!C9)")));
+    doc.sheets[0].setCell(13, 0, formulaCell(QStringLiteral("[1]Sheet1!C9&\"!\"")));
+    doc.sheets[0].setCell(14, 0, formulaCell(QStringLiteral("[1]Sheet1!C9+1")));
+    doc.sheets[0].setCell(15, 0, unreadable(QStringLiteral("[1]!Nowhere*2"), QStringLiteral("8")));
+    WorkbookCalculator().recalculateAll(doc);
+    const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
+    const QString content = QString::fromUtf8(OOXMLArchive::fromData(ods).value()->readPart("content.xml").value());
+    EXPECT_TRUE(content.contains("table:formula=\"of:=20.5*2\"")) << content.toStdString();
+    EXPECT_TRUE(content.contains("table:formula=\"of:=SUM(Link1_Sheet1_A1_A3)\""));
+    EXPECT_TRUE(content.contains("of:=IF(&quot;&quot;=&quot;&quot;;&quot;&quot;;0)"));
+    EXPECT_FALSE(content.contains("Nowhere"));
+    LumeraDocument fromOds = opened(ods, "saved.ods");
+    WorkbookCalculator().recalculateAll(fromOds);
+    QStringList shown;
+    for (int r = 10; r < 16; ++r)
+        shown << fromOds.sheets[0].cellAt(r, 0).displayValue();
+    EXPECT_EQ(shown, QStringList({"41", "60.5", "", "!", "1", "8"}));
+}
+
 // Each kept cell is charged to the file's budget as its sheets' cells are;
 // a part several references name is read once, shared, and saved once.
 TEST(XlsxExternalLinks, LinkPartsShareTheBudget) {

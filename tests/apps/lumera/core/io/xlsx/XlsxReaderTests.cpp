@@ -179,6 +179,11 @@ TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
         {"1+", "5", "5"},
         {QString(1100, u'(') + u'1' + QString(1100, u')'), "7", "7"},
         {"2*3", nullptr, "6"},
+        // A character the grammar does not know: a spill's reference.
+        {"SUM(A1#)", "5", "5"},
+        {"A1?+1", nullptr, "#ERROR: Unexpected character \"?\""},
+        // A sheet the workbook lacks is #REF!, not an empty range.
+        {"COUNTIF(Nope!A2:A8,\"x\")", "0", "#REF!"},
     };
     QString cells;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -191,8 +196,8 @@ TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
     ASSERT_TRUE(opened.ok());
     LumeraDocument doc = opened.take();
     EXPECT_EQ(doc.notes,
-              QStringList({"2 formulas Lumera cannot read keep their text and last values",
-                           "5 formulas Lumera cannot read have no last value in the file; they show why"}));
+              QStringList({"3 formulas Lumera cannot read keep their text and last values",
+                           "6 formulas Lumera cannot read have no last value in the file; they show why"}));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     const LumeraDocument back = reopen(doc);
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -1093,6 +1098,15 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
         {"SUM(Table3[a@b])", "SUM($N$2:$N$3)"},
         {"SUM(Table3[a'@b])+SUM(Table3[[#Data],[a@b]])", "SUM($N$2:$N$3)+SUM($N$2:$N$3)"},
         {"Table3[@[a@b]]*2", "$N{r}*2"},
+        // A name that starts with "@", escaped where it stands alone.
+        {"SUM(Table3['@Qty])", "SUM($O$2:$O$3)"},
+        {"SUM(Table3[[#Data],['@Qty]])", "SUM($O$2:$O$3)"},
+        {"Table3[@['@Qty]]*2", "$O{r}*2"},
+        {"Table3[[#This Row],['@Qty]]*2", "$O{r}*2"},
+        {"SUM(Table3[[a@b]:['@Qty]])", "SUM($N$2:$O$3)"},
+        // Unescaped, where no column is named without it: that column.
+        {"SUM(Table3[@Qty])+SUM(Table3[[@Qty]])", "SUM($O$2:$O$3)+SUM($O$2:$O$3)"},
+        {"Table3[@Key]", "$K{r}"},
     };
     QString cells;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -1107,12 +1121,13 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
                 rowXml(3, "<c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>2.5</v></c><c r=\"J3\"><f>RowPrice*2</f></c>") +
                 rowXml(4, "<c r=\"B4\"><v>4</v></c><c r=\"C4\"><v>3.5</v></c>"
                           // A Totals row names its table's columns without the table.
-                          "<c r=\"L4\"><f>SUBTOTAL(109,[the two ])</f></c><c r=\"M4\"><f>SUBTOTAL(109,['#Shame])</f></c>") +
+                          "<c r=\"L4\"><f>SUBTOTAL(109,[the two ])</f></c><c r=\"M4\"><f>SUBTOTAL(109,['#Shame])</f></c>"
+                          "<c r=\"O4\"><f>SUBTOTAL(109,['@Qty])</f></c>") +
                 cells + "</sheetData>",
             "Data");
     f.sheets[0].tables = {table("Table1", "A1:C4", {}, {"Item", "Qty", "Price"}),
                           table("Table2", "E1:F4", " totalsRowCount=\"1\"", {"Key", "Unit [kg]"}),
-                          table("Table3", "K1:N4", " totalsRowCount=\"1\"", {"Key", "the two ", "#Shame", "a@b"})};
+                          table("Table3", "K1:O4", " totalsRowCount=\"1\"", {"Key", "the two ", "#Shame", "a@b", "@Qty"})};
     f.sheet("<sheetData>" + rowXml(1, "<c r=\"A1\"><f>SUM(Table1[Price])</f></c><c r=\"B1\"><f>TotalQty+1</f></c>") +
                 "</sheetData>",
             "Other Sheet");
@@ -1129,6 +1144,7 @@ TEST(XlsxReader, TableReferencesReadAsTheirCells) {
     EXPECT_EQ(doc.sheets[1].cellAt(0, 0).formula(), "SUM(Data!$C$2:$C$4)");
     EXPECT_EQ(doc.sheets[0].cellAt(3, 11).formula(), "SUBTOTAL(109,$L$2:$L$3)");
     EXPECT_EQ(doc.sheets[0].cellAt(3, 12).formula(), "SUBTOTAL(109,$M$2:$M$3)");
+    EXPECT_EQ(doc.sheets[0].cellAt(3, 14).formula(), "SUBTOTAL(109,$O$2:$O$3)");
     EXPECT_EQ(doc.notKept, QStringList("3 tables (kept as plain cells)"));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     EXPECT_EQ(doc.sheets[0].cellAt(4, 7).displayValue(), "9");
