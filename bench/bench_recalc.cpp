@@ -329,6 +329,47 @@ BENCHMARK(BM_RecalcRunningTotal)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// The ledger's usual shape: amounts in A, a quantity of 2 in B, C = A*B and
+// D = SUM($C$1:C1) filled down, a running total over a column of formulas.
+Sheet formulaColumnLedger(int rows) {
+    Sheet sheet(QStringLiteral("Ledger"), rows, 4);
+    for (int r = 0; r < rows; ++r) {
+        const std::span<Cell> row = sheet.writableRow(r, 4);
+        row[0].setNumber(double(r % 100) + 0.25);
+        row[1].setNumber(2);
+        row[2].setFormula(QStringLiteral("A%1*B%1").arg(r + 1));
+        row[3].setFormula(QStringLiteral("SUM($C$1:C%1)").arg(r + 1));
+    }
+    return sheet;
+}
+
+void BM_RecalcFormulaColumnRunningTotal(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const Sheet sheet = formulaColumnLedger(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        state.PauseTiming();
+        for (const int r : {0, 1, 99, 100, rows / 2, rows - 1}) {
+            if (FormulaValue::fromCell(doc->sheets[0].cellAt(r, 3)) != FormulaValue(2 * runningTotalAt(r))) {
+                state.SkipWithError("a running total is wrong");
+                break;
+            }
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcFormulaColumnRunningTotal)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
 // A value typed into A1 of that ledger through the editor, as the window
 // commits it: every total below follows.
 void BM_TypedValueAtTheTopOfARunningTotal(benchmark::State& state) {

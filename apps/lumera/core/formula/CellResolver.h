@@ -141,4 +141,10 @@ public:
     // a spill that grows the grid clears the memo). Only asked when
     // rangeMemo() is set.
     virtual bool isStable(const CellRange&) const { return false; }
+    // Whether the cells of a range the formula being evaluated names are
+    // final for the rest of this pass of the calculation, though they may
+    // have changed earlier in it (formulas, blanks): formulas are evaluated
+    // after everything they name, and nothing later in the pass (a spill, a
+    // cycle's mark) writes them. Data kept from such cells lasts the pass.
+    virtual bool isFinal(const CellRange&) const { return false; }
 };

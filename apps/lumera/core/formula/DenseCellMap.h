@@ -51,6 +51,13 @@ public:
     void clear() { m_columns.clear(); }
     bool isEmpty() const { return m_columns.empty(); }
     int columnSpan() const { return int(m_columns.size()); }
+    // Whether any position of columns [left, right] was written.
+    bool holdsAnyIn(int left, int right) const {
+        for (int col = std::max(left, 0); col <= std::min(right, columnSpan() - 1); ++col)
+            if (!m_columns[size_t(col)].empty())
+                return true;
+        return false;
+    }
 
     // Calls fn(col, row, value) for every allocated slot inside the rectangle
     // (blank ones included), visiting only allocated chunks.

@@ -619,6 +619,34 @@ template <typename F> void DependencyGraph::forAreasCovering(int col, int row, F
     forAreasMeeting(Area{col, row, col, row}, std::forward<F>(fn));
 }
 
+std::optional<std::pair<int, DependencyGraph::Area>> DependencyGraph::innerArea(const Area& area) const {
+    // Small areas cost little to walk whole, and columns without formulas
+    // nothing.
+    if ((qint64(area.right) - area.left + 1) * (qint64(area.bottom) - area.top + 1) < kMinChainedArea ||
+        !m_ids.holdsAnyIn(area.left, area.right))
+        return std::nullopt;
+    const auto find = [&](const Area& inner, const Area& strip) -> std::optional<std::pair<int, Area>> {
+        const auto it = m_areaIds.constFind(inner);
+        if (it == m_areaIds.cend())
+            return std::nullopt;
+        return std::pair{*it, strip};
+    };
+    const Area& a = area;
+    if (a.bottom > a.top) {
+        if (auto found = find({a.left, a.top, a.right, a.bottom - 1}, {a.left, a.bottom, a.right, a.bottom}))
+            return found;
+        if (auto found = find({a.left, a.top + 1, a.right, a.bottom}, {a.left, a.top, a.right, a.top}))
+            return found;
+    }
+    if (a.right > a.left) {
+        if (auto found = find({a.left, a.top, a.right - 1, a.bottom}, {a.right, a.top, a.right, a.bottom}))
+            return found;
+        if (auto found = find({a.left + 1, a.top, a.right, a.bottom}, {a.left, a.top, a.left, a.bottom}))
+            return found;
+    }
+    return std::nullopt;
+}
+
 void DependencyGraph::formulasIn(const Area& area, std::vector<int>& outSlots) const {
     // The slots by position, column by column, top down: only chunks where
     // formulas were placed are visited.
@@ -918,7 +946,15 @@ DependencyGraph::Order DependencyGraph::order(const std::vector<int>* roots, con
     const auto appendPrecedents = [&](int node) {
         if (node >= slotCount) {
             const Area& area = m_areas[size_t(node - slotCount)].area;
-            formulasIn(area, pending);
+            // An area a row or column larger than one also read (a running
+            // total's ranges) names that one and the formulas of what it
+            // adds, so a column of them costs what each adds.
+            if (const std::optional<std::pair<int, Area>> inner = innerArea(area)) {
+                pending.push_back(slotCount + inner->first);
+                formulasIn(inner->second, pending);
+            } else {
+                formulasIn(area, pending);
+            }
             if (!m_claims.isEmpty())
                 forClaimsMeeting(area, [&](Key origin, const Area&) {
                     if (!isBlockedClaim(origin))

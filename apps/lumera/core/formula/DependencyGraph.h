@@ -245,6 +245,10 @@ private:
     // Calls fn(Key) with each formula that reads `cell`, some more than once.
     template <typename F> void forEachDependent(Key cell, F&& fn, std::vector<char>* seenAreas = nullptr) const;
     void formulasIn(const Area& area, std::vector<int>& outSlots) const;
+    // A read area one row or column smaller than `area` at one of its edges,
+    // with the row or column between them; none for small areas.
+    std::optional<std::pair<int, Area>> innerArea(const Area& area) const;
+    static constexpr qint64 kMinChainedArea = 64;
     void ensureReaders() const;
     void ensureBlocks() const;
     // `room` is taken for the grouped order, `start` for counting levels.

@@ -1061,6 +1061,8 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             setComputed(writer, k, *result);
             return;
         }
+        // A spill or a cycle's mark may write cells read as final before.
+        forgetFinalReads();
         const std::optional<DependencyGraph::Area> before = m_graph.claim(k);
         const bool wasBlocked = m_graph.isBlockedClaim(k);
         QList<Key> formerReaders;
@@ -1106,6 +1108,8 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     const bool paints = m_progress && m_progress->hasListener() && m_yield;
     qsizetype batch = paints ? kSmallestEvaluationBatch : kEvaluationBatch;
     QElapsedTimer batchClock;
+    forgetFinalReads();
+    m_inOrder = true;
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
         const bool timed = paints && parallel;
@@ -1165,6 +1169,8 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         }
         begin = end;
     }
+    m_inOrder = false;
+    forgetFinalReads();
     for (Key k : order.circular) {
         // A formula computing its references may have come to the cycle by
         // what it read before: what it reads now decides.
@@ -1526,6 +1532,31 @@ bool SheetCalculator::isStable(const CellRange& range) const {
                                          stable = false;
                              });
     return stable && covered == width * (qint64(bottom) - range.top() + 1);
+}
+
+// While the levels of an order are evaluated, with no array claiming cells,
+// nothing spilled and no cycle marked, a formula's precedents are written
+// before it and nothing later in the pass writes them again. Spilled cells
+// and array formulas are left to the direct reading.
+bool SheetCalculator::isFinal(const CellRange& range) const {
+    if (!m_inOrder || m_graph.hasClaims() || !m_spills.isEmpty() || !m_circular.isEmpty() ||
+        !m_displaced.isEmpty() || !m_arrays.isEmpty())
+        return false;
+    const Sheet* grid = gridFor(range.sheet());
+    if (!grid || range.top() < 0 || range.left() < 0)
+        return false;
+    bool final = true;
+    if (grid == &m_cells) {
+        grid->forEachStoredRunIn(range.top(), range.left(), std::min(range.bottom(), grid->rowCount() - 1),
+                                 range.right(), [&](int, int, std::span<const Cell> cells) {
+                                     for (const Cell& cell : cells)
+                                         if (cell.isSpillResult() || cell.isArrayFormula())
+                                             final = false;
+                                 });
+    }
+    if (final)
+        m_memoReadFinal.on.store(true, std::memory_order_relaxed);
+    return final;
 }
 
 // A name in the scope of the sheet being calculated, then in the workbook's;

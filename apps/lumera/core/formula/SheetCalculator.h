@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -252,6 +253,7 @@ public:
     const EvaluationBudget::Allowance* allowance() const override { return m_budget ? &m_allowance : nullptr; }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
+    bool isFinal(const CellRange& range) const override;
     void noteComputedReference(const CellRange& range) const override;
 
 private:
@@ -393,6 +395,26 @@ private:
     };
     std::optional<PendingMove> m_pendingMove;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets
+    // While evaluate() takes the levels of its order: a formula reads cells
+    // written before it that nothing later in the pass changes.
+    bool m_inOrder = false;
+    // The memo holds data read from formulas' results or blanks (isFinal):
+    // cleared when the pass ends or a spill or cycle makes them change.
+    // (Copied with the memo it tells about.)
+    struct Flag {
+        std::atomic<bool> on{false};
+        Flag() = default;
+        Flag(const Flag& other) : on(other.on.load()) {}
+        Flag& operator=(const Flag& other) {
+            on = other.on.load();
+            return *this;
+        }
+    };
+    mutable Flag m_memoReadFinal;
+    void forgetFinalReads() {
+        if (m_memoReadFinal.on.exchange(false))
+            m_memo.clear();
+    }
     CalculationProgress* m_progress = nullptr;
     Yield m_yield;
 };

@@ -57,20 +57,50 @@ std::optional<RunningPrefixCore::Reach> RunningPrefixCore::reachOf(const CellRes
     return reach;
 }
 
-qint64 RunningPrefixCore::stableUntil(const CellResolver& cells, qint64 from, qint64 to) const {
-    for (const RunningLine& line : m_lines) {
-        if (cells.isStable(line.steps(from, to)))
-            continue;
-        for (qint64 step = from; step < to; ++step) {
-            if (!cells.isStable(line.steps(step, step + 1))) {
-                to = step;
-                break;
-            }
-        }
+namespace {
+
+// The first step in [from, to) of the line whose cell `holds` refuses, or
+// `to`: asked of pieces doubling from `from`, so that a refused cell near it
+// costs what lies before it, not the whole span.
+template <typename Holds> qint64 firstRefused(const RunningLine& line, qint64 from, qint64 to, Holds holds) {
+    qint64 at = from;
+    for (qint64 span = 1; at < to; span *= 2) {
+        const qint64 end = std::min(to, at + span);
+        if (!holds(line.steps(at, end)))
+            break;
+        at = end;
+    }
+    for (; at < to; ++at) {
+        if (!holds(line.steps(at, at + 1)))
+            return at;
     }
     return to;
 }
 
+} // namespace
+
+qint64 RunningPrefixCore::stableUntil(const CellResolver& cells, qint64 from, qint64 to) const {
+    for (const RunningLine& line : m_lines)
+        to = firstRefused(line, from, to, [&](const CellRange& r) { return cells.isStable(r); });
+    return to;
+}
+
+qint64 RunningPrefixCore::gatherableUntil(const CellResolver& cells, qint64 from, qint64 last, qint64 to,
+                                          bool& forGood) const {
+    const qint64 stable = stableUntil(cells, from, to);
+    if (stable > last)
+        return stable;
+    // The cells up to `last` are the asking formula's to read: final ones
+    // can be taken, but none past them that may still change.
+    qint64 final = last + 1;
+    for (const RunningLine& line : m_lines)
+        final = firstRefused(line, stable, final, [&](const CellRange& r) { return cells.isFinal(r); });
+    if (final <= last) {
+        forGood = true;
+        return final;
+    }
+    return last + 1 < to ? stableUntil(cells, last + 1, to) : last + 1;
+}
 void RunningPrefixCore::noteError(qint64 step, const FormulaError& error) const {
     if (m_errorStep.load(std::memory_order_relaxed) >= 0)
         return;

@@ -51,10 +51,13 @@ struct RunningLine {
 // direct reading of the cells up to it reaches, so every answer is the same
 // to the bit.
 //
-// Only cells that cannot change during the calculation are gathered
-// (CellResolver::isStable): the prefix ends before the first that may, and a
-// range reaching past it is read directly. A corner asked about only once is
-// read directly too, so ranges that share no corner cost no more than before.
+// Cells that cannot change during the calculation (CellResolver::isStable)
+// are gathered ahead of the step asked. Others (formulas, blanks) are
+// gathered only up to it, when they are final for the formula asking
+// (CellResolver::isFinal): every cell of its range was written before it and
+// stays so for the pass. Where neither holds the prefix ends, and a range
+// reaching past it is read directly. A corner asked about only once is read
+// directly too, so ranges that share no corner cost no more than before.
 // Formulas on several threads may share a prefix: the first to ask past what
 // is gathered reads on under a lock, and what is gathered is read without one.
 class RunningPrefixCore {
@@ -88,6 +91,11 @@ protected:
     // The first step in [from, to) a cell of which may change during the
     // calculation on any line, or `to`.
     qint64 stableUntil(const CellResolver& cells, qint64 from, qint64 to) const;
+    // Where gathering from `from` for a formula reading up to step `last` may
+    // stop: past `last` when every cell up to it is stable or final, then on
+    // over stable cells until `to`; before the first cell up to `last` that
+    // is neither otherwise, with `forGood` set (no later question passes it).
+    qint64 gatherableUntil(const CellResolver& cells, qint64 from, qint64 last, qint64 to, bool& forGood) const;
     // While gathering: the first error met, at its step.
     void noteError(qint64 step, const FormulaError& error) const;
 
@@ -130,7 +138,8 @@ public:
             return std::nullopt;
         bool grew = false;
         std::optional<Answer> found = kept->at(cells, reach->last, read, grew);
-        // Charged by what it may come to hold, so that the memo's bound sees it.
+        // Charged by what it may come to hold, so that the memo's bound sees
+        // it: once, when it first holds something.
         if (grew)
             memo->store(reach->key, RangeMemo::Kind::Running,
                         {kept, qint64(sizeof(RunningPrefix)) + kept->m_extent * qint64(sizeof(State))},
@@ -153,8 +162,8 @@ private:
                 if (m_end.load(std::memory_order_relaxed) >= 0)
                     return std::nullopt;
                 const qint64 piece = std::max<qint64>(1, kPieceCells / m_lines.front().width);
-                gather(cells, ready, std::min(m_extent, std::max(last + 1, ready + piece)), read);
-                grew = true;
+                gather(cells, ready, last, std::min(m_extent, std::max(last + 1, ready + piece)), read);
+                grew = ready == 0;
             }
         }
         if (last >= m_ready.load(std::memory_order_acquire))
@@ -165,12 +174,15 @@ private:
         return answer;
     }
 
-    // Under the lock: steps [from, to), or up to the first that may change.
+    // Under the lock: steps [from, to) for a formula reading up to `last`,
+    // or as far as gatherableUntil() allows.
     template <typename Read>
-    void gather(const CellResolver& cells, qint64 from, qint64 to, Read& read) const {
-        const qint64 stable = stableUntil(cells, from, to);
+    void gather(const CellResolver& cells, qint64 from, qint64 last, qint64 to, Read& read) const {
+        bool forGood = false;
+        const qint64 stable = gatherableUntil(cells, from, last, to, forGood);
         if (stable <= from) {
-            m_end.store(stable, std::memory_order_release);
+            if (forGood)
+                m_end.store(stable, std::memory_order_release);
             return;
         }
         if (m_states.capacity() == 0) {
@@ -182,7 +194,7 @@ private:
              [this](qint64 step, const FormulaError& error) { noteError(step, error); });
         Q_ASSERT(qint64(m_states.size()) == stable);
         m_ready.store(stable, std::memory_order_release);
-        if (stable < to)
+        if (forGood)
             m_end.store(stable, std::memory_order_release);
     }
 

@@ -216,13 +216,15 @@ namespace {
 
 // Columns of 1,200 rows (past the size at which ranges are kept): amounts
 // that a plain sum adds with rounding errors, numbers among texts and logical
-// values, an error, a gap, a formula column, categories, and a row read
-// across. Each shape, filled down (or right), answers as the direct reading.
+// values, an error, a gap, formula columns (one with blank gaps, one whose
+// formulas read the running total of the row above, so that they and the
+// totals alternate in the order), categories, and a row read across. Each
+// shape, filled down (or right), answers as the direct reading.
 TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
     constexpr int kRows = 1200;
     QRandomGenerator rng(117);
     Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), kRows, 2);
-    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows + 2, 40);
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows + 2, 48);
     const auto put = [](Sheet& s, int row, int col, const QString& text) {
         s.cellPtr(row, col)->setValue(text);
     };
@@ -258,6 +260,12 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
         "SUM($C$1:C{r})",      // an error from its row on
         "SUM($D$1:D{r})",      // a gap
         "SUM($E$1:E{r})",      // formulas of the same calculation
+        "SUM($H$1:H{r})",      // formulas with blank gaps, reading this total a row up
+        "SUM($I$1:I{r})",      // formulas with blank gaps, then blanks
+        "MAX($I$1:I{r})",
+        "COUNTBLANK($I$1:I{r})",
+        "SUMIF($F$1:F{r},\"x\",$I$1:I{r})",
+        "SUM($D$1:D{r})+COUNT($E$1:E{r})", // two in one formula
         "SUM(Data!$A$1:A{r})", // another sheet
         "AVERAGE($A$1:A{r})",
         "AVERAGE($B$1:B{r})",
@@ -278,7 +286,20 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
         "SUMIFS($C$1:C{r},$F$1:F{r},\"x\")",
         "AVERAGEIFS($A$1:A{r},$F$1:F{r},\"7\")",
     };
-    constexpr int kFirstFormulaColumn = 8;
+    constexpr int kFirstFormulaColumn = 10;
+    static_assert(kFirstFormulaColumn + std::size(shapes) <= 48);
+    // H reads the total over H of the row above (blank every 7th row), I the
+    // amounts (blank every 5th row and after row 1,000).
+    const int chained = kFirstFormulaColumn + 7;
+    for (int r = 0; r < kRows; ++r) {
+        if (r % 7 != 3)
+            sheet.cellPtr(r, 7)->setFormula(r == 0 ? QStringLiteral("A1")
+                                                   : QStringLiteral("A%1+%2/1024")
+                                                         .arg(r + 1)
+                                                         .arg(LumeraDocument::cellLabel(chained, r - 1)));
+        if (r % 5 != 2 && r < 1000)
+            sheet.cellPtr(r, 8)->setFormula(QStringLiteral("A%1*3").arg(r + 1));
+    }
     for (size_t k = 0; k < std::size(shapes); ++k) {
         for (int r = 0; r < kRows; ++r)
             sheet.cellPtr(r, kFirstFormulaColumn + int(k))
@@ -321,33 +342,85 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
     }
 }
 
-// A value typed into the column a running total reads: every total below it
-// follows, as a fresh calculation gives it.
+// A value typed into the column a running total reads, of values or of
+// formulas: every total below it follows, as a fresh calculation gives it.
 TEST(RunningAggregates, AnEditedColumnIsReadAnew) {
     constexpr int kRows = 1000;
-    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows, 2);
-    for (int r = 0; r < kRows; ++r) {
-        sheet.cellPtr(r, 0)->setValue(QString::number(r % 10));
-        sheet.cellPtr(r, 1)->setFormula(QStringLiteral("SUM($A$1:A%1)").arg(r + 1));
+    struct Edit {
+        int col, row;
+        const char* text;
+    };
+    for (const bool formulas : {false, true}) {
+        SCOPED_TRACE(formulas ? "over formulas" : "over values");
+        // B totals A; A holds the values, or formulas reading them from C.
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows, 3);
+        const int values = formulas ? 2 : 0;
+        for (int r = 0; r < kRows; ++r) {
+            sheet.cellPtr(r, values)->setValue(QString::number(r % 10));
+            if (formulas)
+                sheet.cellPtr(r, 0)->setFormula(QStringLiteral("C%1+0").arg(r + 1));
+            sheet.cellPtr(r, 1)->setFormula(QStringLiteral("SUM($A$1:A%1)").arg(r + 1));
+        }
+        SheetCalculator calc(sheet);
+        calc.setParallel(true, 16);
+        calc.setWorkbook({sheet}, sheet.name, {});
+        calc.recalculateAll();
+        EXPECT_EQ(calc.sheet().cellAt(kRows - 1, 1).displayValue(), QStringLiteral("4500"));
+        std::vector<Edit> edits{{values, 0, "100"}, {values, 600, "text"}, {values, 599, "=1/0"},
+                                {values, 599, "5"},  {values, 0, ""}};
+        if (formulas)
+            edits.insert(edits.end(), {{0, 650, ""}, {0, 650, "=C651*2"}, {0, 3, "=B900"}, {0, 3, "1"}});
+        for (const auto& [col, row, text] : edits) {
+            SCOPED_TRACE(text);
+            Cell cell = calc.sheet().cellAt(row, col);
+            cell.clearFormula();
+            cell.setValue(QString::fromLatin1(text));
+            calc.setCell(row, col, cell);
+            calc.recalculate(CellRef{col, row, {}});
+            SheetCalculator fresh(calc.sheet());
+            fresh.setWorkbook({calc.sheet()}, sheet.name, {});
+            fresh.recalculateAll();
+            for (int r = 0; r < kRows; ++r)
+                ASSERT_EQ(calc.sheet().cellAt(r, 1).displayValue(), fresh.sheet().cellAt(r, 1).displayValue())
+                    << r;
+        }
     }
-    SheetCalculator calc(sheet);
-    calc.setWorkbook({sheet}, sheet.name, {});
-    calc.recalculateAll();
-    EXPECT_EQ(calc.sheet().cellAt(kRows - 1, 1).displayValue(), QStringLiteral("4500"));
-    const std::pair<int, const char*> edits[] = {
-        {0, "100"}, {600, "text"}, {599, "=1/0"}, {599, "5"}, {0, ""}};
-    for (const auto& [row, text] : edits) {
-        SCOPED_TRACE(text);
-        Cell cell = calc.sheet().cellAt(row, 0);
-        cell.clearFormula();
-        cell.setValue(QString::fromLatin1(text));
-        calc.setCell(row, 0, cell);
-        calc.recalculate(CellRef{0, row, {}});
-        SheetCalculator fresh(calc.sheet());
-        fresh.setWorkbook({calc.sheet()}, sheet.name, {});
-        fresh.recalculateAll();
-        for (int r = 0; r < kRows; ++r)
-            ASSERT_EQ(calc.sheet().cellAt(r, 1).displayValue(), fresh.sheet().cellAt(r, 1).displayValue())
-                << r;
+}
+
+// A column of formulas under running totals, with an array spilling into a
+// blank of it after the totals below were answered (the array reads a total)
+// and totals evaluated after it in the same pass (D, behind the array); and a
+// formula closing a cycle through a total below. Each total answers as the
+// direct reading of the cells as calculated, on one thread or several.
+TEST(RunningAggregates, SpillsAndCyclesInAFormulaColumnAnswerAsTheGeneralPath) {
+    constexpr int kRows = 1000;
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "on several threads" : "on one thread");
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows, 4);
+        for (int r = 0; r < kRows; ++r) {
+            sheet.cellPtr(r, 0)->setValue(QString::number(r % 10 + 0.1));
+            if (r != 949)
+                sheet.cellPtr(r, 1)->setFormula(QStringLiteral("A%1*2").arg(r + 1));
+            sheet.cellPtr(r, 2)->setFormula(QStringLiteral("SUM($B$1:B%1)").arg(r + 1));
+            sheet.cellPtr(r, 3)->setFormula(QStringLiteral("IF($A$950>0,SUM($B$1:B%1))").arg(r + 1));
+        }
+        sheet.cellPtr(949, 0)->setFormula(QStringLiteral("SEQUENCE(1,2)+C900*0"));
+        sheet.cellPtr(980, 1)->setFormula(QStringLiteral("C990"));
+        SheetCalculator calc(sheet);
+        calc.setParallel(parallel, 16);
+        calc.setWorkbook({sheet}, sheet.name, {});
+        calc.recalculateAll();
+        EXPECT_EQ(calc.sheet().cellAt(949, 1).displayValue(), QStringLiteral("2"));
+        EXPECT_EQ(calc.sheet().cellAt(989, 2).displayValue(), QStringLiteral("#CIRC!"));
+        const GeneralPath direct(calc);
+        for (int r = 0; r < kRows; ++r) {
+            for (const int col : {2, 3}) {
+                const QString formula = (col == 2 ? QStringLiteral("SUM($B$1:B%1)")
+                                                  : QStringLiteral("IF($A$950>0,SUM($B$1:B%1))"))
+                                            .arg(r + 1);
+                const FormulaValue got = FormulaValue::fromCell(calc.sheet().cellAt(r, col));
+                ASSERT_TRUE(sameValue(got, direct.evaluate(formula))) << "row " << r + 1 << ", column " << col;
+            }
+        }
     }
 }
