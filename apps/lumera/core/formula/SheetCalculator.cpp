@@ -753,6 +753,21 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
     recalculateKeys(cells, {});
 }
 
+void SheetCalculator::dropSpillsOf(const QList<Key>& cells) {
+    if (m_spills.isEmpty())
+        return;
+    QHash<Key, Cell> written;
+    for (Key k : cells) {
+        const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+        if (row < m_cells.rowCount() && col < m_cells.columnCount() && m_cells.cellAt(row, col).isSpillResult())
+            written.insert(k, m_cells.cellAt(row, col));
+    }
+    for (Key k : cells)
+        clearSpill(k);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        cellAt(it.key()) = it.value();
+}
+
 bool SheetCalculator::readsDifferently(const Cell& before, const Cell& after) {
     if (before.hasFormula() != after.hasFormula() || before.isArrayFormula() != after.isArrayFormula() ||
         before.isSpillResult() != after.isSpillResult() || before.kind() != after.kind())
@@ -871,7 +886,14 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
         } else {
             dropFormula(k);
             Cell& plain = cellAt(k);
-            plain.setResult(plain.content());
+            // A spill's cell put back blank (an undo, a trial undone) belongs
+            // to the formula covering it, which writes it again.
+            if (plain.isSpillResult() && plain.kind() == Cell::Kind::Empty) {
+                plain.setSpillResult(false);
+                plain.clearComputedValue();
+            } else {
+                plain.setResult(plain.content());
+            }
             noteChanged(k);
         }
     }

@@ -318,6 +318,8 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
         } else if (inStep) {
             c.recalculateKeys(cells);
         } else {
+            if (ready)
+                c.dropSpillsOf(cells);
             c.recalculateAll();
             whole = true;
         }
