@@ -684,6 +684,14 @@ QList<CellRef> SheetCalculator::computedFormulasReadingOtherSheets() const {
     return out;
 }
 
+QList<CellRef> SheetCalculator::computedFormulas() const {
+    QList<CellRef> out;
+    out.reserve(m_computed.size());
+    for (Key k : m_computed)
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    return out;
+}
+
 void SheetCalculator::recalculateSheetSpans() {
     if (!m_calculated) {
         recalculateAll();

@@ -195,6 +195,8 @@ public:
     // behind what they read.
     bool hasComputedFormulas() const { return !m_computed.isEmpty(); }
     QList<CellRef> computedFormulasReadingOtherSheets() const;
+    // Every formula whose references are computed as it runs.
+    QList<CellRef> computedFormulas() const;
     // Whether a formula reads cells across a range of sheets ("Jan:Mar!B5"),
     // which sheets a change of the workbook's sheet list moves into it or
     // out of it.

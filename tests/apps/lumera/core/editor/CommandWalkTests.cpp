@@ -44,6 +44,12 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
          {{.op = Op::DeleteSheet, .sheet = 4}, {.op = Op::TypeValue, .sheet = 4, .row = 1, .col = 2, .pick = 7}}},
         {"goal seek by a cell of the array, moved by a column deleted before it",
          {{.op = Op::DeleteColumns, .sheet = 5, .row = 1, .col = 1}, {.op = Op::GoalSeek, .sheet = 5, .pick = 40}}},
+        {"INDIRECT of its own sheet's old name, circular before the rename",
+         {{.op = Op::DuplicateSheet, .sheet = 2},
+          {.op = Op::TypeFormula, .sheet = 0, .row = 11, .col = 1, .pick = 12},
+          {.op = Op::DeleteSheet, .sheet = 1},
+          {.op = Op::DeleteSheet, .sheet = 3},
+          {.op = Op::RenameSheet, .sheet = 0, .pick = 6}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
