@@ -2,6 +2,9 @@
 // over the workbook that reads itself every way, each checked against a fresh
 // calculation, and every step undone at the end. A failing seed stops the run
 // with the shortest sequence that fails.
+//
+// LUMERA_WALK_SEEDS=FIRST:COUNT and LUMERA_WALK_STEPS=N walk other seeds and
+// lengths than the default ten seeds from 100 of 1,000 steps each.
 #include "apps/lumera/core/editor/CommandWalk.h"
 #include "support/CoreApplication.h"
 
@@ -10,16 +13,23 @@
 
 namespace {
 
-// Seeds 100 to 100 + range(0), each a walk of range(1) steps.
+// Seeds FIRST to FIRST + COUNT - 1, each a walk of the given steps.
 void BM_CommandWalk(benchmark::State& state) {
     ensureCoreApplication();
-    const int seeds = int(state.range(0));
-    const int length = int(state.range(1));
+    quint32 first = 100;
+    int seeds = int(state.range(0));
+    int length = int(state.range(1));
+    if (const QStringList range = qEnvironmentVariable("LUMERA_WALK_SEEDS").split(u':'); range.size() == 2) {
+        first = range[0].toUInt();
+        seeds = range[1].toInt();
+    }
+    if (const int steps = qEnvironmentVariable("LUMERA_WALK_STEPS").toInt(); steps > 0)
+        length = steps;
     qint64 commands = 0;
     int failed = 0;
     for (auto _ : state) {
         for (int k = 0; k < seeds; ++k) {
-            const quint32 seed = quint32(100 + k);
+            const quint32 seed = first + quint32(k);
             const std::vector<walk::Step> steps = walk::drawSteps(seed, length);
             const walk::Outcome outcome = walk::play(seed, steps);
             commands += outcome.commands;
@@ -34,12 +44,14 @@ void BM_CommandWalk(benchmark::State& state) {
                                                          .arg(outcome.why))
                                         .toUtf8();
             std::fputs(text.constData(), stderr);
+            std::fflush(stderr);
         }
     }
     if (failed > 0) {
         state.SkipWithError("walks left values unlike a fresh calculation (their steps are printed)");
         return;
     }
+    state.counters["seeds"] = double(seeds);
     state.counters["steps"] = double(seeds) * length;
     state.counters["commands"] = double(commands);
 }

@@ -25,9 +25,10 @@ namespace CellWriter {
 enum class Side { Before, After };
 
 // `sharedAfter`: the after side of every change, whose own is left empty
-// (many cells given one content, as a clear gives them).
+// (many cells given one content, as a clear gives them). A change of an array
+// formula's cell adds the cells of its range to `changes`, as they stand.
 void write(EditorContext& context, LumeraDocument& document, int sheetIndex, const CellFields& fields,
-           const QList<CellChange>& changes, Side side, const Cell* sharedAfter = nullptr);
+           QList<CellChange>& changes, Side side, const Cell* sharedAfter = nullptr);
 // Writes the content `after` into the cells of changes as write() does,
 // moving each cell's content into the before side (left empty by the caller)
 // instead of copying it there first: a large edit keeps one copy of what it

@@ -109,7 +109,7 @@ bool ValueCommands::acceptsFormulaResult(const CellAddress& cell, const QString&
         return true;
     // The formula is tried in its cell and taken out again within one change
     // that is no edit: what it computes is known before anything is kept.
-    const QList<CellChange> trial{{cell, doc.sheets[index].cellAt(cell.row, cell.col), contentOf(text, ctx.locale, true)}};
+    QList<CellChange> trial{{cell, doc.sheets[index].cellAt(cell.row, cell.col), contentOf(text, ctx.locale, true)}};
     const int changeCount = doc.changeCount;
     QString result;
     DocumentChange change = DocumentChange::workbook();

@@ -41,8 +41,9 @@ FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
     const auto flagged = [&](int r, int c) {
         if (r >= cells.rowCount() || c >= cells.columnCount())
             return false;
+        // A value typed there since ends the range: it is no result.
         const Cell& cell = cells.cellAt(r, c);
-        return cell.isSpillResult() && !cell.hasFormula() && !claimed(r, c);
+        return cell.isSpillResult() && !cell.hasFormula() && cell.kind() == Cell::Kind::Empty && !claimed(r, c);
     };
     int rows = 1, cols = 1;
     while (flagged(row, col + cols))

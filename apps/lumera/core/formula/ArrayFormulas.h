@@ -46,6 +46,14 @@ public:
     // (1 x 1 for one not read).
     std::pair<qsizetype, qsizetype> shapeAt(Key k) const;
 
+    // Calls `visit(origin, rows, columns)` for each array formula read.
+    template <typename Visit> void forEachArray(Visit&& visit) const {
+        for (auto it = m_read.cbegin(); it != m_read.cend(); ++it) {
+            const auto [rows, cols] = shapeAt(it.key());
+            visit(it.key(), rows, cols);
+        }
+    }
+
     // What the array formula at `k` (parsed as `form`) shows for the value
     // `v` it evaluated to, shaped to fill its range as read, and cut to it.
     FormulaValue result(Key k, const ParsedFormula* form, const FormulaValue& v) const;

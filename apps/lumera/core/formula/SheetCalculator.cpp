@@ -684,6 +684,14 @@ QList<CellRef> SheetCalculator::computedFormulasReadingOtherSheets() const {
     return out;
 }
 
+QList<CellRef> SheetCalculator::computedFormulas() const {
+    QList<CellRef> out;
+    out.reserve(m_computed.size());
+    for (Key k : m_computed)
+        out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    return out;
+}
+
 void SheetCalculator::recalculateSheetSpans() {
     if (!m_calculated) {
         recalculateAll();
@@ -751,6 +759,21 @@ void SheetCalculator::recalculate(const QList<CellRef>& refs) {
 
 void SheetCalculator::recalculateKeys(const QList<Key>& cells) {
     recalculateKeys(cells, {});
+}
+
+void SheetCalculator::dropSpillsOf(const QList<Key>& cells) {
+    if (m_spills.isEmpty())
+        return;
+    QHash<Key, Cell> written;
+    for (Key k : cells) {
+        const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+        if (row < m_cells.rowCount() && col < m_cells.columnCount() && m_cells.cellAt(row, col).isSpillResult())
+            written.insert(k, m_cells.cellAt(row, col));
+    }
+    for (Key k : cells)
+        clearSpill(k);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        cellAt(it.key()) = it.value();
 }
 
 bool SheetCalculator::readsDifferently(const Cell& before, const Cell& after) {
@@ -871,7 +894,14 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
         } else {
             dropFormula(k);
             Cell& plain = cellAt(k);
-            plain.setResult(plain.content());
+            // A spill's cell put back blank (an undo, a trial undone) belongs
+            // to the formula covering it, which writes it again.
+            if (plain.isSpillResult() && plain.kind() == Cell::Kind::Empty) {
+                plain.setSpillResult(false);
+                plain.clearComputedValue();
+            } else {
+                plain.setResult(plain.content());
+            }
             noteChanged(k);
         }
     }

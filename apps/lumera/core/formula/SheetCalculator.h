@@ -83,12 +83,25 @@ public:
     void returnSheet(Sheet sheet) { m_cells = std::move(sheet); }
     bool isCalculated() const { return m_calculated; }
     // Whether any of `cells` lies in the range of an array formula read from
-    // a file: the ranges are read from the cells, so a sheet whose cells
+    // a file, holds one or holds the mark of a range's cell (an undo puts
+    // them back): the ranges are read from the cells, so a sheet whose cells
     // there are written is laid out afresh rather than followed.
     bool cutsArrays(const QList<DependencyGraph::Key>& cells) const {
-        return !m_arrays.isEmpty() &&
-               std::any_of(cells.cbegin(), cells.cend(), [&](DependencyGraph::Key k) { return m_arrays.covers(k); });
+        return std::any_of(cells.cbegin(), cells.cend(), [&](DependencyGraph::Key k) {
+            const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+            if (!m_arrays.isEmpty() && m_arrays.covers(k))
+                return true;
+            if (row >= m_cells.rowCount() || col >= m_cells.columnCount())
+                return false;
+            const Cell& cell = m_cells.cellAt(row, col);
+            return cell.isArrayFormula() || (m_arrays.mayHold() && cell.isSpillResult() && !cell.hasFormula());
+        });
     }
+    // Clears the spills of the formulas `cells` were written over, leaving
+    // the cells as written, before the sheet is laid out afresh: an array
+    // formula put back reads its range from the marks the write left, never
+    // from those of a formula it replaced.
+    void dropSpillsOf(const QList<DependencyGraph::Key>& cells);
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 
@@ -183,6 +196,8 @@ public:
     // behind what they read.
     bool hasComputedFormulas() const { return !m_computed.isEmpty(); }
     QList<CellRef> computedFormulasReadingOtherSheets() const;
+    // Every formula whose references are computed as it runs.
+    QList<CellRef> computedFormulas() const;
     // Whether a formula reads cells across a range of sheets ("Jan:Mar!B5"),
     // which sheets a change of the workbook's sheet list moves into it or
     // out of it.

@@ -318,6 +318,8 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
         } else if (inStep) {
             c.recalculateKeys(cells);
         } else {
+            if (ready)
+                c.dropSpillsOf(cells);
             c.recalculateAll();
             whole = true;
         }
@@ -511,6 +513,9 @@ void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringLi
         QList<CellRef> readers;
         for (const QString& name : names)
             readers += kept.calculator->readersOf(name);
+        // A reference built from text (INDIRECT) may name a sheet of either
+        // name, its own sheet's included: each is evaluated again.
+        readers += kept.calculator->computedFormulas();
         kept.calculator->dropChanged();
         bool whole = false;
         run(document, t, [&](SheetCalculator& c, bool inStep) {

@@ -23,3 +23,37 @@ TEST(CommandWalk, EveryStepEqualsAFreshCalculationAndUndoingAllGivesBackTheStart
         EXPECT_GT(outcome.commands, kSteps / 2);
     }
 }
+
+// The shortest sequences walks once failed at, each a fault of its own.
+TEST(CommandWalk, SequencesThatOnceFailed) {
+    ensureCoreApplication();
+    using walk::Op;
+    using walk::Step;
+    // Sheets: Data 0, Jan 1, Feb 2, Mar 3, Summary 4, Calc 5 (taken modulo
+    // the sheets left); Calc!C1:C3 holds an array formula as a file gives it.
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a spill typed over the array formula's cell, then undone: the array's range comes back",
+         {{.op = Op::TypeFormula, .sheet = 5, .row = 0, .col = 2, .pick = 7}}},
+        {"a spill typed in the array's last cell, then undone",
+         {{.op = Op::TypeFormula, .sheet = 5, .row = 2, .col = 2, .pick = 6}}},
+        {"a value typed inside the array after a sheet is deleted",
+         {{.op = Op::DeleteSheet, .sheet = 4}, {.op = Op::TypeValue, .sheet = 4, .row = 1, .col = 2, .pick = 7}}},
+        {"goal seek by a cell of the array, moved by a column deleted before it",
+         {{.op = Op::DeleteColumns, .sheet = 5, .row = 1, .col = 1}, {.op = Op::GoalSeek, .sheet = 5, .pick = 40}}},
+        {"INDIRECT of its own sheet's old name, circular before the rename",
+         {{.op = Op::DuplicateSheet, .sheet = 2},
+          {.op = Op::TypeFormula, .sheet = 0, .row = 11, .col = 1, .pick = 12},
+          {.op = Op::DeleteSheet, .sheet = 1},
+          {.op = Op::DeleteSheet, .sheet = 3},
+          {.op = Op::RenameSheet, .sheet = 0, .pick = 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const walk::Outcome outcome = walk::play(1, c.steps);
+        EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
+    }
+}
