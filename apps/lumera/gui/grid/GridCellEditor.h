@@ -4,7 +4,9 @@
 
 #include <QLineEdit>
 #include <functional>
+#include <optional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 // The in-cell editor: a single-line field laid over the cell being edited.
@@ -14,7 +16,9 @@ class QKeyEvent;
 // Shift+Tab and Escape to its owner before focus navigation can take them.
 // Copy, cut, paste and select all act on its text; other shortcuts the owner
 // claims (`claimsShortcut`) go to `onShortcut`. It edits as much text as a
-// cell holds; of a very long one it shows the tail (see TextFieldPart).
+// cell holds; of a long one it shows the tail it can show (see
+// TextFieldPart), also while typing lengthens it, so a key costs the same
+// whatever the text's length.
 class GridCellEditor : public QLineEdit {
     Q_OBJECT
 public:
@@ -44,9 +48,33 @@ signals:
     // The user edited the text: `whole` is all of it.
     void wholeTextEdited(const QString& whole);
 
+public slots:
+    // Ctrl+Z and the Edit menu's Undo (which calls the focused field's slot).
+    void undo();
+
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // How many characters of `whole` the field holds at most.
+    qsizetype reach(const QString& whole) const;
+    // Keeps the tail of a long text typed on at its end; true when it did.
+    bool keepPartShort();
+    // After a key: `typed` when it typed text, `edited` when the text changed.
+    void followTyping(bool typed, bool edited);
+
+    // A run of typing: the text and caret before it, and whether the field
+    // has since let go of the head of what it held.
+    struct Typing {
+        QString whole;
+        qsizetype caret = 0;
+        bool letGo = false;
+    };
+    std::optional<Typing> m_typing;
+    QString m_before;
+    qsizetype m_beforeCaret = 0;
+
     TextFieldPart m_part;
 };
