@@ -30,7 +30,9 @@ void GridCellEditor::showText(const QString& whole) {
     if (whole == m_part.whole() && text() == m_part.shown())
         return;
     m_part = TextFieldPart(whole, TextFieldPart::Side::Tail, reach(whole));
-    m_typing.reset(); // the field's own undo starts again from here
+    // A text set from outside starts the field's own undo again.
+    m_typing.reset();
+    m_undone.reset();
     setText(m_part.shown());
 }
 
@@ -49,20 +51,31 @@ bool GridCellEditor::keepPartShort() {
     return true;
 }
 
-void GridCellEditor::followTyping(bool typed, bool edited) {
-    if (!typed) {
+void GridCellEditor::followTyping(bool typed) {
+    if (m_part.whole().size() != m_before.size())
+        m_undone.reset();
+    // A run of typing ends where the caret or the text moves other than by
+    // typing on (an arrow, a click, Backspace); a key that changes neither (a
+    // modifier pressed on its own, as before Ctrl+Z) leaves it.
+    if (m_typing && (m_typing->caretAfter != m_beforeCaret || m_typing->sizeAfter != m_before.size()))
         m_typing.reset();
+    if (!typed) {
+        if (m_part.whole().size() != m_before.size() || wholeCaret() != m_beforeCaret)
+            m_typing.reset();
         return;
     }
     if (!m_typing)
-        m_typing = Typing{m_before, m_beforeCaret, false};
-    if (edited && keepPartShort())
+        m_typing = Typing{m_before, m_beforeCaret};
+    if (m_part.whole() != m_before && keepPartShort())
         m_typing->letGo = true;
+    m_typing->caretAfter = wholeCaret();
+    m_typing->sizeAfter = m_part.whole().size();
 }
 
 void GridCellEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Undo) && m_typing && m_typing->letGo) {
-        undo();
+    if ((event->matches(QKeySequence::Undo) && typedRunLetGo()) ||
+        (event->matches(QKeySequence::Redo) && undoneRunHolds())) {
+        event->matches(QKeySequence::Undo) ? undo() : redo();
         event->accept();
         return;
     }
@@ -72,20 +85,47 @@ void GridCellEditor::keyPressEvent(QKeyEvent* event) {
     m_before = m_part.whole();
     m_beforeCaret = wholeCaret();
     QLineEdit::keyPressEvent(event);
-    followTyping(typed, m_part.whole() != m_before);
+    followTyping(typed);
+}
+
+bool GridCellEditor::typedRunLetGo() const {
+    return m_typing && m_typing->letGo && !hasSelectedText() && wholeCaret() == m_typing->caretAfter &&
+           m_part.whole().size() == m_typing->sizeAfter;
+}
+
+bool GridCellEditor::undoneRunHolds() const {
+    return m_undone && !hasSelectedText() && wholeCaret() == m_undone->before.caret &&
+           m_part.whole().size() == m_undone->before.whole.size();
 }
 
 void GridCellEditor::undo() {
     // The tail kept while typing on forgets the field's own undo: the whole
     // run of typing goes back at once, as that undo would have taken it.
-    if (!m_typing || !m_typing->letGo) {
+    if (!typedRunLetGo()) {
         QLineEdit::undo();
         return;
     }
     const Typing typing = *std::exchange(m_typing, std::nullopt);
-    showText(typing.whole);
-    setWholeCaret(typing.caret);
-    emit wholeTextEdited(typing.whole);
+    const Text after{m_part.whole(), wholeCaret()};
+    restore({typing.whole, typing.caret});
+    m_undone = Undone{{typing.whole, wholeCaret()}, after};
+}
+
+void GridCellEditor::redo() {
+    if (!undoneRunHolds()) {
+        QLineEdit::redo();
+        return;
+    }
+    const Undone undone = *std::exchange(m_undone, std::nullopt);
+    restore(undone.after);
+    // Undo takes it back again as one run.
+    m_typing = Typing{undone.before.whole, undone.before.caret, true, wholeCaret(), undone.after.whole.size()};
+}
+
+void GridCellEditor::restore(const Text& text) {
+    showText(text.whole);
+    setWholeCaret(text.caret);
+    emit wholeTextEdited(text.whole);
 }
 
 void GridCellEditor::inputMethodEvent(QInputMethodEvent* event) {
@@ -94,7 +134,7 @@ void GridCellEditor::inputMethodEvent(QInputMethodEvent* event) {
     m_beforeCaret = wholeCaret();
     QLineEdit::inputMethodEvent(event);
     if (event->preeditString().isEmpty())
-        followTyping(typed, m_part.whole() != m_before);
+        followTyping(typed);
 }
 
 void GridCellEditor::setWholeCaret(qsizetype at) {

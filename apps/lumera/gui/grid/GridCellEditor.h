@@ -49,8 +49,10 @@ signals:
     void wholeTextEdited(const QString& whole);
 
 public slots:
-    // Ctrl+Z and the Edit menu's Undo (which calls the focused field's slot).
+    // Ctrl+Z and the Edit menu's Undo (which calls the focused field's slot),
+    // Ctrl+Y, Ctrl+Shift+Z and the menu's Redo.
     void undo();
+    void redo();
 
 protected:
     bool event(QEvent* event) override;
@@ -62,17 +64,38 @@ private:
     qsizetype reach(const QString& whole) const;
     // Keeps the tail of a long text typed on at its end; true when it did.
     bool keepPartShort();
-    // After a key: `typed` when it typed text, `edited` when the text changed.
-    void followTyping(bool typed, bool edited);
+    // After a key: `typed` when it typed text.
+    void followTyping(bool typed);
+    // Whether undo takes back a run of typing the field's own undo forgot:
+    // the caret and the text are still where the run left them.
+    bool typedRunLetGo() const;
+    // Whether redo puts back the run undo took: nothing changed since.
+    bool undoneRunHolds() const;
 
-    // A run of typing: the text and caret before it, and whether the field
-    // has since let go of the head of what it held.
+    struct Text {
+        QString whole;
+        qsizetype caret = 0;
+    };
+    // Shows `text` with its caret, as the user's own edit.
+    void restore(const Text& text);
+
+    // A run of typing: the text and caret before it, whether the field has
+    // since let go of the head of what it held, and where the run left the
+    // caret and the text's length.
     struct Typing {
         QString whole;
         qsizetype caret = 0;
         bool letGo = false;
+        qsizetype caretAfter = 0;
+        qsizetype sizeAfter = 0;
     };
     std::optional<Typing> m_typing;
+    // The run undo took: the text before it and at its end.
+    struct Undone {
+        Text before;
+        Text after;
+    };
+    std::optional<Undone> m_undone;
     QString m_before;
     qsizetype m_beforeCaret = 0;
 

@@ -12,6 +12,7 @@
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -332,6 +333,24 @@ TEST(TypingPath, ALongFormulaTypedInACellKeepsEveryKey) {
     EXPECT_EQ(w.state().editing.formulaBarText(), formula);
     EXPECT_LT(cell->text().size(), formula.size() / 2);
     EXPECT_TRUE(formula.endsWith(cell->text()));
+    // Undo takes back the whole typed run, by Ctrl+Z and by the Edit menu, and
+    // redo puts it back, though the field let go of its head while typing.
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("="));
+    EXPECT_EQ(cell->text(), QStringLiteral("="));
+    w.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), formula);
+    auto* undo = w.window.findChild<QAction*>(QStringLiteral("actionUndo"));
+    auto* redo = w.window.findChild<QAction*>(QStringLiteral("actionRedo"));
+    ASSERT_TRUE(undo && redo);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("="));
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(w.state().editing.formulaBarText(), formula);
+    EXPECT_TRUE(formula.endsWith(cell->text()));
+    EXPECT_EQ(cell->wholeCaret(), formula.size());
     QLineEdit* bar = w.window.formulaBar()->formulaField();
     EXPECT_LT(bar->text().size(), formula.size() / 2);
     EXPECT_TRUE(formula.endsWith(bar->text()));
@@ -968,4 +987,3 @@ TEST(TypingPath, LongAndBrokenFormulasCommitAndSayWhy) {
         EXPECT_TRUE(w.sheet().cellAt(0, 0).displayValue().contains(c.shown)) << w.sheet().cellAt(0, 0).displayValue().toStdString();
     }
 }
-
