@@ -92,6 +92,57 @@ void BM_InCellEditorKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_InCellEditorKeystroke)->Unit(benchmark::kMicrosecond);
 
+// A formula of `length` characters made of references, as a long one is typed:
+// "=A1+B2+C3+...".
+QString longFormula(int length) {
+    QString text = QStringLiteral("=");
+    for (int i = 0; text.size() < length; ++i) {
+        if (i)
+            text += u'+';
+        text += LumeraDocument::cellLabel(i % 26, i % 500);
+    }
+    text.truncate(length);
+    if (!text.back().isDigit()) // ends in a whole reference
+        text.back() = u'1';
+    return text;
+}
+
+// A keystroke at the end of a typed formula of 1,000, 8,000 and 30,000
+// characters, until painted: argument 1 in the in-cell editor (typing on the
+// grid), 0 in the formula bar. The formula arrives as one input-method commit,
+// as a paste types it.
+void BM_LongFormulaKeystroke(benchmark::State& state) {
+    ShownWindow w;
+    const QString formula = longFormula(int(state.range(0)));
+    GridView* grid = w.window.grid();
+    QWidget* field = nullptr;
+    if (state.range(1)) {
+        grid->setFocus();
+        key(grid, Qt::Key_Equal, QStringLiteral("="));
+        QApplication::processEvents();
+        field = grid->editField();
+    } else {
+        QLineEdit* bar = w.window.formulaBar()->formulaField();
+        bar->setFocus();
+        QApplication::processEvents();
+        bar->selectAll(); // the cell's formula, replaced by what is typed
+        field = bar;
+        key(field, Qt::Key_Equal, QStringLiteral("="));
+    }
+    key(field, Qt::Key_unknown, formula.mid(1));
+    QApplication::processEvents();
+    const QString& typed = w.window.editor()->state().editing.formulaBarText();
+    if (typed != formula) {
+        state.SkipWithError("the formula was not typed whole");
+        return;
+    }
+    typeAndPaint(field, state);
+}
+BENCHMARK(BM_LongFormulaKeystroke)
+    ->ArgsProduct({{1000, 8000, 30000}, {1, 0}})
+    ->ArgNames({"length", "in_cell"})
+    ->Unit(benchmark::kMicrosecond);
+
 // The copy outline around A1:Z100000, its timer stopped so the benchmark ticks.
 void showOutline(ShownWindow& w) {
     EditorState& s = w.window.editor()->state();

@@ -24,6 +24,26 @@ TextFieldPart TextFieldPart::entire(const QString& whole) {
     return part;
 }
 
+TextFieldPart TextFieldPart::around(const QString& whole, qsizetype at, qsizetype most) {
+    TextFieldPart part;
+    part.m_whole = whole;
+    part.m_length = whole.size();
+    most = std::clamp<qsizetype>(most, 4, kShown);
+    if (whole.size() <= most)
+        return part;
+    at = std::clamp<qsizetype>(at, 0, whole.size());
+    qsizetype start = std::clamp<qsizetype>(at - most * 3 / 4, 0, whole.size() - most);
+    qsizetype end = start + most;
+    // The part never splits a character written as two UTF-16 units.
+    if (start > 0 && whole.at(start).isLowSurrogate())
+        ++start;
+    if (end < whole.size() && whole.at(end - 1).isHighSurrogate())
+        --end;
+    part.m_start = start;
+    part.m_length = end - start;
+    return part;
+}
+
 const QString& TextFieldPart::edit(const QString& shown) {
     m_whole = partial() ? m_whole.left(m_start) + shown + m_whole.mid(m_start + m_length) : shown;
     m_length = shown.size();

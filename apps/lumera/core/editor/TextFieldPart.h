@@ -20,6 +20,9 @@ public:
     TextFieldPart(const QString& whole, Side side, qsizetype most = kShown);
     // The whole text shown, for a field that stays quick with all of it.
     static TextFieldPart entire(const QString& whole);
+    // At most `most` characters that hold position `at` (a caret), most of
+    // them before it: what a one-line field scrolled to its caret shows.
+    static TextFieldPart around(const QString& whole, qsizetype at, qsizetype most);
 
     // What the field shows.
     QString shown() const { return m_whole.mid(m_start, m_length); }

@@ -15,8 +15,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QFontMetricsF>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -24,6 +28,7 @@ namespace {
 QFont monospaced(int size) {
     QFont font(QStringLiteral("monospace"), size);
     font.setStyleHint(QFont::Monospace);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -223,6 +228,8 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
         if (typedInBar(*static_cast<QKeyEvent*>(event)))
             return true;
     }
+    if ((watched == m_field || watched == m_expanded) && event->type() == QEvent::FocusIn)
+        holdWholeText(watched == m_field);
     if (watched == m_field) {
         if (event->type() == QEvent::MouseButtonPress)
             FormulaEntryRule::formulaFieldClicked(m_editor->state());
@@ -356,6 +363,49 @@ void FormulaBar::commitFormula() {
     }
 }
 
+qsizetype FormulaBar::glance(const QWidget* field, const QString& whole) {
+    // The bar's font is monospaced: a character is about one digit wide (twice
+    // for a wide one); a few times what the field's box holds leaves room for
+    // characters narrower than that.
+    const QFontMetricsF metrics(field->font());
+    const double digit = std::max(1.0, metrics.horizontalAdvance(u'0'));
+    const double lines = std::max(1.0, std::ceil(field->height() / std::max(1.0, metrics.lineSpacing())));
+    const double most = 4.0 * lines * std::max(field->width(), 400) / digit;
+    return std::min<qsizetype>(whole.size(), qsizetype(std::min(most, double(TextFieldPart::kShown))));
+}
+
+void FormulaBar::holdWholeText(bool field) {
+    // What the field showed while the user typed elsewhere becomes the text
+    // whole (a long one its head) as the field takes the keyboard, the caret
+    // and the view kept where they were.
+    const TextFieldPart whole(field ? m_fieldPart.whole() : m_expandedPart.whole(), TextFieldPart::Side::Head);
+    if (field) {
+        if (m_fieldPart.start() == whole.start() && m_field->text().size() == whole.shown().size())
+            return;
+        const qsizetype at = m_fieldPart.start() + m_field->cursorPosition();
+        m_fieldPart = whole;
+        m_field->setText(whole.shown());
+        m_field->setCursorPosition(int(std::clamp<qsizetype>(at, 0, m_field->text().size())));
+        // Scrolled to the caret now, so the click that gave the keyboard
+        // lands on the character under the pointer.
+        if (m_field->isVisible())
+            m_field->repaint();
+        return;
+    }
+    if (m_expandedPart.start() == whole.start() && m_expanded->toPlainText().size() == whole.shown().size())
+        return;
+    const qsizetype at = m_expandedPart.start() + m_expanded->textCursor().position();
+    const int scrolled = m_expanded->verticalScrollBar()->value();
+    const bool sameStart = m_expandedPart.start() == whole.start();
+    m_expandedPart = whole;
+    m_expanded->setPlainText(whole.shown());
+    QTextCursor cursor = m_expanded->textCursor();
+    cursor.setPosition(int(std::clamp<qsizetype>(at, 0, whole.shown().size())));
+    m_expanded->setTextCursor(cursor);
+    if (sameStart)
+        m_expanded->verticalScrollBar()->setValue(scrolled);
+}
+
 std::optional<qsizetype> FormulaBar::caret() const {
     if (m_field->hasFocus())
         return m_fieldPart.start() + m_field->cursorPosition();
@@ -366,21 +416,33 @@ std::optional<qsizetype> FormulaBar::caret() const {
 
 void FormulaBar::showState() {
     const EditingState& e = m_editor->state().editing;
+    const QString& whole = e.formulaBarText();
     // Pointed inside the formula: the caret stands after the reference.
-    const qsizetype caret = e.formulaBarText().size() - e.pointedRefTail().size();
-    const bool inside = !e.pointedRefTail().isEmpty() && e.formulaBarText().endsWith(e.pointedRefTail());
-    // Take a text only when it differs, so the caret stays where it is; a
-    // long one shows its head.
-    if (m_fieldPart.whole() != e.formulaBarText() || m_field->text() != m_fieldPart.shown()) {
-        m_fieldPart = TextFieldPart(e.formulaBarText(), TextFieldPart::Side::Head);
+    const qsizetype caret = whole.size() - e.pointedRefTail().size();
+    const bool inside = !e.pointedRefTail().isEmpty() && whole.endsWith(e.pointedRefTail());
+    const bool expanded = e.formulaBarExpanded();
+    // Take a text only when it differs, so the caret stays where it is. With
+    // the keyboard a field holds the text whole (a long one its head); while
+    // the user types elsewhere, only what it shows around its caret, so a key
+    // typed in the cell costs the same whatever the text's length.
+    if (m_fieldPart.whole() != whole || m_field->text() != m_fieldPart.shown()) {
+        m_fieldPart = m_field->hasFocus() ? TextFieldPart(whole, TextFieldPart::Side::Head)
+                                          : TextFieldPart::around(whole, inside ? caret : whole.size(),
+                                                                  glance(m_field, whole));
         m_field->setText(m_fieldPart.shown());
-        if (inside && caret - m_fieldPart.start() <= m_field->text().size())
+        if (inside && caret >= m_fieldPart.start() && caret - m_fieldPart.start() <= m_field->text().size())
             m_field->setCursorPosition(int(caret - m_fieldPart.start()));
     }
-    if (m_expandedPart.whole() != e.formulaBarText() || m_expanded->toPlainText() != m_expandedPart.shown()) {
-        m_expandedPart = TextFieldPart(e.formulaBarText(), TextFieldPart::Side::Head);
+    // The expanded editor follows the text while it shows.
+    if (expanded && (m_expandedPart.whole() != whole || m_expanded->toPlainText() != m_expandedPart.shown())) {
+        if (m_expanded->hasFocus())
+            m_expandedPart = TextFieldPart(whole, TextFieldPart::Side::Head);
+        else if (inside)
+            m_expandedPart = TextFieldPart::around(whole, caret, glance(m_expanded, whole));
+        else
+            m_expandedPart = TextFieldPart(whole, TextFieldPart::Side::Head, glance(m_expanded, whole));
         m_expanded->setPlainText(m_expandedPart.shown());
-        if (inside && caret - m_expandedPart.start() <= m_expandedPart.shown().size()) {
+        if (inside && caret >= m_expandedPart.start() && caret - m_expandedPart.start() <= m_expandedPart.shown().size()) {
             QTextCursor at = m_expanded->textCursor();
             at.setPosition(int(caret - m_expandedPart.start()));
             m_expanded->setTextCursor(at);
@@ -390,7 +452,6 @@ void FormulaBar::showState() {
         m_nameBox->setText(e.nameBoxText());
     m_nameBox->setStyleSheet(e.nameBoxEditing() ? QStringLiteral("QLineEdit { border: 2px solid palette(highlight); border-radius: 4px; }")
                                                 : QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 4px; }"));
-    const bool expanded = e.formulaBarExpanded();
     m_field->setVisible(!expanded);
     m_expanded->setVisible(expanded);
     m_expand->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);

@@ -60,6 +60,11 @@ private:
     bool typedInBar(const QKeyEvent& event);
     void cancelEdit();
     void showState();
+    // How many characters of `whole` a field without the keyboard shows.
+    static qsizetype glance(const QWidget* field, const QString& whole);
+    // The field (else the expanded editor) takes the keyboard: it holds the
+    // text whole from now on.
+    void holdWholeText(bool field);
     // Takes the keyboard for an edit whose cell is on another sheet than the
     // one shown (its in-cell field closed).
     void followEditedSheet();

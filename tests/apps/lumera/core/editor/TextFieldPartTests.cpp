@@ -43,3 +43,35 @@ TEST(TextFieldPart, ShowsABoundedPartAndEditsKeepTheRest) {
     TextFieldPart head(longText, TextFieldPart::Side::Head);
     EXPECT_EQ(head.edit(QString()), longText.mid(kShown));
 }
+
+// A part around a caret holds the caret, mostly what comes before it, never
+// more than asked and never half a pair; an edit keeps the text around it.
+TEST(TextFieldPart, AroundACaretHoldsIt) {
+    const QString digits = QString::fromLatin1("0123456789").repeated(10); // 100 characters
+    const QString pair = QString::fromUtf8("\U0001F600");
+    struct Case {
+        const char* name;
+        QString whole;
+        qsizetype at;
+        qsizetype most;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"short: whole", QStringLiteral("=A1+B2"), 6, 20, QStringLiteral("=A1+B2")},
+        {"at the end: the tail", digits, 100, 20, digits.right(20)},
+        {"at the start: the head", digits, 0, 20, digits.left(20)},
+        {"in the middle: three quarters before", digits, 50, 20, digits.mid(35, 20)},
+        {"a caret past the end", digits, 500, 20, digits.right(20)},
+        {"a pair at the start", QString(10, u'a') + pair + QString(20, u'b'), 32, 21, QString(20, u'b')},
+        {"a pair at the end", QString(20, u'a') + pair + QString(10, u'b'), 15, 21, QString(20, u'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFieldPart part = TextFieldPart::around(c.whole, c.at, c.most);
+        const QString shown = part.shown();
+        EXPECT_LE(shown.size(), c.most);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(c.whole.mid(part.start(), shown.size()), shown);
+        EXPECT_EQ(part.edit(shown + u'X'), c.whole.left(part.start()) + shown + u'X' + c.whole.mid(part.start() + c.shown.size()));
+    }
+}

@@ -8,14 +8,18 @@
 #include "formula/FormulaAssistViews.h"
 #include "editor/EditorController.h"
 #include "grid/CellTextMeasure.h"
+#include "grid/GridCellEditor.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -282,27 +286,88 @@ TEST(TypingPath, TheFormulaBarTypesPointsAndCancels) {
 }
 
 // A text longer than a field shows whole (a file's 10 MB cell) shows a part:
-// the bar its head, the in-cell field its tail, where typing goes on; an
-// edit there keeps the rest of the text.
+// the bar without the keyboard what lies before its caret, the text's end;
+// with it, the head a cell of other programs holds; the in-cell field its
+// tail, where typing goes on; an edit there keeps the rest of the text.
 TEST(TypingPath, LongTextsShowAPartAndSurviveReEditing) {
     Window w;
     const QString longText = QString(40000, u'x') + QStringLiteral("END");
     w.window.editor()->values().setCellValue(CellAddress{0, 2}, longText);
     w.select(CellAddress{0, 2});
     QLineEdit* field = w.window.formulaBar()->formulaField();
+    EXPECT_TRUE(longText.endsWith(field->text()));
+    EXPECT_GT(field->text().size(), field->width() / QFontInfo(field->font()).pixelSize());
+    EXPECT_LT(field->text().size(), 32767);
+    field->setFocus();
     EXPECT_EQ(field->text(), longText.left(32767));
+    w.grid()->setFocus();
     w.key(Qt::Key_F2);
     ASSERT_NE(w.grid()->editField(), nullptr);
-    // The in-cell field is one line: its tail, as much as a few widths of
-    // the grid can show (the caret's blink paints no more).
+    // The in-cell field is one line: its tail, as much as a few of its
+    // widths can show (the caret's blink paints no more).
     const QString tail = w.grid()->editField()->text();
     EXPECT_TRUE(longText.endsWith(tail));
-    EXPECT_GT(tail.size(), 4 * w.grid()->viewport()->width() / QFontInfo(w.grid()->editField()->font()).pixelSize());
+    EXPECT_GT(tail.size(), 4 * w.grid()->editField()->width() / QFontInfo(w.grid()->editField()->font()).pixelSize());
     EXPECT_LT(tail.size(), 32767);
     w.key(Qt::Key_End);
     w.type("X");
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.value(0, 2), longText + u'X');
+}
+
+// A long formula typed key by key into a cell: the field keeps only the tail
+// it can show as the text grows, and so do the bar and its expanded editor
+// while the keyboard is elsewhere; nothing typed is lost, a click in the bar
+// lands where it points, and Return commits the whole formula.
+TEST(TypingPath, ALongFormulaTypedInACellKeepsEveryKey) {
+    Window w;
+    w.window.editor()->values().setCellValue(CellAddress{1, 0}, QStringLiteral("2"));
+    QString formula = QStringLiteral("=B1");
+    while (formula.size() < 2000)
+        formula += QStringLiteral("+B1");
+    w.select(CellAddress{0, 0});
+    w.type("=");
+    GridCellEditor* cell = w.grid()->editField();
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, formula.mid(1));
+    EXPECT_EQ(w.state().editing.formulaBarText(), formula);
+    EXPECT_LT(cell->text().size(), formula.size() / 2);
+    EXPECT_TRUE(formula.endsWith(cell->text()));
+    // Undo takes back the whole typed run, by Ctrl+Z and by the Edit menu, and
+    // redo puts it back, though the field let go of its head while typing.
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("="));
+    EXPECT_EQ(cell->text(), QStringLiteral("="));
+    w.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.state().editing.formulaBarText(), formula);
+    auto* undo = w.window.findChild<QAction*>(QStringLiteral("actionUndo"));
+    auto* redo = w.window.findChild<QAction*>(QStringLiteral("actionRedo"));
+    ASSERT_TRUE(undo && redo);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("="));
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(w.state().editing.formulaBarText(), formula);
+    EXPECT_TRUE(formula.endsWith(cell->text()));
+    EXPECT_EQ(cell->wholeCaret(), formula.size());
+    QLineEdit* bar = w.window.formulaBar()->formulaField();
+    EXPECT_LT(bar->text().size(), formula.size() / 2);
+    EXPECT_TRUE(formula.endsWith(bar->text()));
+    QTest::mouseClick(w.window.formulaBar()->expandButton(), Qt::LeftButton);
+    const QString head = w.window.formulaBar()->expandedEditor()->toPlainText();
+    EXPECT_FALSE(head.isEmpty());
+    EXPECT_LT(head.size(), formula.size());
+    EXPECT_TRUE(formula.startsWith(head));
+    QTest::mouseClick(w.window.formulaBar()->expandButton(), Qt::LeftButton);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+    EXPECT_EQ(bar->text(), formula);
+    QTest::keyClicks(bar, QStringLiteral("+1"));
+    EXPECT_EQ(w.state().editing.formulaBarText(), formula + QStringLiteral("+1"));
+    QTest::keyClick(bar, Qt::Key_Return);
+    EXPECT_EQ(w.formula(0, 0), formula.mid(1) + QStringLiteral("+1"));
+    EXPECT_EQ(w.sheet().cellAt(0, 0).computedValue(), QString::number(2 * formula.count(QStringLiteral("B1")) + 1));
 }
 
 TEST(TypingPath, SheetKeysAndTheLastUsedCell) {
@@ -886,4 +951,39 @@ TEST(TypingPath, TheNameBoxClickedOverAListsPopUpTakesTheAddress) {
     EXPECT_EQ(w.selection(), QStringLiteral("C5"));
     EXPECT_EQ(w.value(0, 0), QStringLiteral("East"));
     EXPECT_TRUE(w.value(2, 4).isEmpty());
+}
+
+// Long and broken formulas typed in a cell and committed with Return: the cell
+// takes the formula whole and shows its result, or why it has none (nesting
+// past the parser's depth, a token out of place); Return never does nothing.
+TEST(TypingPath, LongAndBrokenFormulasCommitAndSayWhy) {
+    QString wide = QStringLiteral("=B1");
+    while (wide.size() < 40000)
+        wide += QStringLiteral("+B1");
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("=") + QString(1100, u'(') + u'1' + QString(1100, u')'), QStringLiteral("nested too deeply")},
+        {wide, QString::number(3 * wide.count(QStringLiteral("B1")))},
+        {QStringLiteral("=1+*2"), QStringLiteral("#ERROR")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        Window w;
+        w.window.editor()->values().setCellValue(CellAddress{1, 0}, QStringLiteral("3"));
+        w.select(CellAddress{0, 0});
+        w.type("=");
+        GridCellEditor* cell = w.grid()->editField();
+        ASSERT_NE(cell, nullptr);
+        // The rest arrives at once, as a paste or an input method types it.
+        QInputMethodEvent commit;
+        commit.setCommitString(c.text.mid(1));
+        QApplication::sendEvent(cell, &commit);
+        ASSERT_EQ(w.state().editing.formulaBarText(), c.text);
+        w.key(Qt::Key_Return);
+        EXPECT_FALSE(w.state().editing.editingCell());
+        EXPECT_EQ(w.formula(0, 0), c.text.mid(1));
+        EXPECT_TRUE(w.sheet().cellAt(0, 0).displayValue().contains(c.shown)) << w.sheet().cellAt(0, 0).displayValue().toStdString();
+    }
 }
