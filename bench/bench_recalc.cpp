@@ -304,22 +304,26 @@ bool runningTotalsHold(const Sheet& sheet, int rows, double top = 0.25) {
 // The whole recalculation of a freshly opened ledger, as the driver's
 // --recalc runs it: each total costs what its row adds, so 1,000,000 rows
 // cost ten times 100,000.
-void BM_RecalcRunningTotal(benchmark::State& state) {
-    const int rows = int(state.range(0));
-    const Sheet sheet = runningTotalSheet(rows);
+// Recalculates a fresh copy of `sheet` in each round; `holds` checks it.
+template <typename Holds> void recalcEachRound(benchmark::State& state, const Sheet& sheet, Holds&& holds) {
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
         state.ResumeTiming();
         WorkbookRecalc::recalculateAll(*doc);
         state.PauseTiming();
-        if (!runningTotalsHold(doc->sheets[0], rows)) {
+        if (!holds(doc->sheets[0])) {
             state.SkipWithError("a running total is wrong");
             break;
         }
         doc.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_RecalcRunningTotal(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    recalcEachRound(state, runningTotalSheet(rows), [&](const Sheet& s) { return runningTotalsHold(s, rows); });
 }
 BENCHMARK(BM_RecalcRunningTotal)
     ->Arg(10000)
@@ -345,22 +349,13 @@ Sheet formulaColumnLedger(int rows) {
 
 void BM_RecalcFormulaColumnRunningTotal(benchmark::State& state) {
     const int rows = int(state.range(0));
-    const Sheet sheet = formulaColumnLedger(rows);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{withOwnRows(sheet)});
-        state.ResumeTiming();
-        WorkbookRecalc::recalculateAll(*doc);
-        state.PauseTiming();
+    recalcEachRound(state, formulaColumnLedger(rows), [&](const Sheet& s) {
         for (const int r : {0, 1, 99, 100, rows / 2, rows - 1}) {
-            if (FormulaValue::fromCell(doc->sheets[0].cellAt(r, 3)) != FormulaValue(2 * runningTotalAt(r))) {
-                state.SkipWithError("a running total is wrong");
-                break;
-            }
+            if (FormulaValue::fromCell(s.cellAt(r, 3)) != FormulaValue(2 * runningTotalAt(r)))
+                return false;
         }
-        doc.reset();
-        state.ResumeTiming();
-    }
+        return true;
+    });
 }
 BENCHMARK(BM_RecalcFormulaColumnRunningTotal)
     ->Arg(10000)

@@ -63,6 +63,18 @@ qsizetype approximateFind(const FunctionArgs& a, const CellRange& range, const F
     return ApproximateMatch(a.resolver(), range, *kind).find(key, descending);
 }
 
+// Hands `consider` each of a list's values with its position; of the rows
+// past the read values (an array's tail, alike) only the one that can be
+// chosen: the first, or with `last` the last.
+template <typename Consider>
+void visitList(const FunctionArgs::AggregateSource& list, bool last, Consider&& consider) {
+    for (qsizetype p = 0; p < list.values.size(); ++p)
+        consider(list.values[p], p);
+    const qsizetype tailRow = last ? qsizetype(list.pastRows) - 1 : 0;
+    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c)
+        consider(list.pastRow[c], list.values.size() + tailRow * list.pastRow.size() + c);
+}
+
 // The first of the largest numbers not above `target` (`below`), or of the
 // smallest not below it, among a list's values (-1: none); with `last` the
 // last of them. The rows past the read values (an array's tail) read alike:
@@ -84,11 +96,7 @@ qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target
             best = *x;
         }
     };
-    for (qsizetype p = 0; p < list.values.size(); ++p)
-        consider(list.values[p], p);
-    const qsizetype tailRow = last ? qsizetype(list.pastRows) - 1 : 0;
-    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c)
-        consider(list.pastRow[c], list.values.size() + tailRow * list.pastRow.size() + c);
+    visitList(list, last, consider);
     return found;
 }
 
@@ -113,11 +121,7 @@ qsizetype nearestText(const FunctionArgs::AggregateSource& list, const QString& 
             best = folded;
         }
     };
-    for (qsizetype p = 0; p < list.values.size(); ++p)
-        consider(list.values[p], p);
-    const qsizetype tailRow = last ? qsizetype(list.pastRows) - 1 : 0;
-    for (qsizetype c = 0; list.pastRows > 0 && c < list.pastRow.size(); ++c)
-        consider(list.pastRow[c], list.values.size() + tailRow * list.pastRow.size() + c);
+    visitList(list, last, consider);
     return found;
 }
 
