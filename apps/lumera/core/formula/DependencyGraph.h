@@ -101,6 +101,7 @@ public:
     void setClaim(Key origin, const Area& area, bool blocked = false);
     void removeClaim(Key origin);
     bool isBlockedClaim(Key origin) const { return m_blockedClaims.contains(origin); }
+    QList<Key> blockedOrigins() const { return m_blockedClaims.values(); }
     std::optional<Area> claim(Key origin) const;
     // Origins whose claim covers the cell (other than the cell itself).
     QList<Key> claimsCovering(Key cell) const;

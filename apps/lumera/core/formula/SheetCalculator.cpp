@@ -925,6 +925,9 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
             again.append(*to);
     }
     again += m_graph.move(shift, true, true);
+    // An array kept out by a cell in its way tries again: the move may have
+    // taken that cell out of its area, as clearing the cell would.
+    again += m_graph.blockedOrigins();
     m_movedAgain = std::move(again);
     m_external.moveFormulas(shift);
     m_pendingMove = PendingMove{shift, std::move(before)};

@@ -50,6 +50,12 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::DeleteSheet, .sheet = 1},
           {.op = Op::DeleteSheet, .sheet = 3},
           {.op = Op::RenameSheet, .sheet = 0, .pick = 6}}},
+        {"a spill blocked by an AutoSum, freed by rows inserted above the blocking cell",
+         {{.op = Op::TypeFormula, .sheet = 2, .row = 5, .col = 3, .pick = 6},
+          {.op = Op::AutoSum, .sheet = 2, .row = 7, .col = 4},
+          {.op = Op::MoveSheet, .sheet = 2, .toSheet = 4},
+          {.op = Op::DeleteSheet, .sheet = 1},
+          {.op = Op::InsertRows, .sheet = 3, .row = 6, .col = 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
