@@ -29,10 +29,6 @@ constexpr qint64 kCallsTotal = qint64(1) << 27;
 constexpr qint64 kCallsLeast = 64;
 constexpr qint64 kBytesTotal = qint64(64) << 30;
 constexpr qint64 kBytesLeast = qint64(64) << 10;
-// Long texts read in full cost less than made, and the cells that share one
-// compare it once: 20,000 lookups of a shared 10-million-character text fit.
-constexpr qint64 kReadBytesTotal = qint64(512) << 30;
-constexpr qint64 kReadBytesLeast = qint64(256) << 10;
 // Values a call of a function taken element by element reads again, for
 // one call's charge: a value copied into a list costs about what a call does.
 constexpr qint64 kReadsPerCall = 16;
@@ -72,7 +68,11 @@ EvaluationBudget::Allowance EvaluationBudget::Allowance::forFile(qint64 inputByt
     const qint64 characters = InputBudget::allowance(InputBudget::Kind::Characters, inputBytes);
     const qint64 bytesShare = characters * kMadeCharactersPerCharacter * qint64(sizeof(QChar)) / n;
     a.bytes = std::clamp(bytesShare, floorOf(kBytesFloor, kBytesTotal, kBytesLeast), kMaxBytes);
-    a.readBytes = std::clamp(bytesShare, floorOf(kBytesFloor, kReadBytesTotal, kReadBytesLeast), kMaxBytes);
+    // Long texts read in full keep their floor however many formulas read
+    // them: what was learned of a long text is kept by its storage, so the
+    // cells that share one, or two texts compared in turn, read them once
+    // whatever each formula is charged.
+    a.readBytes = std::clamp(bytesShare, kBytesFloor, kMaxBytes);
     return a;
 }
 

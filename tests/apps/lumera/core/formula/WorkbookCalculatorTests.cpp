@@ -319,8 +319,6 @@ TEST(WorkbookCalculator, ManyFormulasShareTheFloors) {
                       std::max({qint64(1) << 27, 64 * formulas, share(InputBudget::Kind::Calls)}));
             EXPECT_LE(a.bytes * formulas, std::max({qint64(64) << 30, (qint64(64) << 10) * formulas,
                                                     32 * share(InputBudget::Kind::Characters)}));
-            EXPECT_LE(a.readBytes * formulas, std::max({qint64(512) << 30, (qint64(256) << 10) * formulas,
-                                                        32 * share(InputBudget::Kind::Characters)}));
             EXPECT_GE(a.readBytes, a.bytes);
             EXPECT_GE(a.fromNothing, 1024);
             EXPECT_GE(a.calls, 64);
