@@ -38,14 +38,10 @@ void recalculate(LumeraDocument& doc) {
     calculator.recalculateAll(doc);
 }
 
-void runWorkload(benchmark::State& state, const HonestWorkloads::Workload& w) {
-    const LumeraDocument built = w.build();
-    {
-        LumeraDocument first = built;
-        recalculate(first);
-        if (const QString fault = w.check(first); !fault.isEmpty())
-            return fail(state, "the first calculation is wrong: " + fault);
-    }
+// Recalculates a fresh copy of `built` in each round, timing only that;
+// `fault` names what a calculated copy shows wrong (empty: nothing). Reports
+// the process's peak memory.
+template <typename Fault> void timeRounds(benchmark::State& state, const LumeraDocument& built, Fault&& fault) {
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -55,14 +51,28 @@ void runWorkload(benchmark::State& state, const HonestWorkloads::Workload& w) {
         recalculate(doc);
         state.PauseTiming();
         peak = std::max(peak, BenchMemory::peakResidentMB());
-        if (const QString fault = w.check(doc); !fault.isEmpty()) {
-            fail(state, "a later calculation is wrong: " + fault);
+        if (const QString wrong = fault(doc); !wrong.isEmpty()) {
+            fail(state, wrong);
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["formulas"] = double(w.formulas);
     state.counters["peak_MB"] = peak;
+}
+
+void runWorkload(benchmark::State& state, const HonestWorkloads::Workload& w) {
+    const LumeraDocument built = w.build();
+    {
+        LumeraDocument first = built;
+        recalculate(first);
+        if (const QString fault = w.check(first); !fault.isEmpty())
+            return fail(state, "the first calculation is wrong: " + fault);
+    }
+    timeRounds(state, built, [&](const LumeraDocument& doc) {
+        const QString fault = w.check(doc);
+        return fault.isEmpty() ? fault : "a later calculation is wrong: " + fault;
+    });
+    state.counters["formulas"] = double(w.formulas);
 }
 
 QString randomFormulasTool() {
@@ -113,23 +123,8 @@ void BM_RandomFormulas(benchmark::State& state) {
                    ? QStringLiteral("%1 of %2 formulas differ").arg(differ).arg(expected.size())
                    : QString();
     };
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        LumeraDocument doc = built;
-        BenchMemory::resetPeakResident();
-        state.ResumeTiming();
-        recalculate(doc);
-        state.PauseTiming();
-        peak = std::max(peak, BenchMemory::peakResidentMB());
-        if (const QString wrong = fault(doc); !wrong.isEmpty()) {
-            fail(state, wrong);
-            break;
-        }
-        state.ResumeTiming();
-    }
+    timeRounds(state, built, fault);
     state.counters["formulas"] = double(expected.size());
-    state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_RandomFormulas)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
