@@ -4,9 +4,11 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 
 namespace TextUnits {
 
@@ -67,12 +69,23 @@ bool mayRead(qsizetype characters) {
     return !counter || counter(characters);
 }
 
+// How many units `a` and `b` share at the front, of the first `n`: long
+// stretches go by memcmp, many bytes at a step, and only the block that
+// differs unit by unit.
+qsizetype commonUnits(const char16_t* a, const char16_t* b, qsizetype n) {
+    qsizetype i = 0;
+    for (const qsizetype block : {qsizetype(1024), qsizetype(32)})
+        while (i + block <= n && std::memcmp(a + i, b + i, size_t(block) * sizeof(char16_t)) == 0)
+            i += block;
+    return std::mismatch(a + i, a + n, b + i).first - a;
+}
+
 // -1, 0, 1 by code point, and how many units the two share at the front.
 int compareCodePointsCounting(QStringView a, QStringView b, qsizetype& common) {
     const qsizetype shorter = std::min(a.size(), b.size());
     const char16_t* pa = a.utf16();
     const char16_t* pb = b.utf16();
-    qsizetype k = std::mismatch(pa, pa + shorter, pb).first - pa;
+    qsizetype k = commonUnits(pa, pb, shorter);
     common = k;
     if (k == shorter)
         return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -117,8 +130,8 @@ public:
     Form form(const QString& text, Qt::CaseSensitivity cs) {
         const int f = cs == Qt::CaseSensitive ? 0 : 1;
         {
-            std::lock_guard lock(m_mutex);
-            if (Entry* e = find(text); e && e->forms[f])
+            std::shared_lock lock(m_mutex);
+            if (const Entry* e = find(text); e && e->forms[f])
                 return *e->forms[f];
         }
         // Made outside the lock: other threads go on meanwhile.
@@ -160,7 +173,7 @@ public:
     }
 
     std::optional<int> order(qint64 a, qint64 b) {
-        std::lock_guard lock(m_mutex);
+        std::shared_lock lock(m_mutex);
         const auto it = m_orders.constFind({a, b});
         return it == m_orders.cend() ? std::nullopt : std::optional<int>(*it);
     }
@@ -174,8 +187,8 @@ public:
 
     bool lineBreak(const QString& text) {
         {
-            std::lock_guard lock(m_mutex);
-            if (Entry* e = find(text); e && e->lineBreak)
+            std::shared_lock lock(m_mutex);
+            if (const Entry* e = find(text); e && e->lineBreak)
                 return *e->lineBreak;
         }
         const bool holds = text.contains(u'\n');
@@ -196,6 +209,10 @@ private:
         std::optional<bool> lineBreak;
     };
 
+    const Entry* find(const QString& text) const {
+        const auto it = m_entries.constFind(text.constData());
+        return it != m_entries.cend() && it->text.size() == text.size() ? &*it : nullptr;
+    }
     Entry* find(const QString& text) {
         const auto it = m_entries.find(text.constData());
         return it != m_entries.end() && it->text.size() == text.size() ? &*it : nullptr;
@@ -227,7 +244,7 @@ private:
         m_entries.erase(it);
     }
 
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex; // shared while finding, as most calls do
     QHash<const QChar*, Entry> m_entries;
     std::deque<const QChar*> m_order; // places, oldest first
     QMultiHash<size_t, std::pair<QString, qint64>> m_groups[2];
@@ -320,7 +337,7 @@ bool longEquals(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
 }
 
 // The order of the canonical case-folded forms, each long one made once; two
-// long texts are ordered once.
+// very long texts are ordered once.
 int compareFolded(const QString& a, const QString& b) {
     // Past the counter's budget a long text is not read to order it: the
     // formula asking is past its limit, and its answer is not kept.
@@ -331,15 +348,19 @@ int compareFolded(const QString& a, const QString& b) {
     const bool bothKept = fa.group >= 0 && fb.group >= 0;
     if (bothKept && fa.group == fb.group)
         return 0;
+    // An order is kept only where reading again costs more than finding it:
+    // texts sharing tens of thousands of characters at the front.
+    constexpr qsizetype kOrderKeptFrom = qsizetype(1) << 16;
+    const bool mayBeKept = bothKept && std::min(fa.text.size(), fb.text.size()) >= kOrderKeptFrom;
     LongTextMemo& memo = LongTextMemo::instance();
-    if (bothKept)
+    if (mayBeKept)
         if (const std::optional<int> known = memo.order(fa.group, fb.group))
             return *known;
     qsizetype common = 0;
     const int c = compareCodePointsCounting(fa.text, fb.text, common);
     if (common >= kLongText)
         mayRead(common);
-    if (bothKept)
+    if (mayBeKept && common >= kOrderKeptFrom)
         memo.noteOrder(fa.group, fb.group, c);
     return c;
 }
