@@ -56,6 +56,8 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::MoveSheet, .sheet = 2, .toSheet = 4},
           {.op = Op::DeleteSheet, .sheet = 1},
           {.op = Op::InsertRows, .sheet = 3, .row = 6, .col = 1}}},
+        {"a sheet's own name read from another sheet, its formula cut by a column delete, then the sheet deleted",
+         {{.op = Op::DeleteColumns, .sheet = 4, .row = 7, .col = 1}, {.op = Op::DeleteSheet, .sheet = 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
