@@ -13,8 +13,9 @@ TEST(CommandWalk, EveryStepEqualsAFreshCalculationAndUndoingAllGivesBackTheStart
     // Seed 1 once failed at the undo of a column edit that cut a name, seeds 5
     // and 23 at a spill blocked by the cells it reads; seed 1 catches a spill
     // of another sheet put back by an undo, seed 5 the undo of a deleted
-    // column that held a spill, seed 1 a value a sort changed not followed.
-    for (const quint32 seed : {1u, 5u, 23u}) {
+    // column that held a spill, seed 1 a value a sort changed not followed,
+    // seed 138 names not read again when an undo puts back sheets and names.
+    for (const quint32 seed : {1u, 5u, 23u, 138u}) {
         SCOPED_TRACE(seed);
         const std::vector<walk::Step> steps = walk::drawSteps(seed, kSteps);
         const walk::Outcome outcome = walk::play(seed, steps);
@@ -56,6 +57,11 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::MoveSheet, .sheet = 2, .toSheet = 4},
           {.op = Op::DeleteSheet, .sheet = 1},
           {.op = Op::InsertRows, .sheet = 3, .row = 6, .col = 1}}},
+        {"the undo of a sheet delete that rewrote a name's range of sheets: what reads the name reads it again",
+         {{.op = Op::DeleteSheet, .sheet = 1},
+          {.op = Op::PivotTable, .sheet = 1},
+          {.op = Op::InsertColumns, .sheet = 1, .row = 11},
+          {.op = Op::DeleteSheet, .sheet = 1}}},
         {"a sheet's own name read from another sheet, its formula cut by a column delete, then the sheet deleted",
          {{.op = Op::DeleteColumns, .sheet = 4, .row = 7, .col = 1}, {.op = Op::DeleteSheet, .sheet = 4}}},
     };
