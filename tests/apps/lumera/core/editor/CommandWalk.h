@@ -235,13 +235,29 @@ public:
         case Op::PasteValues:
         case Op::PasteFormulas:
         case Op::PasteFormats: {
+            const int t = step.toSheet % sheets;
+            const CellAddress to{step.toCol, step.toRow};
+            if (step.op == Op::CopyPaste && step.pick % 5 == 4) {
+                // Another program's text: tab-separated values and formulas.
+                static const char* texts[] = {"5\t6\n7\t=A1*2", "x\t=SUM(B:B)\n\t3", "12.5\n=Total\n-1"};
+                const QString text = QString::fromUtf8(texts[step.pick % 3]);
+                m_clip.setText(text);
+                on(t);
+                select(to, to);
+                e.clipboard().pasteCell();
+                return QStringLiteral("paste the text \"%1\" at %2!%3")
+                    .arg(QString(text).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")),
+                         doc().sheets[t].name, to.label());
+            }
             select(at, end);
             step.op == Op::CutPaste ? e.clipboard().cutCell() : e.clipboard().copyCell();
-            const int t = step.toSheet % sheets;
             on(t);
-            const CellAddress to{step.toCol, step.toRow};
-            select(to, to);
-            const QString target = doc().sheets[t].name + u'!' + to.label();
+            // A copy pasted on a larger block is laid out over it as tiles.
+            const CellAddress toEnd =
+                step.op == Op::CopyPaste && step.pick % 5 == 3 ? CellAddress{to.col + 1, to.row + 3} : to;
+            select(to, toEnd);
+            const QString target =
+                doc().sheets[t].name + u'!' + to.label() + (toEnd == to ? QString() : u':' + toEnd.label());
             switch (step.op) {
             case Op::PasteValues:
                 e.pasteSpecial().pasteSpecial(PasteSpecialMode::Values);
