@@ -508,7 +508,8 @@ public:
             // of numbers, copies of texts and formulas moved along.
             select(at, end);
             const int by = 1 + step.pick % 4;
-            const CellAddress to = step.pick % 2 ? CellAddress{end.col, end.row + by} : CellAddress{end.col + by, end.row};
+            const CellAddress to =
+                step.pick % 2 ? CellAddress{end.col, end.row + by} : CellAddress{end.col + by, end.row};
             e.fillHandle().fillTo(to);
             return QStringLiteral("drag the fill handle of %1 to %2").arg(range, to.label());
         }
