@@ -365,10 +365,15 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             int& first = rows ? area.top : area.left;
             int& last = rows ? area.bottom : area.right;
             cut[id] = shift.cuts(first, last);
-            const auto span = shift.span(first, last);
-            if (!span)
-                continue;
-            std::tie(first, last) = *span;
+            // Whole columns (or rows) read every row whatever moves: rows
+            // inserted above the first stay in them, as the text B:B does.
+            const bool whole = first == 0 && last == (rows ? kMaxRows : kMaxColumns) - 1;
+            if (!whole) {
+                const auto span = shift.span(first, last);
+                if (!span)
+                    continue;
+                std::tie(first, last) = *span;
+            }
         }
         const auto found = areaIds.constFind(area);
         if (found != areaIds.cend()) {

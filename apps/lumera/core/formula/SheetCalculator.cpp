@@ -201,6 +201,14 @@ void SheetCalculator::collectPrecedents(const FormulaNode& node, int rowShift, i
         if (readsNoArguments(node))
             return;
         if (node.args().empty() && !node.function()) {
+            // A name of another sheet ("Summary!Local") is found through
+            // that sheet, whatever its formula reads: its reader reads the
+            // sheet, so that renaming or deleting it attaches the reader again.
+            if (const qsizetype bang = node.name().lastIndexOf(u'!'); bang > 0) {
+                const QString sheet = node.name().left(bang);
+                if (!isThisSheet(sheet))
+                    m_externalCells.append({lowerSheetName(sheet), DependencyGraph::key(0, 0)});
+            }
             // A defined name reads the cells of its range.
             if (const auto r = resolveNamedRange(node.name())) {
                 if (r->left() >= 0 && r->top() >= 0)

@@ -21,6 +21,7 @@
 #include "editor/EditorController.h"
 #include "editor/Preferences.h"
 #include "formula/WorkbookCalculator.h"
+#include "tools/SolverConstraint.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -40,7 +41,8 @@ enum class Op {
     FillDown, FillRight, AutoSum, InsertRows, DeleteRows, InsertColumns, DeleteColumns, SortAscending,
     SortDescending, SortByTwoKeys, Filter, RemoveDuplicates, Subtotals, TextToColumns, ReplaceAll, AddSheet,
     RenameSheet, DeleteSheet, DuplicateSheet, MoveSheet, AddName, EditName, RenameName, DeleteName, Merge, Bold,
-    NumberFormat, ConditionalRule, RemoveRules, ValidationRule, GoalSeek, Macro, Undo, Redo,
+    NumberFormat, ConditionalRule, RemoveRules, ValidationRule, GoalSeek, Macro, FillSeries, PivotTable,
+    Consolidate, Scenario, Solver, Undo, Redo,
 };
 
 // The commands a walk draws from, with how often (out of their sum).
@@ -60,7 +62,8 @@ inline const std::vector<Weighted>& commandTable() {
         {Op::MoveSheet, 2},      {Op::AddName, 2},         {Op::EditName, 2},       {Op::RenameName, 2},
         {Op::DeleteName, 1},     {Op::Merge, 1},           {Op::Bold, 1},           {Op::NumberFormat, 1},
         {Op::ConditionalRule, 2}, {Op::RemoveRules, 1},    {Op::ValidationRule, 1}, {Op::GoalSeek, 1},
-        {Op::Macro, 1},          {Op::Undo, 12},           {Op::Redo, 6},
+        {Op::Macro, 1},          {Op::FillSeries, 2},      {Op::PivotTable, 1},     {Op::Consolidate, 1},
+        {Op::Scenario, 2},       {Op::Solver, 1},          {Op::Undo, 12},          {Op::Redo, 6},
     };
     return table;
 }
@@ -112,6 +115,10 @@ inline const QStringList& typedFormulas() {
         QStringLiteral("=MAX(A1:B6)"),
         QStringLiteral("=ROW()+COLUMN()"),
         QStringLiteral("=COUNT(Summary!A:A)"),
+        QStringLiteral("=Months*2+Rate"),
+        QStringLiteral("=TotalX+SUM(AmountsX)"),
+        QStringLiteral("=SUM(INDIRECT(\"Amounts\"))"),
+        QStringLiteral("=Summary!Local+Pick"),
     };
     return formulas;
 }
@@ -228,13 +235,29 @@ public:
         case Op::PasteValues:
         case Op::PasteFormulas:
         case Op::PasteFormats: {
+            const int t = step.toSheet % sheets;
+            const CellAddress to{step.toCol, step.toRow};
+            if (step.op == Op::CopyPaste && step.pick % 5 == 4) {
+                // Another program's text: tab-separated values and formulas.
+                static const char* texts[] = {"5\t6\n7\t=A1*2", "x\t=SUM(B:B)\n\t3", "12.5\n=Total\n-1"};
+                const QString text = QString::fromUtf8(texts[step.pick % 3]);
+                m_clip.setText(text);
+                on(t);
+                select(to, to);
+                e.clipboard().pasteCell();
+                return QStringLiteral("paste the text \"%1\" at %2!%3")
+                    .arg(QString(text).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")),
+                         doc().sheets[t].name, to.label());
+            }
             select(at, end);
             step.op == Op::CutPaste ? e.clipboard().cutCell() : e.clipboard().copyCell();
-            const int t = step.toSheet % sheets;
             on(t);
-            const CellAddress to{step.toCol, step.toRow};
-            select(to, to);
-            const QString target = doc().sheets[t].name + u'!' + to.label();
+            // A copy pasted on a larger block is laid out over it as tiles.
+            const CellAddress toEnd =
+                step.op == Op::CopyPaste && step.pick % 5 == 3 ? CellAddress{to.col + 1, to.row + 3} : to;
+            select(to, toEnd);
+            const QString target =
+                doc().sheets[t].name + u'!' + to.label() + (toEnd == to ? QString() : u':' + toEnd.label());
             switch (step.op) {
             case Op::PasteValues:
                 e.pasteSpecial().pasteSpecial(PasteSpecialMode::Values);
@@ -336,11 +359,23 @@ public:
             e.dataTools().performSubtotals();
             return QStringLiteral("subtotals by column %1 at %2%3").arg(step.pick % 2 + 1).arg(where, at.label());
         }
-        case Op::TextToColumns:
+        case Op::TextToColumns: {
+            // The delimiter picker's comma, semicolon and space, or a typed one
+            // with runs taken as one.
+            static const char* delimiters[][2] = {{",", ""}, {";", ""}, {" ", ""}, {"CUSTOM", "b"}};
+            const auto& delimiter = delimiters[step.pick % 4];
             select(at, end);
             e.dataTools().textToColumnsOnAppear();
+            {
+                auto action = e.state().action();
+                e.state().dataTools.ttcDelimiter = QString::fromUtf8(delimiter[0]);
+                e.state().dataTools.ttcCustomDelimiter = QString::fromUtf8(delimiter[1]);
+                e.state().dataTools.ttcConsecutiveAsOne = step.pick % 3 == 0;
+            }
             e.dataTools().performTextToColumns();
-            return QStringLiteral("text to columns on %1").arg(range);
+            return QStringLiteral("text to columns on %1 by \"%2\"")
+                .arg(range, QString::fromUtf8(step.pick % 4 == 3 ? delimiter[1] : delimiter[0]));
+        }
         case Op::ReplaceAll: {
             static const char* pairs[][2] = {{"2", "3"}, {"x", "w"}, {"Data", "Jan"}, {"B", "C"}, {"1", ""}};
             const auto& pair = pairs[step.pick % 5];
@@ -400,7 +435,9 @@ public:
             }
             e.dataTools().editNamedRange(name.id);
             if (step.op == Op::RenameName) {
-                const QString renamed = name.name + QStringLiteral("X");
+                // Back and forth, so formulas reading either name come and go.
+                const QString renamed =
+                    name.name.endsWith(u'X') ? name.name.chopped(1) : name.name + QStringLiteral("X");
                 nameManager(renamed, e.state().dataTools.nmRefersTo());
                 return QStringLiteral("rename the name %1 to %2").arg(name.name, renamed);
             }
@@ -466,6 +503,82 @@ public:
             e.macros().executeMacro();
             return QStringLiteral("run the macro %1 on %2").arg(script, doc().sheets[s].name);
         }
+        case Op::FillSeries: {
+            // The fill handle dragged down or right by 1 to 4 cells: a series
+            // of numbers, copies of texts and formulas moved along.
+            select(at, end);
+            const int by = 1 + step.pick % 4;
+            const CellAddress to =
+                step.pick % 2 ? CellAddress{end.col, end.row + by} : CellAddress{end.col + by, end.row};
+            e.fillHandle().fillTo(to);
+            return QStringLiteral("drag the fill handle of %1 to %2").arg(range, to.label());
+        }
+        case Op::PivotTable: {
+            select(at, at);
+            e.dataTools().pivotTableOnAppear();
+            {
+                auto action = e.state().action();
+                e.state().dataTools.ptRowField = step.pick % 3;
+                e.state().dataTools.ptColField = (step.pick + 1) % 3;
+                e.state().dataTools.ptValueField = (step.pick + 2) % 3;
+            }
+            const QString source = e.state().dataTools.ptSourceRange();
+            e.dataTools().createPivotTable();
+            return QStringLiteral("pivot table of %1%2 (fields %3)").arg(where, source).arg(step.pick % 3);
+        }
+        case Op::Consolidate: {
+            static const char* functions[] = {"SUM", "AVERAGE", "COUNT", "MAX"};
+            const QString function = QString::fromUtf8(functions[step.pick % 4]);
+            const CellAddress to{step.toCol, step.toRow};
+            {
+                auto action = e.state().action();
+                e.state().dataTools.dcFunction = function;
+                e.state().dataTools.dcRanges = QStringList{QStringLiteral("A1:B4"), QStringLiteral("B5:C8")};
+                e.state().dataTools.dcDestination = to.label();
+            }
+            e.dataTools().performConsolidation();
+            return QStringLiteral("consolidate A1:B4 and B5:C8 by %1 into %2%3").arg(function, where, to.label());
+        }
+        case Op::Scenario: {
+            // Keep what B2:B3 hold now as a scenario, or show a kept one, or
+            // put back what the last shown replaced.
+            const QList<Scenario>& kept = doc().scenarios;
+            if (step.pick % 3 == 1 && e.whatIf().hasOriginalValues()) {
+                e.whatIf().restoreOriginalValues();
+                return QStringLiteral("restore the values a scenario replaced");
+            }
+            if (step.pick % 3 == 2 && !kept.isEmpty()) {
+                const Scenario& shown = kept[step.pick % kept.size()];
+                e.whatIf().applyScenario(shown.id);
+                return QStringLiteral("show the scenario %1 on %2").arg(shown.name, doc().sheets[s].name);
+            }
+            const QString name = QStringLiteral("S%1").arg(step.pick);
+            {
+                auto action = e.state().action();
+                e.state().whatIf.scenarioName = name;
+                e.state().whatIf.scenarioChangingCells = QStringLiteral("B2:B3");
+            }
+            e.whatIf().saveScenario();
+            return QStringLiteral("keep %1B2:B3 as the scenario %2").arg(where, name);
+        }
+        case Op::Solver: {
+            const QString bound = QString::number(5 + step.pick % 40);
+            {
+                auto action = e.state().action();
+                e.state().whatIf.solverObjectiveCell = QStringLiteral("C2");
+                e.state().whatIf.solverObjectiveGoal = step.pick % 2 ? QStringLiteral("max") : QStringLiteral("min");
+                e.state().whatIf.solverVariableCells = QStringLiteral("B2");
+                SolverConstraint limit;
+                limit.cellRef = QStringLiteral("B2");
+                limit.op = step.pick % 2 ? QStringLiteral("<=") : QStringLiteral(">=");
+                limit.value = bound;
+                e.state().whatIf.solverConstraints = QList<SolverConstraint>{limit};
+            }
+            e.whatIf().runSolver();
+            return QStringLiteral("solve %1C2 to its %2 by B2 %3 %4")
+                .arg(where, step.pick % 2 ? QStringLiteral("max") : QStringLiteral("min"),
+                     step.pick % 2 ? QStringLiteral("<=") : QStringLiteral(">="), bound);
+        }
         case Op::Undo:
         case Op::Redo: {
             int n = 0;
@@ -507,7 +620,9 @@ private:
     // Jan to Mar a few figures; Summary spills SORT, UNIQUE, FILTER,
     // TRANSPOSE and SEQUENCE of Data and of its own spills and sums them; Calc
     // reads Data through INDIRECT of a sheet named in a cell, LET, whole
-    // columns, a range of sheets, names of ranges and of expressions, an
+    // columns, a range of sheets, names of ranges and of expressions (over a
+    // range of sheets, through INDIRECT, a sheet's own name, one not defined
+    // until a step adds it, names read only in a branch an IF may skip), an
     // array formula and Summary's sum; Data reads Calc back; Data's amounts
     // carry a conditional rule and a validation rule with formula bounds.
     static LumeraDocument workbook(quint32 seed) {
@@ -559,6 +674,13 @@ private:
             {"A10", "=SUBTOTAL(9,Data!B2:B9)"},
             {"A11", "=Twice+MAX(Summary!A:A)"},
             {"B1", "=SUM(C1:C3)"},
+            {"B2", "=MAX(Amounts)"},
+            {"B3", "=IF(Jan!B2>9,Twice,0)+IF(Jan!B3>9,Total,0)"},
+            {"B4", "=SUM(INDIRECT(\"Amounts\"))"},
+            {"B5", "=Months"},
+            {"B6", "=Pick"},
+            {"B7", "=Rate*2"},
+            {"B8", "=Summary!Local+1"},
         };
         for (const auto& [ref, text] : calc)
             put(5, ref, QString::fromUtf8(text));
@@ -583,6 +705,14 @@ private:
         name("Total", "Summary!$B$1");
         name("Twice", "Data!$B$2*2");
         name("Dyn", "OFFSET(Data!$B$2,0,0,COUNTA(Data!$B:$B)-1,1)");
+        name("Months", "SUM(Jan:Mar!$B$2)");
+        name("Pick", "INDIRECT(Calc!$A$1&\"!$B$4\")");
+        // Summary's own name, read there as Local and elsewhere as Summary!Local.
+        NamedRange local;
+        local.name = QStringLiteral("Local");
+        local.sheetName = QStringLiteral("Summary");
+        local.formula = QStringLiteral("Summary!$B$1/2");
+        d.namedRanges.append(local);
         ConditionalFormatRule rule;
         rule.ruleType = ConditionalRuleType::plain(ConditionalRuleType::Kind::GreaterThan);
         rule.ruleType.formula1 = QStringLiteral("Calc!$A$3");

@@ -13,8 +13,9 @@ TEST(CommandWalk, EveryStepEqualsAFreshCalculationAndUndoingAllGivesBackTheStart
     // Seed 1 once failed at the undo of a column edit that cut a name, seeds 5
     // and 23 at a spill blocked by the cells it reads; seed 1 catches a spill
     // of another sheet put back by an undo, seed 5 the undo of a deleted
-    // column that held a spill, seed 1 a value a sort changed not followed.
-    for (const quint32 seed : {1u, 5u, 23u}) {
+    // column that held a spill, seed 1 a value a sort changed not followed,
+    // seed 138 names not read again when an undo puts back sheets and names.
+    for (const quint32 seed : {1u, 5u, 23u, 138u}) {
         SCOPED_TRACE(seed);
         const std::vector<walk::Step> steps = walk::drawSteps(seed, kSteps);
         const walk::Outcome outcome = walk::play(seed, steps);
@@ -34,6 +35,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
     struct Case {
         const char* what;
         std::vector<Step> steps;
+        quint32 seed = 1; // the workbook's
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -56,10 +58,42 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::MoveSheet, .sheet = 2, .toSheet = 4},
           {.op = Op::DeleteSheet, .sheet = 1},
           {.op = Op::InsertRows, .sheet = 3, .row = 6, .col = 1}}},
+        {"columns inserted on a sheet whose spills keep it from moving cell by cell: other sheets' reads move",
+         {{.op = Op::DuplicateSheet, .sheet = 2},
+          {.op = Op::DuplicateSheet, .sheet = 2},
+          {.op = Op::MoveSheet, .sheet = 6, .toSheet = 1},
+          {.op = Op::DuplicateSheet, .sheet = 0},
+          {.op = Op::InsertRows, .sheet = 0, .row = 5, .rows = 2},
+          {.op = Op::InsertColumns, .sheet = 2, .row = 5, .col = 1},
+          {.op = Op::FillSeries, .sheet = 3, .row = 10, .col = 6, .pick = 2},
+          {.op = Op::InsertColumns, .sheet = 2, .row = 9, .col = 0, .rows = 3},
+          {.op = Op::SortByTwoKeys, .sheet = 2, .row = 6, .col = 0, .pick = 3}},
+         172},
+        {"rows deleted through a spill and above its formula, then undone: it spills again",
+         {{.op = Op::TypeFormula, .sheet = 0, .row = 11, .col = 3, .pick = 5},
+          {.op = Op::DeleteRows, .sheet = 0, .row = 3, .col = 6},
+          {.op = Op::DeleteSheet, .sheet = 5},
+          {.op = Op::DeleteRows, .sheet = 0, .row = 8, .col = 4, .rows = 3, .cols = 3}}},
+        {"the undo of a sheet delete that rewrote a name's range of sheets: its readers read it again",
+         {{.op = Op::DeleteSheet, .sheet = 1},
+          {.op = Op::PivotTable, .sheet = 1},
+          {.op = Op::InsertColumns, .sheet = 1, .row = 11},
+          {.op = Op::DeleteSheet, .sheet = 1}}},
+        {"a row inserted above a whole column's first row, then a value typed there: the column's reader counts it",
+         {{.op = Op::TypeFormula, .sheet = 2, .row = 7, .col = 4, .pick = 19},
+          {.op = Op::InsertRows, .sheet = 2, .col = 1},
+          {.op = Op::TypeValue, .sheet = 2, .pick = 3}}},
+        {"the first row deleted and put back by an undo, then a value typed there: the same",
+         {{.op = Op::TypeFormula, .sheet = 2, .row = 7, .col = 4, .pick = 19},
+          {.op = Op::DeleteRows, .sheet = 2, .col = 1},
+          {.op = Op::Undo},
+          {.op = Op::TypeValue, .sheet = 2, .pick = 3}}},
+        {"another sheet's own name, its formula cut by a column delete, then that sheet deleted",
+         {{.op = Op::DeleteColumns, .sheet = 4, .row = 7, .col = 1}, {.op = Op::DeleteSheet, .sheet = 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(1, c.steps);
+        const walk::Outcome outcome = walk::play(c.seed, c.steps);
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
