@@ -22,19 +22,28 @@
 
 namespace {
 
-// The time of a phase, the heap in use after it and the peak resident size so far.
+// Whether the phase lines name the heap in use: the allocator walks every
+// free block of every thread's heap to tell it, tens of milliseconds after a
+// large file, which the run would count as its own.
+bool g_showHeap = false;
+
+// The time of a phase, the heap in use after it (with --heap) and the peak
+// resident size so far.
 QString phaseLine(const char* phase, const QElapsedTimer& timer) {
-    return QStringLiteral("%1: %2 ms (heap %3 MB, peak %4 MB)\n")
+    const QString heap = g_showHeap
+                             ? QStringLiteral("heap %1 MB, ").arg(double(BenchMemory::heapInUse()) / 1e6, 0, 'f', 1)
+                             : QString();
+    return QStringLiteral("%1: %2 ms (%3peak %4 MB)\n")
         .arg(QLatin1String(phase))
         .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1)
-        .arg(double(BenchMemory::heapInUse()) / 1e6, 0, 'f', 1)
+        .arg(heap)
         .arg(BenchMemory::peakResidentMB(), 0, 'f', 1);
 }
 
 // The output named on the command line, lowercased.
 QByteArray outputName(int argc, char** argv) {
     for (int i = argc - 1; i > 0; --i) {
-        if (std::strcmp(argv[i], "--recalc") == 0)
+        if (std::strcmp(argv[i], "--recalc") == 0 || std::strcmp(argv[i], "--heap") == 0)
             continue;
         return QByteArray(argv[i]).toLower();
     }
@@ -54,7 +63,7 @@ bool needsFonts(const QByteArray& output) {
 
 } // namespace
 
-// lumera-convert IN OUT [--recalc]; OUT.pdf prints the first sheet as the
+// lumera-convert IN OUT [--recalc] [--heap]; OUT.pdf prints the first sheet as the
 // export dialog does by default (A4, portrait, headers and grid lines).
 int main(int argc, char** argv) {
     // Small inputs touch little heap: the tuned allocator would not pay for
@@ -88,8 +97,9 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     const bool recalc = args.removeAll(QStringLiteral("--recalc")) > 0;
+    g_showHeap = args.removeAll(QStringLiteral("--heap")) > 0;
     if (args.size() != 3) {
-        err << "usage: lumera-convert IN OUT [--recalc]\n";
+        err << "usage: lumera-convert IN OUT [--recalc] [--heap]\n";
         return 2;
     }
     QElapsedTimer timer;

@@ -5,6 +5,8 @@
 
 // make-ledger-workbook OUT.xlsx|OUT.ods ROWS
 //   the ledger workbook of the whole-process benchmarks
+// make-ledger-workbook --stale OUT.xlsx|OUT.ods ROWS
+//   the same with wrong cached results, as the benchmarks that recalculate it write it
 // make-ledger-workbook --texts OUT.xlsx ROWS
 //   one sheet of ROWS rows by 20 columns of distinct inline texts
 // make-ledger-workbook --descriptions OUT.xlsx|OUT.ods ROWS
@@ -19,11 +21,13 @@ int main(int argc, char** argv) {
     const bool descriptions = args.removeAll(QStringLiteral("--descriptions")) > 0;
     const bool tickets = args.removeAll(QStringLiteral("--tickets")) > 0;
     const bool shared = args.removeAll(QStringLiteral("--shared")) > 0;
+    const auto cached = args.removeAll(QStringLiteral("--stale")) > 0 ? LedgerWorkbook::Cached::Wrong
+                                                                      : LedgerWorkbook::Cached::Right;
     QTextStream err(stderr);
     bool ok = false;
     const qint64 rows = args.size() == 3 ? args[2].toLongLong(&ok) : 0;
     if (!ok || rows < 1 || rows > 1048575) {
-        err << "usage: make-ledger-workbook [--texts|--descriptions|--tickets [--shared]] OUT.xlsx|OUT.ods "
+        err << "usage: make-ledger-workbook [--stale|--texts|--descriptions|--tickets [--shared]] OUT.xlsx|OUT.ods "
                "ROWS\n";
         return 2;
     }
@@ -36,8 +40,8 @@ int main(int argc, char** argv) {
                          : descriptions || tickets
                              ? (ods ? LedgerWorkbook::writeDescriptionsOds(out, rows, kind)
                                     : LedgerWorkbook::writeDescriptionsXlsx(out, rows, kind, holding))
-                         : ods ? LedgerWorkbook::writeOds(out, rows)
-                               : LedgerWorkbook::writeXlsx(out, rows);
+                         : ods ? LedgerWorkbook::writeOds(out, rows, cached)
+                               : LedgerWorkbook::writeXlsx(out, rows, cached);
     if (!written) {
         err << "cannot write " << out << '\n';
         return 1;

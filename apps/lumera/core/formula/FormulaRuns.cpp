@@ -6,6 +6,25 @@ SharedFormulaRef FormulaRuns::formFor(const QString& text, int row, int col) {
     if (size_t(col) >= m_columns.size())
         m_columns.resize(size_t(col) + 1);
     Column& column = m_columns[size_t(col)];
+    SharedFormulaRef form = shareOf(column, text, row, col);
+    column.lastRow = row;
+    column.lastForm = form;
+    return form;
+}
+
+SharedFormulaRef FormulaRuns::formBelowLast(int row, int col) {
+    if (col < 0 || row < 1 || size_t(col) >= m_columns.size())
+        return {};
+    Column& column = m_columns[size_t(col)];
+    if (column.lastRow != row - 1 || !column.lastForm)
+        return {};
+    // The cell above was given the run's form: its text one row down is the
+    // form's text here, so formFor() would give it too.
+    column.lastRow = row;
+    return column.lastForm;
+}
+
+SharedFormulaRef FormulaRuns::shareOf(Column& column, const QString& text, int row, int col) {
     if (column.form && column.form->hasTextAt(text, row, col))
         return column.form.ref();
     if (column.row >= 0 && column.row < row) {

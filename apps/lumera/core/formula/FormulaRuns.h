@@ -22,6 +22,11 @@ public:
     // formulas read above it in its column, or null: the cell keeps its text.
     // Cells must come down each column in order.
     SharedFormulaRef formFor(const QString& text, int row, int col);
+    // The form of a cell whose text is known to be that of the cell above it
+    // one row down, without the text: the form the cell above was given, when
+    // it was the last asked for in its column and given one. Null where that
+    // does not tell: the caller asks formFor() with the cell's text.
+    SharedFormulaRef formBelowLast(int row, int col);
 
 private:
     struct Column {
@@ -30,6 +35,10 @@ private:
         QString text;
         int row = -1;
         std::optional<FormulaAdjuster> tokens; // of `text`, made when first compared
+        int lastRow = -1;          // the last cell asked for
+        SharedFormulaRef lastForm; // and the form it was given
     };
+    static SharedFormulaRef shareOf(Column& column, const QString& text, int row, int col);
+
     std::vector<Column> m_columns;
 };

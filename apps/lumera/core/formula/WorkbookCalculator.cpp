@@ -1,11 +1,16 @@
 #include "formula/WorkbookCalculator.h"
 
 #include "formula/ConditionalBounds.h"
+#include "platform/ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
+
+// Rows of cells a helper counts formulas in at once.
+constexpr qsizetype kRowsCountedAtOnce = 16384;
 
 // Steps of carrying changes between sheets: sheets that read one another
 // settle in a few unless their formulas form a cycle through several sheets,
@@ -94,14 +99,22 @@ InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
         m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
         // Each formula's share of what the file may make: counted once, so
         // that a formula's bounds never depend on what others made.
-        qint64 formulas = 0;
-        for (const Sheet& sheet : document.sheets)
-            sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
-                                     [&](int, int, std::span<const Cell> cells) {
-                                         for (const Cell& cell : cells)
-                                             formulas += cell.hasFormula() ? 1 : 0;
-                                     });
-        m_allowance = EvaluationBudget::Allowance::forFile(document.inputBytes, formulas);
+        // Counted a stretch of rows at a time on every core: a million rows
+        // of cells are read once more here before anything is calculated.
+        std::atomic<qint64> formulas{0};
+        for (const Sheet& sheet : document.sheets) {
+            const int storedRows = std::min(sheet.rowCount(), sheet.storedRowEnd());
+            ParallelFor::run(storedRows, kRowsCountedAtOnce, [&](qsizetype begin, qsizetype end) {
+                qint64 counted = 0;
+                sheet.forEachStoredRunIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
+                                         [&](int, int, std::span<const Cell> cells) {
+                                             for (const Cell& cell : cells)
+                                                 counted += cell.hasFormula() ? 1 : 0;
+                                         });
+                formulas.fetch_add(counted, std::memory_order_relaxed);
+            });
+        }
+        m_allowance = EvaluationBudget::Allowance::forFile(document.inputBytes, formulas.load());
     }
     return *m_budget;
 }

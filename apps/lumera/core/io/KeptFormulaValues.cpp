@@ -4,6 +4,8 @@
 #include "formula/ParsedFormula.h"
 
 #include <QHash>
+#include <utility>
+#include <vector>
 
 namespace KeptFormulaValues {
 
@@ -24,30 +26,41 @@ QStringList notes(const LumeraDocument& document) {
     // Forms many cells share, and texts that repeat, are judged once.
     QHash<const SharedFormula*, Kind> byForm;
     QHash<QString, Kind> byText;
+    // The form last met in each column: a column of one form is judged
+    // without a look-up for each cell.
+    std::vector<std::pair<const SharedFormula*, Kind>> lastInColumn;
+    const auto kindOfCell = [&](int col, const Cell& cell) {
+        if (const SharedFormula* form = cell.sharedFormula()) {
+            if (size_t(col) >= lastInColumn.size())
+                lastInColumn.resize(size_t(col) + 1, {nullptr, Kind::Plain});
+            auto& last = lastInColumn[size_t(col)];
+            if (last.first == form)
+                return last.second;
+            auto known = byForm.constFind(form);
+            if (known == byForm.cend()) {
+                const ParsedFormulaPtr parsed = ParsedFormulaPtr::of(cell.sharedFormulaRef());
+                const QString text = cell.formula();
+                const Kind k = parsed ? (!parsed->ok()                       ? Kind::Unreadable
+                                         : ExternalBook::isRead(text) ? Kind::ReadsOtherWorkbook
+                                                                      : Kind::Plain)
+                                      : kindOf(text);
+                known = byForm.insert(form, k);
+            }
+            last = {form, *known};
+            return *known;
+        }
+        const QString text = cell.formula();
+        auto known = byText.constFind(text);
+        if (known == byText.cend())
+            known = byText.insert(text, kindOf(text));
+        return *known;
+    };
     for (const Sheet& sheet : document.sheets) {
-        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+        lastInColumn.clear();
+        sheet.forEachStoredCell([&](int, int col, const Cell& cell) {
             if (!cell.hasFormula())
                 return;
-            Kind kind;
-            if (const SharedFormula* form = cell.sharedFormula()) {
-                auto known = byForm.constFind(form);
-                if (known == byForm.cend()) {
-                    const ParsedFormulaPtr parsed = ParsedFormulaPtr::of(cell.sharedFormulaRef());
-                    const QString text = cell.formula();
-                    const Kind k = parsed ? (!parsed->ok()                       ? Kind::Unreadable
-                                             : ExternalBook::isRead(text) ? Kind::ReadsOtherWorkbook
-                                                                          : Kind::Plain)
-                                          : kindOf(text);
-                    known = byForm.insert(form, k);
-                }
-                kind = *known;
-            } else {
-                const QString text = cell.formula();
-                auto known = byText.constFind(text);
-                if (known == byText.cend())
-                    known = byText.insert(text, kindOf(text));
-                kind = *known;
-            }
+            const Kind kind = kindOfCell(col, cell);
             external += kind == Kind::ReadsOtherWorkbook;
             // One the file gives no value shows why it does not read.
             const bool valued = cell.hasComputedValue();

@@ -35,6 +35,8 @@ using OdsXml::localName;
 const QString kTooLarge = QStringLiteral("The sheet is larger than 1,048,576 rows by 16,384 columns.");
 const QString kTooManyCells = QStringLiteral("The file holds more cells than a workbook can open.");
 const QString kTooMuchText = ImportLimits::tooMuchText();
+// What a formula read as the one above holds until its row is placed.
+const QString kTranslatedLater = QStringLiteral("#N/A");
 const QString kTooManyFormulas = QStringLiteral("The file repeats formulas more often than a workbook can open.");
 
 // Characters that text:s may add to all cell texts of one file together.
@@ -62,6 +64,9 @@ OdsContentHandler OdsContentHandler::rowsReader(std::vector<ParsedRow>* out) con
     copy.m_pieceRows = out;
     copy.m_pieceLevel = 0;
     copy.m_formulaRuns = FormulaRuns(); // a piece's runs of formulas are its own
+    copy.m_formulasAbove.clear();
+    copy.m_pieceRowNumber = 0;
+    copy.m_rowLikeAbove.clear();
     copy.m_texts = TextCells();
     return copy;
 }
@@ -86,7 +91,7 @@ void OdsContentHandler::shareFormulas(std::vector<ParsedRow>& rows, qint64 start
             return; // the table fails to open here
         const qint64 count = std::min(row.repeat, kMaxRows - position);
         if (count == 1) {
-            shareFormulas(row.cells, position);
+            shareFormulas(row, position);
             row.sharedAt = position;
         }
         position += count;
@@ -339,6 +344,8 @@ inline void OdsContentHandler::startTable(const OdsAttributes& a) {
 inline void OdsContentHandler::startRow(const OdsAttributes& a) {
     m_inRow = true;
     m_rowRepeat = a.count("number-rows-repeated");
+    ++m_pieceRowNumber;
+    m_rowLikeAbove.clear();
     m_rowHeight = {};
     // Rows mostly name the style of the row before them, which is looked up once.
     if (const auto style = a.value("style-name")) {
@@ -406,6 +413,7 @@ inline void OdsContentHandler::endRow() {
     row.hidden = m_rowHidden;
     row.formulaCopyBytes = m_rowFormulaCopyBytes;
     row.drawn = m_rowDrawn;
+    row.likeAbove = std::exchange(m_rowLikeAbove, {});
     if (m_pieceRows) {
         m_expandedSpaces += row.expandedSpaces;
         m_pieceRows->push_back(std::move(row));
@@ -493,7 +501,7 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
         return false;
     if (count == 1) {
         if (parsed.sharedAt < 0) {
-            shareFormulas(cells, start);
+            shareFormulas(parsed, start);
         } else if (parsed.sharedAt != start) {
             Q_ASSERT(false);
             m_misplaced = true;
@@ -745,14 +753,41 @@ inline void OdsContentHandler::placeCopies(CellRow& cells, qint64 start, qint64 
 
 // Formulas down a column that differ only by where they stand share one
 // parsed form (see FormulaRuns); only a row read once has a place to read them at.
-inline void OdsContentHandler::shareFormulas(CellRow& cells, qint64 row) {
+inline void OdsContentHandler::shareFormulas(ParsedRow& parsed, qint64 row) {
+    CellRow& cells = parsed.cells;
+    auto likeAbove = parsed.likeAbove.begin();
     for (qsizetype c = 0; c < cells.size(); ++c) {
+        if (likeAbove != parsed.likeAbove.end() && likeAbove->first == c) {
+            // The form of the cell above where it has one; else the text.
+            const std::string& text = (likeAbove++)->second;
+            if (SharedFormulaRef form = m_formulaRuns.formBelowLast(int(row), int(c))) {
+                cells[c].setSharedFormula(std::move(form), int(row), int(c));
+                continue;
+            }
+            cells[c].setFormula(OpenFormula::toEngine(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        }
         const Cell& cell = cells.at(c);
         if (!cell.hasFormula() || cell.isArrayFormula() || cell.sharedFormula())
             continue;
         if (SharedFormulaRef form = m_formulaRuns.formFor(cell.formula(), int(row), int(c)))
             cells[c].setSharedFormula(std::move(form), int(row), int(c));
     }
+    Q_ASSERT(likeAbove == parsed.likeAbove.end());
+    parsed.likeAbove.clear();
+}
+
+inline bool OdsContentHandler::readsAsAbove(std::string_view text, bool matrix) {
+    // Columns past these are read as they come: few files hold formulas there.
+    constexpr qint64 kColumnsFollowed = 1024;
+    if (!m_pieceRows || m_rowRepeat != 1 || m_cellRepeat != 1 || matrix || m_cellPosition >= kColumnsFollowed)
+        return false;
+    if (size_t(m_cellPosition) >= m_formulasAbove.size())
+        m_formulasAbove.resize(size_t(m_cellPosition) + 1);
+    FormulaAbove& above = m_formulasAbove[size_t(m_cellPosition)];
+    const bool below = above.row == m_pieceRowNumber - 1 && OpenFormula::readsOneRowBelow(above.text, text);
+    above.text.assign(text);
+    above.row = m_pieceRowNumber;
+    return below;
 }
 
 inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covered) {
@@ -823,12 +858,19 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
                 break;
             }
         }
-        // Another document's cells ("['file:///b.ods'#$Sheet1.A1]") are
-        // named as another workbook's once the whole content is read.
-        if (formula.find("'#") != std::string_view::npos)
-            readsOtherDocuments->store(true, std::memory_order_relaxed);
-        m_cell.setFormula(
-            OpenFormula::toEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size()))));
+        // A formula read as the one above one row down is translated only
+        // where that cell's form does not serve, once the row is placed.
+        if (readsAsAbove(*f, a[A::MatrixColumns] || a[A::MatrixRows])) {
+            m_cell.setFormula(kTranslatedLater);
+            m_rowLikeAbove.emplace_back(m_cellPosition, std::string(formula));
+        } else {
+            // Another document's cells ("['file:///b.ods'#$Sheet1.A1]") are
+            // named as another workbook's once the whole content is read.
+            if (formula.find("'#") != std::string_view::npos)
+                readsOtherDocuments->store(true, std::memory_order_relaxed);
+            m_cell.setFormula(
+                OpenFormula::toEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size()))));
+        }
         const qint64 matrixColumns = OdsAttributes::repeatCount(a[A::MatrixColumns]);
         const qint64 matrixRows = OdsAttributes::repeatCount(a[A::MatrixRows]);
         // A matrix formula computes element by element over its area.

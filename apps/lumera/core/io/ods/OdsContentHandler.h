@@ -169,7 +169,10 @@ private:
 
     inline void placeCopies(CellRow& cells, qint64 start, qint64 count);
 
-    inline void shareFormulas(CellRow& cells, qint64 row);
+    inline void shareFormulas(ParsedRow& parsed, qint64 row);
+    // Whether the formula `text` of the cell being read is the one above it
+    // one row down (in a piece of rows); it is noted as the column's last.
+    inline bool readsAsAbove(std::string_view text, bool matrix);
 
     // ---- Cells ----
 
@@ -260,6 +263,16 @@ private:
     // Reading a piece of rows apart: where its rows go, and the element depth inside the piece.
     std::vector<ParsedRow>* m_pieceRows = nullptr;
     int m_pieceLevel = 0;
+    // The last formula read in each column of a piece and the row it was
+    // read in, counted from the piece's first, and the current row's
+    // formulas read as the one above them (ParsedRow::likeAbove).
+    struct FormulaAbove {
+        std::string text;
+        qint64 row = -2;
+    };
+    std::vector<FormulaAbove> m_formulasAbove;
+    qint64 m_pieceRowNumber = 0;
+    std::vector<std::pair<qint64, std::string>> m_rowLikeAbove;
     bool m_misplaced = false;
 
     // Validations: those of the file by name, and the element reading them.

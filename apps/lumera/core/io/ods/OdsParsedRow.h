@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // A row as read, before it is placed in its table: what placing it needs.
 // Rows read apart (a piece of the content parsed on another thread) are
@@ -59,4 +61,9 @@ struct OdsParsedRow {
     bool hidden = false;
     OdsDrawings::Counts drawn = {}; // objects drawn over its cells
     bool edge = false; // no row: a tag between rows (kEdgeElement), with a repeat of 0
+    // The formulas read as the one above them one row down, not translated:
+    // their columns, ascending, and their file texts. Their cells hold a
+    // stand-in until the row is placed and each takes the form of the cell
+    // above, or its own text where that has none.
+    std::vector<std::pair<qint64, std::string>> likeAbove = {};
 };

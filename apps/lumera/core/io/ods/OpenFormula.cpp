@@ -5,6 +5,7 @@
 #include "formula/FormulaTokenizer.h"
 #include "formula/functions/FunctionLibrary.h"
 #include "io/xlsx/XlsxFormulaText.h"
+#include "model/GridLimits.h"
 #include "model/LumeraDocument.h"
 
 #include <QHash>
@@ -727,6 +728,166 @@ std::optional<QString> roundingToEngine(QStringView t) {
 }
 
 } // namespace
+
+namespace {
+
+// One corner of an own-sheet reference at s[at]: "$"? letters "$"? digits;
+// where its row's digits begin and end, and its row (from 1). Its column is
+// read by checked(): the corners of the formula above are the same text.
+struct BracketCorner {
+    std::size_t lettersBegin = 0;
+    std::size_t rowBegin = 0;
+    std::size_t end = 0;
+    bool absRow = false;
+    qint64 row = 0;
+};
+
+std::optional<BracketCorner> bracketCorner(std::string_view s, std::size_t at) {
+    BracketCorner corner;
+    std::size_t i = at;
+    if (i < s.size() && s[i] == '$')
+        ++i;
+    corner.lettersBegin = i;
+    while (i < s.size() && s[i] >= 'A' && s[i] <= 'Z')
+        ++i;
+    if (i == corner.lettersBegin || i - corner.lettersBegin > 3)
+        return std::nullopt;
+    corner.absRow = i < s.size() && s[i] == '$';
+    corner.rowBegin = i + (corner.absRow ? 1 : 0);
+    i = corner.rowBegin;
+    // Rows are written without leading zeros, so that one row more is one text.
+    if (i >= s.size() || s[i] < '1' || s[i] > '9')
+        return std::nullopt;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        corner.row = corner.row * 10 + (s[i] - '0');
+        if (corner.row > kMaxRows)
+            return std::nullopt;
+    }
+    corner.end = i;
+    return corner;
+}
+
+// Whether the corner's column is one of the sheet's (rows were checked as read).
+bool checked(std::string_view s, const BracketCorner& corner) {
+    char16_t letters[3];
+    const std::size_t count = corner.rowBegin - (corner.absRow ? 1 : 0) - corner.lettersBegin;
+    for (std::size_t k = 0; k < count; ++k)
+        letters[k] = char16_t(s[corner.lettersBegin + k]);
+    return LumeraDocument::columnIndex(QStringView(letters, qsizetype(count))) >= 0;
+}
+
+// The corners of the own-sheet reference whose "[" is s[at] ("[.A1]" or
+// "[.A1:.B2]"), and the index after its "]"; none for any other bracket.
+struct OwnSheetBracket {
+    BracketCorner corners[2];
+    int count = 0;
+    std::size_t end = 0;
+};
+
+std::optional<OwnSheetBracket> ownSheetBracket(std::string_view s, std::size_t at) {
+    OwnSheetBracket bracket;
+    std::size_t i = at + 1;
+    for (;;) {
+        if (i >= s.size() || s[i] != '.')
+            return std::nullopt;
+        const auto corner = bracketCorner(s, i + 1);
+        if (!corner)
+            return std::nullopt;
+        bracket.corners[bracket.count++] = *corner;
+        i = corner->end;
+        if (i < s.size() && s[i] == ']') {
+            bracket.end = i + 1;
+            return bracket;
+        }
+        if (bracket.count == 2 || i >= s.size() || s[i] != ':')
+            return std::nullopt;
+        ++i;
+    }
+}
+
+// The index after the string literal whose opening quote is s[at] ("" inside
+// stands for a quote); none when it does not end.
+std::optional<std::size_t> stringEnd(std::string_view s, std::size_t at) {
+    for (std::size_t i = at + 1; i < s.size(); ++i) {
+        if (s[i] != '"')
+            continue;
+        if (i + 1 < s.size() && s[i + 1] == '"')
+            ++i;
+        else
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool readsOneRowBelow(std::string_view above, std::string_view below) {
+    // Rounding calls are rewritten before their translation: a text that
+    // names one anywhere is left to it.
+    const auto mentions = [&above](std::size_t at, std::string_view word) {
+        if (above.size() - at < word.size())
+            return false;
+        for (std::size_t k = 1; k < word.size(); ++k)
+            if (char(above[at + k] | 0x20) != word[k])
+                return false;
+        return true;
+    };
+    const auto namesRounding = [&](std::size_t at) {
+        const char lower = char(above[at] | 0x20);
+        return (lower == 'f' && mentions(at, "floor")) || (lower == 'c' && mentions(at, "ceiling"));
+    };
+    std::size_t i = 0, j = 0;
+    while (i < above.size() && j < below.size()) {
+        const char c = above[i];
+        if (c != below[j])
+            return false;
+        if (c == '\'')
+            return false; // a quoted name: left to the translation
+        if (c == '"') {
+            const auto end = stringEnd(above, i);
+            if (!end || below.substr(j, *end - i) != above.substr(i, *end - i))
+                return false;
+            for (std::size_t k = i; k < *end; ++k)
+                if (namesRounding(k))
+                    return false;
+            j += *end - i;
+            i = *end;
+            continue;
+        }
+        if (c != '[') {
+            if (namesRounding(i))
+                return false;
+            ++i;
+            ++j;
+            continue;
+        }
+        const auto a = ownSheetBracket(above, i);
+        const auto b = ownSheetBracket(below, j);
+        if (!a || !b || a->count != b->count)
+            return false;
+        std::size_t fromA = i, fromB = j;
+        for (int k = 0; k < a->count; ++k) {
+            const BracketCorner& x = a->corners[k];
+            const BracketCorner& y = b->corners[k];
+            // All before the row's digits is the same text; an absolute row
+            // stays, a relative one is one more.
+            if (above.substr(fromA, x.rowBegin - fromA) != below.substr(fromB, y.rowBegin - fromB) ||
+                x.absRow != y.absRow)
+                return false;
+            if (x.absRow ? above.substr(x.rowBegin, x.end - x.rowBegin) != below.substr(y.rowBegin, y.end - y.rowBegin)
+                         : y.row != x.row + 1)
+                return false;
+            if (!checked(below, y))
+                return false;
+            fromA = x.end;
+            fromB = y.end;
+        }
+        // The "]" (and nothing else) follows the last corner in both.
+        i = a->end;
+        j = b->end;
+    }
+    return i == above.size() && j == below.size();
+}
 
 QString toEngine(QStringView formula) {
     // Both forms of rounding call FLOOR or CEILING; what is collapsed is a

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,14 @@ namespace OpenFormula {
 
 QString toEngine(QStringView formula);
 QString fromEngine(QStringView formula);
+
+// Whether the file form `below` is `above` written one row further down: the
+// same text but for the rows of its references to the formula's own sheet
+// ("[.C2]", "[.$A$2:.B7]"), each relative one a row more, so that toEngine()
+// gives for `below` the engine form of `above` one row down. False for any
+// text it cannot tell that of (references of other shapes or to other
+// sheets, quoted names, a row past the sheet's end): the caller translates.
+bool readsOneRowBelow(std::string_view above, std::string_view below);
 
 // Where fromEngine() wrote the column and row of one end of a reference:
 // out[begin, end) is its text ("$B7", "C" of a whole column), from the

@@ -1018,6 +1018,42 @@ QByteArray largeContent(const QByteArray& between = {}, Edges edges = Edges::Non
                styles);
 }
 
+// Rows of formulas down columns that share one form, broken now and then by
+// a formula that differs from the one above one row down only in a way a
+// quick look could miss (an absolute row, a text, a column, two rows down,
+// another prefix), beside columns of shapes that only look alike (texts of
+// references, rows alone, other sheets, quoted names, rounding calls,
+// lowercase, leading zeros), gaps, and repeated rows, cells and matrices.
+QByteArray formulaColumns() {
+    QByteArray rows;
+    const auto cell = [](const QByteArray& formula, const char* more = "") {
+        return "<table:table-cell table:formula=\"" + formula + "\"" + more +
+               " office:value-type=\"float\" office:value=\"0\"><text:p>0</text:p></table:table-cell>";
+    };
+    for (int r = 1; r <= 150; ++r) {
+        const QByteArray n = QByteArray::number(r), next = QByteArray::number(r + 1);
+        rows += r % 17 == 0 ? R"(<table:table-row table:number-rows-repeated="2">)" : "<table:table-row>";
+        rows += cell("of:=[.A" + n + "]+[.$B$" + (r % 5 ? "2" : "3") + "]");
+        rows += cell(QByteArray("of:=SUM([.A$") + (r % 6 ? "1" : "2") + ":.A" + n + "])");
+        rows += cell("of:=[.A" + n + "]&amp;&quot;" + (r % 7 ? "x" : "y") + "&quot;");
+        rows += cell("of:=[." + QByteArray(r % 8 ? "A" : "B") + n + "]*2");
+        rows += cell("of:=[.A" + (r % 9 ? n : next) + "]*3");
+        rows += cell(QByteArray(r % 10 ? "of:=[.A" : "oooc:=[.A") + n + "]*4");
+        rows += r % 11 == 0 ? QByteArray("<table:table-cell/>") : cell("of:=[.A" + n + ":.B" + next + "]");
+        rows += cell("of:=IF([.E" + n + "]&gt;1000;&quot;high&quot;;&quot;low&quot;)",
+                     r % 13 == 0 ? R"( table:number-columns-repeated="2")" : "");
+        rows += cell("of:=[.A" + n + "]", r % 19 == 0 ? R"( table:number-matrix-columns-spanned="1")"
+                                                         R"( table:number-matrix-rows-spanned="1")"
+                                                      : "");
+        rows += cell("of:=[.A" + n + "]&amp;&quot;[.A" + n + "]&quot;");
+        rows += cell("of:=SUM([." + n + ":." + next + "])+FLOOR([.A" + n + "];2)");
+        rows += cell("of:=[$Other.A" + n + "]+['My sheet'.B" + n + "]+[.a" + n + "]+[.A0" + n + "]");
+        rows += cell("of:=Rate*[.A" + n + "]+COUNT([.A:.A])");
+        rows += "</table:table-row>";
+    }
+    return rows;
+}
+
 // largeContent(`between`) with its content rewritten by `rewrite` (the
 // declaration line taken off first).
 QByteArray rewrittenContent(const QByteArray& between, const std::function<QByteArray(QByteArray)>& rewrite) {
@@ -1265,6 +1301,7 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
                       R"(<table:table-cell office:value-type="float" office:value="1")"
                       R"( calcext:value-type="&nbsp;"><text:p>1</text:p>)"
                       "</table:table-cell></table:table-row>"), true},
+        {"columns of formulas of many shapes", largeContent(formulaColumns())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -155,3 +155,51 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         EXPECT_EQ(OpenFormula::toEngine(OpenFormula::fromEngine(engine)), engine);
     }
 }
+
+// A formula the file writes one row further down is told as such only where
+// its translation is the one above one row down; any text that only looks
+// so is left to the translation.
+TEST(OpenFormula, ReadsOneRowBelow) {
+    const struct {
+        const char* above;
+        const char* below;
+        bool is;
+    } cases[] = {
+        {"of:=[.C2]*[.D2]", "of:=[.C3]*[.D3]", true},
+        {"of:=[.F2]+[.E3]", "of:=[.F3]+[.E4]", true},
+        {"of:=[.A9]", "of:=[.A10]", true},
+        {"of:=[.A99]+1", "of:=[.A100]+1", true},
+        {"of:=[.$A$2]+[.A$2]+[.$A2]", "of:=[.$A$2]+[.A$2]+[.$A3]", true},
+        {"of:=VLOOKUP(7;[.$A$2:.$F$9];5;0)", "of:=VLOOKUP(7;[.$A$2:.$F$9];5;0)", true},
+        {"of:=SUM([.A$1:.A5])", "of:=SUM([.A$1:.A6])", true},
+        {"of:=IF([.E2]>1;\"a\"\"[.E2]\";0)", "of:=IF([.E3]>1;\"a\"\"[.E2]\";0)", true},
+        {"of:=1+2", "of:=1+2", true},
+        {"of:=[.A1048575]", "of:=[.A1048576]", true},
+        // Not one row down, or not told.
+        {"of:=[.C2]*[.D2]", "of:=[.C2]*[.D2]", false},
+        {"of:=[.C2]*[.D2]", "of:=[.C4]*[.D4]", false},
+        {"of:=[.C2]*[.D2]", "of:=[.C3]*[.D2]", false},
+        {"of:=[.C2]", "of:=[.D3]", false},
+        {"of:=[.$A$2]", "of:=[.$A$3]", false},
+        {"of:=[.A2]", "oooc:=[.A3]", false},
+        {"of:=\"[.A2]\"", "of:=\"[.A3]\"", false},
+        {"of:=\"a", "of:=\"a", false},
+        {"of:=SUM([.2:.3])", "of:=SUM([.3:.4])", false},
+        {"of:=SUM([.A:.A])", "of:=SUM([.A:.A])", false},
+        {"of:=[$Other.A2]", "of:=[$Other.A3]", false},
+        {"of:=['My sheet'.A2]", "of:=['My sheet'.A3]", false},
+        {"of:='My sheet'.TOTAL+[.A2]", "of:='My sheet'.TOTAL+[.A3]", false},
+        {"of:=FLOOR([.A2];2)", "of:=FLOOR([.A3];2)", false},
+        {"of:=ceiling([.A2])", "of:=ceiling([.A3])", false},
+        {"of:=[.A2]&\"Floor\"", "of:=[.A3]&\"Floor\"", false},
+        {"of:=[.a2]", "of:=[.a3]", false},
+        {"of:=[.A02]", "of:=[.A03]", false},
+        {"of:=[.A1048576]", "of:=[.A1048577]", false},
+        {"of:=[.XFE2]", "of:=[.XFE3]", false},
+        {"of:=[.A2:.B2:.C2]", "of:=[.A3:.B3:.C3]", false},
+        {"of:=[.A2]", "of:=[.A3]+1", false},
+        {"of:=[.A2", "of:=[.A3", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenFormula::readsOneRowBelow(c.above, c.below), c.is) << c.above << " / " << c.below;
+}
