@@ -1,6 +1,5 @@
 #include "io/InflateAhead.h"
 
-#include "formatkit/Crc32.h"
 #include "formatkit/OOXMLArchive.h"
 
 #include <algorithm>
@@ -118,7 +117,7 @@ private:
 // inflater to the chunks the sink reads. `crc` runs on over each chunk as it
 // is inflated, while it is in the cache.
 std::optional<FormatKitError> inflateInto(Ring& ring, const OOXMLArchive& archive, const QString& path,
-                                          qint64 maxSize, std::uint32_t& crc) {
+                                          qint64 maxSize, uLong& crc) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return OOXMLArchive::damagedEntry(path, OOXMLArchive::Damage::BadData);
@@ -142,7 +141,7 @@ std::optional<FormatKitError> inflateInto(Ring& ring, const OOXMLArchive& archiv
                 failure = OOXMLArchive::damagedEntry(path, OOXMLArchive::Damage::BadData);
                 return false;
             }
-            crc = Crc32::update(crc, at, size_t(out));
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(at), size_t(out));
             if (!ring.filled(out))
                 return false;
             if (result == Z_STREAM_END) {
@@ -183,7 +182,7 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
     if (deflated && deflated->size > maxSize)
         return FormatKitError{FormatKitError::Kind::EntryTooLarge, path};
     Ring ring;
-    std::uint32_t crc = 0;
+    uLong crc = crc32(0, nullptr, 0);
     std::thread producer([&] {
         ring.finish(deflated ? inflateInto(ring, archive, path, maxSize, crc)
                              : archive.readPart(
@@ -197,7 +196,7 @@ std::optional<FormatKitError> readPart(const OOXMLArchive& archive, const QStrin
         return std::nullopt;
     if (auto failure = ring.failure())
         return failure;
-    if (deflated && crc != deflated->crc)
+    if (deflated && quint32(crc) != deflated->crc)
         return OOXMLArchive::damagedEntry(path, OOXMLArchive::Damage::CrcMismatch);
     return std::nullopt;
 }
