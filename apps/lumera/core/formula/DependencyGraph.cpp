@@ -640,7 +640,11 @@ template <typename F> void DependencyGraph::forAreasMeeting(const Area& area, F&
         Block& block = m_blocks[size_t(blockIndex)];
         if (block.dirty)
             rebuild(blockIndex, block);
-        if (block.byTop.empty())
+        // The whole block passed over at its tree's root (a running total's
+        // areas down A, asked about the totals' own cells in B), before
+        // searching its areas by top row.
+        if (block.byTop.empty() || block.maxBottom[1] < area.top || block.maxRight[1] < area.left ||
+            block.minLeft[1] > area.right)
             continue;
         // Areas with top <= area.bottom form a prefix; descend only where some bottom >= area.top.
         const auto firstAfter =
