@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -32,27 +33,27 @@ void sortUnique(QList<Key>& list) {
 
 } // namespace
 
-void DependencyGraph::addReader(Readers& readers, Key f) const {
+void DependencyGraph::addReader(MoreReaders& pool, Readers& readers, Key f) {
     if (readers.count++ == 0) {
         readers.first = f;
         return;
     }
     if (!readers.more) {
-        if (!m_freeMoreReaders.empty()) {
-            readers.more = m_freeMoreReaders.back();
-            m_freeMoreReaders.pop_back();
+        if (!pool.free.empty()) {
+            readers.more = pool.free.back();
+            pool.free.pop_back();
         } else {
-            m_moreReaders.emplace_back();
-            readers.more = quint32(m_moreReaders.size());
+            pool.lists.emplace_back();
+            readers.more = quint32(pool.lists.size());
         }
     }
-    m_moreReaders[readers.more - 1].push_back(f);
+    pool.lists[readers.more - 1].push_back(f);
 }
 
-void DependencyGraph::removeReader(Readers& readers, Key f) const {
+void DependencyGraph::removeReader(MoreReaders& pool, Readers& readers, Key f) {
     if (readers.count == 0)
         return;
-    std::vector<Key>* more = readers.more ? &m_moreReaders[readers.more - 1] : nullptr;
+    std::vector<Key>* more = readers.more ? &pool.lists[readers.more - 1] : nullptr;
     if (readers.first == f) {
         if (more) {
             readers.first = more->back();
@@ -70,7 +71,7 @@ void DependencyGraph::removeReader(Readers& readers, Key f) const {
     --readers.count;
     if (more && more->empty()) {
         std::vector<Key>().swap(*more);
-        m_freeMoreReaders.push_back(readers.more);
+        pool.free.push_back(readers.more);
         readers.more = 0;
     }
 }
@@ -190,7 +191,7 @@ void DependencyGraph::detach(Slot& slot) {
     if (m_readersBuilt) {
         forEachCell(slot, [&](Key p) {
             if (Readers* readers = m_cellDependents.find(colOf(p), rowOf(p)))
-                removeReader(*readers, slot.key());
+                removeReader(m_moreReaders, *readers, slot.key());
         });
     }
     const Key k = slot.key();
@@ -198,10 +199,10 @@ void DependencyGraph::detach(Slot& slot) {
         releaseArea(id, k);
     if (const quint32 n = cellListSize(slot))
         m_poolGarbage += n + 1;
-    if (slot.flags & kHasAreas) {
-        m_poolGarbage += size_t(m_areaPool[m_slotAreas.take(k)]) + 1;
-        slot.flags &= quint16(~kHasAreas);
-    }
+    if (!(slot.flags & kOneArea) && slot.areas != 0)
+        m_poolGarbage += size_t(m_areaPool[size_t(slot.areas)]) + 1;
+    slot.flags &= quint16(~kOneArea);
+    slot.areas = 0;
     slot.cells = 0;
 }
 
@@ -215,10 +216,13 @@ void DependencyGraph::compactPools() {
             slot.cells = begin;
         }
     }
-    for (quint32& at : m_slotAreas) {
-        const quint32 begin = quint32(areas.size());
-        areas.insert(areas.end(), m_areaPool.begin() + at, m_areaPool.begin() + at + m_areaPool[at] + 1);
-        at = begin;
+    for (Slot& slot : m_slots) {
+        if ((slot.flags & kOneArea) || slot.areas == 0)
+            continue;
+        const auto at = m_areaPool.begin() + slot.areas;
+        const int begin = int(areas.size());
+        areas.insert(areas.end(), at, at + *at + 1);
+        slot.areas = begin;
     }
     m_cellPool = std::move(cells);
     m_areaPool = std::move(areas);
@@ -251,24 +255,31 @@ DependencyGraph::Slot& DependencyGraph::placeFormula(Key formula) {
 
 void DependencyGraph::addReaders(const Slot& slot) const {
     if (m_readersBuilt)
-        forEachCell(slot, [&](Key p) { addReader(m_cellDependents(colOf(p), rowOf(p)), slot.key()); });
+        forEachCell(slot, [&](Key p) { addReader(m_moreReaders, m_cellDependents(colOf(p), rowOf(p)), slot.key()); });
 }
 
 void DependencyGraph::attachAreas(Slot& slot, const QList<Area>& areas) {
     if (areas.isEmpty())
         return;
+    const Key k = slot.key();
+    if (areas.size() == 1) {
+        const int id = areaId(areas.front());
+        addReader(m_areaUsers, m_areas[size_t(id)].users, k);
+        slot.areas = id;
+        slot.flags |= kOneArea;
+        return;
+    }
     const size_t begin = m_areaPool.size();
     m_areaPool.push_back(0);
     for (const Area& area : areas) {
-        const int areaIndex = areaId(area);
-        if (std::find(m_areaPool.begin() + begin + 1, m_areaPool.end(), areaIndex) != m_areaPool.end())
+        const int id = areaId(area);
+        if (std::find(m_areaPool.begin() + begin + 1, m_areaPool.end(), id) != m_areaPool.end())
             continue;
-        m_areaPool.push_back(areaIndex);
-        m_areas[size_t(areaIndex)].users.append(slot.key());
+        m_areaPool.push_back(id);
+        addReader(m_areaUsers, m_areas[size_t(id)].users, k);
     }
     m_areaPool[begin] = int(m_areaPool.size() - begin - 1);
-    m_slotAreas.insert(slot.key(), quint32(begin));
-    slot.flags |= kHasAreas;
+    slot.areas = int(begin);
 }
 
 void DependencyGraph::setPrecedents(Key formula, const QList<Key>& cells, const QList<Area>& areas) {
@@ -311,9 +322,63 @@ void DependencyGraph::removeFormula(Key cell) {
     removeClaim(cell);
 }
 
+size_t DependencyGraph::hashOf(const Area& a) {
+    quint64 h = quint64(quint32(a.left)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ quint32(a.top)) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ quint32(a.right)) * 0x165667B19E3779F9ull;
+    h = (h ^ quint32(a.bottom)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 29));
+}
+
+int DependencyGraph::findAreaId(const Area& area) const {
+    if (m_areaTable.empty())
+        return -1;
+    const size_t mask = m_areaTable.size() - 1;
+    for (size_t i = hashOf(area) & mask;; i = (i + 1) & mask) {
+        const int id = m_areaTable[i];
+        if (id < 0 || m_areas[size_t(id)].area == area)
+            return id;
+    }
+}
+
+void DependencyGraph::indexAreaId(int id) {
+    if (2 * (m_areaTableUsed + 1) > m_areaTable.size()) {
+        std::vector<int> old = std::exchange(m_areaTable, std::vector<int>(std::max<size_t>(64, 2 * m_areaTable.size()), -1));
+        m_areaTableUsed = 0;
+        for (int kept : old)
+            if (kept >= 0)
+                indexAreaId(kept);
+    }
+    const size_t mask = m_areaTable.size() - 1;
+    size_t i = hashOf(m_areas[size_t(id)].area) & mask;
+    while (m_areaTable[i] >= 0)
+        i = (i + 1) & mask;
+    m_areaTable[i] = id;
+    ++m_areaTableUsed;
+}
+
+// Linear probing's deletion: the ids after the hole that would no longer be
+// found past it move back into it.
+void DependencyGraph::unindexAreaId(int id) {
+    const size_t mask = m_areaTable.size() - 1;
+    size_t hole = hashOf(m_areas[size_t(id)].area) & mask;
+    while (m_areaTable[hole] != id)
+        hole = (hole + 1) & mask;
+    for (size_t i = (hole + 1) & mask; m_areaTable[i] >= 0; i = (i + 1) & mask) {
+        const size_t home = hashOf(m_areas[size_t(m_areaTable[i])].area) & mask;
+        // Stays when its home lies cyclically in (hole, i].
+        if (((i - home) & mask) < ((i - hole) & mask))
+            continue;
+        m_areaTable[hole] = m_areaTable[i];
+        hole = i;
+    }
+    m_areaTable[hole] = -1;
+    --m_areaTableUsed;
+}
+
 int DependencyGraph::areaId(const Area& area) {
-    if (auto it = m_areaIds.find(area); it != m_areaIds.end())
-        return *it;
+    if (const int found = findAreaId(area); found >= 0)
+        return found;
     int id;
     if (!m_freeAreaIds.empty()) {
         id = m_freeAreaIds.back();
@@ -323,7 +388,7 @@ int DependencyGraph::areaId(const Area& area) {
         id = int(m_areas.size());
         m_areas.push_back(AreaRecord{area, {}});
     }
-    m_areaIds.insert(area, id);
+    indexAreaId(id);
     if (m_blocksBuilt)
         indexArea(id);
     return id;
@@ -331,10 +396,10 @@ int DependencyGraph::areaId(const Area& area) {
 
 void DependencyGraph::releaseArea(int id, Key user) {
     AreaRecord& record = m_areas[size_t(id)];
-    record.users.removeOne(user);
+    removeReader(m_areaUsers, record.users, user);
     if (!record.users.isEmpty())
         return;
-    m_areaIds.remove(record.area);
+    unindexAreaId(id);
     if (m_blocksBuilt) {
         for (int b = record.area.left / kBlockWidth; b <= record.area.right / kBlockWidth; ++b) {
             if (size_t(b) < m_blocks.size())
@@ -353,8 +418,9 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
     const bool rows = shift.axis == GridShift::Axis::Rows;
     QList<Key> again;
 
-    std::vector<AreaRecord> areas;
-    QHash<Area, int> areaIds;
+    // The graph after the edit: its areas found by rectangle as they are
+    // added, so areas the edit made equal become one.
+    DependencyGraph out(m_density);
     std::vector<int> newId(m_areas.size(), -1);
     std::vector<char> cut(m_areas.size(), 0);
     for (size_t id = 0; id < m_areas.size(); ++id) {
@@ -375,23 +441,15 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
                 std::tie(first, last) = *span;
             }
         }
-        const auto found = areaIds.constFind(area);
-        if (found != areaIds.cend()) {
-            newId[id] = *found;
-            continue;
-        }
-        newId[id] = int(areas.size());
-        areaIds.insert(area, newId[id]);
-        areas.push_back(AreaRecord{area, {}});
+        newId[id] = out.areaId(area);
     }
 
     std::vector<Slot> movedSlots;
     movedSlots.reserve(size_t(m_formulaCount));
     std::vector<Key> cellPool{0};
     cellPool.reserve(m_cellPool.size());
-    std::vector<int> areaPool{0};
+    std::vector<int>& areaPool = out.m_areaPool;
     areaPool.reserve(m_areaPool.size());
-    QHash<Key, quint32> slotAreas;
     DenseCellMap<int> ids(-1, m_ids.chunkShift());
     for (const Slot& slot : m_slots) {
         if (!slot.alive())
@@ -404,7 +462,7 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             k = *to;
         }
         bool attachAgain = false;
-        Slot out = slotFor(k, 0);
+        Slot placed = slotFor(k, 0);
         // Moving keeps the cells in key order: rows move in step within a
         // column, columns in step among themselves.
         const size_t cellBegin = cellPool.size();
@@ -434,10 +492,10 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
         }
         if (stillShared || cellCount == 0) {
             cellPool.resize(cellBegin);
-            out.cells = stillShared ? slot.cells : 0;
+            placed.cells = stillShared ? slot.cells : 0;
         } else {
             cellPool[cellBegin] = Key(cellCount);
-            out.cells = quint32(cellBegin);
+            placed.cells = quint32(cellBegin);
         }
         const size_t areaBegin = areaPool.size();
         areaPool.push_back(0);
@@ -447,17 +505,20 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             if (n < 0 || std::find(areaPool.begin() + areaBegin + 1, areaPool.end(), n) != areaPool.end())
                 continue;
             areaPool.push_back(n);
-            areas[size_t(n)].users.append(k);
+            addReader(out.m_areaUsers, out.m_areas[size_t(n)].users, k);
         }
-        if (areaPool.size() == areaBegin + 1) {
-            areaPool.pop_back();
-        } else {
-            areaPool[areaBegin] = int(areaPool.size() - areaBegin - 1);
-            slotAreas.insert(k, quint32(areaBegin));
-            out.flags |= kHasAreas;
+        const size_t areaCount = areaPool.size() - areaBegin - 1;
+        if (areaCount == 1) {
+            placed.areas = areaPool.back();
+            placed.flags |= kOneArea;
+        } else if (areaCount > 1) {
+            areaPool[areaBegin] = int(areaCount);
+            placed.areas = int(areaBegin);
         }
+        if (areaCount <= 1)
+            areaPool.resize(areaBegin);
         ids(colOf(k), rowOf(k)) = int(movedSlots.size());
-        movedSlots.push_back(out);
+        movedSlots.push_back(placed);
         if (attachAgain)
             again.append(k);
     }
@@ -478,24 +539,23 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
             blockedClaims.insert(*origin);
     }
 
-    const qsizetype formulaCount = qsizetype(movedSlots.size());
-    std::vector<SharedList> shared = std::move(m_shared);
-    std::vector<SharedCell> sharedPool = std::move(m_sharedPool);
-    QHash<QByteArray, int> sharedIds = std::move(m_sharedIds);
-    *this = DependencyGraph(m_density);
-    m_shared = std::move(shared);
-    m_sharedPool = std::move(sharedPool);
-    m_sharedIds = std::move(sharedIds);
-    m_slots = std::move(movedSlots);
-    m_formulaCount = formulaCount;
-    m_ids = std::move(ids);
-    m_cellPool = std::move(cellPool);
-    m_areaPool = std::move(areaPool);
-    m_slotAreas = std::move(slotAreas);
-    m_areas = std::move(areas);
-    m_areaIds = std::move(areaIds);
-    m_claims = std::move(claims);
-    m_blockedClaims = std::move(blockedClaims);
+    // Areas whose every reader was deleted go.
+    for (size_t id = 0; id < out.m_areas.size(); ++id) {
+        if (out.m_areas[id].users.isEmpty()) {
+            out.unindexAreaId(int(id));
+            out.m_freeAreaIds.push_back(int(id));
+        }
+    }
+    out.m_formulaCount = qsizetype(movedSlots.size());
+    out.m_slots = std::move(movedSlots);
+    out.m_ids = std::move(ids);
+    out.m_cellPool = std::move(cellPool);
+    out.m_shared = std::move(m_shared);
+    out.m_sharedPool = std::move(m_sharedPool);
+    out.m_sharedIds = std::move(m_sharedIds);
+    out.m_claims = std::move(claims);
+    out.m_blockedClaims = std::move(blockedClaims);
+    *this = std::move(out);
     for (auto it = m_claims.cbegin(); it != m_claims.cend(); ++it)
         indexClaim(it.key(), *it);
     return again;
@@ -585,7 +645,11 @@ template <typename F> void DependencyGraph::forAreasMeeting(const Area& area, F&
         Block& block = m_blocks[size_t(blockIndex)];
         if (block.dirty)
             rebuild(blockIndex, block);
-        if (block.byTop.empty())
+        // The whole block passed over at its tree's root (a running total's
+        // areas down A, asked about the totals' own cells in B), before
+        // searching its areas by top row.
+        if (block.byTop.empty() || block.maxBottom[1] < area.top || block.maxRight[1] < area.left ||
+            block.minLeft[1] > area.right)
             continue;
         // Areas with top <= area.bottom form a prefix; descend only where some bottom >= area.top.
         const auto firstAfter =
@@ -631,10 +695,10 @@ std::optional<std::pair<int, DependencyGraph::Area>> DependencyGraph::innerArea(
         !m_ids.holdsAnyIn(area.left, area.right))
         return std::nullopt;
     const auto find = [&](const Area& inner, const Area& strip) -> std::optional<std::pair<int, Area>> {
-        const auto it = m_areaIds.constFind(inner);
-        if (it == m_areaIds.cend())
+        const int id = findAreaId(inner);
+        if (id < 0)
             return std::nullopt;
-        return std::pair{*it, strip};
+        return std::pair{id, strip};
     };
     const Area& a = area;
     if (a.bottom > a.top) {
@@ -787,14 +851,13 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn, s
         (*seenAreas)[size_t(id)] = 1;
         return true;
     };
-    const auto each = [&](const Readers& readers) { forEachReader(readers, fn); };
+    const auto each = [&](const Readers& readers) { forEachReader(m_moreReaders, readers, fn); };
     if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
         each(*readers);
     forAreasCovering(colOf(cell), rowOf(cell), [&](int id) {
         if (!firstVisit(id))
             return;
-        for (Key k : m_areas[size_t(id)].users)
-            fn(k);
+        forEachUser(m_areas[size_t(id)], fn);
     });
     if (auto claimed = m_claims.find(cell); claimed != m_claims.end() && !isBlockedClaim(cell)) {
         const Area area = *claimed;
@@ -806,8 +869,7 @@ template <typename F> void DependencyGraph::forEachDependent(Key cell, F&& fn, s
                                    });
         forAreasMeeting(area, [&](int id) {
             if (firstVisit(id))
-                for (Key k : m_areas[size_t(id)].users)
-                    fn(k);
+                forEachUser(m_areas[size_t(id)], fn);
         });
     }
 }
@@ -834,7 +896,7 @@ QList<Key> DependencyGraph::dependentsOfAny(QList<Key> cells) const {
         std::sort(cells.begin(), cells.end());
     for (Key cell : std::as_const(cells)) {
         if (const Readers* readers = m_cellDependents.find(colOf(cell), rowOf(cell)))
-            forEachReader(*readers, [&](Key k) { out.append(k); });
+            forEachReader(m_moreReaders, *readers, [&](Key k) { out.append(k); });
     }
     // An area is read again when a cell of it changed: each column of it a
     // range of the sorted cells.
@@ -847,7 +909,7 @@ QList<Key> DependencyGraph::dependentsOfAny(QList<Key> cells) const {
             for (int col = std::max(a.left, firstCol); col <= std::min(a.right, lastCol); ++col) {
                 const auto it = std::lower_bound(cells.cbegin(), cells.cend(), key(col, a.top));
                 if (it != cells.cend() && *it <= key(col, a.bottom)) {
-                    out += record.users;
+                    forEachUser(record, [&](Key k) { out.append(k); });
                     break;
                 }
             }

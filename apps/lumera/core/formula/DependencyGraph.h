@@ -153,7 +153,7 @@ public:
 
 private:
     // One formula cell; its precedents live in shared pools, so a formula
-    // costs no allocation of its own. Kept to 12 bytes: a sheet may hold
+    // costs no allocation of its own. Kept to 16 bytes: a sheet may hold
     // millions.
     struct Slot {
         quint32 row = 0;
@@ -162,13 +162,17 @@ private:
         // A list in m_cellPool (its count first; 0 for none), or with
         // kSharedBit the id of a shared list.
         quint32 cells = 0;
+        // With kOneArea the id of the one area it names, else a list in
+        // m_areaPool (its count first; 0 for none). A running total names
+        // one area a formula, so most such lists stay in the slot.
+        qint32 areas = 0;
         Key key() const { return DependencyGraph::key(col, int(row)); }
         bool alive() const { return flags & kAlive; }
     };
-    static_assert(sizeof(Slot) == 12);
-    static Slot slotFor(Key k, quint32 cells) { return Slot{quint32(rowOf(k)), quint16(colOf(k)), kAlive, cells}; }
+    static_assert(sizeof(Slot) == 16);
+    static Slot slotFor(Key k, quint32 cells) { return Slot{quint32(rowOf(k)), quint16(colOf(k)), kAlive, cells, 0}; }
     static constexpr quint16 kAlive = 1;
-    static constexpr quint16 kHasAreas = 2; // its list of areas is in m_slotAreas
+    static constexpr quint16 kOneArea = 2;
     static constexpr quint32 kSharedBit = 0x80000000u;
     struct SharedList {
         quint32 begin = 0; // in m_sharedPool
@@ -177,28 +181,42 @@ private:
         // cells a formula names come out sorted without sorting them.
         bool sortedOffsets = false;
     };
-    // The formulas that name one cell: the first inline, the others in a
-    // list of m_moreReaders. Kept to 16 bytes: most cells have one reader.
+    // Lists of the second and further readers of cells or areas, reused
+    // once emptied.
+    struct MoreReaders {
+        std::vector<std::vector<Key>> lists;
+        std::vector<quint32> free;
+    };
+    // The formulas that name one cell or area: the first inline, the others
+    // in a list of a MoreReaders. Kept to 16 bytes: most have one reader.
     struct Readers {
         Key first = 0;
         quint32 count = 0;
         quint32 more = 0; // 1 + the index of the others' list; 0 for none
+        bool isEmpty() const { return count == 0; }
     };
     static_assert(sizeof(Readers) == 16);
-    void addReader(Readers& readers, Key f) const;
-    void removeReader(Readers& readers, Key f) const;
-    template <typename F> void forEachReader(const Readers& readers, F&& fn) const {
+    static void addReader(MoreReaders& pool, Readers& readers, Key f);
+    static void removeReader(MoreReaders& pool, Readers& readers, Key f);
+    template <typename F> static void forEachReader(const MoreReaders& pool, const Readers& readers, F&& fn) {
         if (readers.count == 0)
             return;
         fn(readers.first);
         if (readers.more)
-            for (Key k : m_moreReaders[readers.more - 1])
+            for (Key k : pool.lists[readers.more - 1])
                 fn(k);
     }
+    // One distinct area and the formulas naming it, each once: 32 bytes and
+    // no allocation of its own for a single reader, so a million running
+    // totals (a million distinct areas) cost no million small lists.
     struct AreaRecord {
         Area area;
-        QList<Key> users;
+        Readers users;
     };
+    static_assert(sizeof(AreaRecord) == 32);
+    template <typename F> void forEachUser(const AreaRecord& record, F&& fn) const {
+        forEachReader(m_areaUsers, record.users, fn);
+    }
     // Distinct areas indexed by blocks of columns, for finding the areas that
     // cover one cell.
     struct Block {
@@ -217,10 +235,11 @@ private:
     // Calls fn(Key) with each cell the slot names, sorted, each once.
     template <typename F> void forEachCell(const Slot& s, F&& fn) const;
     std::span<const int> areasOf(const Slot& s) const {
-        if (!(s.flags & kHasAreas))
+        if (s.flags & kOneArea)
+            return {&s.areas, 1};
+        if (s.areas == 0)
             return {};
-        const quint32 at = m_slotAreas.value(s.key());
-        return {m_areaPool.data() + at + 1, size_t(m_areaPool[at])};
+        return {m_areaPool.data() + s.areas + 1, size_t(m_areaPool[size_t(s.areas)])};
     }
     quint32 cellListSize(const Slot& s) const {
         return s.cells == 0 || (s.cells & kSharedBit) ? 0 : quint32(m_cellPool[s.cells]);
@@ -232,6 +251,12 @@ private:
     int slotOf(Key cell) const { return m_ids.value(colOf(cell), rowOf(cell)); }
     void compactPools();
     int areaId(const Area& area);
+    // The distinct areas by their rectangle: an open table of ids (linear
+    // probing, -1 empty), 4 bytes a slot, at most half full.
+    static size_t hashOf(const Area& area);
+    int findAreaId(const Area& area) const;
+    void indexAreaId(int id);
+    void unindexAreaId(int id);
     void releaseArea(int id, Key user);
     void detach(Slot& slot);
     void indexArea(int id) const;
@@ -269,16 +294,15 @@ private:
     std::vector<int> m_freeSlots;
     std::vector<Key> m_cellPool{0}; // entry 0 unused: 0 is no list
     std::vector<int> m_areaPool{0};
-    // Formula -> its list of areas in m_areaPool (its count first): few
-    // formulas name areas, so their slots do not hold room for one.
-    QHash<Key, quint32> m_slotAreas;
     std::vector<SharedList> m_shared;
     std::vector<SharedCell> m_sharedPool;
     QHash<QByteArray, int> m_sharedIds; // a list's bytes -> its id
     size_t m_poolGarbage = 0;
     std::vector<AreaRecord> m_areas;
     std::vector<int> m_freeAreaIds;
-    QHash<Area, int> m_areaIds;
+    MoreReaders m_areaUsers;
+    std::vector<int> m_areaTable; // see findAreaId()
+    size_t m_areaTableUsed = 0;
     QHash<Key, Area> m_claims;
     QSet<Key> m_blockedClaims; // origins of m_claims whose array did not fit
     // Claims by bands of rows (band = row >> kClaimBandShift), the tallest apart.
@@ -291,8 +315,7 @@ private:
     // after: a full recalculation never needs them.
     mutable bool m_readersBuilt = false;
     mutable DenseCellMap<Readers> m_cellDependents;
-    mutable std::vector<std::vector<Key>> m_moreReaders;
-    mutable std::vector<quint32> m_freeMoreReaders;
+    mutable MoreReaders m_moreReaders;
     mutable bool m_blocksBuilt = false;
     mutable std::vector<Block> m_blocks; // by column / kBlockWidth
     // The order of every formula, as last asked for; dropped on any change.

@@ -1566,11 +1566,17 @@ bool SheetCalculator::isStable(const CellRange& range) const {
     qint64 covered = 0;
     bool stable = true;
     grid->forEachStoredRunIn(range.top(), range.left(), bottom, range.right(),
-                             [&](int, int, std::span<const Cell> cells) {
+                             [&](int row, int first, std::span<const Cell> cells) {
                                  covered += qint64(cells.size());
-                                 for (const Cell& cell : cells)
-                                     if (cell.kind() == CellKind::Empty || cell.hasFormula() || cell.isSpillResult())
-                                         stable = false;
+                                 for (size_t i = 0; i < cells.size() && stable; ++i) {
+                                     // A formula's cell is known by its place, never read: while a
+                                     // level is evaluated, another thread may be writing its result
+                                     // (a running total gathers ahead of its own rows).
+                                     const Cell& cell = cells[i];
+                                     stable = !m_graph.hasFormula(DependencyGraph::key(first + int(i), row)) &&
+                                              cell.kind() != CellKind::Empty && !cell.hasFormula() &&
+                                              !cell.isSpillResult();
+                                 }
                              });
     return stable && covered == width * (qint64(bottom) - range.top() + 1);
 }

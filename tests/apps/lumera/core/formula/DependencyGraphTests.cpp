@@ -285,3 +285,181 @@ TEST(DependencyGraph, SharedCellListsAnswerAsListsOfEachFormula) {
         expectSameAnswers(fresh, early[1], probes, {anyCell()});
     }
 }
+
+namespace {
+
+// What a graph of formulas naming cells and areas must answer, kept as plain
+// lists: the formulas that name a cell, what a cell reaches, which formulas
+// are on or behind a cycle.
+struct PlainGraph {
+    struct Formula {
+        QList<Key> cells;
+        QList<Area> areas;
+    };
+    QHash<Key, Formula> formulas;
+
+    bool names(const Formula& f, Key cell) const {
+        const int c = DependencyGraph::colOf(cell), r = DependencyGraph::rowOf(cell);
+        return f.cells.contains(cell) ||
+               std::any_of(f.areas.begin(), f.areas.end(), [&](const Area& a) { return a.contains(c, r); });
+    }
+    QList<Key> dependents(Key cell) const {
+        QList<Key> out;
+        for (auto it = formulas.cbegin(); it != formulas.cend(); ++it)
+            if (names(*it, cell))
+                out.append(it.key());
+        return sorted(out);
+    }
+    // `from` names no formula's readers but its own: readers(k) lists them.
+    template <typename Readers> static QSet<Key> reach(Key from, Readers&& readers) {
+        QSet<Key> seen;
+        QList<Key> todo = readers(from);
+        while (!todo.isEmpty()) {
+            const Key k = todo.takeLast();
+            if (!seen.contains(k)) {
+                seen.insert(k);
+                todo += readers(k);
+            }
+        }
+        return seen;
+    }
+    QSet<Key> reach(Key from) const {
+        return reach(from, [&](Key k) { return dependents(k); });
+    }
+    QSet<Key> circular() const {
+        QHash<Key, QList<Key>> readers;
+        for (auto it = formulas.cbegin(); it != formulas.cend(); ++it)
+            readers.insert(it.key(), dependents(it.key()));
+        const auto readersOf = [&](Key k) { return readers.value(k); };
+        QSet<Key> out;
+        for (auto it = formulas.cbegin(); it != formulas.cend(); ++it) {
+            const QSet<Key> reached = reach(it.key(), readersOf);
+            if (reached.contains(it.key()))
+                out += reached;
+        }
+        return out;
+    }
+    // The edit applied as the graph documents it: formulas and named cells
+    // move or go, areas keep what is left of their span.
+    void move(const GridShift& shift) {
+        const bool rows = shift.axis == GridShift::Axis::Rows;
+        QHash<Key, Formula> out;
+        for (auto it = formulas.cbegin(); it != formulas.cend(); ++it) {
+            const auto to = DependencyGraph::moved(shift, it.key());
+            if (!to)
+                continue;
+            Formula f;
+            for (Key c : it->cells)
+                if (const auto m = DependencyGraph::moved(shift, c))
+                    f.cells.append(*m);
+            for (Area a : it->areas) {
+                int& first = rows ? a.top : a.left;
+                int& last = rows ? a.bottom : a.right;
+                if (const auto span = shift.span(first, last)) {
+                    std::tie(first, last) = *span;
+                    f.areas.append(a);
+                }
+            }
+            out.insert(*to, f);
+        }
+        formulas = out;
+    }
+};
+
+} // namespace
+
+// Areas many formulas share, areas only one reads, running totals (each area
+// a row larger than the one above it, formulas inside them) and formulas
+// naming several areas: every question answered as the plain lists answer
+// it, through attaching again, removing, row and column edits and their
+// undoing, with the indexes built early or on the first question.
+TEST(DependencyGraph, AreasAnswerAsPlainListsThroughEdits) {
+    std::mt19937 random(117);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    constexpr int kCols = 6, kRows = 150;
+    const std::vector<Area> shared = {{0, 0, 0, 99}, {0, 0, 2, 20}, {3, 10, 5, 140}, {1, 5, 1, 5}};
+    const auto anyArea = [&](Key k) -> Area {
+        const int c = DependencyGraph::colOf(k), r = DependencyGraph::rowOf(k);
+        switch (pick(4)) {
+        case 0:
+            return shared[size_t(pick(int(shared.size())))];
+        case 1: // a running total of the column beside, or of its own column above
+            return pick(2) ? Area{std::max(0, c - 1), 0, std::max(0, c - 1), r} : Area{c, 0, c, std::max(0, r - 1)};
+        case 2:
+            return Area{0, r, kCols - 1, r};
+        default:
+            return Area{pick(kCols), pick(kRows), kCols - 1, kRows - 1};
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        PlainGraph plain;
+        DependencyGraph g;
+        if (round % 2)
+            g.buildIndexes();
+        std::vector<GridShift> undo;
+        const auto attach = [&](Key k) {
+            const PlainGraph::Formula& f = plain.formulas[k];
+            g.setPrecedents(k, f.cells, f.areas);
+        };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            const int what = pick(20);
+            const Key k = DependencyGraph::key(pick(kCols), pick(kRows));
+            if (what < 13) {
+                PlainGraph::Formula f;
+                for (int n = pick(3); n > 0; --n)
+                    f.cells.append(DependencyGraph::key(pick(kCols), pick(kRows)));
+                for (int n = pick(what < 4 ? 4 : 2) + (what < 10); n > 0; --n)
+                    f.areas.append(anyArea(k));
+                plain.formulas.insert(k, f);
+                attach(k);
+            } else if (what < 16) {
+                plain.formulas.remove(k);
+                g.removeFormula(k);
+            } else {
+                GridShift shift;
+                if (what < 18 || undo.empty()) {
+                    const bool rows = pick(3) != 0;
+                    shift = GridShift{rows ? GridShift::Axis::Rows : GridShift::Axis::Columns,
+                                      pick(rows ? kRows : kCols), 1 + pick(3), pick(2) == 0};
+                    undo.push_back(shift.inverse());
+                } else {
+                    shift = undo.back();
+                    undo.pop_back();
+                }
+                plain.move(shift);
+                for (Key again : g.move(shift, true, true))
+                    attach(again);
+            }
+            if (step % 20 != 19)
+                continue;
+            for (int c = 0; c <= kCols; ++c) {
+                for (int r = 0; r <= kRows + 2; r += 1 + pick(3)) {
+                    ASSERT_EQ(g.dependents(DependencyGraph::key(c, r)), plain.dependents(DependencyGraph::key(c, r)))
+                        << "dependents of " << c << "," << r;
+                }
+            }
+            const auto order = g.evaluationOrder();
+            const QSet<Key> circular = plain.circular();
+            ASSERT_EQ(order->circular, circular);
+            // Each formula after every formula it names.
+            const QList<Key> ordered = g.keysOf(*order);
+            ASSERT_EQ(ordered.size() + circular.size(), plain.formulas.size());
+            QHash<Key, qsizetype> position;
+            for (qsizetype i = 0; i < ordered.size(); ++i)
+                position.insert(ordered[i], i);
+            for (qsizetype i = 0; i < ordered.size(); ++i) {
+                for (Key reader : plain.dependents(ordered[i])) {
+                    if (position.contains(reader)) {
+                        ASSERT_LT(i, position.value(reader));
+                    }
+                }
+            }
+            const Key start = DependencyGraph::key(pick(kCols), pick(kRows));
+            const QList<Key> reach = g.reachableFrom({start});
+            ASSERT_EQ(QSet<Key>(reach.begin() + 1, reach.end()) - QSet<Key>{start},
+                      plain.reach(start) - QSet<Key>{start});
+        }
+    }
+}

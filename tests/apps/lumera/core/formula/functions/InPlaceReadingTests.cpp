@@ -387,6 +387,30 @@ TEST(RunningAggregates, AnEditedColumnIsReadAnew) {
     }
 }
 
+// Formulas that read nothing stand in the column a running total reads, far
+// below its first rows, so they and the totals above them are evaluated at
+// once on different threads: the totals gather ahead over plain values only
+// and never read a cell another thread writes.
+TEST(RunningAggregates, FormulasOfTheSameLevelBelowAreLeftToTheirThreads) {
+    constexpr int kRows = 6000;
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows, 2);
+    for (int r = 0; r < kRows; ++r) {
+        if (r % 3000 == 2999)
+            sheet.cellPtr(r, 0)->setFormula(QStringLiteral("1+1"));
+        else
+            sheet.cellPtr(r, 0)->setValue(QStringLiteral("1"));
+        sheet.cellPtr(r, 1)->setFormula(QStringLiteral("SUM($A$1:A%1)").arg(r + 1));
+    }
+    SheetCalculator calc(sheet);
+    calc.setParallel(true, 16);
+    calc.setWorkbook({sheet}, sheet.name, {});
+    calc.recalculateAll();
+    for (int r = 0, total = 0; r < kRows; ++r) {
+        total += r % 3000 == 2999 ? 2 : 1;
+        ASSERT_EQ(calc.sheet().cellAt(r, 1).displayValue(), QString::number(total)) << "row " << r + 1;
+    }
+}
+
 // A column of formulas under running totals, with an array spilling into a
 // blank of it after the totals below were answered (the array reads a total)
 // and totals evaluated after it in the same pass (D, behind the array); and a
