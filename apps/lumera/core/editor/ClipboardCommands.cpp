@@ -101,8 +101,10 @@ void ClipboardCommands::copyCell() {
         ctx.state.clipboard.copiedCellOrigin = CellAddress{r->minCol, r->minRow};
         ctx.state.clipboard.copiedCellEnd = CellAddress{r->maxCol, r->maxRow};
         ctx.state.clipboard.copiedColumns = width;
+        // Nothing left out: an empty list without storage, as the one held, so
+        // comparing the two reads neither (Qt compares lists of ints by memcmp).
         if (rows.size() == r->maxRow - r->minRow + 1)
-            rows.clear(); // nothing left out
+            rows = QList<int>();
         ctx.state.clipboard.copiedRows = rows;
         m_copyText = ClipboardText::plainText(texts);
         forms.insert(QStringLiteral("text/html"), ClipboardText::html(texts).toUtf8());
