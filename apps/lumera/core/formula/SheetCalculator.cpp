@@ -778,6 +778,7 @@ void SheetCalculator::dropSpillsOf(const QList<Key>& cells) {
 
 bool SheetCalculator::readsDifferently(const Cell& before, const Cell& after) {
     if (before.hasFormula() != after.hasFormula() || before.isArrayFormula() != after.isArrayFormula() ||
+        before.arrayRows() != after.arrayRows() || before.arrayColumns() != after.arrayColumns() ||
         before.isSpillResult() != after.isSpillResult() || before.kind() != after.kind())
         return true;
     if (before.hasFormula()) {

@@ -34,6 +34,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
     struct Case {
         const char* what;
         std::vector<Step> steps;
+        quint32 seed = 1; // the workbook's
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -56,10 +57,28 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::MoveSheet, .sheet = 2, .toSheet = 4},
           {.op = Op::DeleteSheet, .sheet = 1},
           {.op = Op::InsertRows, .sheet = 3, .row = 6, .col = 1}}},
+        {"a spill ending right under the array formula's range: never taken into it",
+         {{.op = Op::TypeFormula, .sheet = 5, .row = 3, .col = 0, .pick = 7}}},
+        {"an array formula sorted down to the grid's last rows fills its range past them",
+         {{.op = Op::DeleteSheet, .sheet = 6, .row = 0, .col = 5, .rows = 1, .cols = 2, .toSheet = 6, .toRow = 4, .toCol = 3, .pick = 567},
+          {.op = Op::DuplicateSheet, .sheet = 5, .row = 1, .col = 1, .rows = 1, .cols = 1, .toSheet = 0, .toRow = 2, .toCol = 6, .pick = 286},
+          {.op = Op::MoveSheet, .sheet = 6, .row = 5, .col = 1, .rows = 1, .cols = 3, .toSheet = 4, .toRow = 5, .toCol = 6, .pick = 42},
+          {.op = Op::TypeValue, .sheet = 7, .row = 6, .col = 3, .rows = 1, .cols = 1, .toSheet = 3, .toRow = 4, .toCol = 1, .pick = 588},
+          {.op = Op::DuplicateSheet, .sheet = 7, .row = 3, .col = 0, .rows = 3, .cols = 1, .toSheet = 3, .toRow = 8, .toCol = 0, .pick = 687},
+          {.op = Op::InsertColumns, .sheet = 5, .row = 3, .col = 0, .rows = 1, .cols = 1, .toSheet = 2, .toRow = 11, .toCol = 5, .pick = 193},
+          {.op = Op::Undo, .sheet = 6, .row = 4, .col = 1, .rows = 1, .cols = 1, .toSheet = 7, .toRow = 10, .toCol = 5, .pick = 638},
+          {.op = Op::AddSheet, .sheet = 5, .row = 3, .col = 5, .rows = 1, .cols = 1, .toSheet = 4, .toRow = 8, .toCol = 1, .pick = 733},
+          {.op = Op::SortDescending, .sheet = 5, .row = 9, .col = 0, .rows = 1, .cols = 1, .toSheet = 6, .toRow = 2, .toCol = 4, .pick = 695},
+          {.op = Op::DeleteSheet, .sheet = 0, .row = 6, .col = 3, .rows = 3, .cols = 1, .toSheet = 7, .toRow = 10, .toCol = 3, .pick = 725},
+          {.op = Op::DeleteSheet, .sheet = 6, .row = 5, .col = 4, .rows = 1, .cols = 1, .toSheet = 7, .toRow = 3, .toCol = 7, .pick = 949},
+          {.op = Op::MoveSheet, .sheet = 2, .row = 0, .col = 5, .rows = 1, .cols = 1, .toSheet = 3, .toRow = 5, .toCol = 7, .pick = 590},
+          {.op = Op::InsertRows, .sheet = 7, .row = 4, .col = 4, .rows = 1, .cols = 1, .toSheet = 7, .toRow = 6, .toCol = 4, .pick = 404},
+          {.op = Op::Subtotals, .sheet = 7, .row = 2, .col = 1, .rows = 1, .cols = 1, .toSheet = 6, .toRow = 3, .toCol = 5, .pick = 499}},
+         404},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(1, c.steps);
+        const walk::Outcome outcome = walk::play(c.seed, c.steps);
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
