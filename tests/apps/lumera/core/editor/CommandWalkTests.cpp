@@ -75,6 +75,15 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::InsertRows, .sheet = 7, .row = 4, .col = 4, .rows = 1, .cols = 1, .toSheet = 7, .toRow = 6, .toCol = 4, .pick = 404},
           {.op = Op::Subtotals, .sheet = 7, .row = 2, .col = 1, .rows = 1, .cols = 1, .toSheet = 6, .toRow = 3, .toCol = 5, .pick = 499}},
          404},
+        {"a spill growing into the spill it reads (UNIQUE over SEQUENCE's column): a cycle, in either order",
+         {{.op = Op::RenameSheet, .sheet = 0, .pick = 3},
+          {.op = Op::RenameSheet, .sheet = 3, .pick = 0},
+          {.op = Op::TypeValue, .sheet = 3, .row = 1, .col = 0, .pick = 3},
+          {.op = Op::TypeValue, .sheet = 3, .row = 2, .col = 0, .pick = 4},
+          {.op = Op::TypeFormula, .sheet = 3, .row = 3, .col = 1, .pick = 4},
+          {.op = Op::TypeFormula, .sheet = 3, .row = 6, .col = 0, .pick = 6},
+          {.op = Op::Undo, .pick = 1},
+          {.op = Op::TypeFormula, .sheet = 3, .row = 6, .col = 0, .pick = 6}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
