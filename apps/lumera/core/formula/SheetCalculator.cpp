@@ -1379,8 +1379,16 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         return m_graph.reachableFrom(m_graph.readersOf(area)).contains(reader);
     };
     ArraySpills::Fit fit = ArraySpills::Fit::Blocked;
-    if (lastRow < kMaxRows && lastCol < kMaxColumns && m_spills.withinBudget(array))
-        fit = m_spills.fits(m_cells, array, origin, claim, reads, displaced);
+    if (lastRow < kMaxRows && lastCol < kMaxColumns && m_spills.withinBudget(array)) {
+        // A spill over cells it reads would read its own results: a cycle too,
+        // found before it is written, not by the claim it would leave. Only
+        // its own references are looked at here, as every spill passes here.
+        const bool overItself = (claim.right > claim.left || claim.bottom > claim.top) && [&] {
+            const QList<Key> readers = m_graph.readersOf(claim);
+            return std::binary_search(readers.cbegin(), readers.cend(), origin);
+        }();
+        fit = overItself ? ArraySpills::Fit::Cycle : m_spills.fits(m_cells, array, origin, claim, reads, displaced);
+    }
     const bool blocked = fit != ArraySpills::Fit::Fits;
     m_graph.setClaim(origin, claim, blocked);
     if (blocked) {

@@ -494,8 +494,8 @@ TEST(CommandRecalculation, EveryCommandUndoAndRedoEqualAFreshCalculation) {
 // Two spills that meet: the one first in reading order wins, whichever is
 // typed first, unless it reads the other's cells: its result would then
 // change with what it keeps out, with no stable state, so it shows #CIRC!
-// and the other spills. Typed in either order, the window equals a fresh
-// calculation.
+// and the other spills. A spill over cells it reads is a cycle too. Typed in
+// either order, the window equals a fresh calculation.
 TEST(CommandRecalculation, ASpillGrowingIntoTheSpillItReadsIsACycleInEitherOrder) {
     struct Case {
         const char* what;
@@ -512,6 +512,8 @@ TEST(CommandRecalculation, ASpillGrowingIntoTheSpillItReadsIsACycleInEitherOrder
         {"a spill reading nothing of the other", "=UNIQUE(C2:C9)", "=SEQUENCE(3,2)", "x", "#SPILL!"},
         // SEQUENCE first in order, read by a later spill that would cover it.
         {"a reader later in order", "=SEQUENCE(4,1)", "=TRANSPOSE(B2:B4)", "1", "#SPILL!"},
+        // TRANSPOSE would spill over B5, which it reads: a cycle of its own.
+        {"a spill over the cells it reads", "=SEQUENCE(3,1)", "=TRANSPOSE(B2:B5)", "1", "#CIRC!"},
     };
     for (const Case& c : cases) {
         for (const bool reversed : {false, true}) {
