@@ -4,7 +4,8 @@
 // with the shortest sequence that fails.
 //
 // LUMERA_WALK_SEEDS=FIRST:COUNT and LUMERA_WALK_STEPS=N walk other seeds and
-// lengths than the default ten seeds from 100 of 1,000 steps each.
+// lengths than the default ten seeds from 100 of 1,000 steps each;
+// LUMERA_WALK_SAME_CELL=1 keeps the shortest sequence failing at the same cell.
 #include "apps/lumera/core/editor/CommandWalk.h"
 #include "support/CoreApplication.h"
 
@@ -37,7 +38,8 @@ void BM_CommandWalk(benchmark::State& state) {
                 continue;
             // The first failing seed is cut down to its shortest sequence; the
             // others are named with the step that failed.
-            const QByteArray text = (failed++ == 0 ? walk::report(seed, steps, outcome)
+            const bool sameCell = qEnvironmentVariableIntValue("LUMERA_WALK_SAME_CELL") != 0;
+            const QByteArray text = (failed++ == 0 ? walk::report(seed, steps, outcome, sameCell)
                                                    : QStringLiteral("seed %1 fails at step %2: %3\n")
                                                          .arg(seed)
                                                          .arg(outcome.failedAt + 1)

@@ -9,12 +9,11 @@
 
 namespace {
 
-// An array formula read from a file has its range only as the flagged cells
-// beside and below it: a change of its cell or of its range that left the
-// others unrecorded would lose the range (the calculator clears it with the
-// formula, or cuts it short), for good on undo. The array's every cell joins
-// the changes, unchanged by the edit itself, so the before side puts the
-// whole array back.
+// An array formula keeps its range in its cell, and its results as marked
+// cells of that range: a change of its cell or of its range that left the
+// others unrecorded would put the formula back without them on undo. The
+// array's every cell joins the changes, unchanged by the edit itself, so the
+// before side puts the whole array back as it stood.
 void keepArrayRanges(const Sheet& sheet, QList<CellChange>& changes) {
     const auto mayTouch = [&](const CellChange& c) {
         if (c.at.row >= sheet.rowCount() || c.at.col >= sheet.columnCount())

@@ -414,7 +414,7 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
             if (!text)
                 return;
             Cell after = cell;
-            after.setFormula(*text);
+            after.rewriteFormula(*text);
             changes[s].append({{col, row}, cell, std::move(after)});
         });
     }

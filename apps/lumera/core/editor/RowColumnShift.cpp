@@ -16,6 +16,15 @@ struct Rewrite {
     QString text;
 };
 
+// An array formula's range where the edit puts it: it grows and shrinks as a
+// range reference does, its cell moved with its row or column.
+struct ArrayPlace {
+    int row;
+    int col;
+    int rows;
+    int columns;
+};
+
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -331,6 +340,7 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
         Sheet& sheet = doc.sheets[s];
         const bool onSheet = s == sheetIndex;
         QList<Rewrite> rewrites;
+        QList<ArrayPlace> arrays;
         FormulaPlan plan(*this, name, onSheet);
         sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
             if (!cell.hasFormula())
@@ -338,6 +348,11 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
             int row = r, col = c;
             if (onSheet && !movePoint(*this, col, row))
                 return; // deleted with its row or column
+            if (onSheet && cell.isArrayFormula()) {
+                int top = r, left = c, bottom = r + cell.arrayRows() - 1, right = c + cell.arrayColumns() - 1;
+                if (moveRect(*this, left, top, right, bottom))
+                    arrays.append({row, col, bottom - top + 1, right - left + 1});
+            }
             if (plan.plan(r, c, cell))
                 return;
             const QString text = cell.formula();
@@ -368,7 +383,7 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
             if (onSheet && !movePoint(*this, col, row))
                 continue;
             if (Cell* cell = sheet.cellPtr(row, col))
-                cell->setFormula(w.text);
+                cell->rewriteFormula(w.text);
         }
         for (const FormulaPlan::Regroup& g : std::as_const(plan.regroups)) {
             int row = g.row, col = g.col;
@@ -376,6 +391,10 @@ RowColumnShift::Result RowColumnShift::apply(LumeraDocument& doc, int sheetIndex
                 continue;
             if (Cell* cell = sheet.cellPtr(row, col))
                 cell->setSharedFormula(plan.groups[size_t(g.group)].form.ref(), row, col);
+        }
+        for (const ArrayPlace& a : std::as_const(arrays)) {
+            if (Cell* cell = sheet.cellPtr(a.row, a.col); cell && cell->isArrayFormula())
+                cell->setArrayRange(a.rows, a.columns);
         }
     }
 

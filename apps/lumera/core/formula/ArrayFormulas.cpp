@@ -32,24 +32,24 @@ void ArrayFormulas::noteHeld(const Sheet& cells, int row, int col) {
         read(cells, row, col);
 }
 
-// An array formula's range as read: its cell and the flagged results to its
-// right and below, with the values they hold.
+// An array formula's range as read: the range its cell keeps, with the
+// values its cells hold. Past the grid it reaches as far as the limits, as a
+// spill does (the grid's size depends on what spilled before).
 FormulaArray ArrayFormulas::asRead(const Sheet& cells, int row, int col) const {
-    // Arrays are read in reading order: a flagged cell inside the range of one
-    // read before belongs to that one (arrays that touch).
+    const Cell& origin = cells.cellAt(row, col);
+    int rows = std::clamp(origin.arrayRows(), 1, std::max(kMaxRows - row, 1));
+    int cols = std::clamp(origin.arrayColumns(), 1, std::max(kMaxColumns - col, 1));
+    // Arrays are read in reading order: a cell inside the range of one read
+    // before belongs to that one (a file's ranges that overlap).
     const auto claimed = [&](int r, int c) { return m_claimed.value(c, r) != 0; };
-    const auto flagged = [&](int r, int c) {
-        if (r >= cells.rowCount() || c >= cells.columnCount())
-            return false;
-        // A value typed there since ends the range: it is no result.
-        const Cell& cell = cells.cellAt(r, c);
-        return cell.isSpillResult() && !cell.hasFormula() && cell.kind() == Cell::Kind::Empty && !claimed(r, c);
-    };
-    int rows = 1, cols = 1;
-    while (flagged(row, col + cols))
-        ++cols;
-    while (flagged(row + rows, col))
-        ++rows;
+    for (int c = 1; c < cols; ++c) {
+        if (claimed(row, col + c))
+            cols = c;
+    }
+    for (int r = 1; r < rows; ++r) {
+        if (claimed(row + r, col))
+            rows = r;
+    }
     FormulaArray values(rows, cols);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c)

@@ -10,13 +10,13 @@
 #include <QHash>
 #include <utility>
 
-// The array formulas of one sheet as a file gave them: each origin with the
-// values its range held when read (the origin's cell and the flagged results
-// to its right and below). A formula evaluated element-wise gets its range's
-// shape from them, and one this engine cannot compute keeps them. Callers may
-// rely on ranges read in reading order never sharing a cell (arrays that
-// touch), and on mayHold() being false only when no formula cell of the sheet
-// is an array formula.
+// The array formulas of one sheet: each origin with the values its range
+// held when read (the range its cell keeps, Cell::arrayRows()). A formula
+// evaluated element-wise gets its range's shape from them, and one this
+// engine cannot compute keeps them. Callers may rely on ranges read in
+// reading order never sharing a cell (a later range stops where an earlier
+// one lies), and on mayHold() being false only when no formula cell of the
+// sheet is an array formula.
 class ArrayFormulas {
 public:
     using Key = DependencyGraph::Key;

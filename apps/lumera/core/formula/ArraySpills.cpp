@@ -11,11 +11,13 @@ qint64 cellsOf(const DependencyGraph::Area& area) {
 
 } // namespace
 
-bool ArraySpills::fits(const Sheet& cells, const FormulaArray& array, Key origin, QSet<Key>& displaced) const {
+ArraySpills::Fit ArraySpills::fits(const Sheet& cells, const FormulaArray& array, Key origin, const Area& area,
+                                   const Reads& reads, QSet<Key>& displaced) const {
     const int col0 = DependencyGraph::colOf(origin);
     const int row0 = DependencyGraph::rowOf(origin);
     // Of two arrays that meet, the origin that comes first in reading order
-    // wins, whichever is evaluated first.
+    // wins, whichever is evaluated first; unless it reads the other's area,
+    // when its result changes with what it keeps out: a cycle.
     const auto precedes = [](Key a, Key b) {
         return std::pair(DependencyGraph::rowOf(a), DependencyGraph::colOf(a)) <
                std::pair(DependencyGraph::rowOf(b), DependencyGraph::colOf(b));
@@ -29,16 +31,27 @@ bool ArraySpills::fits(const Sheet& cells, const FormulaArray& array, Key origin
             bool occupied = !target.content().isEmpty() || hasFormulaText(target);
             if (!occupied && target.isSpillResult()) {
                 const std::optional<Key> owner = ownerOf(int(col), int(row));
-                if (!owner || precedes(*owner, origin))
+                if (!owner)
                     occupied = true;
-                else
+                else if (displaced.contains(*owner))
+                    continue;
+                else if (precedes(*owner, origin)) {
+                    // An earlier reader of this array gives way: it is a cycle.
+                    if (reads(*owner, area))
+                        displaced.insert(*owner);
+                    else
+                        occupied = true;
+                } else if (const auto& ownerArea = m_areas.value(*owner); ownerArea && reads(origin, *ownerArea)) {
+                    return Fit::Cycle;
+                } else {
                     displaced.insert(*owner);
+                }
             }
             if (occupied)
-                return false;
+                return Fit::Blocked;
         }
     }
-    return true;
+    return Fit::Fits;
 }
 
 void ArraySpills::write(Sheet& cells, const FormulaArray& array, Key origin, const Area& area,

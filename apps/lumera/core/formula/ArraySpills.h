@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <functional>
 #include <optional>
 
 // Whether a cell holds a formula of its own (a parsed form, or text): array
@@ -43,11 +44,19 @@ public:
     // Whether `array` fits the cells the results may still fill.
     bool withinBudget(const FormulaArray& array) const;
 
-    // Whether `array`, the result of the formula at `origin`, fits: no cell
-    // past the origin holds a value, a formula or the results of an array
-    // whose origin comes first in reading order (whichever is evaluated
-    // first). The arrays of later origins it would cover go to `displaced`.
-    bool fits(const Sheet& cells, const FormulaArray& array, Key origin, QSet<Key>& displaced) const;
+    // Whether `array`, the result of the formula at `origin` over `area`,
+    // fits: no cell past the origin holds a value, a formula or the results
+    // of an array whose origin comes first in reading order (whichever is
+    // evaluated first). The arrays of later origins it would cover go to
+    // `displaced`. An origin first in reading order that reads the other's
+    // area (`reads(reader, area)`: directly or through other formulas) would
+    // keep out what it reads, and its result change with it, with no stable
+    // state: it is a cycle instead (Cycle when it is this array, displaced
+    // when it is the other), whichever is evaluated first.
+    enum class Fit { Fits, Blocked, Cycle };
+    using Reads = std::function<bool(Key reader, const Area& area)>;
+    Fit fits(const Sheet& cells, const FormulaArray& array, Key origin, const Area& area, const Reads& reads,
+             QSet<Key>& displaced) const;
     // Writes `array` into `area` from `origin` (the grid reaches and stores
     // the area), flagging the cells past the origin, and notes each cell
     // written in `changed` when given.

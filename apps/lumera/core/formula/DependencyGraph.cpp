@@ -919,6 +919,17 @@ QList<Key> DependencyGraph::dependentsOfAny(QList<Key> cells) const {
     return out;
 }
 
+QList<Key> DependencyGraph::readersOf(const Area& area) const {
+    ensureReaders();
+    QList<Key> out;
+    m_cellDependents.forEachIn(area.left, area.top, area.right, area.bottom, [&](int, int, const Readers& readers) {
+        forEachReader(readers, [&](Key k) { out.append(k); });
+    });
+    forAreasMeeting(area, [&](int id) { out += m_areas[size_t(id)].users; });
+    sortUnique(out);
+    return out;
+}
+
 QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     // Formula cells are marked by slot; only starts may be other cells.
     std::vector<char> seenSlot(m_slots.size(), 0);

@@ -119,6 +119,9 @@ public:
     // `starts` and every formula cell reachable from them through dependents,
     // each once.
     QList<Key> reachableFrom(const QList<Key>& starts) const;
+    // The formula cells that name any cell of `area`, directly or through an
+    // area they name, whether or not a claim covers it, sorted, each once.
+    QList<Key> readersOf(const Area& area) const;
 
     // Rows or columns were inserted or deleted: the formula cells move with
     // them when `formulaCells` (the graph's own sheet was edited), and the

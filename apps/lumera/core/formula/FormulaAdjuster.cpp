@@ -334,7 +334,7 @@ void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, 
             return f.withoutSheet(name, order);
         }
         void apply(Cell& cell, const QString& formula) const {
-            cell.setFormula(formula);
+            cell.rewriteFormula(formula);
             cell.setComputedValue(QStringLiteral("#REF!"));
         }
     } rewrite{sheetName, order};
@@ -367,7 +367,7 @@ void FormulaAdjuster::renameSheetReferences(const QString& from, const QString& 
         const QString& from;
         const QString& to;
         std::optional<QString> operator()(const FormulaAdjuster& f) const { return f.withSheetRenamed(from, to); }
-        void apply(Cell& cell, const QString& formula) const { cell.setFormula(formula); }
+        void apply(Cell& cell, const QString& formula) const { cell.rewriteFormula(formula); }
     } rewrite{from, to};
     rewriteFormulas(sheets, rewrite);
 }

@@ -786,6 +786,7 @@ void SheetCalculator::dropSpillsOf(const QList<Key>& cells) {
 
 bool SheetCalculator::readsDifferently(const Cell& before, const Cell& after) {
     if (before.hasFormula() != after.hasFormula() || before.isArrayFormula() != after.isArrayFormula() ||
+        before.arrayRows() != after.arrayRows() || before.arrayColumns() != after.arrayColumns() ||
         before.isSpillResult() != after.isSpillResult() || before.kind() != after.kind())
         return true;
     if (before.hasFormula()) {
@@ -1380,11 +1381,28 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     // still claims its area, so that it tries again when the cells in its
     // way change, but none of its results are there to be read.
     QSet<Key> displaced;
-    const bool blocked = lastRow >= kMaxRows || lastCol >= kMaxColumns || !m_spills.withinBudget(array) ||
-                         !m_spills.fits(m_cells, array, origin, displaced);
+    // A spill reading another's area, directly or through other formulas,
+    // that meets that area is a cycle, whichever of the two is evaluated first.
+    const auto reads = [&](Key reader, const DependencyGraph::Area& area) {
+        return m_graph.reachableFrom(m_graph.readersOf(area)).contains(reader);
+    };
+    ArraySpills::Fit fit = ArraySpills::Fit::Blocked;
+    if (lastRow < kMaxRows && lastCol < kMaxColumns && m_spills.withinBudget(array)) {
+        // A spill over cells it reads would read its own results: a cycle too,
+        // found before it is written, not by the claim it would leave. Only
+        // its own references are looked at here, as every spill passes here.
+        const bool overItself = (claim.right > claim.left || claim.bottom > claim.top) && [&] {
+            const QList<Key> readers = m_graph.readersOf(claim);
+            return std::binary_search(readers.cbegin(), readers.cend(), origin);
+        }();
+        fit = overItself ? ArraySpills::Fit::Cycle : m_spills.fits(m_cells, array, origin, claim, reads, displaced);
+    }
+    const bool blocked = fit != ArraySpills::Fit::Fits;
     m_graph.setClaim(origin, claim, blocked);
     if (blocked) {
-        cellAt(origin).setResult(FormulaValue(FormulaError(FormulaError::Spill)).toCellValue());
+        const FormulaError::Kind why =
+            fit == ArraySpills::Fit::Cycle ? FormulaError::CircularReference : FormulaError::Spill;
+        cellAt(origin).setResult(FormulaValue(FormulaError(why)).toCellValue());
         noteChanged(origin);
         return;
     }

@@ -133,14 +133,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     const Cell& origin = sheet.cellAt(row, col);
     if (!origin.hasFormula() || origin.isSpillResult())
         return {};
-    if (!isSpilled(sheet, row, col + 1) && !isSpilled(sheet, row + 1, col))
-        return {};
-    // A formula blocked from spilling shows #SPILL!; the flagged cells beside
-    // it belong to another array.
-    if (const auto error = FormulaError::fromDisplayText(origin.computedValue());
-        error && error->kind() == FormulaError::Spill)
-        return {};
-    // An array formula read from a file covers its range.
+    // An array formula covers the range it keeps, whatever it shows.
     if (origin.isArrayFormula()) {
         if (!m_arrayFormulas) {
             m_arrayFormulas = std::make_unique<ArrayFormulas>();
@@ -149,6 +142,13 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         const auto [rows, columns] = m_arrayFormulas->shapeAt(DependencyGraph::key(col, row));
         return Area{int(rows), int(columns), {}};
     }
+    if (!isSpilled(sheet, row, col + 1) && !isSpilled(sheet, row + 1, col))
+        return {};
+    // A formula blocked from spilling shows #SPILL!; the flagged cells beside
+    // it belong to another array.
+    if (const auto error = FormulaError::fromDisplayText(origin.computedValue());
+        error && error->kind() == FormulaError::Spill)
+        return {};
 
     if (!m_resolver) {
         m_resolver = std::make_unique<SheetCalculator>(sheet);

@@ -16,8 +16,7 @@ class SheetCalculator;
 // spilled result beside or below them are evaluated. An array read from a file
 // that this program's evaluation does not give (its result differs from what
 // the cell shows) keeps the flagged cells beside and below it. An array
-// formula covers its range as the calculator reads it: the flagged cells
-// beside and below it that no array formula before it in reading order covers.
+// formula covers the range it keeps, as the calculator reads it.
 class SpillAreas {
 public:
     struct Area {

@@ -3,6 +3,7 @@
 #include "formatkit/NumberText.h"
 #include "platform/SlotPool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -67,6 +68,12 @@ struct Cell::ExtraWithContent : Cell::Extra {
     Payload content{};
 };
 
+// An array formula of more than one cell with its range; such formulas are
+// few, so the block comes from the general allocator.
+struct Cell::ExtraArray : Cell::ExtraWithContent {
+    ArrayRange range;
+};
+
 static_assert(sizeof(Cell) == 16, "a cell stays 16 bytes");
 
 bool Cell::encode(const CellValue& v, Payload& p) {
@@ -122,7 +129,7 @@ Cell::Cell(const Cell& other)
     : m_bits(other.m_bits), m_format(other.m_format), m_kind(other.m_kind), m_flags(other.m_flags),
       m_resultKind(other.m_resultKind), m_extraFlags(other.m_extraFlags) {
     if (m_flags & HasExtra) {
-        m_extra = copyExtra(*other.m_extra, m_extraFlags & ExtraContent);
+        m_extra = copyExtra(*other.m_extra, m_extraFlags);
         if ((m_extraFlags & ResultShared) && !(m_extraFlags & ContentInResult))
             m_extra->result.text->retain();
     }
@@ -130,16 +137,20 @@ Cell::Cell(const Cell& other)
         contentPayload().text->retain();
 }
 
-Cell::Extra* Cell::copyExtra(const Extra& e, bool withContent) {
+Cell::Extra* Cell::copyExtra(const Extra& e, quint8 extraFlags) {
     static_assert(sizeof(Extra) == 24, "a formula's block stays 24 bytes");
     static_assert(sizeof(ExtraWithContent) == 32, "and 32 with a content beside it");
-    if (withContent)
+    if (extraFlags & WithArrayRange)
+        return new ExtraArray(static_cast<const ExtraArray&>(e));
+    if (extraFlags & ExtraContent)
         return newBlock<ExtraWithContent>(static_cast<const ExtraWithContent&>(e));
     return newBlock<Extra>(e);
 }
 
 void Cell::deleteExtra() {
-    if (m_extraFlags & ExtraContent)
+    if (m_extraFlags & WithArrayRange)
+        delete static_cast<ExtraArray*>(m_extra);
+    else if (m_extraFlags & ExtraContent)
         deleteBlock(static_cast<ExtraWithContent*>(m_extra));
     else
         deleteBlock(m_extra);
@@ -321,7 +332,15 @@ void Cell::setFormula(const QString& f) {
     e.formCol = 0;
     m_extraFlags |= OwnText;
     m_flags |= HasFormula;
-    m_flags &= quint8(~ArrayFormula); // a formula typed anew is an ordinary one
+    setArrayFormula(false); // a formula typed anew is an ordinary one
+}
+
+void Cell::rewriteFormula(const QString& f) {
+    const bool array = isArrayFormula();
+    const int rows = arrayRows(), columns = arrayColumns();
+    setFormula(f);
+    if (array)
+        setArrayRange(rows, columns);
 }
 
 void Cell::setSharedFormula(SharedFormulaRef form, int row, int col) {
@@ -361,8 +380,42 @@ void Cell::clearFormula() {
         return;
     m_extra->formula = SharedFormulaRef();
     m_extraFlags &= quint8(~OwnText);
-    m_flags &= quint8(~(HasFormula | ArrayFormula));
+    setArrayFormula(false);
+    m_flags &= quint8(~HasFormula);
     dropExtraIfUnused();
+}
+
+void Cell::setArrayFormula(bool on) {
+    if (on) {
+        m_flags |= ArrayFormula;
+        return;
+    }
+    // Marked again later, it starts from one cell, not from a range it lost.
+    if ((m_flags & HasExtra) && (m_extraFlags & WithArrayRange))
+        static_cast<ExtraArray*>(m_extra)->range = {};
+    m_flags &= quint8(~ArrayFormula);
+}
+
+const Cell::ArrayRange& Cell::arrayBlock() const {
+    return static_cast<const ExtraArray*>(m_extra)->range;
+}
+
+void Cell::setArrayRange(int rows, int columns) {
+    m_flags |= ArrayFormula;
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    if (!((m_flags & HasExtra) && (m_extraFlags & WithArrayRange))) {
+        if (rows == 1 && columns == 1)
+            return;
+        extra();
+        contentPayloadRef(); // a block with room for the content, the content in it
+        auto* grown = new ExtraArray;
+        static_cast<ExtraWithContent&>(*grown) = std::move(*static_cast<ExtraWithContent*>(m_extra));
+        deleteBlock(static_cast<ExtraWithContent*>(m_extra));
+        m_extra = grown;
+        m_extraFlags |= WithArrayRange;
+    }
+    static_cast<ExtraArray*>(m_extra)->range = {rows, columns};
 }
 
 // --- Result ------------------------------------------------------------------

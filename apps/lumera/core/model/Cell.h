@@ -106,6 +106,9 @@ public:
     // its parsed form (setSharedFormula) of the same text.
     void setFormula(const QString& f);
     void setFormulaOpt(const std::optional<QString>& f) { f ? setFormula(*f) : clearFormula(); }
+    // The same formula given a new text, as a command moving the cells it
+    // reads writes it: an array formula stays one, over its range.
+    void rewriteFormula(const QString& f);
     // The formula as a parsed form, read at (row, col): formula() is then
     // form->textAt(row, col).
     void setSharedFormula(SharedFormulaRef form, int row, int col);
@@ -153,10 +156,21 @@ public:
 
     bool isSpillResult() const { return m_flags & SpillResult; }
     void setSpillResult(bool on) { on ? m_flags |= SpillResult : m_flags &= quint8(~SpillResult); }
-    // An array formula read from a file: computed element by element over the
-    // range its spilled results cover (see FormulaEvaluator::setElementWise).
+    // An array formula read from a file: computed element by element over its
+    // range (see FormulaEvaluator::setElementWise), which starts at this cell
+    // and is kept here, not read from the results around it: a spill beside
+    // it never joins it. Only an array formula of more than one cell pays
+    // for a larger block; other cells keep their size.
     bool isArrayFormula() const { return m_flags & ArrayFormula; }
-    void setArrayFormula(bool on) { on ? m_flags |= ArrayFormula : m_flags &= quint8(~ArrayFormula); }
+    // Marks the cell's formula as an array formula (of the range it had, one
+    // cell at first) or as an ordinary one.
+    void setArrayFormula(bool on);
+    // The rows and columns of the array formula's range (1 x 1 for any other cell).
+    int arrayRows() const { return hasArrayRange() ? arrayBlock().rows : 1; }
+    int arrayColumns() const { return hasArrayRange() ? arrayBlock().columns : 1; }
+    // Makes the formula an array formula over `rows` x `columns` cells from
+    // this one (each at least 1).
+    void setArrayRange(int rows, int columns);
 
     // The computed text when present (even when empty), else the value.
     QString displayValue() const { return hasComputedValue() ? computedValue() : value(); }
@@ -217,6 +231,11 @@ private:
     };
     struct Extra;
     struct ExtraWithContent;
+    struct ExtraArray;
+    struct ArrayRange {
+        int rows = 1;
+        int columns = 1;
+    };
     enum Flag : quint8 {
         ContentShared = 1, // the content payload is a InternedText
         HasFormula = 2,
@@ -234,7 +253,11 @@ private:
         // The content waits in the result's slot: the result is absent or
         // equal to it. Without this or ExtraContent the content is empty.
         ContentInResult = 16,
+        // m_extra is an ExtraArray (an ExtraWithContent too, ExtraContent set).
+        WithArrayRange = 32,
     };
+    bool hasArrayRange() const { return (m_flags & ArrayFormula) && (m_flags & HasExtra) && (m_extraFlags & WithArrayRange); }
+    const ArrayRange& arrayBlock() const;
 
     // Encodes `v` into `p`; true when `p` is then a InternedText (a reference taken).
     static bool encode(const CellValue& v, Payload& p);
@@ -247,7 +270,7 @@ private:
     // The content's slot for writing: a block without room for content gets it.
     Payload& contentPayloadRef();
     Extra& extra();
-    static Extra* copyExtra(const Extra& e, bool withContent);
+    static Extra* copyExtra(const Extra& e, quint8 extraFlags);
     void deleteExtra();
     void dropExtraIfUnused();
     bool resultHasEmptyText() const;

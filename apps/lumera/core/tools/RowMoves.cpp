@@ -5,6 +5,7 @@
 #include "formula/RecordFormulas.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -161,7 +162,7 @@ void reorderFormula(Cell& cell, int row, int col, int distance) {
         cell.setSharedFormula(form.ref(), row, col);
         return;
     }
-    cell.setFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
+    cell.rewriteFormula(FormulaAdjuster::adjustReferences(cell.formula(), distance, 0));
 }
 
 // The new text of a formula of the moved sheet at old row `r`: its own row's
@@ -617,6 +618,9 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     };
     QList<Rewrite> rewrites;
     std::vector<std::pair<int, int>> reorderedCells;
+    // An array formula's range where rows added or taken out put it (as a
+    // range's): its cell's new row and its new number of rows.
+    std::vector<std::tuple<int, int, int>> arrays;
     sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
         if (!cell.hasFormula())
             return;
@@ -624,6 +628,11 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
         const auto to = moving ? map.rowOf(r) : std::optional<int>(r);
         if (!to)
             return;
+        if (moving && map.positional() && cell.isArrayFormula()) {
+            int top = r, bottom = r + cell.arrayRows() - 1;
+            if (moveRows(map, top, bottom))
+                arrays.emplace_back(*to, c, bottom - *to + 1);
+        }
         if (!map.positional()) {
             if (*to != r)
                 reorderedCells.emplace_back(*to, c);
@@ -657,7 +666,11 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     }
     for (const Rewrite& w : std::as_const(rewrites))
         if (Cell* cell = sheet.cellPtr(w.row, w.col))
-            cell->setFormula(w.text);
+            cell->rewriteFormula(w.text);
+    for (const auto& [row, col, rows] : arrays) {
+        if (Cell* cell = sheet.cellPtr(row, col); cell && cell->isArrayFormula())
+            cell->setArrayRange(rows, cell->arrayColumns());
+    }
     moveRecords(sheet, map, *this);
 
     if (!map.positional())
@@ -678,7 +691,7 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
         });
         for (const Rewrite& w : std::as_const(others))
             if (Cell* cell = doc.sheets[s].cellPtr(w.row, w.col))
-                cell->setFormula(w.text);
+                cell->rewriteFormula(w.text);
         if (!others.isEmpty() || records.sheets.contains(s))
             result.sheets.append(s);
     }

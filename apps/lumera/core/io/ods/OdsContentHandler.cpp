@@ -873,8 +873,11 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
         }
         const qint64 matrixColumns = OdsAttributes::repeatCount(a[A::MatrixColumns]);
         const qint64 matrixRows = OdsAttributes::repeatCount(a[A::MatrixRows]);
-        // A matrix formula computes element by element over its area.
+        // A matrix formula computes element by element over its area, which it keeps.
         m_cell.setArrayFormula(a[A::MatrixColumns] || a[A::MatrixRows]);
+        if (m_cell.isArrayFormula())
+            m_cell.setArrayRange(int(std::min<qint64>(matrixRows, kMaxRows)),
+                                 int(std::min<qint64>(matrixColumns, kMaxColumns)));
         if (matrixColumns > 1 || matrixRows > 1)
             m_rowMatrices.append({m_cellPosition, matrixRows, matrixColumns});
     }

@@ -377,9 +377,13 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
         const std::optional<QString> kept = m_links ? m_links->formula(formula) : std::optional<QString>(formula);
         formula = kept ? OpenFormula::fromEngine(*kept) : QString();
     }
+    // A spilled error is a result of its formula's array, not a formula of
+    // its own (which would stand inside the array's range): it is written
+    // as LibreOffice writes an error result, a string of an empty value.
+    const bool spilledError = value.isError() && !hasFormula && cell.isSpillResult();
     if (value.isError() && !(m_budget && m_budget->passed())) {
         shown = SavedValue::standardErrorCode(value.textValue());
-        if (formula.isEmpty())
+        if (formula.isEmpty() && !spilledError)
             formula = shown;
     }
     if (!formula.isEmpty())
@@ -402,6 +406,8 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
                                         : R"( office:value-type="boolean" office:boolean-value="false")";
         } else {
             out += R"( office:value-type="string")";
+            if (spilledError)
+                out += R"( office:string-value="")";
         }
     }
     const bool hasComment = comment != nullptr;

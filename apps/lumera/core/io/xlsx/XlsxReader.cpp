@@ -326,7 +326,7 @@ void resolveTableReferences(QList<Sheet>& sheets, const QList<XlsxTables::Table>
         });
         for (const auto& [at, text] : std::as_const(resolved))
             if (Cell* cell = sheet.cellPtr(at.row, at.col))
-                cell->setFormula(text);
+                cell->rewriteFormula(text);
     }
 }
 

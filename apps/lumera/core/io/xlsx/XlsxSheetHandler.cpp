@@ -834,6 +834,8 @@ std::optional<QString> XlsxSheetHandler::fillArrays() {
         const qint64 cells = qint64(end.row - start.row + 1) * (end.col - start.col + 1);
         if (cells > m_budget.input.left(InputBudget::Kind::Cells))
             return m_budgetFailure = chargeCells(m_budget, cells);
+        // The range is the formula's own: spills beside it never join it.
+        m_sheet->cellPtr(start.row, start.col)->setArrayRange(end.row - start.row + 1, end.col - start.col + 1);
         for (int r = start.row; r <= end.row; ++r) {
             qint64 absent = 0;
             for (int c = start.col; c <= end.col; ++c) {

@@ -490,3 +490,49 @@ TEST(CommandRecalculation, EveryCommandUndoAndRedoEqualAFreshCalculation) {
         expectEveryStepComputed(c);
     }
 }
+
+// Two spills that meet: the one first in reading order wins, whichever is
+// typed first, unless it reads the other's cells: its result would then
+// change with what it keeps out, with no stable state, so it shows #CIRC!
+// and the other spills. A spill over cells it reads is a cycle too. Typed in
+// either order, the window equals a fresh calculation.
+TEST(CommandRecalculation, ASpillGrowingIntoTheSpillItReadsIsACycleInEitherOrder) {
+    struct Case {
+        const char* what;
+        const char* first;  // B2
+        const char* second; // A5
+        const char* b2;     // what B2 shows at the end
+        const char* a5;
+    };
+    const Case cases[] = {
+        // UNIQUE reads A5:A7, SEQUENCE's cells, and grows into B5:B7.
+        {"a reader first in order", "=UNIQUE(A2:A9)", "=SEQUENCE(3,2)", "#CIRC!", "1"},
+        // The same reading nothing of SEQUENCE (x, y, z and a blank): the
+        // first in order wins, as ever.
+        {"a spill reading nothing of the other", "=UNIQUE(C2:C9)", "=SEQUENCE(3,2)", "x", "#SPILL!"},
+        // SEQUENCE first in order, read by a later spill that would cover it.
+        {"a reader later in order", "=SEQUENCE(4,1)", "=TRANSPOSE(B2:B4)", "1", "#SPILL!"},
+        // TRANSPOSE would spill over B5, which it reads: a cycle of its own.
+        {"a spill over the cells it reads", "=SEQUENCE(3,1)", "=TRANSPOSE(B2:B5)", "1", "#CIRC!"},
+    };
+    for (const Case& c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (reversed ? ", typed the other way round" : ""));
+            Sheet s = LumeraDocument::newSheet(QStringLiteral("S"), 12, 6);
+            for (int r = 1; r <= 3; ++r) {
+                s.cellPtr(r, 0)->setValue(r == 2 ? QStringLiteral("y") : QStringLiteral("x"));
+                s.cellPtr(r, 2)->setValue(QString(QChar(u'w' + r)));
+            }
+            EditorFixture f(LumeraDocument({s}));
+            f.editor.values().recalculateAllFormulas(false);
+            const char* order[2][2] = {{"B2", c.first}, {"A5", c.second}};
+            for (int i = 0; i < 2; ++i) {
+                const auto& [ref, formula] = order[reversed ? 1 - i : i];
+                f.editor.values().setCellValue(addressOf(ref), QString::fromUtf8(formula));
+                ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QString::fromUtf8(ref)));
+            }
+            EXPECT_EQ(f.sheet().cellAt(1, 1).displayValue(), QString::fromUtf8(c.b2));
+            EXPECT_EQ(f.sheet().cellAt(4, 0).displayValue(), QString::fromUtf8(c.a5));
+        }
+    }
+}

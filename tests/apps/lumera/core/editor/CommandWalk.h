@@ -155,9 +155,13 @@ inline QStringList workbookText(const LumeraDocument& doc) {
         sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
             if (cell.kind() == Cell::Kind::Empty && !cell.hasFormula() && cell.displayValue().isEmpty())
                 return;
-            out << QStringLiteral("%1!%2 %3 | %4")
+            const QString array = cell.isArrayFormula()
+                                      ? QStringLiteral(" {%1x%2}").arg(cell.arrayRows()).arg(cell.arrayColumns())
+                                      : QString();
+            out << QStringLiteral("%1!%2 %3%4 | %5")
                        .arg(sheet.name, CellAddress{c, r}.label(),
-                            cell.hasFormula() ? u'=' + cell.formula() : cell.content().text(), cell.displayValue());
+                            cell.hasFormula() ? u'=' + cell.formula() : cell.content().text(), array,
+                            cell.displayValue());
         });
         for (const ConditionalFormatRule& rule : sheet.conditionalFormats)
             out << QStringLiteral("%1 rule %2:%3 %4 %5 %6 %7")
@@ -684,8 +688,8 @@ private:
         };
         for (const auto& [ref, text] : calc)
             put(5, ref, QString::fromUtf8(text));
-        // An array formula as a file holds one: its cell and the flagged cells of its range.
-        put(5, "C1", QStringLiteral("=Data!B2:B4*10"))->setArrayFormula(true);
+        // An array formula as a file holds one: its cell with its range, and the flagged cells of the range.
+        put(5, "C1", QStringLiteral("=Data!B2:B4*10"))->setArrayRange(3, 1);
         for (const char* ref : {"C2", "C3"})
             put(5, ref, QString())->setSpillResult(true);
         const auto name = [&](const char* n, const char* formula) {
@@ -825,9 +829,17 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps) {
     return out;
 }
 
+// The cell a failure names ("Sheet!A1"), or all of its text.
+inline QString failingCell(const QString& why) {
+    const qsizetype end = why.indexOf(QStringLiteral(" ("));
+    return end < 0 ? why : why.left(end);
+}
+
 // The shortest sequence found that still fails: cut at the failing step,
-// then steps dropped, in halves down to one at a time, while it fails.
-inline std::vector<Step> shrink(quint32 seed, std::vector<Step> steps, const Outcome& failed) {
+// then steps dropped, in halves down to one at a time, while it fails (at
+// the same cell when `sameCell`, so that a shorter sequence failing another
+// way does not take the fault's place).
+inline std::vector<Step> shrink(quint32 seed, std::vector<Step> steps, const Outcome& failed, bool sameCell = false) {
     if (failed.failedAt >= 0 && failed.failedAt < int(steps.size()))
         steps.resize(size_t(failed.failedAt) + 1);
     for (size_t chunk = std::max<size_t>(steps.size() / 2, 1); chunk >= 1; chunk /= 2) {
@@ -835,7 +847,7 @@ inline std::vector<Step> shrink(quint32 seed, std::vector<Step> steps, const Out
             std::vector<Step> fewer = steps;
             fewer.erase(fewer.begin() + qsizetype(from), fewer.begin() + qsizetype(std::min(from + chunk, fewer.size())));
             const Outcome o = play(seed, fewer);
-            if (!fewer.empty() && o.failed()) {
+            if (!fewer.empty() && o.failed() && (!sameCell || failingCell(o.why) == failingCell(failed.why))) {
                 if (o.failedAt >= 0 && o.failedAt < int(fewer.size()))
                     fewer.resize(size_t(o.failedAt) + 1);
                 steps = std::move(fewer);
@@ -850,8 +862,8 @@ inline std::vector<Step> shrink(quint32 seed, std::vector<Step> steps, const Out
 }
 
 // A failing walk told for a person: the seed, why, and the shortest steps.
-inline QString report(quint32 seed, const std::vector<Step>& steps, const Outcome& failed) {
-    const std::vector<Step> shortest = shrink(seed, steps, failed);
+inline QString report(quint32 seed, const std::vector<Step>& steps, const Outcome& failed, bool sameCell = false) {
+    const std::vector<Step> shortest = shrink(seed, steps, failed, sameCell);
     const Outcome again = play(seed, shortest);
     QString text = QStringLiteral("seed %1 fails at step %2 of %3: %4\nshortest sequence (%5 steps):\n")
                        .arg(seed)
@@ -859,8 +871,24 @@ inline QString report(quint32 seed, const std::vector<Step>& steps, const Outcom
                        .arg(steps.size())
                        .arg(failed.why)
                        .arg(shortest.size());
-    for (qsizetype i = 0; i < again.said.size(); ++i)
-        text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(again.said[i]);
+    // Each step also as its fields (the command's place in Op first), to be
+    // written down as a case of its own.
+    for (qsizetype i = 0; i < again.said.size(); ++i) {
+        const Step& s = shortest[size_t(i)];
+        text += QStringLiteral("  %1. %2   [op %3, sheet %4, row %5, col %6, rows %7, cols %8, to %9:%10:%11, pick %12]\n")
+                    .arg(i + 1)
+                    .arg(again.said[i])
+                    .arg(int(s.op))
+                    .arg(s.sheet)
+                    .arg(s.row)
+                    .arg(s.col)
+                    .arg(s.rows)
+                    .arg(s.cols)
+                    .arg(s.toSheet)
+                    .arg(s.toRow)
+                    .arg(s.toCol)
+                    .arg(s.pick);
+    }
     text += QStringLiteral("then: %1\n").arg(again.why);
     return text;
 }

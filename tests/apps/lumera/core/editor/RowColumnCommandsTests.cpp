@@ -426,3 +426,53 @@ TEST(RowColumnCommands, ANameThatLosesAReferenceReadsRefAtOnceAndAfterSaving) {
     EXPECT_EQ(f.shown("B2", 1), u"21");
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
 }
+
+// An array formula's range is its cell's own and moves as a range reference
+// does: rows or columns inserted inside it widen it, deleted ones narrow it,
+// an edit before it carries it along; each undo gives it back exactly, and
+// its cells show what a fresh calculation shows.
+TEST(RowColumnCommands, AnArrayFormulasRangeMovesAsARangeAndUndoGivesItBack) {
+    Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), 10, 6);
+    for (int r = 0; r < 3; ++r)
+        data.cellPtr(r, 0)->setValue(QString::number(r + 1));
+    // As a file gives it: the formula with its range, the range's cells marked.
+    data.cellPtr(0, 2)->setFormula(QStringLiteral("A1:A3*10"));
+    data.cellPtr(0, 2)->setArrayRange(3, 1);
+    for (int r = 1; r < 3; ++r)
+        data.cellPtr(r, 2)->setSpillResult(true);
+    Editor f(LumeraDocument({data}));
+    EXPECT_EQ(f.shown("C3"), QStringLiteral("30"));
+    struct Case {
+        const char* select;
+        void (RowColumnCommands::*edit)();
+        const char* anchor;
+        int rows;
+        int columns;
+        const char* last; // the range's last cell and what it shows
+        const char* lastShown;
+    };
+    const Case cases[] = {
+        {"A2", &RowColumnCommands::insertRowAbove, "C1", 4, 1, "C4", "30"},    // inside: widened
+        {"A3", &RowColumnCommands::deleteSelectedRow, "C1", 3, 1, "C3", "30"}, // the old 2 goes
+        {"A1", &RowColumnCommands::insertRowAbove, "C2", 3, 1, "C4", "30"},    // above: carried down
+        {"A1", &RowColumnCommands::insertColumnLeft, "D2", 3, 1, "D4", "30"},  // before: carried right
+        {"A1", &RowColumnCommands::deleteSelectedRow, "D1", 3, 1, "D3", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        f.select(c.select);
+        (f.commands().*c.edit)();
+        EXPECT_TRUE(f.cell(c.anchor).isArrayFormula());
+        EXPECT_EQ(f.cell(c.anchor).arrayRows(), c.rows);
+        EXPECT_EQ(f.cell(c.anchor).arrayColumns(), c.columns);
+        EXPECT_EQ(f.shown(c.last), QString::fromUtf8(c.lastShown));
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QString::fromUtf8(c.anchor)));
+    }
+    while (f.undo.undo()) {
+    }
+    EXPECT_TRUE(f.cell("C1").isArrayFormula());
+    EXPECT_EQ(f.cell("C1").arrayRows(), 3);
+    EXPECT_EQ(f.cell("C1").formula(), QStringLiteral("A1:A3*10"));
+    EXPECT_EQ(f.shown("C2"), QStringLiteral("20"));
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+}

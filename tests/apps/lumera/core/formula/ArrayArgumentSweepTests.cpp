@@ -51,7 +51,7 @@ public:
             }
         }
         // Fetched again: making cells may move the others.
-        cell(row, 5)->setArrayFormula(true);
+        cell(row, 5)->setArrayRange(3, 3);
     }
     bool full() const { return m_next + 4 >= m_rows; }
     // Sheets Jan, Feb and Mar after Sheet1, each with 1..9 in A1:C3, and the

@@ -39,7 +39,7 @@ public:
         Cell* origin = cell(ref);
         origin->setValue(QString::fromUtf8(formula));
         origin->setComputedValue(QStringLiteral("99"));
-        origin->setArrayFormula(true);
+        origin->setArrayRange(rows, cols);
         return *this;
     }
     void recalculate() { WorkbookRecalc::recalculateAll(m_doc); }

@@ -463,6 +463,43 @@ TEST(WorkbookInterop, ArrayFormulasFillCellsTheirFileLeavesOut) {
     }
 }
 
+// An array formula's range is its own: spills ending beside it (D1's,
+// reaching the cell right of its first) and below it (A5's, ending under its
+// last cell) never join it, calculated twice, saved to XLSX and ODS and read
+// back.
+TEST(WorkbookInterop, AnArrayFormulaBesideSpillsKeepsItsRange) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "1") + c("D1", "_xlfn.SEQUENCE(3)", "1") +
+            "</row><row r=\"2\">" + c("A2", nullptr, "2") + arrayCell("C2", "C2:C4", "A1:A3*10", "10") +
+            "</row><row r=\"3\">" + c("A3", nullptr, "3") + c("C3", nullptr, "20") + "</row><row r=\"4\">" +
+            c("C4", nullptr, "30") + "</row><row r=\"5\">" + c("A5", "_xlfn.TRANSPOSE(A1:A3)", "1") +
+            "</row></sheetData>");
+    const auto expectRanges = [](const LumeraDocument& doc) {
+        const Cell& array = doc.sheets[0].cellAt(1, 2);
+        EXPECT_TRUE(array.isArrayFormula());
+        EXPECT_EQ(std::pair(array.arrayRows(), array.arrayColumns()), std::pair(3, 1));
+        for (const auto& [cell, value] : {std::pair{"C2", "10"}, {"C3", "20"}, {"C4", "30"}, {"D1", "1"},
+                                          {"D2", "2"}, {"D3", "3"}, {"A5", "1"}, {"C5", "3"}}) {
+            SCOPED_TRACE(cell);
+            EXPECT_EQ(shown(doc, 0, cell), value);
+        }
+    };
+    LumeraDocument doc = fromXlsx(f.build());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        WorkbookRecalc::recalculateAll(doc);
+        expectRanges(doc);
+    }
+    const QByteArray xlsx = xlsxOf(doc);
+    EXPECT_EQ(arrayAreas(xlsx), (QStringList{"D1:D3", "C2:C4", "A5:C5"}));
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
+        expectRanges(again);
+        WorkbookRecalc::recalculateAll(again);
+        expectRanges(again);
+        EXPECT_EQ(arrayAreas(xlsxOf(again)), (QStringList{"D1:D3", "C2:C4", "A5:C5"}));
+    }
+}
+
 // A report sheet headed by spilling formulas of many functions and sizes,
 // each reaching past the sheet's last typed row: an ODS save writes every
 // row and column a spill fills, and the spills come back whole in Lumera,
