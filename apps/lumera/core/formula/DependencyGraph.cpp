@@ -923,9 +923,9 @@ QList<Key> DependencyGraph::readersOf(const Area& area) const {
     ensureReaders();
     QList<Key> out;
     m_cellDependents.forEachIn(area.left, area.top, area.right, area.bottom, [&](int, int, const Readers& readers) {
-        forEachReader(readers, [&](Key k) { out.append(k); });
+        forEachReader(m_moreReaders, readers, [&](Key k) { out.append(k); });
     });
-    forAreasMeeting(area, [&](int id) { out += m_areas[size_t(id)].users; });
+    forAreasMeeting(area, [&](int id) { forEachUser(m_areas[size_t(id)], [&](Key k) { out.append(k); }); });
     sortUnique(out);
     return out;
 }
