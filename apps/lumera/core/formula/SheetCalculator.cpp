@@ -1073,11 +1073,29 @@ bool SheetCalculator::settleMove() {
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
     for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
         const QList<Key> reach = m_graph.reachableFrom(roots);
+        // An array marked circular kept its claim (markCircular): what read
+        // that area is in reach. It is evaluated again without it, as a fresh
+        // calculation finds it, so that whether it is on a cycle follows from
+        // the cells as they are now, not from what it spilled before; the
+        // arrays it kept out of that area try again.
+        QList<Key> keptOut;
+        if (round == 0 && !m_circular.isEmpty() && m_graph.hasClaims()) {
+            for (Key k : reach) {
+                const auto claim = m_circular.contains(k) ? m_graph.claim(k) : std::nullopt;
+                if (!claim)
+                    continue;
+                for (Key other : m_graph.claimsMeeting(*claim))
+                    if (other != k)
+                        keptOut.append(other);
+                m_graph.removeClaim(k);
+            }
+        }
         QSet<Key> known = m_circular;
         for (Key k : reach)
             known.remove(k);
         const DependencyGraph::Order order = m_graph.evaluationOrder(reach, known, byLevel());
         roots = evaluate(order);
+        roots += keptOut;
     }
 }
 
@@ -1345,9 +1363,11 @@ void SheetCalculator::setComputed(ResultWriter& writer, Key k, const FormulaValu
         noteChanged(k);
 }
 
+// An array keeps its claim while it is circular: what reads the area it
+// spilled into still reads it, so a cycle through that area stays one rather
+// than coming and going with the spill, round after round.
 void SheetCalculator::markCircular(ResultWriter& writer, Key k) {
     clearSpill(k);
-    m_graph.removeClaim(k);
     m_circular.insert(k);
     setComputed(writer, k, FormulaError(FormulaError::CircularReference));
 }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <vector>
@@ -719,6 +720,31 @@ inline std::vector<Step> shrink(quint32 seed, std::vector<Step> steps, const Out
     return steps;
 }
 
+// A step as the list of sequences that once failed writes it.
+inline QString stepLiteral(const Step& s) {
+    static const char* ops[] = {
+        "TypeValue", "TypeFormula", "Clear", "ClearAll", "CopyPaste", "CutPaste", "PasteValues", "PasteFormulas",
+        "PasteFormats", "FillDown", "FillRight", "AutoSum", "InsertRows", "DeleteRows", "InsertColumns",
+        "DeleteColumns", "SortAscending", "SortDescending", "SortByTwoKeys", "Filter", "RemoveDuplicates",
+        "Subtotals", "TextToColumns", "ReplaceAll", "AddSheet", "RenameSheet", "DeleteSheet", "DuplicateSheet",
+        "MoveSheet", "AddName", "EditName", "RenameName", "DeleteName", "Merge", "Bold", "NumberFormat",
+        "ConditionalRule", "RemoveRules", "ValidationRule", "GoalSeek", "Macro", "Undo", "Redo",
+    };
+    static_assert(std::size(ops) == size_t(Op::Redo) + 1);
+    return QStringLiteral("{.op = Op::%1, .sheet = %2, .row = %3, .col = %4, .rows = %5, .cols = %6, .toSheet = %7, "
+                          ".toRow = %8, .toCol = %9, .pick = %10}")
+        .arg(QString::fromUtf8(ops[int(s.op)]))
+        .arg(s.sheet)
+        .arg(s.row)
+        .arg(s.col)
+        .arg(s.rows)
+        .arg(s.cols)
+        .arg(s.toSheet)
+        .arg(s.toRow)
+        .arg(s.toCol)
+        .arg(s.pick);
+}
+
 // A failing walk told for a person: the seed, why, and the shortest steps.
 inline QString report(quint32 seed, const std::vector<Step>& steps, const Outcome& failed) {
     const std::vector<Step> shortest = shrink(seed, steps, failed);
@@ -731,7 +757,9 @@ inline QString report(quint32 seed, const std::vector<Step>& steps, const Outcom
                        .arg(shortest.size());
     for (qsizetype i = 0; i < again.said.size(); ++i)
         text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(again.said[i]);
-    text += QStringLiteral("then: %1\n").arg(again.why);
+    text += QStringLiteral("then: %1\nas steps:\n").arg(again.why);
+    for (const Step& step : shortest)
+        text += QStringLiteral("  %1,\n").arg(stepLiteral(step));
     return text;
 }
 

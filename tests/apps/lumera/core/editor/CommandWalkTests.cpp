@@ -34,6 +34,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
     struct Case {
         const char* what;
         std::vector<Step> steps;
+        quint32 seed = 1; // the workbook's
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -56,10 +57,35 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::MoveSheet, .sheet = 2, .toSheet = 4},
           {.op = Op::DeleteSheet, .sheet = 1},
           {.op = Op::InsertRows, .sheet = 3, .row = 6, .col = 1}}},
+        {"a sort of its own sheet's cells pasted where it spills over them: circular, as a fresh calculation finds",
+         {{.op = Op::MoveSheet, .sheet = 0, .toSheet = 4},
+          {.op = Op::AddSheet},
+          {.op = Op::DeleteSheet, .sheet = 7},
+          {.op = Op::DeleteSheet, .sheet = 6},
+          {.op = Op::MoveSheet, .sheet = 2, .toSheet = 3},
+          {.op = Op::SortDescending, .sheet = 6, .row = 2, .col = 2},
+          {.op = Op::SortAscending, .sheet = 6, .row = 1, .col = 2},
+          {.op = Op::DuplicateSheet, .sheet = 0},
+          {.op = Op::DuplicateSheet, .sheet = 5},
+          {.op = Op::DuplicateSheet, .sheet = 5},
+          {.op = Op::InsertColumns, .sheet = 2, .row = 6, .col = 0, .rows = 3},
+          {.op = Op::MoveSheet, .sheet = 1, .toSheet = 7},
+          {.op = Op::DeleteRows, .sheet = 6, .row = 0, .col = 2},
+          {.op = Op::SortAscending, .sheet = 1, .row = 4, .col = 1},
+          {.op = Op::PasteFormulas, .sheet = 1, .row = 3, .col = 1, .toSheet = 3, .toRow = 7, .toCol = 4}},
+         199},
+        {"a sort typed on another sheet spills over what it reads once that sheet takes the name it reads",
+         {{.op = Op::DeleteSheet, .sheet = 2},
+          {.op = Op::DeleteSheet, .sheet = 7},
+          {.op = Op::MoveSheet, .sheet = 6, .toSheet = 5},
+          {.op = Op::DeleteSheet, .sheet = 4},
+          {.op = Op::TypeFormula, .sheet = 0, .row = 0, .col = 1, .pick = 143},
+          {.op = Op::RenameSheet, .sheet = 0, .pick = 504}},
+         594},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(1, c.steps);
+        const walk::Outcome outcome = walk::play(c.seed, c.steps);
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
