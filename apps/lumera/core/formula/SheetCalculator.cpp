@@ -883,6 +883,12 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
         if (hasFormulaText(cell)) {
             roots.append(k);
             m_computedReads.remove(k);
+            // What its former formula spilled is no part of this one: its
+            // cells are blank and read nothing back until it spills anew.
+            if (m_graph.claim(k)) {
+                clearSpill(k);
+                m_graph.removeClaim(k);
+            }
             if (cell.isArrayFormula())
                 m_arrays.noteHeld(m_cells, DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
@@ -1119,6 +1125,9 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         QList<Key> formerReaders;
         if (before)
             formerReaders = m_graph.dependents(k);
+        // A circular array keeps its claim but lets go of its cells, which
+        // the arrays it kept out may take.
+        const bool released = !result && m_spills.spills(k);
         if (!result) {
             markCircular(writer, k);
         } else {
@@ -1126,7 +1135,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             writeResult(writer, k, *result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
-        if (after != before || m_graph.isBlockedClaim(k) != wasBlocked) {
+        if (after != before || m_graph.isBlockedClaim(k) != wasBlocked || released) {
             // The readers of the area, former and new, read it again; the
             // array itself only when it reads its own area (a reader then).
             changed += m_graph.dependents(k);
