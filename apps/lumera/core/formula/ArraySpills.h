@@ -40,6 +40,11 @@ public:
     void setBudget(InputBudget* budget) { m_budget = budget; }
 
     bool isEmpty() const { return m_areas.isEmpty(); }
+    // Whether the results of the formula at `origin` cover cells past it.
+    bool spills(Key origin) const {
+        const auto it = m_areas.constFind(origin);
+        return it != m_areas.cend() && it->has_value();
+    }
     void clear();
     // Whether `array` fits the cells the results may still fill.
     bool withinBudget(const FormulaArray& array) const;

@@ -892,6 +892,12 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
         if (hasFormulaText(cell)) {
             roots.append(k);
             m_computedReads.remove(k);
+            // What its former formula spilled is no part of this one: its
+            // cells are blank and read nothing back until it spills anew.
+            if (m_graph.claim(k)) {
+                clearSpill(k);
+                m_graph.removeClaim(k);
+            }
             if (cell.isArrayFormula())
                 m_arrays.noteHeld(m_cells, DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());
@@ -1082,11 +1088,29 @@ bool SheetCalculator::settleMove() {
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
     for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
         const QList<Key> reach = m_graph.reachableFrom(roots);
+        // An array marked circular kept its claim (markCircular): what read
+        // that area is in reach. It is evaluated again without it, as a fresh
+        // calculation finds it, so that whether it is on a cycle follows from
+        // the cells as they are now, not from what it spilled before; the
+        // arrays it kept out of that area try again.
+        QList<Key> keptOut;
+        if (round == 0 && !m_circular.isEmpty() && m_graph.hasClaims()) {
+            for (Key k : reach) {
+                const auto claim = m_circular.contains(k) ? m_graph.claim(k) : std::nullopt;
+                if (!claim)
+                    continue;
+                for (Key other : m_graph.claimsMeeting(*claim))
+                    if (other != k)
+                        keptOut.append(other);
+                m_graph.removeClaim(k);
+            }
+        }
         QSet<Key> known = m_circular;
         for (Key k : reach)
             known.remove(k);
         const DependencyGraph::Order order = m_graph.evaluationOrder(reach, known, byLevel());
         roots = evaluate(order);
+        roots += keptOut;
     }
 }
 
@@ -1110,6 +1134,9 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         QList<Key> formerReaders;
         if (before)
             formerReaders = m_graph.dependents(k);
+        // A circular array keeps its claim but lets go of its cells, which
+        // the arrays it kept out may take.
+        const bool released = !result && m_spills.spills(k);
         if (!result) {
             markCircular(writer, k);
         } else {
@@ -1117,7 +1144,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             writeResult(writer, k, *result);
         }
         const std::optional<DependencyGraph::Area> after = m_graph.claim(k);
-        if (after != before || m_graph.isBlockedClaim(k) != wasBlocked) {
+        if (after != before || m_graph.isBlockedClaim(k) != wasBlocked || released) {
             // The readers of the area, former and new, read it again; the
             // array itself only when it reads its own area (a reader then).
             changed += m_graph.dependents(k);
@@ -1354,9 +1381,11 @@ void SheetCalculator::setComputed(ResultWriter& writer, Key k, const FormulaValu
         noteChanged(k);
 }
 
+// An array keeps its claim while it is circular: what reads the area it
+// spilled into still reads it, so a cycle through that area stays one rather
+// than coming and going with the spill, round after round.
 void SheetCalculator::markCircular(ResultWriter& writer, Key k) {
     clearSpill(k);
-    m_graph.removeClaim(k);
     m_circular.insert(k);
     setComputed(writer, k, FormulaError(FormulaError::CircularReference));
 }

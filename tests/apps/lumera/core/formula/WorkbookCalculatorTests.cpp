@@ -605,3 +605,76 @@ TEST(WorkbookCalculator, SheetMostlyChangedElsewhereIsRecalculatedWhole) {
     calculator.recalculate(doc, 2, {CellRef{0, 0, {}}});
     EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), QString::number(2 * kRows));
 }
+
+namespace {
+
+// Every cell's shown text, sheet by sheet in the order given.
+QStringList shownCells(const LumeraDocument& d, const QList<int>& order) {
+    QStringList out;
+    for (int s : order) {
+        const Sheet& sheet = d.sheets[s];
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            for (int c = 0; c < sheet.columnCount(); ++c)
+                if (const QString shown = sheet.cellAt(r, c).displayValue(); !shown.isEmpty())
+                    out << QStringLiteral("%1!%2,%3 %4").arg(sheet.name).arg(r).arg(c).arg(shown);
+    }
+    return out;
+}
+
+// What a fresh calculation of a copy shows, the sheets in their order and
+// reversed, against what the calculator shows after its requests.
+void expectFresh(const LumeraDocument& shown) {
+    QList<int> order;
+    for (int s = 0; s < shown.sheets.size(); ++s)
+        order.append(s);
+    LumeraDocument fresh = shown;
+    WorkbookCalculator().recalculateAll(fresh);
+    EXPECT_EQ(shownCells(shown, order), shownCells(fresh, order));
+    LumeraDocument reversed = shown;
+    std::reverse(reversed.sheets.begin(), reversed.sheets.end());
+    WorkbookCalculator().recalculateAll(reversed);
+    QList<int> back(order.crbegin(), order.crend());
+    EXPECT_EQ(shownCells(shown, order), shownCells(reversed, back));
+}
+
+} // namespace
+
+// An array whose result would spill over cells it reads is on a cycle: it
+// shows #CIRC! with nothing spilled, and so does what reads that area, after a
+// commit as after a fresh calculation (in any sheet order), whatever it spilled
+// before. A value in the area keeps it out (#SPILL!); a spill that misses what
+// it reads is no cycle.
+TEST(WorkbookCalculator, AnArraySpillingOverWhatItReadsIsCircularHoweverItCameThere) {
+    Book b;
+    b.set(0, "B2", "1").set(0, "B3", "2").set(0, "C1", "5").set(0, "C2", "6");
+    b.set(1, "A1", "=SUM(One!A4:C4)");
+    b.m_calc.recalculateAll(b.m_doc);
+    struct Step {
+        const char* cell;
+        const char* text;
+        std::vector<std::pair<const char*, const char*>> shown; // on One
+        const char* reader = nullptr; // Two!A1, reading the row A4 spills into
+    } steps[] = {
+        {"A4", "=TRANSPOSE(B2:B4)", {{"A4", "#CIRC!"}, {"B4", ""}, {"C4", ""}}, "#CIRC!"},
+        {"B4", "7", {{"A4", "#SPILL!"}, {"B4", "7"}}},
+        {"B4", "", {{"A4", "#CIRC!"}, {"B4", ""}}},
+        {"A4", "=TRANSPOSE(B1:B3)", {{"A4", "0"}, {"B4", "1"}, {"C4", "2"}}, "3"},
+        // D1 spills over D2, which C3 reads, and D1 reads C3.
+        {"D1", "=FILTER(C1:C3,C1:C3>0)", {{"D1", "5"}, {"D2", "6"}}},
+        {"C3", "=D2", {{"C3", "#CIRC!"}, {"D1", "#CIRC!"}, {"D2", ""}}},
+        // One element left: the spill no longer reaches D2, so no cycle.
+        {"C2", "", {{"C3", "0"}, {"D1", "5"}, {"D2", ""}}},
+        {"C2", "6", {{"C3", "#CIRC!"}, {"D1", "#CIRC!"}}},
+        {"C3", "", {{"D1", "5"}, {"D2", "6"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QStringLiteral("%1 := %2").arg(step.cell, step.text).toStdString());
+        b.commit(0, {{step.cell, step.text}});
+        for (const auto& [cell, text] : step.shown)
+            EXPECT_EQ(b.shown(0, cell), text) << cell;
+        if (step.reader) {
+            EXPECT_EQ(b.shown(1, "A1"), step.reader);
+        }
+        expectFresh(b.m_doc);
+    }
+}
