@@ -642,8 +642,8 @@ void expectFresh(const LumeraDocument& shown) {
 // An array whose result would spill over cells it reads is on a cycle: it
 // shows #CIRC! with nothing spilled, and so does what reads that area, after a
 // commit as after a fresh calculation (in any sheet order), whatever it spilled
-// before. A value in the area keeps it out (#SPILL!); a spill that misses what
-// it reads is no cycle.
+// before, and while a value stands in the cells it reads there; a spill that
+// misses what it reads is no cycle.
 TEST(WorkbookCalculator, AnArraySpillingOverWhatItReadsIsCircularHoweverItCameThere) {
     Book b;
     b.set(0, "B2", "1").set(0, "B3", "2").set(0, "C1", "5").set(0, "C2", "6");
@@ -656,7 +656,7 @@ TEST(WorkbookCalculator, AnArraySpillingOverWhatItReadsIsCircularHoweverItCameTh
         const char* reader = nullptr; // Two!A1, reading the row A4 spills into
     } steps[] = {
         {"A4", "=TRANSPOSE(B2:B4)", {{"A4", "#CIRC!"}, {"B4", ""}, {"C4", ""}}, "#CIRC!"},
-        {"B4", "7", {{"A4", "#SPILL!"}, {"B4", "7"}}},
+        {"B4", "7", {{"A4", "#CIRC!"}, {"B4", "7"}}},
         {"B4", "", {{"A4", "#CIRC!"}, {"B4", ""}}},
         {"A4", "=TRANSPOSE(B1:B3)", {{"A4", "0"}, {"B4", "1"}, {"C4", "2"}}, "3"},
         // D1 spills over D2, which C3 reads, and D1 reads C3.
