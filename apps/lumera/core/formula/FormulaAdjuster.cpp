@@ -23,6 +23,15 @@ FormulaAdjuster::FormulaAdjuster(const QString& formula) : m_text(formula) {
     };
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
+        if (t.kind == Token::Kind::FunctionName && (i + 1 == tokens.size() || tokens[i + 1].kind != Token::Kind::LParen)) {
+            // The tokenizer reads "Sheet!Name" as the name "Sheet!NAME".
+            const qsizetype bang = t.text.lastIndexOf(u'!');
+            if (bang > 0) {
+                const qsizetype written = body.mid(t.begin, t.end - t.begin).lastIndexOf(u'!');
+                m_names.append({t.begin + m_bodyStart, t.begin + written + 1 + m_bodyStart, t.text.left(bang)});
+            }
+            continue;
+        }
         if (!t.isReference())
             continue;
         Span span;
@@ -107,9 +116,11 @@ QList<FormulaAdjuster::Reference> FormulaAdjuster::references() const {
 QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
     if (m_spans.isEmpty())
         return m_text;
-    QString out;
-    out.reserve(m_text.size() + 8);
-    qsizetype copied = 0;
+    return applied(edits(rewriter));
+}
+
+QList<FormulaAdjuster::Edit> FormulaAdjuster::edits(const Rewriter& rewriter) const {
+    QList<Edit> out;
     for (const Span& span : m_spans) {
         const std::optional<Reference> next = rewriter(span.ref);
         // A range of sheets written on both corners is written anew whole.
@@ -118,21 +129,34 @@ QString FormulaAdjuster::rewritten(const Rewriter& rewriter) const {
         if (sameSheets && next->start == span.ref.start && next->end == span.ref.end &&
             next->isRange == span.ref.isRange)
             continue;
-        out += QStringView(m_text).mid(copied, span.begin - copied);
-        copied = span.end;
+        Edit edit{span.begin, span.end, {}};
         if (!next) {
-            out += QStringLiteral("#REF!");
+            edit.text = QStringLiteral("#REF!");
+            out.append(std::move(edit));
             continue;
         }
         if (sameSheets)
-            out += QStringView(m_text).mid(span.begin, span.sheetEnd - span.begin);
+            edit.text += QStringView(m_text).mid(span.begin, span.sheetEnd - span.begin);
         else if (!next->lastSheet.isEmpty())
-            out += quotedSheetSpan(next->sheet, next->lastSheet) + u'!';
+            edit.text += quotedSheetSpan(next->sheet, next->lastSheet) + u'!';
         else if (!next->sheet.isEmpty())
-            out += quotedSheetName(next->sheet) + u'!';
-        out += cornerText(next->start, *next);
+            edit.text += quotedSheetName(next->sheet) + u'!';
+        edit.text += cornerText(next->start, *next);
         if (next->isRange)
-            out += u':' + cornerText(next->end, *next);
+            edit.text += u':' + cornerText(next->end, *next);
+        out.append(std::move(edit));
+    }
+    return out;
+}
+
+QString FormulaAdjuster::applied(const QList<Edit>& edits) const {
+    QString out;
+    out.reserve(m_text.size() + 8);
+    qsizetype copied = 0;
+    for (const Edit& edit : edits) {
+        out += QStringView(m_text).mid(copied, edit.begin - copied);
+        out += edit.text;
+        copied = edit.end;
     }
     out += QStringView(m_text).mid(copied);
     return out;
@@ -346,7 +370,7 @@ std::optional<QString> FormulaAdjuster::withSheetRenamed(const QString& from, co
     const auto named = [&](const QString& sheet) {
         return !sheet.isEmpty() && sheet.compare(from, Qt::CaseInsensitive) == 0;
     };
-    const QString out = rewritten([&](const Reference& ref) -> std::optional<Reference> {
+    QList<Edit> out = edits([&](const Reference& ref) -> std::optional<Reference> {
         if (!named(ref.sheet) && !named(ref.lastSheet))
             return ref;
         changed = true;
@@ -357,9 +381,19 @@ std::optional<QString> FormulaAdjuster::withSheetRenamed(const QString& from, co
             renamed.lastSheet = to;
         return renamed;
     });
+    // A name in the sheet's scope keeps naming it.
+    const qsizetype references = out.size();
+    for (const QualifiedName& name : m_names) {
+        if (named(name.sheet)) {
+            out.append({name.begin, name.sheetEnd, quotedSheetName(to) + u'!'});
+            changed = true;
+        }
+    }
     if (!changed)
         return std::nullopt;
-    return out;
+    if (out.size() > references)
+        std::sort(out.begin(), out.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    return applied(out);
 }
 
 void FormulaAdjuster::renameSheetReferences(const QString& from, const QString& to, QList<Sheet>& sheets) {

@@ -93,8 +93,8 @@ public:
     static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets,
                                                 const QList<Sheet>& before = {});
 
-    // The references qualified by `from` (any case, quoted or not) name `to`
-    // instead, quoted as needed; none when the formula names no such reference.
+    // The references and names qualified by `from` (any case, quoted or not)
+    // name `to` instead, quoted as needed; none when the formula names none.
     std::optional<QString> withSheetRenamed(const QString& from, const QString& to) const;
     // Runs withSheetRenamed over every formula of the sheets (their cells' and
     // their rules'); results stay.
@@ -117,6 +117,22 @@ private:
         bool bothQualified = false; // a range of sheets written "'Jan 1'!B5:'Mar 1'!B5"
     };
 
+    // A name in a sheet's scope as written ("Summary!Local", "'My Sheet'!Local").
+    struct QualifiedName {
+        qsizetype begin = 0;
+        qsizetype sheetEnd = 0; // after the "!"
+        QString sheet;
+    };
+    // One piece of the text replaced.
+    struct Edit {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QString text;
+    };
+    // The references' rewrites as edits, in the order they stand.
+    QList<Edit> edits(const Rewriter& rewriter) const;
+    QString applied(const QList<Edit>& edits) const;
+
     static QString cornerText(const Corner& c, const Reference& ref);
     // cornerText's characters into `out` (room for 16); returns their count.
     static qsizetype writeCorner(const Corner& c, const Reference& ref, char16_t* out);
@@ -127,4 +143,5 @@ private:
     QString m_text;
     qsizetype m_bodyStart = 0; // after a leading "="
     QList<Span> m_spans;
+    QList<QualifiedName> m_names;
 };

@@ -784,6 +784,12 @@ void SheetCalculator::dropSpillsOf(const QList<Key>& cells) {
         cellAt(it.key()) = it.value();
 }
 
+bool SheetCalculator::spilledOver(Key k) const {
+    const QList<Key> covering = m_graph.claimsCovering(k);
+    return std::any_of(covering.cbegin(), covering.cend(),
+                       [&](Key origin) { return !m_graph.isBlockedClaim(origin) && m_spills.spills(origin); });
+}
+
 bool SheetCalculator::readsDifferently(const Cell& before, const Cell& after) {
     if (before.hasFormula() != after.hasFormula() || before.isArrayFormula() != after.isArrayFormula() ||
         before.arrayRows() != after.arrayRows() || before.arrayColumns() != after.arrayColumns() ||
@@ -847,7 +853,7 @@ bool SheetCalculator::follow(const QList<Key>& cells) {
     }
     for (Key k : std::as_const(putBack)) {
         Cell& put = cellAt(k);
-        put.setSpillResult(false);
+        put.setSpillResult(spilledOver(k));
         put.clearComputedValue();
     }
     m_memo.clear();
@@ -912,7 +918,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
             // A spill's cell put back blank (an undo, a trial undone) belongs
             // to the formula covering it, which writes it again.
             if (plain.isSpillResult() && plain.kind() == Cell::Kind::Empty) {
-                plain.setSpillResult(false);
+                plain.setSpillResult(spilledOver(k));
                 plain.clearComputedValue();
             } else {
                 plain.setResult(plain.content());

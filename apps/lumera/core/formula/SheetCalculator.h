@@ -102,6 +102,10 @@ public:
     // formula put back reads its range from the marks the write left, never
     // from those of a formula it replaced.
     void dropSpillsOf(const QList<DependencyGraph::Key>& cells);
+    // Whether a spilled array's results still cover the cell: a blank put
+    // back there stays marked as its cell until that array writes it again,
+    // so no other array evaluated before it takes the cell.
+    bool spilledOver(DependencyGraph::Key cell) const;
     // Replaces one cell (growing the grid to reach it); recalculate() it next.
     void setCell(int row, int col, const Cell& cell);
 

@@ -536,3 +536,32 @@ TEST(CommandRecalculation, ASpillGrowingIntoTheSpillItReadsIsACycleInEitherOrder
         }
     }
 }
+
+// A cell of a spill cleared (or put back blank) stays that spill's until it
+// writes the cell again: a later spill kept out by it, evaluated first, does
+// not take it, by whichever command and in either place of the two.
+TEST(CommandRecalculation, ACellClearedInsideASpillStaysItsWhateverIsEvaluatedFirst) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "clear all" : "clear contents");
+        Sheet s = LumeraDocument::newSheet(QStringLiteral("S"), 12, 8);
+        EditorFixture f(LumeraDocument({s}));
+        f.editor.values().setCellValue(addressOf("E3"), QStringLiteral("=SEQUENCE(5)"));
+        f.editor.values().setCellValue(addressOf("D6"), QStringLiteral("=SEQUENCE(1,3)"));
+        ASSERT_EQ(f.sheet().cellAt(5, 3).displayValue(), "#SPILL!");
+        {
+            auto action = f.state().action();
+            f.state().selection.selectedCell = addressOf("E6");
+            f.state().selection.selectionEnd = OptionalAddress(addressOf("F6"));
+        }
+        if (all)
+            f.editor.formats().clearAll();
+        else
+            f.editor.values().clearContents();
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("cleared")));
+        EXPECT_EQ(f.sheet().cellAt(5, 3).displayValue(), "#SPILL!");
+        EXPECT_EQ(f.sheet().cellAt(5, 4).displayValue(), "4");
+        EXPECT_EQ(f.sheet().cellAt(5, 5).displayValue(), "");
+        f.undo.undo();
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
+    }
+}

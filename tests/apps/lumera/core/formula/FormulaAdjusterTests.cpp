@@ -65,6 +65,23 @@ TEST(FormulaAdjuster, QuotesSheetNamesThatNeedIt) {
               "='2020Q1'!A1*2");
 }
 
+// A name in a sheet's scope ("Summary!Local") keeps naming that sheet when
+// it is renamed, as its references do; texts and other sheets' names stay.
+TEST(FormulaAdjuster, NamesInARenamedSheetsScopeFollowIt) {
+    const char* cases[][3] = {
+        {"=Summary!Local+Pick", "List2", "=List2!Local+Pick"},
+        {"='Summary'!Local*2+summary!A1", "My Sheet", "='My Sheet'!Local*2+'My Sheet'!A1"},
+        {"=SUM(Summary!Local,\"Summary!Local\",Other!Local)", "S2", "=SUM('S2'!Local,\"Summary!Local\",Other!Local)"},
+        {"=SummaryX!Local+Local", "List2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        const std::optional<QString> renamed =
+            FormulaAdjuster(QString::fromUtf8(c[0])).withSheetRenamed("Summary", QString::fromUtf8(c[1]));
+        EXPECT_EQ(renamed.value_or(QString()), QString::fromUtf8(c[2]));
+    }
+}
+
 TEST(FormulaAdjuster, RewritesThroughACallback) {
     const FormulaAdjuster adjuster(QStringLiteral("=A1+Data!B2:C3"));
     const QString out = adjuster.rewritten([](const FormulaAdjuster::Reference& r) {
