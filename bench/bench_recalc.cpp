@@ -513,6 +513,43 @@ void BM_RecalcManyArrayFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcManyArrayFormulas)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Spills that meet on a large sheet: each of `collisions` column spills
+// (E, =SEQUENCE(3)) is met by a row spill one row down (D, =SEQUENCE(1,3)),
+// which it keeps out; a COUNT over the columns they share heads a chain of
+// `rows` formulas, so whether one reads the other's cells is asked of a
+// large graph at each meeting.
+void BM_RecalcCollidingSpills(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const int collisions = int(state.range(1));
+    Sheet sheet(QStringLiteral("Spills"), rows, 8);
+    sheet.cellPtr(0, 6)->setFormula(QStringLiteral("COUNT(D:F)"));
+    for (int r = 0; r < rows; ++r)
+        sheet.cellPtr(r, 7)->setFormula(r == 0 ? QStringLiteral("G1+1") : QStringLiteral("H%1+1").arg(r));
+    for (int i = 0; i < collisions; ++i) {
+        const int top = 4 * i;
+        sheet.cellPtr(top, 4)->setFormula(QStringLiteral("SEQUENCE(3)"));
+        sheet.cellPtr(top + 1, 3)->setFormula(QStringLiteral("SEQUENCE(1,3)"));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<LumeraDocument>(QList<Sheet>{sheet});
+        state.ResumeTiming();
+        WorkbookRecalc::recalculateAll(*doc);
+        state.PauseTiming();
+        const Sheet& done = doc->sheets[0];
+        // Each column spill three numbers, each row spill kept out.
+        const QString sum = QString::number(3 * collisions);
+        if (done.cellAt(0, 6).displayValue() != sum || done.cellAt(1, 3).displayValue() != u"#SPILL!" ||
+            done.cellAt(rows - 1, 7).displayValue() != QString::number(3 * collisions + rows)) {
+            state.SkipWithError("wrong result");
+            return;
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecalcCollidingSpills)->Args({100000, 100})->Args({100000, 1000})->Unit(benchmark::kMillisecond);
+
 // A workbook of many empty sheets: the calculator's memory grows with the
 // sheets, not with their pairs.
 void BM_RecalcManyEmptySheets(benchmark::State& state) {

@@ -930,6 +930,86 @@ QList<Key> DependencyGraph::readersOf(const Area& area) const {
     return out;
 }
 
+bool DependencyGraph::reads(Key formula, const Area& area) const {
+    const int target = slotOf(formula);
+    if (target < 0)
+        return false;
+    // Forward: the readers of the area and what reads them.
+    std::vector<char> seenForward(m_slots.size(), 0);
+    std::vector<char> seenAreas(m_areas.size(), 0);
+    std::vector<Key> forward;
+    bool found = false;
+    const auto visitForward = [&](Key k) {
+        const int id = slotOf(k);
+        if (id < 0 || seenForward[size_t(id)])
+            return;
+        seenForward[size_t(id)] = 1;
+        found = found || id == target;
+        forward.push_back(k);
+    };
+    for (Key k : readersOf(area))
+        visitForward(k);
+    if (found)
+        return true;
+    // Backward: what the formula reads, through cells, areas and claims.
+    std::vector<char> seenBackward(m_slots.size(), 0);
+    std::vector<int> backward{target};
+    seenBackward[size_t(target)] = 1;
+    const auto visitBackward = [&](int id) {
+        if (id >= 0 && !seenBackward[size_t(id)]) {
+            seenBackward[size_t(id)] = 1;
+            backward.push_back(id);
+        }
+    };
+    std::vector<int> inside;
+    // One node of the backward walk: true when it names a cell of the area.
+    const auto stepBackward = [&](int id) {
+        const Slot& slot = m_slots[size_t(id)];
+        bool hit = false;
+        forEachCell(slot, [&](Key p) {
+            if (hit || area.contains(colOf(p), rowOf(p))) {
+                hit = true;
+                return;
+            }
+            visitBackward(slotOf(p));
+            if (!m_claims.isEmpty())
+                for (Key origin : claimsCovering(p))
+                    if (!isBlockedClaim(origin))
+                        visitBackward(slotOf(origin));
+        });
+        if (hit)
+            return true;
+        for (int areaId : areasOf(slot)) {
+            const Area& named = m_areas[size_t(areaId)].area;
+            if (named.intersects(area))
+                return true;
+            inside.clear();
+            formulasIn(named, inside);
+            for (int in : inside)
+                visitBackward(in);
+            if (!m_claims.isEmpty())
+                forClaimsMeeting(named, [&](Key origin, const Area&) {
+                    if (!isBlockedClaim(origin))
+                        visitBackward(slotOf(origin));
+                });
+        }
+        return false;
+    };
+    size_t nextForward = 0;
+    while (true) {
+        // Either walk run out without meeting the other end: not read.
+        if (nextForward == forward.size() || backward.empty())
+            return false;
+        forEachDependent(forward[nextForward++], visitForward, &seenAreas);
+        if (found)
+            return true;
+        const int id = backward.back();
+        backward.pop_back();
+        if (stepBackward(id))
+            return true;
+    }
+}
+
 QList<Key> DependencyGraph::reachableFrom(const QList<Key>& starts) const {
     // Formula cells are marked by slot; only starts may be other cells.
     std::vector<char> seenSlot(m_slots.size(), 0);

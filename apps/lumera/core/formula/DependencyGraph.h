@@ -122,6 +122,11 @@ public:
     // The formula cells that name any cell of `area`, directly or through an
     // area they name, whether or not a claim covers it, sorted, each once.
     QList<Key> readersOf(const Area& area) const;
+    // Whether `formula` is reachableFrom(readersOf(area)): it names a cell of
+    // the area, directly or through other formulas and claims. Walks from
+    // both ends by turns, so it costs about the smaller of what the area
+    // feeds and what the formula reads.
+    bool reads(Key formula, const Area& area) const;
 
     // Rows or columns were inserted or deleted: the formula cells move with
     // them when `formulaCells` (the graph's own sheet was edited), and the

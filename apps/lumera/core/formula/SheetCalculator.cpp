@@ -1418,9 +1418,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     QSet<Key> displaced;
     // A spill reading another's area, directly or through other formulas,
     // that meets that area is a cycle, whichever of the two is evaluated first.
-    const auto reads = [&](Key reader, const DependencyGraph::Area& area) {
-        return m_graph.reachableFrom(m_graph.readersOf(area)).contains(reader);
-    };
+    const auto reads = [&](Key reader, const DependencyGraph::Area& area) { return m_graph.reads(reader, area); };
     ArraySpills::Fit fit = ArraySpills::Fit::Blocked;
     if (lastRow < kMaxRows && lastCol < kMaxColumns && m_spills.withinBudget(array)) {
         // A spill over cells it reads would read its own results: a cycle too,

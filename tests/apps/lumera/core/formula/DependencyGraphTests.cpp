@@ -463,3 +463,45 @@ TEST(DependencyGraph, AreasAnswerAsPlainListsThroughEdits) {
         }
     }
 }
+
+// Whether a formula reads an area, walked from both ends, answers as the reach
+// of the area's readers does: through cells, areas and claims, blocked claims
+// linking nothing, cycles included.
+TEST(DependencyGraph, ReadsAnswersAsTheReachOfTheAreasReaders) {
+    std::mt19937 random(118);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    constexpr int kCols = 8, kRows = 60;
+    const auto anyArea = [&] {
+        const int left = pick(kCols), top = pick(kRows);
+        return Area{left, top, std::min(kCols - 1, left + pick(3)), std::min(kRows - 1, top + pick(12))};
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        DependencyGraph g;
+        QList<Key> formulas;
+        for (int n = 0; n < 30 + 20 * round; ++n) {
+            const Key k = DependencyGraph::key(pick(kCols), pick(kRows));
+            QList<Key> cells;
+            QList<Area> areas;
+            for (int i = pick(3); i > 0; --i)
+                cells.append(DependencyGraph::key(pick(kCols), pick(kRows)));
+            for (int i = pick(2); i > 0; --i)
+                areas.append(anyArea());
+            g.setPrecedents(k, cells, areas);
+            formulas.append(k);
+            if (pick(4) == 0) {
+                const int c = DependencyGraph::colOf(k), r = DependencyGraph::rowOf(k);
+                g.setClaim(k, Area{c, r, std::min(kCols - 1, c + pick(3)), std::min(kRows - 1, r + pick(5))},
+                           pick(3) == 0);
+            }
+        }
+        for (int q = 0; q < 200; ++q) {
+            const Key k = formulas[pick(int(formulas.size()))];
+            const Area area = anyArea();
+            SCOPED_TRACE(QStringLiteral("%1,%2 reads %3,%4:%5,%6")
+                             .arg(DependencyGraph::colOf(k)).arg(DependencyGraph::rowOf(k))
+                             .arg(area.left).arg(area.top).arg(area.right).arg(area.bottom).toStdString());
+            ASSERT_EQ(g.reads(k, area), g.reachableFrom(g.readersOf(area)).contains(k));
+        }
+    }
+}
