@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <utility>
 
 namespace TextUnits {
 
@@ -213,10 +214,7 @@ private:
         const auto it = m_entries.constFind(text.constData());
         return it != m_entries.cend() && it->text.size() == text.size() ? &*it : nullptr;
     }
-    Entry* find(const QString& text) {
-        const auto it = m_entries.find(text.constData());
-        return it != m_entries.end() && it->text.size() == text.size() ? &*it : nullptr;
-    }
+    Entry* find(const QString& text) { return const_cast<Entry*>(std::as_const(*this).find(text)); }
 
     Entry& entry(const QString& text) {
         if (Entry* e = find(text))
