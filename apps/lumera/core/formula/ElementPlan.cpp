@@ -240,8 +240,17 @@ int ElementPlan::addRange(const CellRange& range) {
     if (held > 0) {
         const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
                              CellRef{range.right(), int(range.top() + held - 1), range.sheet()}};
-        step->fromNothing = held * cols - resolver.storedCells(read);
         step->whole = m_call->stableValues(read);
+        // A stable range's stored cells are counted once for every formula.
+        qint64 storedCells = 0;
+        if (step->whole)
+            storedCells = *resolver.rangeMemo()->findOrBuild<qint64>(
+                read, RangeMemo::Kind::StoredCells, {}, [&]() -> RangeMemo::Sized {
+                    return {std::make_shared<qint64>(resolver.storedCells(read)), qint64(sizeof(qint64))};
+                });
+        else
+            storedCells = resolver.storedCells(read);
+        step->fromNothing = held * cols - storedCells;
         if (step->whole && step->whole->size() != held * cols)
             return addScalar(FormulaError::InvalidReference);
     }
@@ -520,7 +529,7 @@ void ElementPlan::compute(Step& s, qsizetype firstRow, qsizetype rows, bool tail
                 int order;
                 // A blank is 0 beside a number, FALSE beside a logical value.
                 if ((ka == Number || ka == Empty) && (kb == Number || kb == Empty))
-                    order = x == y ? 0 : DecimalRounding::compare(x, y);
+                    order = DecimalRounding::compare(x, y);
                 else if ((ka == Bool || ka == Empty) && (kb == Bool || kb == Empty))
                     order = int(x) - int(y);
                 else if (ka == Text && kb == Text && (op == Op::Equal || op == Op::NotEqual))
