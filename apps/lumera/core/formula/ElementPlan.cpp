@@ -42,23 +42,13 @@ bool holds(Op op, int order) {
     }
 }
 
-// The unary signs and percent as the evaluator applies them to one value.
-FormulaValue signed_(bool minus, const FormulaValue& v) {
-    if (v.isError())
-        return v;
-    const auto n = v.asNumber();
-    if (!n || !std::isfinite(*n))
-        return FormulaError::InvalidValue;
-    return minus ? -*n : *n;
-}
-
-FormulaValue percent(const FormulaValue& v) {
-    if (v.isError())
-        return v;
-    const auto n = v.asNumber();
-    if (!n)
-        return FormulaError::InvalidValue;
-    return FormulaEvaluator::checked(*n / 100);
+// A sign or percent on one value, as the evaluator applies it: -x is what
+// -1*x gives and x% what x/100 gives, errors, texts, blanks and logical
+// values alike.
+FormulaValue signedOrPercent(bool percent, bool minus, const FormulaValue& v) {
+    if (percent)
+        return FormulaEvaluator::applyBinary(Op::Divide, v, FormulaValue(100.0));
+    return FormulaEvaluator::applyBinary(Op::Times, FormulaValue(minus ? -1.0 : 1.0), v);
 }
 
 bool isName(const FormulaNode& node) {
@@ -301,7 +291,7 @@ int ElementPlan::add(const FormulaNode& node, int depth) {
         const bool minus = node.op() == Op::Minus;
         Step& x = *m_steps[size_t(a)];
         if (x.isScalar())
-            return collapse(from, isPercent ? percent(x.scalar) : signed_(minus, x.scalar));
+            return collapse(from, signedOrPercent(isPercent, minus, x.scalar));
         auto step = std::make_unique<Step>();
         step->type = isPercent ? Step::Type::Percent : Step::Type::Unary;
         step->minus = minus;
@@ -416,27 +406,6 @@ void ElementPlan::compute(Step& s, qsizetype firstRow, qsizetype rows, bool tail
             return *from.values[size_t(i)];
         }
     };
-    const auto put = [&](qsizetype i, FormulaValue v) {
-        switch (v.type()) {
-        case FormulaValue::Type::Number:
-            kinds[i] = Number;
-            numbers[i] = v.numberValue();
-            break;
-        case FormulaValue::Type::Bool:
-            kinds[i] = Bool;
-            numbers[i] = v.boolValue() ? 1 : 0;
-            break;
-        case FormulaValue::Type::Empty:
-            kinds[i] = Empty;
-            numbers[i] = 0;
-            break;
-        default:
-            kinds[i] = v.isText() ? Text : Error;
-            numbers[i] = 0;
-            values[i] = keep(std::move(v));
-            break;
-        }
-    };
     const auto setFrom = [&](qsizetype i, const FormulaValue& v) {
         switch (v.type()) {
         case FormulaValue::Type::Number:
@@ -463,6 +432,10 @@ void ElementPlan::compute(Step& s, qsizetype firstRow, qsizetype rows, bool tail
             values[i] = &v;
             break;
         }
+    };
+    // A value made here: texts and errors are kept for the block.
+    const auto put = [&](qsizetype i, FormulaValue v) {
+        setFrom(i, v.isText() || v.isError() ? *keep(std::move(v)) : v);
     };
 
     switch (s.type) {
@@ -511,8 +484,7 @@ void ElementPlan::compute(Step& s, qsizetype firstRow, qsizetype rows, bool tail
                 kinds[i] = Number;
                 numbers[i] = x / 100;
             } else {
-                const FormulaValue v = valueOf(a, i);
-                put(i, isPercent ? percent(v) : signed_(s.minus, v));
+                put(i, signedOrPercent(isPercent, s.minus, valueOf(a, i)));
             }
         }
         return;

@@ -91,12 +91,23 @@ QString overEvaluatorArrays(const FakeCellResolver& cells, const QStringList& ex
     return FormulaValue(total.result()).description();
 }
 
+// How many numbers the evaluator's array of the expression holds, the tail's
+// once for each of its rows.
+QString numbersIn(const FakeCellResolver& cells, const QString& expression) {
+    FormulaEvaluator arrays(cells);
+    arrays.setElementWise(true);
+    const FormulaValue v = arrays.evaluate(*FormulaParser::parseFormula(expression).tree());
+    qint64 count = 0;
+    v.arrayValue().forEach([&](const FormulaValue& e) { count += e.isNumber() ? 1 : 0; });
+    return QString::number(count);
+}
+
 } // namespace
 
-// SUMPRODUCT and an array formula's SUM over expressions of ranges give what
-// they give over the evaluator's arrays: every operator, the blank, text,
-// logical and error elements, IF over conditions, names, two columns and a
-// whole column's tail.
+// SUMPRODUCT, an array formula's SUM and COUNT over expressions of ranges
+// give what they give over the evaluator's arrays: every operator, the blank,
+// text, logical and error elements, IF over conditions, names, two columns
+// and a whole column's tail.
 TEST(ElementPlan, SameAsTheEvaluatorsArrays) {
     const FakeCellResolver cells = mixedColumns();
     const QStringList single = {
@@ -139,6 +150,9 @@ TEST(ElementPlan, SameAsTheEvaluatorsArrays) {
         const FormulaValue shown = arrayFormula.evaluate(*sum.tree());
         if (e != u"(A1:A10=1)*B1:B20") {
             EXPECT_EQ(shown.description(), overEvaluatorArrays(cells, {e}, true));
+            // COUNT passes over the errors its list meets.
+            const ParseResult count = FormulaParser::parseFormula("=COUNT(" + e + ")");
+            EXPECT_EQ(arrayFormula.evaluate(*count.tree()).description(), numbersIn(cells, e));
         }
     }
     const QList<QStringList> several = {
