@@ -17,6 +17,7 @@
 #include "editor/StepGroup.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+#include "model/ArrayRanges.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -138,11 +139,17 @@ void ClipboardCommands::cutCell() {
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
+    // An array is cut whole or not at all; the rows a filter hides stay.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(
+            m_access.activeSheet(), filter ? filter->shownBands(rect) : QList<QRect>{rect})) {
+        ValueCommands(m_context).refuseArrayPart(*part);
+        return;
+    }
     auto action = ctx.state.action();
     copyCell();
     QList<CellText> cleared;
     const Sheet& sheet = m_access.activeSheet();
-    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(), [&](int row, int col, const Cell&) {
         if (!filter || !filter->hides(row))
             cleared.append(CellText{{col, row}, {}});
@@ -206,6 +213,10 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
                                  block.targetBands(kMaxRows, kMaxColumns))) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
+        return;
+    }
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, block.targetBands(kMaxRows, kMaxColumns))) {
+        ValueCommands(m_context).refuseArrayPart(*part);
         return;
     }
     QList<CellChange> changes;
@@ -275,6 +286,10 @@ bool ClipboardCommands::pasteTiled() {
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, bands)) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
+        return true;
+    }
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, bands)) {
+        ValueCommands(m_context).refuseArrayPart(*part);
         return true;
     }
     const CellAddress origin = clip.copiedCellOrigin().value_or(CellAddress{left, range->minRow});
@@ -377,6 +392,10 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
     const Sheet& target = doc.sheets[to];
     if (!SheetProtection::allows(target, ProtectedAction::EditContents, rect)) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
+        return true;
+    }
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(target, {rect})) {
+        ValueCommands(m_context).refuseArrayPart(*part);
         return true;
     }
     CutMove move;

@@ -14,6 +14,7 @@
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
 #include "formula/ValidationFormulas.h"
+#include "model/ArrayRanges.h"
 #include "model/CellTextFormatter.h"
 #include "model/RowFilter.h"
 #include "tools/DataConsolidation.h"
@@ -431,6 +432,14 @@ bool DataToolCommands::performConsolidation() {
         return true;
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, plan.target)) {
         tools.dcMessage = protectedMessage();
+        return false;
+    }
+    // Results replace an array whole or not at all.
+    QList<QRect> written;
+    for (const DataConsolidation::Written& w : plan.cells)
+        written.append(QRect(w.col, w.row, 1, 1));
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, written)) {
+        tools.dcMessage = ArrayRanges::partMessage(*part);
         return false;
     }
     changeSheetCells(index, QStringLiteral("Consolidate"), [&](LumeraDocument& doc) {
@@ -954,6 +963,14 @@ bool DataToolCommands::performTextToColumns() {
         return true;
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, plan.written)) {
         tools.ttcMessage = protectedMessage();
+        return false;
+    }
+    // The parts replace an array whole or not at all.
+    QList<QRect> written;
+    for (const auto& [row, parts] : plan.rows)
+        written.append(QRect(plan.col, row, int(std::min<qsizetype>(parts.size(), kMaxColumns - plan.col)), 1));
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, written)) {
+        tools.ttcMessage = ArrayRanges::partMessage(*part);
         return false;
     }
     changeSheetCells(index, QStringLiteral("Text to Columns"),

@@ -10,6 +10,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
 #include "editor/ValueCommands.h"
+#include "model/ArrayRanges.h"
 
 #include <QHash>
 
@@ -61,6 +62,14 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
         qCDebug(lcEditor) << "paste special refused: locked cells on a protected sheet";
         SheetProtection::refused(*m_context, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents);
         return;
+    }
+    // Values and formulas replace an array whole or not at all; a look may
+    // go on part of one.
+    if (!formatting) {
+        if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, block.targetBands(rows, cols))) {
+            ValueCommands(m_context).refuseArrayPart(*part);
+            return;
+        }
     }
 
     QList<CellChange> changes;
