@@ -69,6 +69,22 @@ void ClipboardCommands::copyCell() {
         // Rows the auto filter hides are left out; the rows kept are noted
         // so pasted formulas move from where each row stood.
         const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+        // Array formulas copied whole, none of their rows left out: they
+        // paste as arrays. Parts of others copy as a copy of values does.
+        const QRect rect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow));
+        QList<QRect> wholeArrays = has ? ArrayRanges::meeting(sheet, rect) : QList<QRect>();
+        wholeArrays.removeIf([&](const QRect& a) {
+            if (!rect.contains(a))
+                return true;
+            for (int row = a.top(); filter && row <= a.bottom(); ++row)
+                if (filter->hides(row))
+                    return true;
+            return false;
+        });
+        const auto inWholeArray = [&](int row, int col) {
+            return std::any_of(wholeArrays.cbegin(), wholeArrays.cend(),
+                               [&](const QRect& a) { return a.contains(col, row); });
+        };
         QList<int> rows;
         buffer.reserve(r->maxRow - r->minRow + 1);
         texts.reserve(buffer.capacity());
@@ -93,7 +109,7 @@ void ClipboardCommands::copyCell() {
             cells.reserve(end->second - r->minCol + 1);
             line.reserve(cells.capacity());
             for (int col = r->minCol; col <= end->second; ++col) {
-                cells.append(CopyBuffer::taken(sheet.shownCellAt(row, col)));
+                cells.append(CopyBuffer::taken(sheet.shownCellAt(row, col), inWholeArray(row, col)));
                 line.append(clipboardText(cells.back()));
             }
             buffer.append(CopyBuffer::trimmed(std::move(cells)));
@@ -110,6 +126,7 @@ void ClipboardCommands::copyCell() {
         m_copyText = ClipboardText::plainText(texts);
         forms.insert(QStringLiteral("text/html"), ClipboardText::html(texts).toUtf8());
     } else {
+        // An array formula of this one cell is copied whole, a larger one in part.
         buffer.append(CopyBuffer::trimmed({CopyBuffer::taken(m_access.cellAt(*cell))}));
         ctx.state.clipboard.copiedColumns = 1;
         ctx.state.clipboard.copiedCellOrigin = *cell;
@@ -229,11 +246,7 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         Cell pasted = source;
         // The copy holds the look its cell showed: it is the pasted cell's own.
         pasted.setFormatPointer(sheet.ownFormat(source.formatPointer(), at.col));
-        if (source.hasFormula() && !source.formula().isEmpty()) {
-            pasted.setFormula(block.shiftedFormula(source, at));
-            pasted.clearValue();
-            pasted.clearComputedValue();
-        }
+        CopyBuffer::placeContent(pasted, source, [&] { return block.shiftedFormula(source, at); });
         changes.append({at, target, std::move(pasted)});
     });
     if (!pastedValuesAccepted(changes))
@@ -303,13 +316,10 @@ bool ClipboardCommands::pasteTiled() {
             return;
         Cell pasted = source;
         pasted.setFormatPointer(sheet.ownFormat(source.formatPointer(), col));
-        if (source.hasFormula() && !source.formula().isEmpty()) {
-            // Each copy reads from where it lands as its source read from its own cell.
-            pasted.setFormula(
-                FormulaAdjuster::adjustReferences(source.formula(), row - sourceRow(r), col - (origin.col + c)));
-            pasted.clearValue();
-            pasted.clearComputedValue();
-        }
+        // Each copy reads from where it lands as its source read from its own cell.
+        CopyBuffer::placeContent(pasted, source, [&] {
+            return FormulaAdjuster::adjustReferences(source.formula(), row - sourceRow(r), col - (origin.col + c));
+        });
         changes.append({{col, row}, target, std::move(pasted)});
     };
     for (qsizetype t = 0; t < targetRows.size(); ++t) {
@@ -414,11 +424,9 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
         Cell pasted = source;
         // The copy holds the look its cell showed: it is the pasted cell's own.
         pasted.setFormatPointer(target.ownFormat(source.formatPointer(), at.col));
-        if (source.hasFormula() && !source.formula().isEmpty()) {
-            pasted.setFormula(move.rewritten(source.formula(), move.fromSheet, move.toSheet).value_or(source.formula()));
-            pasted.clearValue();
-            pasted.clearComputedValue();
-        }
+        CopyBuffer::placeContent(pasted, source, [&] {
+            return move.rewritten(source.formula(), move.fromSheet, move.toSheet).value_or(source.formula());
+        });
         changes[to].append({at, before, std::move(pasted)});
     });
     if (!pastedValuesAccepted(changes[to]))

@@ -90,6 +90,9 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
         case PasteSpecialMode::Formulas:
             if (source.hasFormula()) {
                 after.setFormula(source.formula().isEmpty() ? QString() : block.shiftedFormula(source, at));
+                // An array formula copied whole stays one, over a range of the same size.
+                if (source.isArrayFormula())
+                    after.setArrayRange(source.arrayRows(), source.arrayColumns());
             } else {
                 after.setContent(source.content());
             }

@@ -98,6 +98,127 @@ struct Editor : EditorFixture {
     FakeClipboard clip;
 };
 
+// What a saved file holds when read back: the array's first cell with its range.
+void expectSavedArray(const LumeraDocument& doc, const char* at, const char* formula, int rows, int cols) {
+    for (const auto& [type, file] : {std::pair(DocumentType::Xlsx, "t.xlsx"), std::pair(DocumentType::Ods, "t.ods")}) {
+        SCOPED_TRACE(file);
+        const Result<QByteArray> saved = DocumentIO::save(doc, type);
+        ASSERT_TRUE(saved.ok());
+        Result<LumeraDocument> back = DocumentIO::open(saved.value(), s(file), type);
+        ASSERT_TRUE(back.ok());
+        const CellAddress a = addressOf(at);
+        const Cell& cell = back.value().sheets[0].cellAt(a.row, a.col);
+        EXPECT_EQ(cell.formula(), s(formula));
+        EXPECT_TRUE(cell.isArrayFormula());
+        EXPECT_EQ(cell.arrayRows(), rows);
+        EXPECT_EQ(cell.arrayColumns(), cols);
+    }
+}
+
+TEST(ArrayFormulaCommands, CutAndPasteMovesTheWholeArrayAndUndoGivesBothEndsBack) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* at;
+        const char* formula; // what the moved array reads: the cells it read before
+        int rows, cols;
+        const char* last; // its last cell, and what it shows there
+        const char* lastShown;
+    };
+    const Case cases[] = {
+        {"E2", "E4", "P2", "A2:A4*2", 3, 1, "P4", "8"},
+        {"G2", "I4", "K10", "A2:A4*{1,2,3}", 3, 3, "M12", "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        Editor f;
+        const LumeraDocument original = f.doc();
+        f.select(c.from, c.to);
+        f.editor.clipboard().cutCell();
+        f.paste(c.at);
+        EXPECT_TRUE(f.isArray(c.at, c.rows, c.cols));
+        EXPECT_EQ(f.formula(c.at), s(c.formula));
+        EXPECT_EQ(f.shown(c.last), s(c.lastShown));
+        EXPECT_TRUE(f.cell(c.from).isEmpty());
+        EXPECT_TRUE(f.said().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("moved")));
+        expectSavedArray(f.doc(), c.at, c.formula, c.rows, c.cols);
+        const LumeraDocument moved = f.doc();
+
+        while (f.undo.undo()) {
+        }
+        EXPECT_TRUE(f.isArray(c.from, c.rows, c.cols));
+        EXPECT_EQ(f.shown("E6"), s("16"));
+        EXPECT_TRUE(f.cell(c.at).isEmpty());
+        EXPECT_EQ(f.sheet().cellAt(addressOf(c.last).row, addressOf(c.last).col).displayValue(), QString());
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("undone")));
+        while (f.undo.redo()) {
+        }
+        EXPECT_TRUE(f.isArray(c.at, c.rows, c.cols));
+        EXPECT_EQ(f.shown(c.last), s(c.lastShown));
+        ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("redone")));
+    }
+}
+
+// Rows of one-row arrays, {=A2*2} and {=A2*{1,2,3}}, moved as a block.
+TEST(ArrayFormulaCommands, ATableOfOneRowArraysMovesWhole) {
+    Sheet sheet = LumeraDocument::newSheet(s("S"), 20, 10);
+    for (int r = 1; r <= 3; ++r) {
+        const QByteArray row = QByteArray::number(r + 1);
+        sheet.cellPtr(r, 0)->setValue(QString::number(r * 10));
+        putArray(sheet, "B" + row, "A" + row + "*2", 1, 1);
+        putArray(sheet, "C" + row, "A" + row + "*{1,2,3}", 1, 3);
+    }
+    Editor f(LumeraDocument({sheet}));
+    f.select("A2", "E4");
+    f.editor.clipboard().cutCell();
+    f.paste("A11");
+    for (int r = 11; r <= 13; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        EXPECT_TRUE(f.isArray("B" + row, 1, 1));
+        EXPECT_TRUE(f.isArray("C" + row, 1, 3));
+        EXPECT_EQ(f.formula("C" + row), QString::fromUtf8("A" + row + "*{1,2,3}"));
+    }
+    EXPECT_EQ(f.shown("E13"), s("90"));
+    EXPECT_EQ(f.shown("B11"), s("20"));
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("moved")));
+}
+
+TEST(ArrayFormulaCommands, CopiesOfAWholeArrayPasteAsArraysOfItsSize) {
+    Editor f;
+    f.set("A20", "10");
+    f.set("A21", "20");
+    f.set("A22", "30");
+    // Pasted: the same array read from where it lands, as a copy moves references.
+    f.copy("E2", "E4");
+    f.paste("E20");
+    EXPECT_TRUE(f.isArray("E20", 3, 1));
+    EXPECT_EQ(f.formula("E20"), s("A20:A22*2"));
+    EXPECT_EQ(f.shown("E22"), s("60"));
+    EXPECT_TRUE(f.isArray("E2", 3, 1)); // the source stays
+    // Formulas only: the same.
+    f.pasteSpecial("F19", PasteSpecialMode::Formulas);
+    EXPECT_TRUE(f.isArray("F19", 3, 1));
+    EXPECT_EQ(f.formula("F19"), s("B19:B21*2"));
+    // An array of one cell is whole too.
+    Sheet one = f.sheet();
+    putArray(one, "K1", "SUM(A2:A4*A2:A4)", 1, 1);
+    f.binding.modify([&](LumeraDocument& d) { d.sheets[0] = one; });
+    f.editor.values().recalculateAllFormulas();
+    f.copy("K1");
+    f.paste("K2");
+    EXPECT_TRUE(f.isArray("K2", 1, 1));
+    EXPECT_EQ(f.shown("K2"), s("18"));
+    // A part copies as values, its formula as a plain one.
+    f.copy("E3", "E4");
+    f.paste("R1");
+    EXPECT_EQ(f.shown("R2"), s("8"));
+    EXPECT_FALSE(f.cell("R2").hasFormula());
+    EXPECT_FALSE(f.cell("R1").isSpillResult());
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("pasted")));
+    expectSavedArray(f.doc(), "E20", "A20:A22*2", 3, 1);
+}
+
 // Every command that would change part of E2:E4 (or of the table's C2:C7)
 // refuses with the one message naming the range and leaves the workbook
 // as it was.
