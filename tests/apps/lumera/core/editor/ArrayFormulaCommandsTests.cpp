@@ -289,6 +289,14 @@ TEST(ArrayFormulaCommands, CommandsThatWouldChangePartOfAnArrayRefuseNamingIt) {
              f.editor.find().replaceAllMatches();
          },
          "E2:E4"},
+        {"a row inserted inside", selected("A3", nullptr, [](Editor& f) { f.editor.rowsAndColumns().insertRowAbove(); }),
+         "C2:C7"},
+        {"one of its rows deleted",
+         selected("E4", nullptr, [](Editor& f) { f.editor.rowsAndColumns().deleteSelectedRow(); }), "C2:C7"},
+        {"a column inserted inside",
+         selected("H9", nullptr, [](Editor& f) { f.editor.rowsAndColumns().insertColumnLeft(); }), "G2:I4"},
+        {"one of its columns deleted",
+         selected("I1", nullptr, [](Editor& f) { f.editor.rowsAndColumns().deleteSelectedColumn(); }), "G2:I4"},
         {"Goal Seek changing a result",
          [](Editor& f) {
              {
