@@ -556,6 +556,10 @@ void DataToolCommands::performRemoveDuplicates() {
             tools.rdResultMessage = mergeAcrossMessage();
             return;
         }
+        if (const std::optional<QRect> cut = moves.arrays(sheet).cut) {
+            tools.rdResultMessage = ArrayRanges::partMessage(*cut);
+            return;
+        }
         moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc, RowMoves& made) {
             made = moves;
             return std::optional<RowMoves::Result>(moves.apply(doc, index));
@@ -900,10 +904,15 @@ bool DataToolCommands::performSubtotals() {
         labels.insert(RowFilter::keyOf(Subtotals::grandLabel(request.function)));
         shown.unite(labels);
     };
+    QString refusal;
     moveSheetRows(
         QStringLiteral("Subtotals"),
-        [&](LumeraDocument& doc, RowMoves& made) { return Subtotals::apply(doc, index, request, &made); },
+        [&](LumeraDocument& doc, RowMoves& made) { return Subtotals::apply(doc, index, request, &made, &refusal); },
         showSummaries);
+    if (!refusal.isEmpty()) {
+        tools.stMessage = refusal;
+        return false;
+    }
     return true;
 }
 

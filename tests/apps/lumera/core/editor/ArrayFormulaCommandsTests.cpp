@@ -297,6 +297,33 @@ TEST(ArrayFormulaCommands, CommandsThatWouldChangePartOfAnArrayRefuseNamingIt) {
          selected("H9", nullptr, [](Editor& f) { f.editor.rowsAndColumns().insertColumnLeft(); }), "G2:I4"},
         {"one of its columns deleted",
          selected("I1", nullptr, [](Editor& f) { f.editor.rowsAndColumns().deleteSelectedColumn(); }), "G2:I4"},
+        {"a sort key inside", selected("C3", nullptr, [](Editor& f) { f.editor.sorting().sortColumn(true); }),
+         "C2:C7"},
+        {"a sort block's edge inside",
+         [](Editor& f) { f.editor.sorting().sortRows(1, 3, {SortKey{0, true}}, false, 0, 2); }, "C2:C7"},
+        {"Subtotals",
+         selected("A1", nullptr,
+                  [](Editor& f) {
+                      f.editor.dataTools().subtotalsOnAppear();
+                      {
+                          auto action = f.state().action();
+                          f.state().dataTools.stGroupByCol = 1;
+                          f.state().dataTools.stSubtotalCols = QSet<int>{0};
+                      }
+                      f.editor.dataTools().performSubtotals();
+                  }),
+         "C2:C7"},
+        {"Remove Duplicates deleting one of its rows",
+         selected("A1", nullptr,
+                  [](Editor& f) {
+                      f.editor.dataTools().removeDuplicatesOnAppear();
+                      {
+                          auto action = f.state().action();
+                          f.state().dataTools.rdSelectedColumns = QSet<int>{0};
+                      }
+                      f.editor.dataTools().performRemoveDuplicates();
+                  }),
+         "C2:C7"},
         {"Goal Seek changing a result",
          [](Editor& f) {
              {
@@ -380,6 +407,42 @@ TEST(ArrayFormulaCommands, CommandsOnAWholeArrayChangeIt) {
     EXPECT_TRUE(f.isArray("G2", 3, 3));
     EXPECT_EQ(f.formula("E2"), s("A2:A4*2"));
     EXPECT_EQ(f.shown("I4"), s("12"));
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("undone")));
+}
+
+// The table's column C is one array over its six rows: a sort by another
+// column moves the rows beside it and leaves the array over its range, as a
+// fresh calculation of the sorted table reads it; arrays of one row move
+// with their rows.
+TEST(ArrayFormulaCommands, ASortKeepsAnArrayOfSeveralRowsOverItsRange) {
+    LumeraDocument book = tableBook();
+    Sheet& sheet = book.sheets[0];
+    // E:I hold nothing here: the sort's block is the table with its one-row arrays in D.
+    for (int r = 0; r < 10; ++r)
+        for (int c = 4; c < 9; ++c)
+            sheet.setCell(r, c, Cell());
+    for (int r = 1; r <= 6; ++r) {
+        const QByteArray row = QByteArray::number(r + 1);
+        putArray(sheet, "D" + row, "A" + row + "+100", 1, 1);
+    }
+    Editor f(std::move(book));
+    f.select("A2");
+    f.editor.sorting().sortColumn(true);
+    EXPECT_TRUE(f.said().isEmpty()) << f.said().toStdString();
+    QStringList shown;
+    for (const char* ref : {"A2", "B2", "C2", "D2", "A7", "B7", "C7", "D7"})
+        shown << f.shown(ref);
+    EXPECT_EQ(shown, QStringList({"1", "a", "2", "101", "9", "f", "18", "109"}));
+    EXPECT_TRUE(f.isArray("C2", 6, 1));
+    EXPECT_EQ(f.formula("C2"), s("A2:A7*2"));
+    EXPECT_TRUE(f.isArray("D7", 1, 1));
+    EXPECT_EQ(f.formula("D7"), s("A7+100"));
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("sorted")));
+    expectSavedArray(f.doc(), "C2", "A2:A7*2", 6, 1);
+    f.undo.undo();
+    EXPECT_EQ(f.shown("A2"), s("3"));
+    EXPECT_EQ(f.shown("C7"), s("18"));
+    EXPECT_TRUE(f.isArray("C2", 6, 1));
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("undone")));
 }
 
