@@ -446,5 +446,38 @@ TEST(ArrayFormulaCommands, ASortKeepsAnArrayOfSeveralRowsOverItsRange) {
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("undone")));
 }
 
+// Rows compare by what they show: a formula's cell and an array's results
+// as the numbers they show, never as the empty texts they hold.
+TEST(ArrayFormulaCommands, RemoveDuplicatesComparesWhatCellsShow) {
+    Sheet sheet = LumeraDocument::newSheet(s("S"), 20, 10);
+    sheet.cellPtr(0, 0)->setValue(s("n"));
+    sheet.cellPtr(0, 1)->setValue(s("a"));
+    sheet.cellPtr(0, 2)->setValue(s("b"));
+    sheet.cellPtr(0, 3)->setValue(s("c"));
+    // Row 2: an array of one row showing 1, 2, 3; row 3 the same typed;
+    // rows 4 and 5 formulas of different results.
+    sheet.cellPtr(1, 0)->setValue(s("1"));
+    putArray(sheet, "B2", "A2*{1,2,3}", 1, 3);
+    sheet.cellPtr(2, 0)->setValue(s("1"));
+    for (int c = 1; c <= 3; ++c)
+        sheet.cellPtr(2, c)->setValue(QString::number(c));
+    sheet.cellPtr(3, 0)->setValue(s("2"));
+    sheet.cellPtr(3, 1)->setFormula(s("A4*2"));
+    sheet.cellPtr(4, 0)->setValue(s("2"));
+    sheet.cellPtr(4, 1)->setFormula(s("A5*3"));
+    Editor f(LumeraDocument({sheet}));
+    f.select("A1");
+    f.editor.dataTools().removeDuplicatesOnAppear();
+    {
+        auto action = f.state().action();
+        f.state().dataTools.rdSelectedColumns = QSet<int>{1, 2, 3};
+    }
+    f.editor.dataTools().performRemoveDuplicates();
+    EXPECT_EQ(f.state().dataTools.rdResultMessage(), s("1 duplicate row(s) removed, 3 unique row(s) remain."));
+    EXPECT_TRUE(f.isArray("B2", 1, 3));
+    EXPECT_EQ(f.shown("B3"), s("4"));
+    EXPECT_EQ(f.shown("B4"), s("6"));
+    ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), s("removed")));
+}
 
 } // namespace
