@@ -396,8 +396,6 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
             if (key.matches(step < held ? keys[step] : tailKey[0]))
                 p = step;
         }
-    } else if (lookup.isError()) {
-        return lookup;
     } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
         p = ApproximateMatch(keys, *kind, tailKey, tailRows).find(lookup, false);
     }
@@ -407,6 +405,9 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
 // VLOOKUP walks down the first column, HLOOKUP along the first row.
 template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
+    // An error as the key is the answer, in either match.
+    if (lookup.isError())
+        return lookup;
     // A table of cells: a range, a defined name of one, or INDIRECT or INDEX
     // naming one; anything else is a table of values.
     const std::optional<CellRange> table = a.reference(1);
@@ -449,8 +450,6 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     }
     // A sorted first column (row) assumed: the last key not above the
     // lookup value among the keys of its kind.
-    if (lookup.isError())
-        return lookup;
     const qsizetype p = approximateFind(a, keys, lookup, false);
     return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(p), offset);
 }
@@ -462,13 +461,14 @@ FormulaValue fnMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
+    // An error as the key is the answer, never an error cell found.
+    if (lookup.isError())
+        return lookup;
     const double type = std::trunc(a.number(2, 1));
     if (type == 0) {
         const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
-    if (lookup.isError())
-        return lookup;
     // Any positive type reads the list as ascending, as other programs do.
     const bool descending = type < 0;
     qsizetype found = -1;

@@ -80,6 +80,46 @@ TEST(LookupFunctions, XLookupReturnsTheRecordItFinds) {
                      });
 }
 
+// An error as the key or the criterion is the answer of every lookup and
+// criteria function, whatever the list holds: never an error cell found or
+// counted (so a lookup keyed on another's #N/A is #N/A, not a plausible row).
+TEST(LookupFunctions, AnErrorKeyIsTheAnswer) {
+    FakeCellResolver cells;
+    cells.set("P2", "10").set("P3", "=NA()").setComputed("P3", "#N/A");
+    cells.set("P4", "20").set("P5", "=1/0").setComputed("P5", "#DIV/0!");
+    cells.set("Q2", "a").set("Q3", "b").set("Q4", "c").set("Q5", "d");
+    cells.set("R1", "=NA()").setComputed("R1", "#N/A");
+    cells.set("P7", "10").set("Q7", "15").set("R7", "20");
+    expectAll(cells, {
+                         {"=MATCH(NA(),P2:P5,0)", "#N/A"},
+                         {"=MATCH(1/0,P2:P5,0)", "#DIV/0!"},
+                         {"=MATCH(R1,P2:P5,0)", "#N/A"},
+                         {"=INDEX(Q2:Q5,MATCH(NA(),P2:P5,0))", "#N/A"},
+                         {"=VLOOKUP(NA(),P2:Q5,2,FALSE)", "#N/A"},
+                         {"=VLOOKUP(1/0,P2:Q5,2,FALSE)", "#DIV/0!"},
+                         {"=VLOOKUP(1/0,P2:Q5,2)", "#DIV/0!"},
+                         {"=VLOOKUP(VLOOKUP(\"z\",Q2:Q5,1,FALSE),P2:Q5,2,FALSE)", "#N/A"},
+                         {"=VLOOKUP(1/0,{1,\"x\";2,\"y\"},2,FALSE)", "#DIV/0!"},
+                         {"=HLOOKUP(NA(),P7:R7,1,FALSE)", "#N/A"},
+                         {"=HLOOKUP(1/0,P7:R7,1)", "#DIV/0!"},
+                         {"=XMATCH(NA(),P2:P5,0,-1)", "#N/A"},
+                         // A criterion written as an error's text counts those errors.
+                         {"=COUNTIF(P2:P5,\"#N/A\")", "1"},
+                         // The criteria functions, by their criteria.
+                         {"=COUNTIF(P2:P5,NA())", "#N/A"},
+                         {"=COUNTIF(P2:P5,R1)", "#N/A"},
+                         {"=SUMIF(P2:P5,1/0)", "#DIV/0!"},
+                         {"=AVERAGEIF(P2:P5,NA(),P2:P5)", "#N/A"},
+                         {"=COUNTIFS(P2:P5,\">0\",Q2:Q5,1/0)", "#DIV/0!"},
+                         {"=SUMIFS(P2:P5,Q2:Q5,\"a\",P2:P5,NA())", "#N/A"},
+                         {"=AVERAGEIFS(P2:P5,Q2:Q5,NA())", "#N/A"},
+                         {"=MAXIFS(P7:R7,P7:R7,1/0)", "#DIV/0!"},
+                         {"=MINIFS(P7:R7,P7:R7,NA())", "#N/A"},
+                         {"=SUMPRODUCT(COUNTIF(P2:P5,{10,20}))", "2"},
+                         {"=SUMPRODUCT(COUNTIF(P2:P5,{10,20}+{0,\"x\"}))", "#VALUE!"},
+                     });
+}
+
 // The next smaller and next larger modes try the exact match first and order
 // texts among texts (without regard to case), as the halving searches do; an
 // exact halving search over values out of order finds the key or nothing.
