@@ -229,9 +229,7 @@ KeyResult EditorKeyHandler::f2() {
         if (!state.selection.selectedCell())
             return KeyResult::Handled;
         startEditWithStoredText();
-        FormulaEntryRule::updateFormulaMode(state);
-        if (edit.formulaMode() != FormulaEntryMode::None)
-            edit.formulaMode = FormulaEntryMode::Edit;
+        FormulaEntryRule::storedContentEdited(state);
         return KeyResult::Handled;
     }
     switch (edit.formulaMode()) {

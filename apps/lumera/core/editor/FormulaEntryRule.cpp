@@ -87,3 +87,10 @@ void FormulaEntryRule::updateFormulaMode(EditorState& state) {
     }
     followText(state.editing, false);
 }
+
+void FormulaEntryRule::storedContentEdited(EditorState& state) {
+    const auto action = state.action();
+    updateFormulaMode(state);
+    if (state.editing.formulaMode() != FormulaEntryMode::None)
+        state.editing.formulaMode = FormulaEntryMode::Edit;
+}

@@ -30,6 +30,10 @@ void formulaFieldClicked(EditorState& state);
 // pointed reference is forgotten.
 void editingCellChanged(EditorState& state);
 
+// An edit of the cell's stored content began (F2, a double-click): a formula
+// in it is edited by hand, the arrows moving its caret.
+void storedContentEdited(EditorState& state);
+
 // Sets the mode from the edited cell and the text: entry starts on a
 // formula-like text, ends (pointing forgotten) on any other. Without an
 // edited cell the mode becomes none and a stale pointed reference stays.

@@ -6,6 +6,7 @@
 #include "editor/EditorSheetRead.h"
 #include "editor/EditorState.h"
 #include "editor/SheetSwitch.h"
+#include "editor/SheetViewCommands.h"
 #include "editor/ShownCells.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaTokenizer.h"
@@ -267,7 +268,12 @@ QString NavigationCommands::goTo(const QString& typed) {
                                                "filter) to go there.")
                 .arg(text);
     }
+    const bool otherSheet = sheetIndex != m_access.activeSheetIndex();
     SheetSwitch::show(*m_context, sheetIndex);
+    // The current cell is kept shown by the rows and columns that sheet hides,
+    // not by those of the sheet left.
+    if (otherSheet)
+        SheetViewCommands(m_context).loadSheetDimensions();
     state.selection.selectedCell = topLeft;
     state.selection.selectionEnd = topLeft == bottomRight ? std::nullopt : std::optional<CellAddress>(bottomRight);
     keepCurrentCellShown();

@@ -5,6 +5,7 @@
 #include "editor/EditorLog.h"
 #include "editor/EditorState.h"
 #include "editor/EditorUndo.h"
+#include "editor/PointingCommands.h"
 #include "editor/SheetSwitch.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
@@ -93,17 +94,20 @@ void SheetTabsController::change(const QString& actionName, const std::function<
             m_context, actionName, std::move(before), SheetListSnapshot::of(ctx.binding.document(), activeIndex())));
 }
 
-bool SheetTabsController::selectSheet(const QUuid& id) {
+bool SheetTabsController::selectSheet(const QUuid& id, std::optional<int> caret) {
     const int i = indexOf(id);
     if (i < 0)
         return false;
     EditorState& state = m_context->state;
     auto action = state.action();
     EditingState& editing = state.editing;
+    // A formula being typed points at the other sheet, and so does one edited
+    // by hand at a caret after an operator; any other edit ends with its
+    // commit on its own sheet first.
     const FormulaEntryMode mode = editing.formulaMode();
-    // A formula being typed points at the other sheet; any other edit ends
-    // with its commit on its own sheet first.
-    if (mode != FormulaEntryMode::Enter && mode != FormulaEntryMode::Point && !ValueCommands(m_context).endEntry())
+    const bool points = mode == FormulaEntryMode::Enter || mode == FormulaEntryMode::Point ||
+                        (mode == FormulaEntryMode::Edit && caret && PointingCommands(m_context).pointAtCaret(*caret));
+    if (!points && !ValueCommands(m_context).endEntry())
         return false;
     SheetSwitch::show(*m_context, i);
     return true;

@@ -35,11 +35,13 @@ public:
     bool structureLocked() const;
 
     // Shows the sheet. While a formula is typed the edit stays open, so the
-    // other sheet's cells can be pointed at; any other edit is committed
-    // first. False when nothing changed (no such sheet, the entry refused).
+    // other sheet's cells can be pointed at; so does a formula edited by hand
+    // whose caret (`caret`, in the whole text) follows an operator, as a click
+    // on the grid points there. Any other edit is committed first. False when
+    // nothing changed (no such sheet, the entry refused).
     // Adding, duplicating, hiding, showing, deleting and renaming sheets end
     // the entry being typed first too, and do nothing when it is refused.
-    bool selectSheet(const QUuid& id);
+    bool selectSheet(const QUuid& id, std::optional<int> caret = std::nullopt);
 
     // Renaming: the field starts with the sheet's name; committing renames the
     // sheet to the field's text when that name is free, and ends the rename

@@ -25,7 +25,9 @@ namespace {
 Cell contentOf(const QString& text, const QLocale& locale, bool formulas) {
     Cell cell;
     if (text.startsWith(u'=')) {
-        if (formulas) {
+        // "=" with nothing after it is no formula: it stays the text typed,
+        // rather than an empty formula no file can hold.
+        if (formulas && !QStringView(text).mid(1).trimmed().isEmpty()) {
             cell.setFormula(text.mid(1));
         } else {
             cell.setText(text);

@@ -130,6 +130,7 @@ DocumentWindow::DocumentWindow(DocumentController* controller, LumeraDocument do
     m_sheetTabs = new SheetTabStrip(m_editor, content);
     column->addWidget(m_sheetTabs);
     connect(m_sheetTabs, &SheetTabStrip::renameEnded, this, [this] { m_gridHost->view()->setFocus(); });
+    m_sheetTabs->setCaretHook([grid = m_gridHost->view()] { return grid->editCaret(); });
     column->addWidget(divider());
     column->addWidget(m_statusBar);
     setCentralWidget(content);

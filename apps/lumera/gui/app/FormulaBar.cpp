@@ -296,10 +296,20 @@ void FormulaBar::followEditedSheet() {
         return;
     m_holdsGridEdit = true;
     field->setFocus(Qt::OtherFocusReason);
-    if (field == m_field)
-        m_field->end(false);
-    else
-        m_expanded->moveCursor(QTextCursor::End);
+    // The caret stays where the edit had it: before the text kept behind what
+    // is pointed next, else at the end.
+    const QString& whole = s.editing.formulaBarText();
+    const QString& tail = s.editing.pointedRefTail();
+    const qsizetype caret = whole.endsWith(tail) ? whole.size() - tail.size() : whole.size();
+    if (field == m_field) {
+        holdWholeText(true);
+        m_field->setCursorPosition(int(std::clamp<qsizetype>(caret - m_fieldPart.start(), 0, m_field->text().size())));
+    } else {
+        holdWholeText(false);
+        QTextCursor at = m_expanded->textCursor();
+        at.setPosition(int(std::clamp<qsizetype>(caret - m_expandedPart.start(), 0, m_expanded->toPlainText().size())));
+        m_expanded->setTextCursor(at);
+    }
 }
 
 void FormulaBar::releaseKeyboard() {

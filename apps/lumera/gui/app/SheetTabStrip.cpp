@@ -370,7 +370,8 @@ void SheetTabStrip::mousePressEvent(QMouseEvent* event) {
     const std::optional<QUuid> id = tabAt(event->position());
     if (!id)
         return;
-    m_editor->sheetTabs().selectSheet(*id);
+    const std::optional<qsizetype> caret = m_caretHook ? m_caretHook() : std::nullopt;
+    m_editor->sheetTabs().selectSheet(*id, caret ? std::optional<int>(int(*caret)) : std::nullopt);
     m_pressed = id;
     m_pressPos = event->position();
     m_lastX = m_pressPos.x();

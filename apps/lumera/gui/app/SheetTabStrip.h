@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class EditorController;
@@ -54,6 +55,10 @@ public:
     // The tooltip of a tab: its full name when elided, then the hint.
     QString tabToolTip(const QUuid& id) const;
     int scrollOffset() const { return m_scroll; }
+    // Where the caret of the formula being edited stands (the in-cell field
+    // or the formula bar, whichever has the keyboard): a tab clicked there
+    // may point at its sheet.
+    void setCaretHook(std::function<std::optional<qsizetype>()> hook) { m_caretHook = std::move(hook); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -103,4 +108,5 @@ private:
     qreal m_dragX = 0;     // pointer x while dragging
     qreal m_grabOffset = 0; // pointer x minus the dragged tab's left edge
     qreal m_lastX = 0;
+    std::function<std::optional<qsizetype>()> m_caretHook;
 };

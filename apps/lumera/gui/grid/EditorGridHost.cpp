@@ -6,6 +6,7 @@
 #include "editor/EditorController.h"
 #include "grid/GridView.h"
 #include "editor/EntryValidation.h"
+#include "editor/FormulaEntryRule.h"
 #include "editor/ValidationChoices.h"
 
 EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
@@ -84,6 +85,7 @@ EditorGridHost::EditorGridHost(EditorController* editor, QWidget* parentWidget)
         m_editor->pointing().pointToLines(columns, first, last);
     };
     m_callbacks.onFormulaPointAtCaret = [this](int caret) { return m_editor->pointing().pointAtCaret(caret); };
+    m_callbacks.onStoredContentEdited = [this] { FormulaEntryRule::storedContentEdited(m_editor->state()); };
     m_callbacks.onFunctionArgCellSelect = [this](CellPosition start, std::optional<CellPosition> end) {
         m_editor->functions().functionArgsCellSelect(start, end);
     };

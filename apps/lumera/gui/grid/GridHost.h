@@ -35,6 +35,9 @@ struct GridCallbacks {
     // A click while the formula is edited by hand, the caret at the given
     // place: true when pointing began there.
     std::function<bool(int caret)> onFormulaPointAtCaret;
+    // A double-click began the edit of the cell's stored content: a formula
+    // in it is edited by hand, as F2 edits it.
+    std::function<void()> onStoredContentEdited;
     std::function<void(CellPosition, std::optional<CellPosition>)> onFunctionArgCellSelect;
     std::function<void()> onCommitFunctionArgs;
     std::function<void()> onCancelFunctionArgs;

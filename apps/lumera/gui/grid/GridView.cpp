@@ -1015,6 +1015,8 @@ void GridView::press(QPointF p, int clickCount, Qt::KeyboardModifiers modifiers)
         setSelection(cell, std::nullopt);
         syncFormulaBar(cell);
         setEditingCell(cell);
+        if (calls.onStoredContentEdited)
+            calls.onStoredContentEdited();
         syncEditField();
     } else {
         m_localSelectedCell = cell;

@@ -157,11 +157,12 @@ const QCollator& textCollator() {
     return collator;
 }
 
-// The positions of the keys in sort order: numbers ascending, then texts in
-// the user's locale ignoring case, then every other value, all equal to each
-// other. Stable; descending reverses the comparison, so equal keys keep their
-// order either way. Each kind is sorted apart on compact entries of its own,
-// texts through collation keys made once per value.
+// The positions of the keys in sort order: numbers ascending (a blank is the
+// 0 it shows), then texts in the user's locale ignoring case, then every
+// other value, all equal to each other. Stable; descending reverses the
+// comparison, so equal keys keep their order either way. Each kind is sorted
+// apart on compact entries of its own, texts through collation keys made once
+// per value.
 std::vector<qsizetype> sortOrder(const QList<FormulaValue>& keys, bool ascending) {
     std::vector<std::pair<double, qsizetype>> numbers;
     std::vector<qsizetype> texts;
@@ -170,6 +171,8 @@ std::vector<qsizetype> sortOrder(const QList<FormulaValue>& keys, bool ascending
         const FormulaValue& v = keys[i];
         if (v.isNumber())
             numbers.emplace_back(v.numberValue(), i);
+        else if (v.isEmpty())
+            numbers.emplace_back(0.0, i);
         else if (v.isText())
             texts.push_back(i);
         else

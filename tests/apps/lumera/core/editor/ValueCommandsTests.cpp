@@ -85,10 +85,13 @@ TEST(ValueCommit, FormulasValuesAndTextAreStoredAsTyped) {
     EXPECT_TRUE(f.cell("B1").value().isEmpty());
     EXPECT_EQ(f.shown("B1"), QStringLiteral("6"));
 
-    f.set("B2", "=");
-    EXPECT_TRUE(f.cell("B2").hasFormula());
-    EXPECT_TRUE(f.cell("B2").formula().isEmpty());
-    EXPECT_TRUE(f.cell("B2").value().isEmpty());
+    // "=" alone is no formula: the text typed stays.
+    for (const char* typed : {"=", "=  "}) {
+        f.set("B2", typed);
+        EXPECT_FALSE(f.cell("B2").hasFormula()) << typed;
+        EXPECT_EQ(f.cell("B2").value(), QString::fromUtf8(typed));
+        EXPECT_EQ(f.shown("B2"), QString::fromUtf8(typed));
+    }
 
     f.set("B3", " =1");
     EXPECT_FALSE(f.cell("B3").hasFormula());

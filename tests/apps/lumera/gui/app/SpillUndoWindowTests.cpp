@@ -56,9 +56,9 @@ TEST(SpillUndoWindow, ASpillReadingAnotherSheetHoldsThroughUndoAndRedo) {
     w.click(0, 1);
     w.trigger("actionInsertRowAbove");
     EXPECT_EQ(w.doc().sheets[1].cellAt(0, 0).formula(), u"SORT(Data!A1:A6,1,-1)");
-    // The blank row inserted into the range sorts first, as a fresh calculation
-    // sorts it, and shows 0 as other programs show a spilled blank.
-    const QString inserted = QStringLiteral("0 50 40 30 20 10  | 150");
+    // The blank row inserted into the range sorts as the 0 it shows, as a
+    // fresh calculation sorts it and as other programs show a spilled blank.
+    const QString inserted = QStringLiteral("50 40 30 20 10 0  | 150");
     EXPECT_EQ(w.shownSummary(), inserted);
     w.expectComputed();
     for (int round = 0; round < 2; ++round) {

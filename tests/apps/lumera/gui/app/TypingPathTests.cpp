@@ -775,6 +775,97 @@ TEST(TypingPath, AClickInAFormulaEditedByHandPointsAfterAnOperator) {
     EXPECT_EQ(w.selection(), QStringLiteral("D4"));
 }
 
+// A sheet tab clicked while a formula is edited by hand, the caret after an
+// operator, shows that sheet for pointing, however the edit began: a click
+// there writes the sheet's reference at the caret, the entry commits on its
+// own sheet, and the other sheet keeps every cell; Escape gives the formula
+// and its sheet back. With the caret after no operator the tab commits first.
+TEST(TypingPath, ASheetTabClickedInAFormulaEditedByHandPoints) {
+    Sheet qty(QStringLiteral("Qty"), 30, 10);
+    qty.cellPtr(1, 1)->setNumber(1);
+    qty.cellPtr(2, 1)->setNumber(2);
+    qty.cellPtr(11, 6)->setFormula(QStringLiteral("SUM(B2:B3)"));
+    Sheet two(QStringLiteral("Two"), 20, 8);
+    two.cellPtr(0, 2)->setValue(QStringLiteral("Head"));
+    two.cellPtr(2, 1)->setNumber(2);
+    two.cellPtr(2, 2)->setNumber(5);
+    const Sheet twoBefore = two;
+    enum class Start { F2, DoubleClick, Bar };
+    struct Case {
+        Start start;
+        const char* edit; // typed after End; \b is Backspace, ← the Left arrow
+        bool header;      // the C header rather than B3
+        const char* after; // typed once pointed
+        const char* formula; // committed; none for Escape
+    };
+    const Case cases[] = {
+        {Start::F2, "\b,", false, ")", "SUM(B2:B3,Two!B3)"},
+        {Start::F2, "\b,", true, ")", "SUM(B2:B3,Two!C:C)"},
+        {Start::DoubleClick, "\b,", false, ")", "SUM(B2:B3,Two!B3)"},
+        {Start::Bar, "\b,", true, ")", "SUM(B2:B3,Two!C:C)"},
+        {Start::F2, "+", false, "", "SUM(B2:B3)+Two!B3"},
+        {Start::DoubleClick, "&", false, "", "SUM(B2:B3)&Two!B3"},
+        {Start::Bar, "*(", false, ")", "SUM(B2:B3)*(Two!B3)"},
+        {Start::F2, "←,", false, "*2", "SUM(B2:B3,Two!B3*2)"},
+        {Start::DoubleClick, "←,", true, "", "SUM(B2:B3,Two!C:C)"},
+        {Start::F2, "\b:", false, "", nullptr},
+        {Start::F2, "-", true, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        SCOPED_TRACE(int(c.start));
+        Window w(LumeraDocument(QList<Sheet>{qty, two}));
+        w.select(CellAddress{6, 11});
+        if (c.start == Start::F2) {
+            w.key(Qt::Key_F2);
+        } else if (c.start == Start::DoubleClick) {
+            QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(6, 11));
+        } else {
+            QLineEdit* bar = w.window.formulaBar()->formulaField();
+            QTest::mouseClick(bar, Qt::LeftButton);
+            bar->setFocus();
+        }
+        w.key(Qt::Key_End);
+        qsizetype tail = 0; // characters after the caret
+        for (const QChar ch : QString::fromUtf8(c.edit)) {
+            if (ch == u'\b')
+                w.key(Qt::Key_Backspace);
+            else if (ch == u'←')
+                w.key(Qt::Key_Left), ++tail;
+            else
+                w.type(QString(ch));
+        }
+        const QString before = w.state().editing.formulaBarText();
+        w.clickTab(1);
+        ASSERT_EQ(w.state().selection.activeSheetIndex(), 1);
+        ASSERT_EQ(w.state().editing.editingCell(), (CellAddress{6, 11})); // still editing
+        EXPECT_EQ(w.formula(6, 11), QStringLiteral("SUM(B2:B3)"));
+        click(w, c.header ? columnHeaderAt(w, 2) : w.centre(1, 2));
+        EXPECT_EQ(w.state().editing.formulaBarText(),
+                  before.left(before.size() - tail) + (c.header ? "Two!C:C" : "Two!B3") + before.right(tail));
+        w.type(QString::fromUtf8(c.after));
+        w.key(c.formula ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+        EXPECT_FALSE(w.state().editing.editingCell());
+        EXPECT_EQ(w.formula(6, 11), QString::fromUtf8(c.formula ? c.formula : "SUM(B2:B3)"));
+        for (int row = 0; row < twoBefore.rowCount(); ++row)
+            for (int col = 0; col < twoBefore.columnCount(); ++col)
+                EXPECT_EQ(w.value(col, row, 1), twoBefore.cellAt(row, col).value()) << row << "," << col;
+    }
+
+    // The caret after no operator: the tab commits the entry, then shows the sheet.
+    Window w(LumeraDocument(QList<Sheet>{qty, two}));
+    w.select(CellAddress{6, 11});
+    w.key(Qt::Key_F2);
+    w.key(Qt::Key_End);
+    w.type("*2");
+    w.clickTab(1);
+    EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
+    EXPECT_FALSE(w.state().editing.editingCell());
+    EXPECT_EQ(w.formula(6, 11), QStringLiteral("SUM(B2:B3)*2"));
+    EXPECT_EQ(w.value(1, 2, 1), QStringLiteral("2"));
+}
+
 // While pointing, Shift+click on a header extends the pointed columns from
 // their start, as Shift+click does for cells; Ctrl+click replaces what is
 // pointed, for headers as for cells.
@@ -857,6 +948,23 @@ TEST(TypingPath, ReturnClosesOnlyAFinishedFormula) {
         ++row;
     }
     EXPECT_TRUE(unfinished.startsWith(u'#')) << unfinished.toStdString();
+
+    // "=" alone, typed or left by undoing the rest, is no formula: the cell
+    // keeps the text typed.
+    for (const bool undone : {false, true}) {
+        SCOPED_TRACE(undone ? "undone to =" : "typed");
+        w.select(CellAddress{3, row});
+        w.type(undone ? "=SUM" : "=");
+        for (int i = 0; i < 4 && w.state().editing.formulaBarText() != QStringLiteral("="); ++i)
+            w.key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w.state().editing.formulaBarText(), QStringLiteral("="));
+        w.key(Qt::Key_Return);
+        EXPECT_FALSE(w.state().editing.editingCell());
+        EXPECT_FALSE(w.sheet().cellAt(row, 3).hasFormula());
+        EXPECT_EQ(w.value(3, row), QStringLiteral("="));
+        EXPECT_EQ(w.sheet().cellAt(row, 3).displayValue(), QStringLiteral("="));
+        ++row;
+    }
 }
 
 // The name box to cells of another sheet that are all hidden (a hidden row,
@@ -914,6 +1022,67 @@ TEST(TypingPath, TheNameBoxToHiddenCellsOfAnotherSheetSaysSo) {
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(w.state().selection.activeSheetIndex(), 1);
     EXPECT_EQ(w.selection(), QStringLiteral("A6"));
+}
+
+// The name box from a sheet that hides rows or columns (hidden in the file,
+// a collapsed group, a filter) to a cell of another sheet lands on that cell,
+// by the rows and columns the other sheet hides, and what is typed next goes
+// there.
+TEST(TypingPath, TheNameBoxFromASheetWithHiddenRowsLandsOnTheCellNamed) {
+    Sheet hid(QStringLiteral("Hid"), 20, 8);
+    hid.hiddenRows = {4};
+    hid.hiddenColumns.insert(3, true);
+    Sheet grp(QStringLiteral("Grp"), 20, 8);
+    grp.outlineGroups.append(OutlineGroup{freshRecordId(), 2, 4, 1, true, 5});
+    LumeraDocument doc(QList<Sheet>{Sheet(QStringLiteral("Qty"), 20, 8), Sheet(QStringLiteral("Two"), 20, 8), hid, grp,
+                                    Sheet(QStringLiteral("Filt"), 20, 8)});
+    Window w(std::move(doc));
+    EditorController& editor = *w.window.editor();
+    editor.sheetTabs().selectSheet(w.sheet(4).id);
+    const char* regions[] = {"Region", "West", "West", "West", "East", "West"};
+    for (int row = 0; row < 6; ++row)
+        editor.values().setCellValue({0, row}, QString::fromUtf8(regions[row]));
+    w.select(CellAddress{0, 1});
+    editor.panes().toggleAutoFilter(); // West only: row 5 is filtered out
+    {
+        auto action = w.state().action();
+        editor.filters().toggleFilterValue(0, QStringLiteral("West"));
+    }
+    ASSERT_TRUE(editor.access().activeRowFilter() && editor.access().activeRowFilter()->hides(4));
+
+    QLineEdit* box = w.window.formulaBar()->nameBox();
+    const auto jump = [&](const QString& typed) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    struct Target {
+        int sheet;
+        const char* cell;
+    };
+    const Target targets[] = {{0, "B5"}, {1, "D2"}, {1, "B5"}, {2, "B6"}, {2, "E2"}, {3, "D7"}, {4, "D4"}};
+    for (const int source : {2, 3, 4}) {
+        for (const Target& t : targets) {
+            if (t.sheet == source)
+                continue;
+            const QString typed = w.sheet(t.sheet).name + u'!' + QString::fromUtf8(t.cell);
+            SCOPED_TRACE(w.sheet(source).name.toStdString() + " to " + typed.toStdString());
+            editor.sheetTabs().selectSheet(w.sheet(source).id);
+            w.select(CellAddress{1, 1});
+            jump(typed);
+            EXPECT_EQ(w.state().selection.activeSheetIndex(), t.sheet);
+            EXPECT_EQ(w.selection(), QString::fromUtf8(t.cell));
+        }
+    }
+
+    // What is typed next goes to the cell named.
+    editor.sheetTabs().selectSheet(w.sheet(2).id);
+    jump(QStringLiteral("Qty!B5"));
+    w.type("77");
+    w.key(Qt::Key_Return);
+    EXPECT_EQ(w.value(1, 4, 0), QStringLiteral("77"));
+    EXPECT_TRUE(w.value(1, 5, 0).isEmpty());
 }
 
 // With a list's pop-up open, a click in the name box closes the pop-up and

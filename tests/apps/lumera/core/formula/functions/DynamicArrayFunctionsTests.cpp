@@ -130,6 +130,7 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
     cells.set("F1", "x").set("F2", "x").set("F3", "x");
     cells.set("G1", "TRUE").set("G2", "0").set("G3", "yes");
     cells.set("H1", "FALSE").set("H2", "0");
+    cells.set("I1", "5").set("I3", "-2").set("I5", "1");
     expectAll(cells, {
                          {"=UNIQUE(E1:E4)", "2;a;A"},
                          {"=UNIQUE(E1:E4,FALSE,TRUE)", "a;A"},
@@ -142,8 +143,13 @@ TEST(DynamicArrayFunctions, UniqueSortAndFilter) {
                          // Rows of several columns, told by each value's text.
                          {"=UNIQUE(HSTACK(VSTACK(1,\"1\",\"a\"),VSTACK(\"b\",\"b\",\"b\")))", "1,b;a,b"},
                          {"=ROWS(UNIQUE(HSTACK(VSTACK(\"a\"&CHAR(9)&\"b\",\"a\"),VSTACK(\"c\",\"b\"&CHAR(9)&\"c\"))))", "2"},
-                         {"=SORT(D1:D6)", "1;3;A;b;TRUE;"},
-                         {"=SORT(D1:D6,1,-1)", "TRUE;;b;A;3;1"},
+                         // A blank sorts as the 0 it shows: after negatives, before positives.
+                         {"=SORT(D1:D6)", ";1;3;A;b;TRUE"},
+                         {"=SORT(D1:D6,1,-1)", "TRUE;b;A;3;1;"},
+                         {"=SORT(I1:I5)", "-2;;;1;5"},
+                         {"=SORT(I1:I5,1,-1)", "5;1;;;-2"},
+                         {"=SORT(TRANSPOSE(I1:I5),1,-1,TRUE)", "5,1,,,-2"},
+                         {"=SORT(HSTACK(I1:I5,A1:A5),1,-1)", "5,a1;1,;,a2;,;-2,a3"},
                          {"=SORT(A1:B3,5,-1)", "a3,b3;a2,b2;a1,b1"},
                          {"=SORT(TRANSPOSE(D1:D5),1,1,TRUE)", "1,3,A,b,TRUE"},
                          {"=SORT(A1:B3,0)", "#VALUE!"},
