@@ -12,24 +12,6 @@ CellRange RunningLine::steps(qint64 from, qint64 to) const {
                      CellRef{left + width - 1, top + int(to) - 1, sheet}};
 }
 
-qint64 RunningLine::settledUntil(const CellResolver& cells, qint64 from, qint64 to) const {
-    qint64 at = from;
-    while (at < to) {
-        for (qint64 span = 1; at < to; span *= 2) {
-            const qint64 end = std::min(to, at + span);
-            if (!cells.isStable(steps(at, end)))
-                break;
-            at = end;
-        }
-        for (; at < to && cells.isStable(steps(at, at + 1)); ++at) {
-        }
-        if (at == to || !cells.isFinalBlank(steps(at, at + 1)))
-            return at;
-        ++at;
-    }
-    return to;
-}
-
 std::optional<RunningPrefixCore::Reach> RunningPrefixCore::reachOf(const CellResolver& cells,
                                                                    std::span<const CellRange> ranges,
                                                                    const QString& what) {
@@ -96,6 +78,14 @@ template <typename Holds> qint64 firstRefused(const RunningLine& line, qint64 fr
 }
 
 } // namespace
+
+qint64 RunningLine::settledUntil(const CellResolver& cells, qint64 from, qint64 to) const {
+    for (qint64 at = from;; ++at) {
+        at = firstRefused(*this, at, to, [&](const CellRange& r) { return cells.isStable(r); });
+        if (at == to || !cells.isFinalBlank(steps(at, at + 1)))
+            return at;
+    }
+}
 
 qint64 RunningPrefixCore::stableUntil(const CellResolver& cells, qint64 from, qint64 to) const {
     for (const RunningLine& line : m_lines)
