@@ -20,6 +20,8 @@ constexpr int kMaxUnitBits = 118;
 // Scales below this could round a total into the subnormal numbers, where
 // scaling a rounded double by a power of two is no longer exact.
 constexpr int kMinScale = -1000;
+// Steps of a block whose spread of sums is kept whole.
+constexpr size_t kBlock = 64;
 
 // x, a finite number other than zero, as a whole number times 2^exponent
 // with the whole number odd.
@@ -178,7 +180,57 @@ bool WindowSums::build(const CellResolver& cells, const QString& sheet, int left
     m_magnitudes[steps] = magnitudes;
     m_numbers[steps] = count;
     m_nonzero[steps] = nonzero;
+
+    m_near.resize(steps + 1);
+    for (size_t i = 0; i <= steps; ++i) {
+        m_near[i] = rounded(m_sums[i], scale);
+        m_largest = std::max(m_largest, std::fabs(m_near[i]));
+    }
+    // The highest and lowest of each block, then of runs of 2^k blocks.
+    const size_t blocks = (steps + 1 + kBlock - 1) / kBlock;
+    m_highs.assign(1, std::vector<double>(blocks, -std::numeric_limits<double>::infinity()));
+    m_lows.assign(1, std::vector<double>(blocks, std::numeric_limits<double>::infinity()));
+    for (size_t i = 0; i <= steps; ++i) {
+        m_highs[0][i / kBlock] = std::max(m_highs[0][i / kBlock], m_near[i]);
+        m_lows[0][i / kBlock] = std::min(m_lows[0][i / kBlock], m_near[i]);
+    }
+    for (size_t span = 1; span * 2 <= blocks; span *= 2) {
+        const std::vector<double>& highs = m_highs.back();
+        const std::vector<double>& lows = m_lows.back();
+        std::vector<double> nextHighs(blocks - span * 2 + 1), nextLows(blocks - span * 2 + 1);
+        for (size_t b = 0; b + span * 2 <= blocks; ++b) {
+            nextHighs[b] = std::max(highs[b], highs[b + span]);
+            nextLows[b] = std::min(lows[b], lows[b + span]);
+        }
+        m_highs.push_back(std::move(nextHighs));
+        m_lows.push_back(std::move(nextLows));
+    }
     return true;
+}
+
+double WindowSums::spread(int from, int to) const {
+    double high = -std::numeric_limits<double>::infinity(), low = std::numeric_limits<double>::infinity();
+    const auto take = [&](size_t a, size_t b) { // m_near[a, b)
+        for (size_t i = a; i < b; ++i) {
+            high = std::max(high, m_near[i]);
+            low = std::min(low, m_near[i]);
+        }
+    };
+    const size_t a = size_t(from), b = size_t(to) + 1;
+    const size_t firstWhole = (a + kBlock - 1) / kBlock, endWhole = b / kBlock;
+    if (firstWhole >= endWhole) {
+        take(a, b);
+    } else {
+        take(a, firstWhole * kBlock);
+        take(endWhole * kBlock, b);
+        const size_t count = endWhole - firstWhole;
+        const int level = std::bit_width(count) - 1;
+        const size_t span = size_t(1) << level;
+        high = std::max({high, m_highs[size_t(level)][firstWhole], m_highs[size_t(level)][endWhole - span]});
+        low = std::min({low, m_lows[size_t(level)][firstWhole], m_lows[size_t(level)][endWhole - span]});
+    }
+    // Each double is within 2^-53 of its sum, every sum within m_largest.
+    return (high - low) * (1 + 0x1p-40) + m_largest * 0x1p-50;
 }
 
 std::optional<WindowSums::Totals> WindowSums::totals(int top, int bottom, bool withSum) const {
@@ -212,7 +264,10 @@ std::optional<WindowSums::Totals> WindowSums::totals(int top, int bottom, bool w
     double before = 0, after = 0;
     if (magnitudes >= (__int128(1) << 53)) {
         const double f = double(m - 1);
-        const double a = std::ldexp(double(magnitudes), m_scale) * (1 + 0x1p-30);
+        // Every running sum lies within the magnitudes' sum, and within the
+        // spread of the exact sums from the window's start.
+        const double a = std::min(std::ldexp(double(magnitudes), m_scale) * (1 + 0x1p-30),
+                                  spread(top, bottom + 1));
         before = f * f * 0x1p-106 * a * 1.01;
         after = m == 1 ? 0 : (f * f + f + 2) * 0x1p-106 * a * 1.01;
     }

@@ -64,6 +64,14 @@ private:
     std::vector<qint32> m_nonzero;     // numbers other than zero before each step
     std::vector<qint32> m_lastStep;    // the step of the last number other than zero up to each, or -1
     std::vector<double> m_lastValue;   // that number
+    // How far the partial sums of a window can stray from 0: the spread of
+    // the exact sums over its steps, from doubles near them (a tighter bound
+    // than the magnitudes' sum where numbers of both signs cancel).
+    double spread(int from, int to) const;
+    std::vector<double> m_near;               // m_sums as doubles, rounded once
+    std::vector<std::vector<double>> m_highs; // per level k: the highest of m_near over 2^k blocks from each
+    std::vector<std::vector<double>> m_lows;
+    double m_largest = 0;                     // the largest magnitude among m_sums
     std::vector<qint32> m_unstable;    // steps that may change (formulas), ascending
     std::vector<qint64> m_errorCells;  // cells (row by row from the first) holding errors, ascending
     std::vector<FormulaError> m_errors; // beside them
