@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatkit/NumberText.h"
 #include "model/LumeraDocument.h"
 
 #include <QList>
@@ -140,14 +141,27 @@ inline Workload conditionalSums(qint64 dataRows, int rows) {
     return w;
 }
 
+// How a dashboard cell totals the sales of its product and month.
+enum class DashboardForm {
+    SumProduct,   // SUMPRODUCT((product=p)*(month=m)*amount)
+    ArrayProduct, // {=SUM((product=p)*(month=m)*amount)}
+    ArrayIf,      // {=SUM(IF((product=p)*(month=m),amount))}
+    Names,        // SUMPRODUCT over the defined names Product, Month and Amount
+    SumIfs,       // SUMIFS(amount,product,p,month,m)
+    CountIfs,     // COUNTIFS(product,p,month,m): how many sales
+    AverageIfs,   // AVERAGEIFS(amount,product,p,month,m)
+};
+
 // Sales: A the product ("P0".."P<products-1>"), B the month (1..12), C the
 // amount. Dashboard: products down A, months across row 1, and in each cell
-// the two-criteria SUMPRODUCT of its product and month.
-inline Workload dashboard(qint64 salesRows, int products) {
+// the two-criteria total of its product and month in the form asked.
+inline Workload dashboard(qint64 salesRows, int products, DashboardForm form = DashboardForm::SumProduct) {
     const auto productOf = [=](qint64 i) { return (i * 31) % products; };
     const auto monthOf = [](qint64 i) { return (i * 7) % 12 + 1; };
+    static const char* const formNames[] = {"",          "ArrayProduct", "ArrayIf",   "Names",
+                                            "SumIfs",    "CountIfs",     "AverageIfs"};
     Workload w;
-    w.name = QStringLiteral("Dashboard/%1x%2").arg(salesRows).arg(products * 12);
+    w.name = QStringLiteral("Dashboard%1/%2x%3").arg(QLatin1String(formNames[int(form)])).arg(salesRows).arg(products * 12);
     w.formulas = qint64(products) * 12;
     w.build = [=] {
         Sheet sales = LumeraDocument::newSheet(QStringLiteral("Sales"), int(salesRows) + 1, 3);
@@ -161,29 +175,80 @@ inline Workload dashboard(qint64 salesRows, int products) {
         }
         Sheet board = LumeraDocument::newSheet(QStringLiteral("Dashboard"), products + 1, 13);
         const QString last = QString::number(salesRows + 1);
+        const bool named = form == DashboardForm::Names;
+        const QString product = named ? QStringLiteral("Product") : QStringLiteral("Sales!$A$2:$A$") + last;
+        const QString month = named ? QStringLiteral("Month") : QStringLiteral("Sales!$B$2:$B$") + last;
+        const QString amount = named ? QStringLiteral("Amount") : QStringLiteral("Sales!$C$2:$C$") + last;
         for (int m = 1; m <= 12; ++m)
             put(board, 0, m, QString::number(m));
         for (int p = 0; p < products; ++p) {
             put(board, p + 1, 0, QStringLiteral("P%1").arg(p));
             for (int m = 1; m <= 12; ++m) {
-                const QString column = QString(QChar(u'A' + m));
-                put(board, p + 1, m,
-                    QStringLiteral("=SUMPRODUCT((Sales!$A$2:$A$%1=$A%2)*(Sales!$B$2:$B$%1=%3$1)*Sales!$C$2:$C$%1)")
-                        .arg(last)
-                        .arg(p + 2)
-                        .arg(column));
+                const QString key = QStringLiteral("$A%1").arg(p + 2), when = QString(QChar(u'A' + m)) + QStringLiteral("$1");
+                const QString both = QStringLiteral("(%1=%2)*(%3=%4)").arg(product, key, month, when);
+                QString formula;
+                switch (form) {
+                case DashboardForm::SumProduct:
+                case DashboardForm::Names:
+                    formula = QStringLiteral("=SUMPRODUCT(%1*%2)").arg(both, amount);
+                    break;
+                case DashboardForm::ArrayProduct:
+                    formula = QStringLiteral("=SUM(%1*%2)").arg(both, amount);
+                    break;
+                case DashboardForm::ArrayIf:
+                    formula = QStringLiteral("=SUM(IF(%1,%2))").arg(both, amount);
+                    break;
+                case DashboardForm::SumIfs:
+                    formula = QStringLiteral("=SUMIFS(%1,%2,%3,%4,%5)").arg(amount, product, key, month, when);
+                    break;
+                case DashboardForm::CountIfs:
+                    formula = QStringLiteral("=COUNTIFS(%1,%2,%3,%4)").arg(product, key, month, when);
+                    break;
+                case DashboardForm::AverageIfs:
+                    formula = QStringLiteral("=AVERAGEIFS(%1,%2,%3,%4,%5)").arg(amount, product, key, month, when);
+                    break;
+                }
+                put(board, p + 1, m, formula,
+                    form == DashboardForm::ArrayProduct || form == DashboardForm::ArrayIf);
             }
         }
-        return LumeraDocument({board, sales});
+        LumeraDocument doc({board, sales});
+        if (named) {
+            const char* const names[] = {"Product", "Month", "Amount"};
+            for (int c = 0; c < 3; ++c) {
+                NamedRange name;
+                name.name = QString::fromLatin1(names[c]);
+                name.sheetName = QStringLiteral("Sales");
+                name.startCol = name.endCol = c;
+                name.startRow = 1;
+                name.endRow = int(salesRows);
+                name.workbookScope = true;
+                doc.namedRanges.append(name);
+            }
+        }
+        return doc;
     };
     w.check = [=](const LumeraDocument& doc) {
-        std::vector<qint64> total(size_t(products) * 12, 0);
-        for (qint64 i = 1; i <= salesRows; ++i)
+        std::vector<qint64> total(size_t(products) * 12, 0), count(size_t(products) * 12, 0);
+        for (qint64 i = 1; i <= salesRows; ++i) {
             total[size_t(productOf(i) * 12 + monthOf(i) - 1)] += amountOf(i);
+            ++count[size_t(productOf(i) * 12 + monthOf(i) - 1)];
+        }
+        const auto shown = [&](size_t at) {
+            switch (form) {
+            case DashboardForm::CountIfs:
+                return QString::number(count[at]);
+            case DashboardForm::AverageIfs:
+                return count[at] == 0 ? QStringLiteral("#DIV/0!")
+                                      : NumberText::format(double(total[at]) / double(count[at]));
+            default:
+                return QString::number(total[at]);
+            }
+        };
         std::vector<Expected> expected;
         for (int p = 0; p < products; ++p)
             for (int m = 1; m <= 12; ++m)
-                expected.push_back({0, p + 1, m, QString::number(total[size_t(p * 12 + m - 1)])});
+                expected.push_back({0, p + 1, m, shown(size_t(p * 12 + m - 1))});
         return checkAll(doc, expected);
     };
     return w;
@@ -497,18 +562,45 @@ inline Workload wholeColumnLookups(qint64 dataRows, int lookups) {
 
 // The workloads at the sizes people keep.
 inline QList<Workload> fullSize() {
-    return {conditionalSums(10000, 3000),   conditionalSums(100000, 1000), dashboard(50000, 50),
-            dashboard(100000, 200),         digitCounts(10000),            keywordCounts(5000, 600),
-            runningTotals(20000),           wholeColumnLookups(100000, 10000), shrinkingTotals(100000),
-            shrinkingTotals(1000000),       slidingWindows(100000),            slidingWindows(1000000),
-            keyedRunning(40000, 2000),      keyedRunning(400000, 20000)};
+    using Form = DashboardForm;
+    return {conditionalSums(1000, 1000),
+            conditionalSums(10000, 3000),
+            conditionalSums(100000, 1000),
+            conditionalSums(1000000, 1000),
+            dashboard(50000, 50),
+            dashboard(50000, 50, Form::ArrayProduct),
+            dashboard(50000, 50, Form::ArrayIf),
+            dashboard(50000, 50, Form::Names),
+            dashboard(50000, 50, Form::SumIfs),
+            dashboard(50000, 50, Form::CountIfs),
+            dashboard(50000, 50, Form::AverageIfs),
+            dashboard(100000, 200),
+            digitCounts(10000),
+            keywordCounts(5000, 600),
+            runningTotals(20000),
+            wholeColumnLookups(100000, 10000),
+            shrinkingTotals(100000),
+            shrinkingTotals(1000000),
+            slidingWindows(100000),
+            slidingWindows(1000000),
+            keyedRunning(40000, 2000),
+            keyedRunning(400000, 20000)};
 }
 
 // Small enough for the tests; the first four still past what one
 // calculation's shared allowances let through before each formula had its own.
 inline QList<Workload> shortForm() {
-    return {conditionalSums(10000, 1000), dashboard(50000, 20), digitCounts(4000), keywordCounts(5000, 250),
-            runningTotals(2000), wholeColumnLookups(20000, 2000), shrinkingTotals(3000), slidingWindows(3000),
+    return {conditionalSums(10000, 1000),
+            dashboard(50000, 20),
+            digitCounts(4000),
+            keywordCounts(5000, 250),
+            runningTotals(2000),
+            wholeColumnLookups(20000, 2000),
+            dashboard(5000, 10, DashboardForm::ArrayIf),
+            dashboard(5000, 10, DashboardForm::Names),
+            dashboard(5000, 10, DashboardForm::AverageIfs),
+            shrinkingTotals(3000),
+            slidingWindows(3000),
             keyedRunning(3000, 100)};
 }
 

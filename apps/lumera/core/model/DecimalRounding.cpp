@@ -41,17 +41,8 @@ double denoised(double x) {
     return off <= kUnits * std::fabs(x) && off < 1.0 / 64 ? out : x;
 }
 
-bool same(double x, double y) {
-    if (x == y)
-        return true;
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return false;
-    // Numbers that differ by more than 1e-13 of the larger are apart in the
-    // fifteenth digit already (one unit there is at most 1e-14 of it): no
-    // need to write them out. Tiny magnitudes take the exact way.
+bool sameWhenClose(double x, double y) {
     const double larger = std::max(std::fabs(x), std::fabs(y));
-    if (larger > 1e-290 && std::fabs(x - y) > 1e-13 * larger)
-        return false;
     // Whole numbers that a double holds exactly are exact.
     if (std::trunc(x) == x && std::trunc(y) == y && larger < 0x1p53)
         return false;
@@ -64,12 +55,6 @@ bool same(double x, double y) {
     char a[32];
     char b[32];
     return digits15(x, a) == digits15(y, b);
-}
-
-int compare(double x, double y) {
-    if (same(x, y))
-        return 0;
-    return x < y ? -1 : 1;
 }
 
 double difference(double x, double y) {

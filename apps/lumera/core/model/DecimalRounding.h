@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // Numbers as the user sees them: `=`, the lookups, criteria and their indexes,
 // and the comparisons of conditional formats (which stand below the formula
 // engine, hence this home in the model) compare two numbers at the 15
@@ -31,6 +34,29 @@ bool same(double x, double y);
 // -1, 0 or 1 as x is below, the same as or above y. Over ascending numbers
 // those the same as y form one run.
 int compare(double x, double y);
+// same() for numbers that are not equal, finite and close: whether their
+// 15 digits meet.
+bool sameWhenClose(double x, double y);
+
+inline bool same(double x, double y) {
+    if (x == y)
+        return true;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    // Numbers that differ by more than 1e-13 of the larger are apart in the
+    // fifteenth digit already (one unit there is at most 1e-14 of it): no
+    // need to write them out. Tiny magnitudes take the exact way.
+    const double larger = std::max(std::fabs(x), std::fabs(y));
+    if (larger > 1e-290 && std::fabs(x - y) > 1e-13 * larger)
+        return false;
+    return sameWhenClose(x, y);
+}
+
+inline int compare(double x, double y) {
+    if (same(x, y))
+        return 0;
+    return x < y ? -1 : 1;
+}
 // x - y, or 0 when x and y are the same (0.7*1.5 - 1.05 is 0 as
 // 0.7*1.5 = 1.05 says).
 double difference(double x, double y);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formula/CellResolver.h"
+#include "formula/ElementPlan.h"
 #include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaLimits.h"
@@ -836,6 +837,8 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
         const qsizetype before;
         ~Charged() { EvaluationBudget::chargeReads(out.size() - before); }
     } charged{out, out.size()};
+    if (appendPlannedNumbers(i, out, errors))
+        return;
     if (const auto found = areas(i)) {
         for (const CellRange& range : *found) {
             if (errors == Errors::Propagate) {
@@ -892,6 +895,57 @@ void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const
         // is no number is an error, as other programs' aggregates answer;
         // COUNT passes over it.
         raise(FormulaError::InvalidValue);
+}
+
+bool FunctionArgs::appendPlannedNumbers(int i, QList<double>& out, Errors errors) const {
+    // Only an array the argument computes element by element: operators over
+    // ranges, or IF over an array of conditions in an array formula (in a
+    // formula of one cell IF picks the cells of a branch). Anything read
+    // already is read as it was.
+    const FormulaNode& n = node(i);
+    const bool elementWise = m_evaluator.elementWise();
+    const bool computed = n.kind() == FormulaNode::Kind::UnaryOp || n.kind() == FormulaNode::Kind::Percent ||
+                          n.kind() == FormulaNode::Kind::BinaryOp || n.kind() == FormulaNode::Kind::Chain ||
+                          (elementWise && n.kind() == FormulaNode::Kind::FunctionCall && n.name() == u"IF");
+    if (!computed || pinned(i) || m_kept || (size_t(i) < m_early.size() && m_early[size_t(i)]) ||
+        m_picked.arg == i || !(elementWise || computesArray(i)) || !ElementPlan::fits(n))
+        return false;
+    FormulaEvaluator arrays(m_evaluator);
+    arrays.setElementWise(true);
+    const FormulaNode* roots[] = {&n};
+    std::optional<FormulaValue> error;
+    const std::unique_ptr<ElementPlan> plan = ElementPlan::make(arrays, *this, roots, &error);
+    if (!plan) {
+        if (!error)
+            return false;
+        if (errors == Errors::Propagate)
+            raise(error->errorValue());
+        return true;
+    }
+    // Numbers only, in reading order, the tail's once per row it stands for;
+    // an array's logical values and texts add nothing.
+    std::optional<FormulaError> first;
+    plan->run([&](std::span<const ElementPlan::Block> blocks) {
+        const ElementPlan::Block& b = blocks[0];
+        for (qint64 r = 0; r < b.repeat; ++r) {
+            for (qsizetype k = 0; k < b.size; ++k) {
+                if (b.kinds[k] == ElementPlan::Number)
+                    out.append(b.numbers[k]);
+                else if (b.kinds[k] == ElementPlan::Error && !first)
+                    first = b.values[k]->errorValue();
+            }
+            // A tail of one column adds its number as often at once.
+            if (b.repeat > 1 && b.size == 1) {
+                if (b.kinds[0] == ElementPlan::Number)
+                    out.insert(out.size(), b.repeat - 1, b.numbers[0]);
+                break;
+            }
+        }
+        return true;
+    });
+    if (first && errors == Errors::Propagate)
+        raise(*first);
+    return true;
 }
 
 QList<double> FunctionArgs::numbers(int i) const {

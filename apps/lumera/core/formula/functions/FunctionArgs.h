@@ -304,6 +304,9 @@ private:
     // element by element, paired as arrays are), the array of the results;
     // none when no argument gives such a list.
     std::optional<FormulaValue> overReferenceLists(FunctionBody body, int first, int step, quint32 only);
+    // appendNumbers() for an argument an ElementPlan computes: false when
+    // none does, and nothing was read.
+    bool appendPlannedNumbers(int i, QList<double>& out, Errors errors) const;
     // The values of an argument read as a list (values()): a range's one per
     // position, an array's held rows with its tail counted in `pastRow` and
     // `pastRows` of `out`, any other argument its one value.

@@ -1,3 +1,4 @@
+#include "formula/ElementPlan.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
@@ -57,7 +58,61 @@ double numberOrZero(const FormulaValue& v) {
 // of one shape, pair by position, anything but a number counting as 0. An
 // error in any of them is the result. The rows where every array reads alike
 // (the blank rows of whole columns) are multiplied once.
+// SUMPRODUCT over arrays an ElementPlan computes, a block of rows at a time:
+// the same products added in the same order, the first error of the first
+// argument holding one the answer; none when no plan is made.
+std::optional<FormulaValue> plannedSumProduct(FunctionArgs& a) {
+    std::vector<const FormulaNode*> roots;
+    for (int i = 0; i < a.count(); ++i) {
+        if (a.isMissing(i))
+            return std::nullopt;
+        roots.push_back(&a.node(i));
+    }
+    FormulaEvaluator arrays(a.evaluator());
+    arrays.setElementWise(true);
+    std::optional<FormulaValue> error;
+    const std::unique_ptr<ElementPlan> plan = ElementPlan::make(arrays, a, roots, &error);
+    if (!plan)
+        return error;
+    std::vector<std::optional<FormulaError>> errors(roots.size());
+    bool anyError = false;
+    CompensatedSum total;
+    plan->run([&](std::span<const ElementPlan::Block> blocks) {
+        const qsizetype n = blocks[0].size;
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            if (errors[k])
+                continue;
+            const quint8* kinds = blocks[k].kinds;
+            const quint8* found = std::find(kinds, kinds + n, quint8(ElementPlan::Error));
+            if (found != kinds + n) {
+                errors[k] = blocks[k].values[found - kinds]->errorValue();
+                anyError = true;
+            }
+        }
+        // The first argument's first error is the answer whatever follows.
+        if (errors[0])
+            return false;
+        if (anyError)
+            return true;
+        const double times = double(blocks[0].repeat);
+        for (qsizetype i = 0; i < n; ++i) {
+            double product = 1;
+            for (const ElementPlan::Block& b : blocks)
+                product *= b.kinds[i] == ElementPlan::Number ? b.numbers[i] : 0.0;
+            total.add(product * times);
+        }
+        return true;
+    });
+    for (const std::optional<FormulaError>& e : errors) {
+        if (e)
+            return FormulaValue(*e);
+    }
+    return total.result();
+}
+
 FormulaValue fnSumProduct(FunctionArgs& a) {
+    if (std::optional<FormulaValue> planned = plannedSumProduct(a))
+        return *planned;
     QList<FormulaValue> arrays;
     std::pair<qsizetype, qsizetype> shape;
     for (int i = 0; i < a.count(); ++i) {
@@ -154,15 +209,20 @@ FormulaValue fnSubtotal(FunctionArgs& a) {
     const qint64 kind = *whole > 100 ? *whole - 100 : *whole;
     if (*whole < 1 || kind < 1 || kind > 11 || (*whole > 11 && *whole < 101))
         return FormulaError::InvalidValue;
+    // Every reference after the code is read, in turn.
     if (kind == 3) {
         qint64 count = 0;
-        for (const FormulaValue& v : a.values(1)) {
-            if (!v.isEmpty())
-                ++count;
+        for (int i = 1; i < a.count(); ++i) {
+            for (const FormulaValue& v : a.values(i)) {
+                if (!v.isEmpty())
+                    ++count;
+            }
         }
         return count;
     }
-    const QList<double> xs = a.convertedNumbers(1);
+    QList<double> xs;
+    for (int i = 1; i < a.count(); ++i)
+        xs += a.convertedNumbers(i);
     switch (kind) {
     case 1:
         return xs.isEmpty() ? 0.0 : CompensatedSum::mean(xs);
@@ -364,7 +424,7 @@ constexpr BuiltinFunction kMathFunctions[] = {
     {u"SUMXMY2", 2, 2, pairedSum<xMinusYSquared>, u"aa"},
     {u"SUMX2MY2", 2, 2, pairedSum<xSquaredMinusYSquared>, u"aa"},
     {u"SUMX2PY2", 2, 2, pairedSum<xSquaredPlusYSquared>, u"aa"},
-    {u"SUBTOTAL", 2, 2, overElementsAt<fnSubtotal, argumentsAt({0})>, u"vr"},
+    {u"SUBTOTAL", 2, kAny, overElementsAt<fnSubtotal, argumentsAt({0})>, u"vr"},
     {u"ABS", 1, 1, overElements<unary<absolute>>, u"v"},
     {u"SQRT", 1, 1, overElements<fnSqrt>, u"v"},
     {u"POWER", 2, 2, overElements<fnPower>, u"v"},

@@ -11,7 +11,8 @@ class HonestWork : public testing::TestWithParam<HonestWorkloads::Workload> {};
 } // namespace
 
 // Honest work reaches no bound: conditional sums by SUMPRODUCT and array
-// formulas filled down a thousand rows, a dashboard, per-row digit counts,
+// formulas filled down a thousand rows, a dashboard (by SUMPRODUCT, by array
+// formulas, over names and by AVERAGEIFS), per-row digit counts,
 // keyword counts, running totals and whole-column lookups each compute every
 // cell as worked out without a spreadsheet (no #NUM!), at sizes past what
 // one calculation's shared allowances once let through.
