@@ -4,8 +4,10 @@
 #include "model/LumeraDocument.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -13,7 +15,9 @@
 // SUMPRODUCT, one-cell array formulas and the *IFS functions over a data
 // table filled down thousands of rows; two-criteria dashboards; per-row text
 // splits (the digit count by MID over ROW(INDIRECT()) and over SEQUENCE);
-// keyword counts by SEARCH and FIND; running totals; lookups over whole columns. Each
+// keyword counts by SEARCH and FIND; running totals; totals that shrink down
+// the rows; windows that slide; running counts and totals per key; lookups
+// over whole columns. Each
 // workload builds its workbook in memory (as a new workbook: no file's bytes
 // widen its allowances) and knows the value every formula must show, worked
 // out here without a spreadsheet; a value that differs, #NUM! from a bound
@@ -37,6 +41,10 @@ struct Expected {
     int row;
     int col;
     QString shown;
+    // Above 0: compared as numbers, equal within this much (a total of
+    // amounts in cents carries the binary noise of its parts, shown where
+    // they cancel).
+    double within = 0;
 };
 
 inline QString checkAll(const LumeraDocument& doc, const std::vector<Expected>& expected) {
@@ -46,6 +54,11 @@ inline QString checkAll(const LumeraDocument& doc, const std::vector<Expected>& 
         const QString shown = doc.sheets.at(e.sheet).cellAt(e.row, e.col).displayValue();
         if (shown == e.shown)
             continue;
+        if (bool number = false, expected = false; e.within > 0) {
+            const double x = shown.toDouble(&number), want = e.shown.toDouble(&expected);
+            if (number && expected && std::fabs(x - want) <= e.within)
+                continue;
+        }
         if (wrong++ == 0)
             first = QStringLiteral("%1!R%2C%3 shows \"%4\" for \"%5\"")
                         .arg(doc.sheets.at(e.sheet).name)
@@ -54,6 +67,11 @@ inline QString checkAll(const LumeraDocument& doc, const std::vector<Expected>& 
                         .arg(shown.left(40), e.shown);
     }
     return wrong == 0 ? QString() : QStringLiteral("%1 of %2 cells differ; %3").arg(wrong).arg(expected.size()).arg(first);
+}
+
+// A number as a formula shows it: its shortest text that reads back the same.
+inline QString shortest(double x) {
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
 }
 
 inline void put(Sheet& sheet, int row, int col, const QString& text, bool array = false) {
@@ -362,6 +380,145 @@ inline Workload runningTotals(int rows) {
     return w;
 }
 
+// An amount in cents, from -5.00 to 4.99, as text.
+inline QString centsText(qint64 cents) {
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    const qint64 whole = std::abs(cents) / 100, part = std::abs(cents) % 100;
+    if (part == 0)
+        return sign + QString::number(whole);
+    QString fraction = QStringLiteral("%1").arg(part, 2, 10, QLatin1Char('0'));
+    if (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return sign + QString::number(whole) + u'.' + fraction;
+}
+
+inline qint64 centsOf(qint64 i) {
+    return amountOf(i) - 500;
+}
+
+// What is still to come: A an amount in cents, B the total of its row and
+// every row below it SUM(A2:A$n) filled down, C the same of a column of
+// whole amounts in D, E their mean AVERAGE(D2:D$n).
+inline Workload shrinkingTotals(int rows) {
+    Workload w;
+    w.name = QStringLiteral("ShrinkingTotals/%1").arg(rows);
+    w.formulas = qint64(rows) * 3;
+    w.build = [=] {
+        Sheet ledger = LumeraDocument::newSheet(QStringLiteral("Ledger"), rows + 1, 5);
+        const QString last = QString::number(rows + 1);
+        for (int r = 1; r <= rows; ++r) {
+            const QString n = QString::number(r + 1);
+            put(ledger, r, 0, centsText(centsOf(r)));
+            put(ledger, r, 1, QStringLiteral("=SUM(A%1:A$%2)").arg(n, last));
+            put(ledger, r, 2, QStringLiteral("=SUM(D%1:D$%2)").arg(n, last));
+            put(ledger, r, 3, QString::number(amountOf(r)));
+            put(ledger, r, 4, QStringLiteral("=AVERAGE(D%1:D$%2)").arg(n, last));
+        }
+        return LumeraDocument({ledger});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<Expected> expected;
+        qint64 cents = 0, whole = 0;
+        for (int r = rows; r >= 1; --r) {
+            cents += centsOf(r);
+            whole += amountOf(r);
+            expected.push_back({0, r, 1, centsText(cents), 1e-6});
+            expected.push_back({0, r, 2, QString::number(whole)});
+            expected.push_back({0, r, 4, shortest(double(whole) / double(rows - r + 1))});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Windows that slide: A an amount, B the total of the rows from half its
+// row to its row SUM(A{(r+1)/2}:A{r}), C the mean of the 30 rows up to its
+// own AVERAGE(A{r-29}:A{r}) from the 31st row on.
+inline Workload slidingWindows(int rows) {
+    Workload w;
+    w.name = QStringLiteral("SlidingWindows/%1").arg(rows);
+    w.formulas = qint64(rows) * 2;
+    w.build = [=] {
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Readings"), rows, 3);
+        for (int r = 1; r <= rows; ++r) {
+            put(sheet, r - 1, 0, QString::number(amountOf(r)));
+            put(sheet, r - 1, 1, QStringLiteral("=SUM(A%1:A%2)").arg((r + 1) / 2).arg(r));
+            if (r >= 31)
+                put(sheet, r - 1, 2, QStringLiteral("=AVERAGE(A%1:A%2)").arg(r - 29).arg(r));
+        }
+        return LumeraDocument({sheet});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> prefix(size_t(rows) + 1, 0);
+        for (int r = 1; r <= rows; ++r)
+            prefix[size_t(r)] = prefix[size_t(r) - 1] + amountOf(r);
+        std::vector<Expected> expected;
+        for (int r = 1; r <= rows; ++r) {
+            expected.push_back({0, r - 1, 1, QString::number(prefix[size_t(r)] - prefix[size_t((r + 1) / 2) - 1])});
+            if (r >= 31)
+                expected.push_back(
+                    {0, r - 1, 2, shortest(double(prefix[size_t(r)] - prefix[size_t(r) - 30]) / 30.0)});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// An order list: A the order, B its customer (one of `customers`), C the
+// amount; beside it per customer the nth order COUNTIF($B$2:B2,B2), the
+// running total SUMIF($B$2:B2,B2,$C$2:C2), the large orders so far
+// COUNTIFS($B$2:B2,B2,$C$2:C2,">500"), the running total of the others
+// SUMIFS($C$2:C2,$B$2:B2,B2,$C$2:C2,"<=500") and the mean order so far
+// AVERAGEIFS($C$2:C2,$B$2:B2,B2), filled down.
+inline Workload keyedRunning(int rows, int customers) {
+    const auto customerOf = [=](qint64 i) { return (i * 37 + i / 7) % customers; };
+    Workload w;
+    w.name = QStringLiteral("KeyedRunning/%1x%2").arg(rows).arg(customers);
+    w.formulas = qint64(rows) * 5;
+    w.build = [=] {
+        Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, 8);
+        const QStringList header{QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"),
+                                 QStringLiteral("Nth"),   QStringLiteral("So far"),   QStringLiteral("Large"),
+                                 QStringLiteral("Small so far"), QStringLiteral("Mean")};
+        for (int c = 0; c < header.size(); ++c)
+            put(orders, 0, c, header[c]);
+        for (int r = 1; r <= rows; ++r) {
+            const QString n = QString::number(r + 1);
+            put(orders, r, 0, QString::number(1000 + r));
+            put(orders, r, 1, QStringLiteral("C%1").arg(customerOf(r)));
+            put(orders, r, 2, QString::number(amountOf(r)));
+            put(orders, r, 3, QStringLiteral("=COUNTIF($B$2:B%1,B%1)").arg(n));
+            put(orders, r, 4, QStringLiteral("=SUMIF($B$2:B%1,B%1,$C$2:C%1)").arg(n));
+            put(orders, r, 5, QStringLiteral("=COUNTIFS($B$2:B%1,B%1,$C$2:C%1,\">500\")").arg(n));
+            put(orders, r, 6, QStringLiteral("=SUMIFS($C$2:C%1,$B$2:B%1,B%1,$C$2:C%1,\"<=500\")").arg(n));
+            put(orders, r, 7, QStringLiteral("=AVERAGEIFS($C$2:C%1,$B$2:B%1,B%1)").arg(n));
+        }
+        return LumeraDocument({orders});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> count(size_t(customers), 0), total(size_t(customers), 0), large(size_t(customers), 0),
+            small(size_t(customers), 0);
+        std::vector<Expected> expected;
+        for (int r = 1; r <= rows; ++r) {
+            const size_t k = size_t(customerOf(r));
+            const qint64 a = amountOf(r);
+            ++count[k];
+            total[k] += a;
+            if (a > 500)
+                ++large[k];
+            else
+                small[k] += a;
+            expected.push_back({0, r, 3, QString::number(count[k])});
+            expected.push_back({0, r, 4, QString::number(total[k])});
+            expected.push_back({0, r, 5, QString::number(large[k])});
+            expected.push_back({0, r, 6, QString::number(small[k])});
+            expected.push_back({0, r, 7, shortest(double(total[k]) / double(count[k]))});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
 // Data: A ids 1..dataRows in a shuffled order, B a value of each. Main: A an
 // id; B XLOOKUP, C INDEX/MATCH, D VLOOKUP of it over whole columns, E
 // COUNTIF of it over a whole column.
@@ -421,7 +578,13 @@ inline QList<Workload> fullSize() {
             digitCounts(10000),
             keywordCounts(5000, 600),
             runningTotals(20000),
-            wholeColumnLookups(100000, 10000)};
+            wholeColumnLookups(100000, 10000),
+            shrinkingTotals(100000),
+            shrinkingTotals(1000000),
+            slidingWindows(100000),
+            slidingWindows(1000000),
+            keyedRunning(40000, 2000),
+            keyedRunning(400000, 20000)};
 }
 
 // Small enough for the tests; the first four still past what one
@@ -435,7 +598,10 @@ inline QList<Workload> shortForm() {
             wholeColumnLookups(20000, 2000),
             dashboard(5000, 10, DashboardForm::ArrayIf),
             dashboard(5000, 10, DashboardForm::Names),
-            dashboard(5000, 10, DashboardForm::AverageIfs)};
+            dashboard(5000, 10, DashboardForm::AverageIfs),
+            shrinkingTotals(3000),
+            slidingWindows(3000),
+            keyedRunning(3000, 100)};
 }
 
 } // namespace HonestWorkloads

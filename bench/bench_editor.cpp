@@ -1,6 +1,7 @@
 #include "platform/AllocatorTuning.h"
 #include "editor/Clipboard.h"
 #include "BenchEditor.h"
+#include "HonestWorkloads.h"
 #include "LandlordWorkbook.h"
 #include "formula/WorkbookRecalc.h"
 #include "formatkit/NumberText.h"
@@ -236,6 +237,72 @@ void BM_UndoDeleteRowAtTopOf100kFormulas(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoDeleteRowAtTopOf100kFormulas)->Unit(benchmark::kMillisecond);
+
+// An order list of 20,000 rows with the nth order, running totals and the
+// like per customer beside it (HonestWorkloads::keyedRunning): a row inserted
+// in its middle, each formula below then reading one row more; and the undo
+// of that insert. Every figure is checked after each.
+void orderListRowEdit(benchmark::State& state, bool timeTheUndo) {
+    const HonestWorkloads::Workload list = HonestWorkloads::keyedRunning(20000, 1000);
+    Window w(list.build());
+    const auto shown = [&](int row) {
+        QStringList out;
+        for (int c = 3; c < 8; ++c)
+            out << w.binding.document().sheets[0].cellAt(row, c).displayValue();
+        return out;
+    };
+    if (const QString fault = list.check(w.binding.document()); !fault.isEmpty()) {
+        static std::string message;
+        message = fault.toStdString();
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    const QStringList lastRow = shown(20000);
+    const auto insert = [&] {
+        w.editor.state().selection.selectedCell = CellAddress{0, 10000};
+        w.editor.rowsAndColumns().insertRowAbove();
+    };
+    const auto undo = [&] {
+        w.undo.steps.back()->undo();
+        w.undo.steps.pop_back();
+    };
+    for (auto _ : state) {
+        if (timeTheUndo) {
+            state.PauseTiming();
+            insert();
+        } else {
+            insert();
+            state.PauseTiming();
+        }
+        if (shown(20001) != lastRow || !w.binding.document().sheets[0].cellAt(10000, 0).isEmpty()) {
+            state.SkipWithError("the figures below the inserted row changed");
+            break;
+        }
+        if (timeTheUndo) {
+            state.ResumeTiming();
+            undo();
+            state.PauseTiming();
+        } else {
+            undo();
+        }
+        const bool back = list.check(w.binding.document()).isEmpty();
+        state.ResumeTiming();
+        if (!back) {
+            state.SkipWithError("the undo did not give every figure back");
+            break;
+        }
+    }
+}
+
+void BM_InsertRowIntoOrderListOf20kRunningTotalsPerKey(benchmark::State& state) {
+    orderListRowEdit(state, false);
+}
+BENCHMARK(BM_InsertRowIntoOrderListOf20kRunningTotalsPerKey)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_UndoInsertRowIntoOrderListOf20kRunningTotalsPerKey(benchmark::State& state) {
+    orderListRowEdit(state, true);
+}
+BENCHMARK(BM_UndoInsertRowIntoOrderListOf20kRunningTotalsPerKey)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Sorting 100,000 rows of five columns by a text key (one undo step, the
 // sheet recalculated), and its undo; with `formulas` the last column holds a

@@ -147,4 +147,8 @@ public:
     // after everything they name, and nothing later in the pass (a spill, a
     // cycle's mark) writes them. Data kept from such cells lasts the pass.
     virtual bool isFinal(const CellRange&) const { return false; }
+    // Whether every cell of the range on the sheet being calculated is blank
+    // (no value, no formula) and stays so for the rest of this pass: nothing
+    // in it spills. Data kept from such cells lasts the pass, as isFinal's.
+    virtual bool isFinalBlank(const CellRange&) const { return false; }
 };

@@ -38,6 +38,7 @@ public:
         Approximate,   // ApproximateMatch of one kind of value (detail: the kind)
         Asked,         // a marker: criteria were asked of the range once
         Running,       // RunningPrefix from the range's first row (detail: the aggregate, its other lines)
+        Window,        // WindowSums of the columns (the range: their first row)
         StoredCells,   // qint64: how many of the range's cells its sheet stores
     };
 

@@ -1657,6 +1657,28 @@ bool SheetCalculator::isFinal(const CellRange& range) const {
     return final;
 }
 
+bool SheetCalculator::isFinalBlank(const CellRange& range) const {
+    if (!m_inOrder || m_graph.hasClaims() || !m_spills.isEmpty() || !m_circular.isEmpty() ||
+        !m_displaced.isEmpty() || !m_arrays.isEmpty())
+        return false;
+    if (gridFor(range.sheet()) != &m_cells || range.top() < 0 || range.left() < 0)
+        return false;
+    bool blank = true;
+    m_cells.forEachStoredRunIn(range.top(), range.left(), std::min(range.bottom(), m_cells.rowCount() - 1),
+                               range.right(), [&](int row, int first, std::span<const Cell> cells) {
+                                   for (size_t i = 0; i < cells.size() && blank; ++i) {
+                                       // A formula's cell is known by its place, never read (see isStable).
+                                       const Cell& cell = cells[i];
+                                       blank = !m_graph.hasFormula(DependencyGraph::key(first + int(i), row)) &&
+                                               cell.kind() == CellKind::Empty && !cell.hasFormula() &&
+                                               !cell.isSpillResult();
+                                   }
+                               });
+    if (blank)
+        m_memoReadFinal.on.store(true, std::memory_order_relaxed);
+    return blank;
+}
+
 // A name in the scope of the sheet being calculated, then in the workbook's;
 // "Sheet!Name" looks in that sheet's scope first. A name scoped to another
 // sheet is not found without that sheet's prefix (#NAME?, as elsewhere).

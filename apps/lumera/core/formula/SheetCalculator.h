@@ -273,6 +273,7 @@ public:
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
     bool isFinal(const CellRange& range) const override;
+    bool isFinalBlank(const CellRange& range) const override;
     void noteComputedReference(const CellRange& range) const override;
 
 private:

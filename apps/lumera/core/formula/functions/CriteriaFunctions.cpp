@@ -19,6 +19,8 @@
 #include <limits>
 
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
 // Counting, adding, averaging and taking extremes of the cells that meet
@@ -436,6 +438,167 @@ struct RunningTargets {
     qint64 count = 0;   // the positions met, or with targets the numbers there
 };
 
+// Ranges growing from one corner whose criteria include keys that change
+// from formula to formula (COUNTIF($D$2:D2,D2), SUMIFS($F$2:F2,$D$2:D2,D2,
+// $E$2:E2,">100") filled down, the nth occurrence and the running total per
+// key): for each set of keys met, the steps that match them and the other
+// criteria, with what the targets add up to after each, kept for the
+// corner and the other criteria. A formula finds its step among those of its
+// keys by halving, so every formula costs what its key's rows cost once,
+// and no prefix is kept per key over every row. Built as far as every line
+// holds cells that cannot change during the calculation (values, and blanks
+// nothing will spill into).
+struct KeyedRun {
+    std::vector<quint32> steps;          // ascending
+    std::vector<RunningTargets> states;  // after each step
+    qsizetype firstError = -1;           // the step (index in steps) of the first target error
+    FormulaError error;
+};
+
+class KeyedRuns {
+public:
+    KeyedRuns(std::vector<RunningLine> lines, qint64 extent) : m_lines(std::move(lines)), m_extent(extent) {}
+
+    // The run of the keys (criteria at `keys`, the rest fixed) for a formula
+    // reading up to step `last`; none to read directly: the first question
+    // about the corner, or cells that may change up to `last`.
+    std::shared_ptr<const KeyedRun> runOf(const CellResolver& cells, const std::vector<Criteria>& criteria,
+                                          const std::vector<char>& keys, const QString& keyText, bool targets,
+                                          qint64 last) const {
+        if (m_asks.load(std::memory_order_relaxed) == 0 && m_asks.fetch_add(1) == 0)
+            return nullptr;
+        std::lock_guard locker(m_lock);
+        if (!m_prepared)
+            prepare(cells);
+        if (last >= m_stable)
+            return nullptr;
+        auto& run = m_runs[keyText];
+        if (!run)
+            run = build(cells, criteria, keys, targets);
+        return run;
+    }
+
+    // What it takes in memory at most: a step and a state per row, and the index.
+    qint64 bytes() const { return m_extent * qint64(sizeof(quint32) + sizeof(RunningTargets) + 16); }
+
+private:
+    // Under the lock: how far every line is stable, and the index of the
+    // first key's line over that stretch.
+    void prepare(const CellResolver& cells) const {
+        m_prepared = true;
+        m_stable = m_extent;
+        for (const RunningLine& line : m_lines)
+            m_stable = line.settledUntil(cells, 0, m_stable);
+    }
+
+    std::shared_ptr<const KeyedRun> build(const CellResolver& cells, const std::vector<Criteria>& criteria,
+                                          const std::vector<char>& keys, bool targets) const {
+        // The first key's line is indexed; the other criteria are tested
+        // at the steps it finds.
+        const size_t first = size_t(std::find(keys.begin(), keys.end(), 1) - keys.begin());
+        if (!m_index)
+            m_index = std::make_unique<ExactKeyIndex>(cells, m_lines[first].steps(0, m_stable), Qt::CaseInsensitive);
+        auto run = std::make_shared<KeyedRun>();
+        const auto valueAt = [&](size_t line, quint32 step) {
+            const RunningLine& l = m_lines[line];
+            return cells.cellValue(l.across ? CellRef{l.left + int(step), l.top, l.sheet}
+                                            : CellRef{l.left, l.top + int(step), l.sheet});
+        };
+        RunningTargets running;
+        for (const quint32 step : m_index->positions(criteria[first].matcher())) {
+            bool met = true;
+            for (size_t k = 0; k < criteria.size() && met; ++k) {
+                if (k != first)
+                    met = criteria[k].matches(valueAt(k, step));
+            }
+            if (!met)
+                continue;
+            if (!targets) {
+                ++running.count;
+            } else {
+                const FormulaValue v = valueAt(m_lines.size() - 1, step);
+                if (v.isError()) {
+                    if (run->firstError < 0) {
+                        run->firstError = qsizetype(run->steps.size());
+                        run->error = v.errorValue();
+                    }
+                } else if (v.type() == FormulaValue::Type::Number || v.type() == FormulaValue::Type::Bool) {
+                    running.sum.add(*v.asNumber());
+                    ++running.count;
+                }
+            }
+            run->steps.push_back(step);
+            run->states.push_back(running);
+        }
+        return run;
+    }
+
+    std::vector<RunningLine> m_lines; // the criteria lines, then the targets' if any
+    qint64 m_extent;
+    mutable std::mutex m_lock;
+    mutable std::atomic<int> m_asks{0};
+    mutable bool m_prepared = false;
+    mutable qint64 m_stable = 0; // steps stable on every line
+    mutable std::unique_ptr<const ExactKeyIndex> m_index;
+    mutable QHash<QString, std::shared_ptr<const KeyedRun>> m_runs;
+};
+
+// What a KeyedRuns answers for the call, when its criteria include an
+// equality one: none to go on another way.
+std::optional<RunningPrefix<RunningTargets>::Answer> keyedMatches(FunctionArgs& a,
+                                                                  std::span<const CellRange> ranges,
+                                                                  const std::vector<Criteria>& criteria,
+                                                                  bool targets) {
+    std::vector<char> keys(criteria.size(), 0);
+    QString fixed = targets ? QStringLiteral("keyed targets") : QStringLiteral("keyed matches");
+    QString keyText;
+    bool any = false;
+    for (size_t k = 0; k < criteria.size(); ++k) {
+        const Criteria& c = criteria[k];
+        const bool key = c.op() == Criteria::Op::Plain || (c.op() == Criteria::Op::Equal && !c.text().isEmpty());
+        keys[k] = key ? 1 : 0;
+        any = any || key;
+        // The keys name the run; the other criteria, and where the keys
+        // stand among them, name the runs kept for the corner.
+        const QString text = u':' + QString::number(c.source().size()) + u':' + c.source();
+        if (key) {
+            keyText += text;
+            fixed += QStringLiteral(":key");
+        } else {
+            fixed += text;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    // Keyed lines are read down a column each.
+    for (const CellRange& range : ranges) {
+        if (range.columnCount() != 1 || range.rowCount() < 2)
+            return std::nullopt;
+    }
+    const CellResolver& cells = a.resolver();
+    std::optional<RunningPrefixCore::Reach> reach = RunningPrefixCore::reachOf(cells, ranges, fixed);
+    if (!reach)
+        return std::nullopt;
+    RangeMemo* memo = cells.rangeMemo();
+    const auto kept = memo->findOrBuild<KeyedRuns>(reach->key, RangeMemo::Kind::Running, reach->detail,
+                                                   [&]() -> RangeMemo::Sized {
+                                                       auto made = std::make_shared<KeyedRuns>(
+                                                           std::move(reach->lines), reach->extent);
+                                                       return {made, made->bytes()};
+                                                   });
+    if (!kept)
+        return std::nullopt;
+    const std::shared_ptr<const KeyedRun> run = kept->runOf(cells, criteria, keys, keyText, targets, reach->last);
+    if (!run)
+        return std::nullopt;
+    const auto end = std::upper_bound(run->steps.begin(), run->steps.end(), quint32(reach->last));
+    const qsizetype n = end - run->steps.begin();
+    RunningPrefix<RunningTargets>::Answer answer{n > 0 ? run->states[size_t(n - 1)] : RunningTargets{}, std::nullopt};
+    if (run->firstError >= 0 && run->firstError < n)
+        answer.error = run->error;
+    return answer;
+}
+
 // The criteria ranges are the arguments at `pairs`, each followed by its
 // criteria; `targets` is the argument whose numbers are added (-1: none).
 // None when the call is to be read directly.
@@ -473,6 +636,8 @@ std::optional<RunningPrefix<RunningTargets>::Answer> runningMatches(FunctionArgs
     // Criteria that are the call's error: read directly, which answers it.
     if (a.forcedError())
         return std::nullopt;
+    if (auto keyed = keyedMatches(a, {ranges.constData(), size_t(ranges.size())}, criteria, targets >= 0))
+        return keyed;
     using Prefix = RunningPrefix<RunningTargets>;
     return Prefix::answer(
         a.resolver(), {ranges.constData(), size_t(ranges.size())}, what,

@@ -3,6 +3,7 @@
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/RunningPrefix.h"
+#include "formula/functions/WindowSums.h"
 
 namespace {
 
@@ -58,9 +59,18 @@ FormulaValue raised(FunctionArgs& a, const FormulaError& error) {
     return error;
 }
 
+// The totals of a window of stable columns (SUM(A2:A$9000) filled down);
+// none when the window's columns keep none.
+std::optional<WindowSums::Totals> window(const FunctionArgs& a, const std::optional<CellRange>& range,
+                                         bool withSum) {
+    return range ? WindowSums::of(a.resolver(), *range, withSum) : std::nullopt;
+}
+
 // The total of the range's numbers, or its first error raised; none to
 // read the range directly.
 std::optional<FormulaValue> total(FunctionArgs& a, const std::optional<CellRange>& range) {
+    if (const auto w = window(a, range, true))
+        return w->error ? raised(a, *w->error) : FormulaValue(w->sum);
     const auto found = range ? runningSum(a, *range) : std::nullopt;
     if (!found)
         return std::nullopt;
@@ -77,6 +87,13 @@ std::optional<FormulaValue> sum(FunctionArgs& a) {
 
 std::optional<FormulaValue> average(FunctionArgs& a) {
     const std::optional<CellRange> range = soleRange(a);
+    if (const auto w = window(a, range, true)) {
+        if (w->error)
+            return raised(a, *w->error);
+        if (w->numbers == 0)
+            return FormulaValue(FormulaError::DivisionByZero);
+        return FormulaValue(w->sum / double(w->numbers));
+    }
     const std::optional<FormulaValue> sum = total(a, range);
     if (!sum || sum->isError())
         return sum;
@@ -113,6 +130,8 @@ std::optional<FormulaValue> extreme(FunctionArgs& a, bool largest) {
 }
 
 std::optional<FormulaValue> count(FunctionArgs& a) {
+    if (const auto w = window(a, soleRange(a), false))
+        return FormulaValue(w->numbers);
     return countWhere(a, QStringLiteral("numbers"), isNumber);
 }
 

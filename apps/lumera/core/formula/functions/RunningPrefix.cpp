@@ -79,6 +79,14 @@ template <typename Holds> qint64 firstRefused(const RunningLine& line, qint64 fr
 
 } // namespace
 
+qint64 RunningLine::settledUntil(const CellResolver& cells, qint64 from, qint64 to) const {
+    for (qint64 at = from;; ++at) {
+        at = firstRefused(*this, at, to, [&](const CellRange& r) { return cells.isStable(r); });
+        if (at == to || !cells.isFinalBlank(steps(at, at + 1)))
+            return at;
+    }
+}
+
 qint64 RunningPrefixCore::stableUntil(const CellResolver& cells, qint64 from, qint64 to) const {
     for (const RunningLine& line : m_lines)
         to = firstRefused(line, from, to, [&](const CellRange& r) { return cells.isStable(r); });

@@ -28,6 +28,11 @@ struct RunningLine {
 
     // The cells of steps [from, to).
     CellRange steps(qint64 from, qint64 to) const;
+    // The first step in [from, to) whose cells may change during the
+    // calculation (neither stable nor blanks for good, CellResolver::
+    // isFinalBlank), or `to`: asked of pieces doubling from `from`, so that
+    // one near it costs what lies before it.
+    qint64 settledUntil(const CellResolver& cells, qint64 from, qint64 to) const;
 
     // Hands `add` each value of steps [from, to) with its step, and appends
     // the state after each step to `out`.
@@ -136,20 +141,19 @@ public:
             });
         if (!kept)
             return std::nullopt;
-        bool grew = false;
-        std::optional<Answer> found = kept->at(cells, reach->last, read, grew);
-        // Charged by what it may come to hold, so that the memo's bound sees
-        // it: once, when it first holds something.
-        if (grew)
+        qint64 grewTo = 0;
+        std::optional<Answer> found = kept->at(cells, reach->last, read, grewTo);
+        // Charged by what it holds, so that the memo's bound sees it, each
+        // time it takes another piece.
+        if (grewTo > 0)
             memo->store(reach->key, RangeMemo::Kind::Running,
-                        {kept, qint64(sizeof(RunningPrefix)) + kept->m_extent * qint64(sizeof(State))},
-                        reach->detail);
+                        {kept, qint64(sizeof(RunningPrefix)) + grewTo * qint64(sizeof(State))}, reach->detail);
         return found;
     }
 
 private:
     template <typename Read>
-    std::optional<Answer> at(const CellResolver& cells, qint64 last, Read& read, bool& grew) const {
+    std::optional<Answer> at(const CellResolver& cells, qint64 last, Read& read, qint64& grewTo) const {
         // The first question about a corner is answered directly.
         if (m_asks.load(std::memory_order_relaxed) == 0 && m_asks.fetch_add(1) == 0)
             return std::nullopt;
@@ -162,13 +166,15 @@ private:
                 if (m_end.load(std::memory_order_relaxed) >= 0)
                     return std::nullopt;
                 const qint64 piece = std::max<qint64>(1, kPieceCells / m_lines.front().width);
+                const qint64 held = m_held;
                 gather(cells, ready, last, std::min(m_extent, std::max(last + 1, ready + piece)), read);
-                grew = ready == 0;
+                if (m_held > held)
+                    grewTo = m_held;
             }
         }
         if (last >= m_ready.load(std::memory_order_acquire))
             return std::nullopt;
-        Answer answer{m_data[size_t(last)], std::nullopt};
+        Answer answer{stateAt(last), std::nullopt};
         if (const qint64 e = m_errorStep.load(std::memory_order_acquire); e >= 0 && e <= last)
             answer.error = m_error;
         return answer;
@@ -185,21 +191,34 @@ private:
                 m_end.store(stable, std::memory_order_release);
             return;
         }
-        if (m_states.capacity() == 0) {
-            m_states.reserve(size_t(m_extent));
-            m_data = m_states.data();
-        }
-        State running = from > 0 ? m_states[size_t(from - 1)] : State{};
-        read(cells, m_lines, from, stable, running, m_states,
+        if (m_chunks.empty())
+            m_chunks.resize(size_t((m_extent + kChunk - 1) / kChunk));
+        State running = from > 0 ? stateAt(from - 1) : State{};
+        std::vector<State> states;
+        states.reserve(size_t(stable - from));
+        read(cells, m_lines, from, stable, running, states,
              [this](qint64 step, const FormulaError& error) { noteError(step, error); });
-        Q_ASSERT(qint64(m_states.size()) == stable);
+        Q_ASSERT(qint64(states.size()) == stable - from);
+        for (qint64 step = from; step < stable; ++step) {
+            std::unique_ptr<State[]>& chunk = m_chunks[size_t(step / kChunk)];
+            if (!chunk) {
+                chunk = std::make_unique<State[]>(size_t(kChunk));
+                m_held += kChunk;
+            }
+            chunk[size_t(step % kChunk)] = states[size_t(step - from)];
+        }
         m_ready.store(stable, std::memory_order_release);
         if (forGood)
             m_end.store(stable, std::memory_order_release);
     }
 
-    // Reserved for every step the lines hold, so gathering never moves what
-    // other threads read through m_data.
-    mutable std::vector<State> m_states;
-    mutable const State* m_data = nullptr;
+    const State& stateAt(qint64 step) const { return m_chunks[size_t(step / kChunk)][size_t(step % kChunk)]; }
+
+    // The state after each step, in pieces taken as the steps are gathered
+    // (a range read by two formulas costs what they read, not every row
+    // below it). The list of pieces is sized once, for every step the lines
+    // hold, so gathering never moves what other threads read.
+    static constexpr qint64 kChunk = 4096;
+    mutable std::vector<std::unique_ptr<State[]>> m_chunks;
+    mutable qint64 m_held = 0; // states the pieces hold
 };

@@ -298,6 +298,10 @@ TimeOfDay timeOfDay(double serial) {
 }
 
 std::optional<qint64> parseDate(QStringView text) {
+    // Every form holds a "-", a "/" or a ",": a text without (a code, a
+    // name) is no date, found without asking each form.
+    if (!text.contains(u'-') && !text.contains(u'/') && !text.contains(u','))
+        return std::nullopt;
     // Tried in order; the first form that reads the whole text wins.
     static const QString kForms[] = {QStringLiteral("yyyy-M-d"), QStringLiteral("M/d/yyyy"),
                                      QStringLiteral("d/M/yyyy"), QStringLiteral("d-MMM-yyyy"),

@@ -212,6 +212,13 @@ namespace {
            << want.description().toStdString();
 }
 
+// A shape's formula in 0-based row r: {r} its row, {h} half way up to it.
+QString shapeAt(const char* shape, int r) {
+    return QString::fromLatin1(shape)
+        .replace(QStringLiteral("{r}"), QString::number(r + 1))
+        .replace(QStringLiteral("{h}"), QString::number((r + 2) / 2));
+}
+
 } // namespace
 
 // Columns of 1,200 rows (past the size at which ranges are kept): amounts
@@ -224,7 +231,7 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
     constexpr int kRows = 1200;
     QRandomGenerator rng(117);
     Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), kRows, 2);
-    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows + 2, 48);
+    Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kRows + 2, 64);
     const auto put = [](Sheet& s, int row, int col, const QString& text) {
         s.cellPtr(row, col)->setValue(text);
     };
@@ -285,9 +292,24 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
         "SUMIFS($A$1:A{r},$F$1:F{r},\"<>y\",$B$1:B{r},\"<>text\")",
         "SUMIFS($C$1:C{r},$F$1:F{r},\"x\")",
         "AVERAGEIFS($A$1:A{r},$F$1:F{r},\"7\")",
+        // windows that shrink or slide
+        "SUM(A{h}:A{r})",
+        "AVERAGE(A{r}:A$1200)",
+        "COUNT(B{r}:B$1200)",
+        "SUM(A{r}:B$1200)",
+        "SUM(C{h}:C{r})",      // an error in some
+        "SUM(D{h}:D{r})",      // a gap in some
+        "SUM(E{r}:E$1200)",    // formulas of the same calculation
+        "SUM(Data!A{h}:A{r})", // another sheet
+        // a key changing from row to row
+        "SUMIF($F$1:F{r},F{r},$C$1:C{r})",
+        "AVERAGEIFS($G$1:G{r},$F$1:F{r},F{r})",
+        "SUMIFS($A$1:A{r},$F$1:F{r},F{r},$B$1:B{r},\"<>text\")",
+        "COUNTIFS($F$1:F{r},F{r},$D$1:D{r},D{r})",
+        "COUNTIF($D$1:D{r},D{r})", // blank from the gap on
     };
     constexpr int kFirstFormulaColumn = 10;
-    static_assert(kFirstFormulaColumn + std::size(shapes) <= 48);
+    static_assert(kFirstFormulaColumn + std::size(shapes) <= 64);
     // H reads the total over H of the row above (blank every 7th row), I the
     // amounts (blank every 5th row and after row 1,000).
     const int chained = kFirstFormulaColumn + 7;
@@ -302,9 +324,7 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
     }
     for (size_t k = 0; k < std::size(shapes); ++k) {
         for (int r = 0; r < kRows; ++r)
-            sheet.cellPtr(r, kFirstFormulaColumn + int(k))
-                ->setFormula(
-                    QString::fromLatin1(shapes[k]).replace(QStringLiteral("{r}"), QString::number(r + 1)));
+            sheet.cellPtr(r, kFirstFormulaColumn + int(k))->setFormula(shapeAt(shapes[k], r));
     }
     for (int c = 0; c < 1000; ++c)
         across.cellPtr(1, c)->setFormula(QStringLiteral("SUM($A1:%1)").arg(LumeraDocument::cellLabel(c, 0)));
@@ -320,8 +340,7 @@ TEST(RunningAggregates, GrowingRangesAnswerAsTheGeneralPath) {
         for (size_t k = 0; k < std::size(shapes); ++k) {
             SCOPED_TRACE(shapes[k]);
             for (int r = 0; r < kRows; ++r) {
-                const QString formula =
-                    QString::fromLatin1(shapes[k]).replace(QStringLiteral("{r}"), QString::number(r + 1));
+                const QString formula = shapeAt(shapes[k], r);
                 const FormulaValue got =
                     FormulaValue::fromCell(calc.sheet().cellAt(r, kFirstFormulaColumn + int(k)));
                 ASSERT_TRUE(sameValue(got, direct.evaluate(formula))) << "row " << r + 1;
