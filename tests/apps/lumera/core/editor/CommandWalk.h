@@ -1100,8 +1100,9 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
         return out;
     }
     // The workbook after each step of the undo stack (a filter, no step,
-    // changes none of what is compared).
-    std::vector<LumeraDocument> kept{book.doc()};
+    // changes none of what is compared); none between two steps of one walk
+    // step (a cut, then its paste).
+    std::vector<std::optional<LumeraDocument>> kept{book.doc()};
     for (size_t i = 0; i < steps.size(); ++i) {
         const size_t before = book.undoStack().done;
         out.said << book.run(steps[i]);
@@ -1115,15 +1116,15 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
         if (const auto wrong = firstDifferenceFromFresh(book.doc()))
             return fail(*wrong);
         if (steps[i].op == Op::Undo || steps[i].op == Op::Redo) {
-            if (done < kept.size()) {
-                if (const auto differs = firstDifference(book.doc(), kept[done], false))
+            if (done < kept.size() && kept[done]) {
+                if (const auto differs = firstDifference(book.doc(), *kept[done], false))
                     return fail(QStringLiteral("the %1 gives back a workbook unlike the one before: %2")
                                     .arg(steps[i].op == Op::Undo ? QStringLiteral("undo") : QStringLiteral("redo"),
                                          *differs));
             }
         } else if (done != before) {
-            kept.resize(before + 1);
-            kept.resize(done + 1, book.doc());
+            kept.resize(done);
+            kept.push_back(book.doc());
         } else if (done < kept.size()) {
             kept[done] = book.doc();
         }
