@@ -1107,7 +1107,20 @@ bool SheetCalculator::settleMove() {
 
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
     for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
-        const QList<Key> reach = m_graph.reachableFrom(roots);
+        QList<Key> reach = m_graph.reachableFrom(roots);
+        // A formula on a cycle through other sheets is marked, not evaluated:
+        // what reads it on this sheet is behind a cycle, as behind one of
+        // this sheet, however the request came to it.
+        if (!m_pinned.isEmpty()) {
+            ResultWriter writer(m_cells);
+            reach.removeIf([&](Key k) {
+                if (!m_pinned.contains(k) || !m_graph.hasFormula(k))
+                    return false;
+                if (!m_circular.contains(k))
+                    markCircular(writer, k);
+                return true;
+            });
+        }
         // An array marked circular kept its claim (markCircular): what read
         // that area is in reach. It is evaluated again without it, as a fresh
         // calculation finds it, so that whether it is on a cycle follows from

@@ -173,7 +173,9 @@ TEST(WorkbookCalculator, ACycleThroughSheetsIsCircularWhetherOrNotItSettles) {
         for (const bool reversed : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (reversed ? ", typed last to first" : ""));
             Book b;
-            b.set(1, "A1", "7").set(2, "D1", "=IFERROR(One!A1,-1)");
+            // D1 reads the cycle from another sheet, One!B5 from its own:
+            // behind a cycle, as on one sheet.
+            b.set(1, "A1", "7").set(2, "D1", "=IFERROR(One!A1,-1)").set(0, "B5", "=COUNTA(A:A)");
             b.m_calc.recalculateAll(b.m_doc);
             std::vector<Link> links = c.cycle;
             if (reversed)
@@ -183,6 +185,7 @@ TEST(WorkbookCalculator, ACycleThroughSheetsIsCircularWhetherOrNotItSettles) {
             for (const Link& link : links)
                 EXPECT_EQ(b.shown(link.sheet, link.ref), "#CIRC!") << link.ref;
             EXPECT_EQ(b.shown(2, "D1"), "-1");
+            EXPECT_EQ(b.shown(0, "B5"), "#CIRC!");
             // A fresh calculation from cleared results finds the same.
             LumeraDocument fresh = b.m_doc;
             for (Sheet& sheet : fresh.sheets)
@@ -195,11 +198,13 @@ TEST(WorkbookCalculator, ACycleThroughSheetsIsCircularWhetherOrNotItSettles) {
                 const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(link.ref));
                 EXPECT_EQ(fresh.sheets[link.sheet].cellAt(p->row, p->col).displayValue(), "#CIRC!") << link.ref;
             }
+            EXPECT_EQ(fresh.sheets[0].cellAt(4, 1).displayValue(), "#CIRC!");
             // The first link becomes a number: nothing is circular any more.
             b.commit(links.front().sheet, {{links.front().ref, "4"}});
             for (const Link& link : links)
                 EXPECT_NE(b.shown(link.sheet, link.ref), "#CIRC!") << link.ref;
             EXPECT_NE(b.shown(2, "D1"), "-1");
+            EXPECT_EQ(b.shown(0, "B5"), "1");
         }
     }
 }
