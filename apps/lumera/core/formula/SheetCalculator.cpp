@@ -530,6 +530,7 @@ void SheetCalculator::loadAll() {
     m_spills.clear();
     m_displaced.clear();
     m_circular.clear();
+    m_pinned.clear(); // found again once every sheet is evaluated
     m_calculated = true;
     size_t formulaCount = 0;
     std::vector<Key> stale;
@@ -670,6 +671,19 @@ void SheetCalculator::markCircular(const QList<CellRef>& cells) {
         roots += m_graph.dependents(k);
     }
     recalculateFrom(roots);
+}
+
+QList<CellRef> SheetCalculator::setCircularAcrossSheets(QSet<Key> cells) {
+    QList<CellRef> out;
+    const auto ref = [](Key k) { return CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}}; };
+    for (Key k : std::as_const(cells))
+        if (!m_pinned.contains(k))
+            out.append(ref(k));
+    for (Key k : std::as_const(m_pinned))
+        if (!cells.contains(k))
+            out.append(ref(k));
+    m_pinned = std::move(cells);
+    return out;
 }
 
 QList<CellRef> SheetCalculator::volatileFormulas() const {
@@ -1093,7 +1107,20 @@ bool SheetCalculator::settleMove() {
 
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
     for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
-        const QList<Key> reach = m_graph.reachableFrom(roots);
+        QList<Key> reach = m_graph.reachableFrom(roots);
+        // A formula on a cycle through other sheets is marked, not evaluated:
+        // what reads it on this sheet is behind a cycle, as behind one of
+        // this sheet, however the request came to it.
+        if (!m_pinned.isEmpty()) {
+            ResultWriter writer(m_cells);
+            reach.removeIf([&](Key k) {
+                if (!m_pinned.contains(k) || !m_graph.hasFormula(k))
+                    return false;
+                if (!m_circular.contains(k))
+                    markCircular(writer, k);
+                return true;
+            });
+        }
         // An array marked circular kept its claim (markCircular): what read
         // that area is in reach. It is evaluated again without it, as a fresh
         // calculation finds it, so that whether it is on a cycle follows from
@@ -1126,6 +1153,8 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     // Writes one result (or the circular mark) and notes what a changed claim
     // makes stale.
     const auto write = [&](Key k, const FormulaValue* result) {
+        if (result && !m_pinned.isEmpty() && m_pinned.contains(k))
+            result = nullptr;
         // While no array claims, spills or was displaced and nothing is
         // circular, a single value is only stored.
         if (result && !result->isArray() && !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
@@ -1202,7 +1231,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 results.assign(size_t(size), FormulaValue());
                 ready.assign(size_t(size), kPending);
                 const bool direct = !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
-                                    m_displaced.isEmpty();
+                                    m_pinned.isEmpty() && m_displaced.isEmpty();
                 if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock)) {
                     ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
                         for (qsizetype i = lo; i < hi; ++i) {
@@ -1637,7 +1666,7 @@ bool SheetCalculator::isStable(const CellRange& range) const {
 // before it and nothing later in the pass writes them again. Spilled cells
 // and array formulas are left to the direct reading.
 bool SheetCalculator::isFinal(const CellRange& range) const {
-    if (!m_inOrder || m_graph.hasClaims() || !m_spills.isEmpty() || !m_circular.isEmpty() ||
+    if (!m_inOrder || m_graph.hasClaims() || !m_spills.isEmpty() || !m_circular.isEmpty() || !m_pinned.isEmpty() ||
         !m_displaced.isEmpty() || !m_arrays.isEmpty())
         return false;
     const Sheet* grid = gridFor(range.sheet());

@@ -188,6 +188,12 @@ public:
     // Formula cells found on a cycle through other sheets: shown "#CIRC!",
     // and what depends on them evaluated again.
     void markCircular(const QList<CellRef>& cells);
+    // The formulas on a cycle through other sheets (WorkbookCalculator finds
+    // them from every sheet's reads): each shows "#CIRC!" whenever it is
+    // evaluated, an array keeping its claim, as on a cycle of this sheet.
+    // Returns the cells that came onto or left the list, to evaluate again.
+    QList<CellRef> setCircularAcrossSheets(QSet<DependencyGraph::Key> cells);
+    const QSet<DependencyGraph::Key>& circularAcrossSheets() const { return m_pinned; }
 
     // The formulas that call a volatile function.
     QList<CellRef> volatileFormulas() const;
@@ -407,6 +413,7 @@ private:
     ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
+    QSet<Key> m_pinned; // on a cycle through other sheets
     QList<Key> m_movedAgain; // formulas a move left to attach again (see settleMove)
     // A move not settled yet, with the cells as they stood before it.
     struct PendingMove {

@@ -17,6 +17,11 @@ constexpr qsizetype kRowsCountedAtOnce = 16384;
 // whose cells are then still changing and are marked circular.
 constexpr int kMaxPropagationSteps = 256;
 
+// Rounds of finding the formulas on cycles through several sheets and
+// evaluating again those that came onto or left one: an array's claim that a
+// cycle gives or takes may make or break another, and settles in a few.
+constexpr int kMaxCycleRounds = 8;
+
 // Cells changed without a calculator that it always follows one by one. Past
 // them, and past the formulas a whole recalculation evaluates (a sort or its
 // undo moved most rows), the sheet is recalculated whole: following costs
@@ -239,6 +244,8 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
         // Sheets of one component read one another: the earlier ones read the
         // later ones before these were evaluated.
         propagate(document, again);
+        if (component.size() > 1)
+            settleCyclesAcrossSheets(document, component);
         // No later component changes these sheets: a calculator that will
         // see no other request gives back its graph and forms now.
         if (m_oneShot && !computed) {
@@ -261,6 +268,7 @@ void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
                 again.append(Change{i, changed});
         }
         propagate(document, again);
+        settleCyclesAcrossSheets(document);
         if (m_oneShot) {
             for (const Sheet& sheet : std::as_const(document.sheets)) {
                 m_kept.erase(sheet.id);
@@ -346,6 +354,7 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
     QList<CellRef> changed = edited.takeChanged();
     if (whole) {
         propagate(document, {Change{sheetIndex, std::nullopt}});
+        settleCyclesAcrossSheets(document);
         return;
     }
     // Values typed over values that show the same text still change the cell.
@@ -369,6 +378,7 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
         queue.append(changeOf(t, *kept->second.calculator, whole));
     }
     propagate(document, queue);
+    settleCyclesAcrossSheets(document);
 }
 
 void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, const GridShift& shift,
@@ -465,6 +475,7 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         queue.append(changeOf(t, other, whole));
     }
     propagate(document, queue);
+    settleCyclesAcrossSheets(document);
     ConditionalBounds::refresh(document);
 }
 
@@ -501,6 +512,7 @@ void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
         queue.append(changeOf(t, *kept.calculator, whole));
     }
     propagate(document, queue);
+    settleCyclesAcrossSheets(document);
 }
 
 void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringList& names) {
@@ -544,6 +556,7 @@ void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringLi
         queue.append(changeOf(t, *kept.calculator, whole));
     }
     propagate(document, queue);
+    settleCyclesAcrossSheets(document);
     ConditionalBounds::refresh(document);
 }
 
@@ -563,6 +576,7 @@ void WorkbookCalculator::recalculateChanged(LumeraDocument& document) {
         queue.append(Change{t, std::nullopt});
     }
     propagate(document, queue);
+    settleCyclesAcrossSheets(document);
     ConditionalBounds::refresh(document);
 }
 
@@ -607,5 +621,189 @@ void WorkbookCalculator::propagate(LumeraDocument& document, QList<Change> queue
             if (!changed.isEmpty())
                 queue.append(Change{t, changed});
         }
+    }
+}
+
+QHash<int, QSet<DependencyGraph::Key>> WorkbookCalculator::cyclesAcrossSheets(const LumeraDocument& document,
+                                                                             const QList<int>& sheets) const {
+    using Key = DependencyGraph::Key;
+    QHash<int, QSet<Key>> out;
+    const int n = int(document.sheets.size());
+    const auto calculatorOf = [&](int t) -> const SheetCalculator* {
+        const auto kept = m_kept.find(document.sheets[t].id);
+        return kept == m_kept.end() || !kept->second.calculator->isCalculated() ? nullptr
+                                                                                : kept->second.calculator.get();
+    };
+    // Only sheets that read one another can hold such a cycle.
+    QList<QList<int>> groups;
+    if (!sheets.isEmpty()) {
+        groups.append(sheets);
+    } else {
+        QList<QList<int>> reads(n);
+        for (int i = 0; i < n; ++i) {
+            const SheetCalculator* c = calculatorOf(i);
+            if (!c)
+                continue;
+            for (const QString& name : c->namedSheets()) {
+                const int j = m_sheetIndex.value(name, -1);
+                if (j >= 0 && j != i)
+                    reads[i].append(j);
+            }
+        }
+        groups = sheetOrder(reads);
+    }
+    for (const QList<int>& group : std::as_const(groups)) {
+        if (group.size() < 2)
+            continue;
+        // A formula is a node, numbered as it is met; what it feeds is found
+        // when the search reaches it: the formulas of its sheet that read it
+        // or its array's area, and those of the group's other sheets that do.
+        struct Node {
+            int sheet;
+            Key key;
+        };
+        std::vector<Node> nodes;
+        QHash<std::pair<int, Key>, int> numbers;
+        const auto number = [&](int sheet, Key k) {
+            const auto it = numbers.constFind(std::pair(sheet, k));
+            if (it != numbers.cend())
+                return *it;
+            nodes.push_back(Node{sheet, k});
+            numbers.insert(std::pair(sheet, k), int(nodes.size()) - 1);
+            return int(nodes.size()) - 1;
+        };
+        const auto feeds = [&](int v) {
+            const Node node = nodes[size_t(v)];
+            const SheetCalculator& c = *calculatorOf(node.sheet);
+            QList<int> next;
+            for (Key k : c.graph().dependents(node.key))
+                next.append(number(node.sheet, k));
+            QList<CellRef> cells{CellRef{DependencyGraph::colOf(node.key), DependencyGraph::rowOf(node.key), {}}};
+            if (const auto claim = c.graph().claim(node.key); claim && !c.graph().isBlockedClaim(node.key)) {
+                for (int row = claim->top; row <= claim->bottom; ++row)
+                    for (int col = claim->left; col <= claim->right; ++col)
+                        if (row != DependencyGraph::rowOf(node.key) || col != DependencyGraph::colOf(node.key))
+                            cells.append(CellRef{col, row, {}});
+            }
+            const QString name = document.sheets[node.sheet].name;
+            for (int u : group) {
+                const SheetCalculator* other = u == node.sheet ? nullptr : calculatorOf(u);
+                if (!other)
+                    continue;
+                for (const CellRef& reader : other->readersOf(name, cells))
+                    next.append(number(u, DependencyGraph::key(reader.col, reader.row)));
+            }
+            return next;
+        };
+        // Tarjan's components, without recursion, from every formula that
+        // reads another sheet of the group: any such cycle passes one.
+        std::vector<int> index, low;
+        std::vector<char> onStack;
+        std::vector<int> stack;
+        struct Frame {
+            int node;
+            QList<int> next;
+            qsizetype at = 0;
+        };
+        int counter = 0;
+        const auto grow = [&] {
+            index.resize(nodes.size(), -1);
+            low.resize(nodes.size(), 0);
+            onStack.resize(nodes.size(), 0);
+        };
+        const auto search = [&](int root) {
+            std::vector<Frame> frames;
+            const auto enter = [&](int v) {
+                index[size_t(v)] = low[size_t(v)] = counter++;
+                stack.push_back(v);
+                onStack[size_t(v)] = 1;
+                frames.push_back(Frame{v, feeds(v)});
+                grow();
+            };
+            enter(root);
+            while (!frames.empty()) {
+                Frame& f = frames.back();
+                if (f.at < f.next.size()) {
+                    const int w = f.next[f.at++];
+                    if (index[size_t(w)] < 0)
+                        enter(w);
+                    else if (onStack[size_t(w)])
+                        low[size_t(f.node)] = std::min(low[size_t(f.node)], index[size_t(w)]);
+                    continue;
+                }
+                const int v = f.node;
+                frames.pop_back();
+                if (!frames.empty())
+                    low[size_t(frames.back().node)] = std::min(low[size_t(frames.back().node)], low[size_t(v)]);
+                if (low[size_t(v)] != index[size_t(v)])
+                    continue;
+                std::vector<int> component;
+                int w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[size_t(w)] = 0;
+                    component.push_back(w);
+                } while (w != v);
+                const bool spans = std::any_of(component.cbegin(), component.cend(), [&](int c) {
+                    return nodes[size_t(c)].sheet != nodes[size_t(v)].sheet;
+                });
+                if (spans) {
+                    for (int c : component)
+                        out[nodes[size_t(c)].sheet].insert(nodes[size_t(c)].key);
+                }
+            }
+        };
+        for (int t : group) {
+            const SheetCalculator* c = calculatorOf(t);
+            if (!c)
+                continue;
+            for (int u : group) {
+                if (u == t)
+                    continue;
+                for (const CellRef& reader : c->readersOf(document.sheets[u].name)) {
+                    const int v = number(t, DependencyGraph::key(reader.col, reader.row));
+                    grow();
+                    if (index[size_t(v)] < 0)
+                        search(v);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void WorkbookCalculator::settleCyclesAcrossSheets(LumeraDocument& document, const QList<int>& sheets) {
+    for (int round = 0; round < kMaxCycleRounds; ++round) {
+        const QHash<int, QSet<DependencyGraph::Key>> found = cyclesAcrossSheets(document, sheets);
+        QList<Change> queue;
+        for (int t = 0; t < document.sheets.size(); ++t) {
+            if (!sheets.isEmpty() && !sheets.contains(t))
+                continue;
+            const auto kept = m_kept.find(document.sheets[t].id);
+            if (kept == m_kept.end())
+                continue;
+            SheetCalculator& calculator = *kept->second.calculator;
+            const QSet<DependencyGraph::Key> now = found.value(t);
+            if (now == calculator.circularAcrossSheets())
+                continue;
+            const QList<CellRef> changed = calculator.setCircularAcrossSheets(now);
+            calculator.dropChanged();
+            bool whole = false;
+            run(document, t, [&](SheetCalculator& c, bool inStep) {
+                if (inStep) {
+                    c.recalculateFormulas(changed);
+                    return;
+                }
+                // From scratch, then with the cycle's formulas marked.
+                c.recalculateAll();
+                c.recalculateFormulas(c.setCircularAcrossSheets(now));
+                whole = true;
+            });
+            queue.append(changeOf(t, calculator, whole));
+        }
+        if (queue.isEmpty())
+            return;
+        propagate(document, queue);
     }
 }

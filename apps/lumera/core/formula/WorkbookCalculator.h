@@ -121,6 +121,16 @@ private:
     // changed without it, queueing what that changed for other sheets.
     void follow(LumeraDocument& document, int t, QList<Change>& queue);
     void propagate(LumeraDocument& document, QList<Change> queue, bool markCycles = true);
+    // The formulas on cycles through several of `sheets` (indexes of sheets
+    // that read one another; all when empty), by sheet: groups of formulas
+    // each reaching every other through what it reads, on its own sheet (an
+    // array's claim included) and on others, spanning more than one sheet.
+    QHash<int, QSet<DependencyGraph::Key>> cyclesAcrossSheets(const LumeraDocument& document,
+                                                              const QList<int>& sheets) const;
+    // Shows those formulas "#CIRC!", as a cycle on one sheet shows, and
+    // evaluates again those that came onto or left a cycle and what reads
+    // them, until what is circular no longer changes.
+    void settleCyclesAcrossSheets(LumeraDocument& document, const QList<int>& sheets = {});
 
     CalculationProgress m_progress;
     // The cells the calculator of the request running followed (run), in order.

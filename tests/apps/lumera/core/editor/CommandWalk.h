@@ -20,9 +20,12 @@
 #include "editor/DocumentBinding.h"
 #include "editor/EditorController.h"
 #include "editor/Preferences.h"
+#include "io/DocumentIO.h"
+#include "io/SavedValue.h"
 #include "formula/WorkbookCalculator.h"
 #include "tools/SolverConstraint.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -44,7 +47,36 @@ enum class Op {
     RenameSheet, DeleteSheet, DuplicateSheet, MoveSheet, AddName, EditName, RenameName, DeleteName, Merge, Bold,
     NumberFormat, ConditionalRule, RemoveRules, ValidationRule, GoalSeek, Macro, FillSeries, PivotTable,
     Consolidate, Scenario, Solver, Undo, Redo,
+    // Of the grown walk: formulas of every kind the engine keeps apart, a
+    // formula reading the same cell of another sheet (cycles through
+    // sheets), and a save to XLSX and ODS opened again.
+    TypeKind, TypeAcross, SaveAndOpen,
 };
+
+// The workbook a seed makes. The grown one (every walk now) adds what the
+// engine keeps apart: a running total down Data, whole-column lookups,
+// XLOOKUP returning a row, long texts, a name read through a spill, a cycle
+// through two sheets; on some seeds Data holds thousands of rows, so that
+// running totals, the indexes of stable ranges, the compact dependency
+// records and evaluation on several threads all take part. The classic one
+// is the workbook the sequences that once failed were found on.
+struct Shape {
+    bool grown = true;
+    int dataRows = 8; // the rows of Data's list under its header
+    // An array formula over rows of Data's list, as a file gives one: sorts,
+    // subtotals, cuts and pastes move it whole or refuse.
+    bool arrayInTable = false;
+    static Shape classic() { return Shape{false, 8, false}; }
+};
+// Every fifth seed has 1,500, 2,500 or 3,500 rows of data; LUMERA_WALK_ARRAY_TABLES=1
+// puts the array formula in Data's list.
+inline Shape shapeOf(quint32 seed) {
+    Shape shape;
+    if (seed % 5 == 0)
+        shape.dataRows = 1500 + int(seed / 5 % 3) * 1000;
+    shape.arrayInTable = qEnvironmentVariableIntValue("LUMERA_WALK_ARRAY_TABLES") != 0;
+    return shape;
+}
 
 // The commands a walk draws from, with how often (out of their sum).
 struct Weighted {
@@ -65,6 +97,7 @@ inline const std::vector<Weighted>& commandTable() {
         {Op::ConditionalRule, 2}, {Op::RemoveRules, 1},    {Op::ValidationRule, 1}, {Op::GoalSeek, 1},
         {Op::Macro, 1},          {Op::FillSeries, 2},      {Op::PivotTable, 1},     {Op::Consolidate, 1},
         {Op::Scenario, 2},       {Op::Solver, 1},          {Op::Undo, 12},          {Op::Redo, 6},
+        {Op::TypeKind, 6},       {Op::TypeAcross, 3},      {Op::SaveAndOpen, 1},
     };
     return table;
 }
@@ -124,26 +157,206 @@ inline const QStringList& typedFormulas() {
     return formulas;
 }
 
-// The first cell whose shown value differs from a fresh calculation of a
-// copy of the workbook, told as "Sheet!A1 (formula): shown, fresh".
+// Formulas of the kinds the engine keeps apart, typed by TypeKind: running
+// totals (filled down they stay running), whole-column lookups, XLOOKUP
+// returning a row, XMATCH, long texts and what reads them, a name read
+// through a spill, spills of spills and of another sheet's spill.
+inline const QStringList& kindFormulas() {
+    static const QStringList formulas = {
+        QStringLiteral("=SUM($B$1:B1)"),
+        QStringLiteral("=SUM(Data!$B$2:B2)"),
+        QStringLiteral("=XLOOKUP(\"z\",Data!A2:A9,Data!A2:C9,\"none\")"),
+        QStringLiteral("=XLOOKUP(\"w\",Data!A:A,Data!B:B,-1)"),
+        QStringLiteral("=XMATCH(MAX(Data!B:B),Data!B:B)"),
+        QStringLiteral("=COUNTIF(Data!A:A,A1)+SUMIF(Data!A:A,\"z\",Data!D:D)"),
+        QStringLiteral("=REPT(\"a long text \",800)&B1"),
+        QStringLiteral("=LEN(Calc!D3)+COUNTIF(Calc!D:D,\"a long*\")"),
+        QStringLiteral("=SUM(Spilled)+ROWS(Spilled)"),
+        QStringLiteral("=INDEX(Spilled,2)"),
+        QStringLiteral("=SORT(Calc!E1#,1,-1)"),
+        QStringLiteral("=TRANSPOSE(Summary!A1#)"),
+        QStringLiteral("=UNIQUE(Data!A:A)"),
+        QStringLiteral("=Data!D2:D5+1"),
+        QStringLiteral("=MAX(Data!D:D)-SUM(Data!B:B)"),
+        QStringLiteral("=VLOOKUP(MAX(Data!B:B),Data!B:C,2,FALSE)"),
+    };
+    return formulas;
+}
+
+// A copy of the workbook with every formula's result and every spilled cell
+// cleared, as a file without kept values gives it.
+inline LumeraDocument withoutResults(const LumeraDocument& doc) {
+    LumeraDocument out = doc;
+    for (Sheet& sheet : out.sheets) {
+        QList<std::pair<int, int>> cells;
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (cell.hasFormula() || cell.isSpillResult())
+                cells.append({r, c});
+        });
+        for (const auto& [r, c] : cells) {
+            Cell* cell = sheet.cellPtr(r, c);
+            if (!cell->hasFormula() && cell->isSpillResult()) {
+                cell->clearValue();
+                cell->setSpillResult(false);
+            }
+            cell->clearComputedValue();
+        }
+    }
+    return out;
+}
+
+// What kind of cell a formula or a spill makes, with its range.
+inline QString kindOf(const Cell& cell) {
+    if (cell.hasFormula() && cell.isArrayFormula())
+        return QStringLiteral("array %1x%2").arg(cell.arrayRows()).arg(cell.arrayColumns());
+    if (cell.hasFormula())
+        return QStringLiteral("formula");
+    return cell.isSpillResult() ? QStringLiteral("spilled") : QStringLiteral("value");
+}
+
+// The first cell whose shown value or kind differs from a fresh calculation
+// of a copy of the workbook from cleared results, told as "Sheet!A1
+// (formula): shown, fresh".
 inline std::optional<QString> firstDifferenceFromFresh(const LumeraDocument& doc) {
-    LumeraDocument fresh = doc;
+    LumeraDocument fresh = withoutResults(doc);
     WorkbookCalculator calculator;
     calculator.recalculateAll(fresh);
     for (int s = 0; s < doc.sheets.size(); ++s) {
         const Sheet& kept = doc.sheets[s];
-        for (int r = 0; r < kept.rowCount(); ++r) {
-            for (int c = 0; c < kept.columnCount(); ++c) {
+        const Sheet& again = fresh.sheets[s];
+        const int rows = std::max(kept.rowCount(), again.rowCount());
+        const int cols = std::max(kept.columnCount(), again.columnCount());
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
                 const Cell& cell = kept.cellAt(r, c);
+                const Cell& other = again.cellAt(r, c);
                 const QString shown = cell.displayValue();
-                const QString computed = fresh.sheets[s].cellAt(r, c).displayValue();
-                if (shown != computed)
-                    return QStringLiteral("%1!%2 (%3) shows \"%4\", a fresh calculation \"%5\"")
+                const QString computed = other.displayValue();
+                // A spilled cell left blank stays its spill's, whichever way.
+                const bool kindsDiffer = kindOf(cell) != kindOf(other) && !(shown.isEmpty() && computed.isEmpty());
+                if (shown != computed || kindsDiffer)
+                    return QStringLiteral("%1!%2 (%3) shows \"%4\" (%5), a fresh calculation \"%6\" (%7)")
                         .arg(kept.name, CellAddress{c, r}.label(),
-                             cell.hasFormula() ? u'=' + cell.formula() : QStringLiteral("value"), shown, computed);
+                             cell.hasFormula() ? u'=' + cell.formula() : QStringLiteral("value"), shown.left(80),
+                             kindOf(cell), computed.left(80), kindOf(other));
             }
         }
     }
+    return std::nullopt;
+}
+
+// The first difference between two workbooks in what a command keeps: the
+// sheets in order, each cell's content or formula and its kind and range,
+// rules and their ranges, merged areas and names; shown values too when
+// `values`. Empty when they hold the same.
+// How two workbooks are compared: as an undo gives one back, or as a file
+// keeps it (its results as kept, or calculated again).
+enum class Compare { Kept, Saved, SavedAndCalculated };
+inline std::optional<QString> firstDifference(const LumeraDocument& a, const LumeraDocument& b, bool values,
+                                              Compare how = Compare::Kept) {
+    const bool savedErrors = how != Compare::Kept;
+    // A file keeps the error codes every program knows ("#CIRC!" is saved as "#REF!").
+    const auto shown = [&](const Cell& cell) {
+        const QString text = cell.displayValue();
+        return how == Compare::Saved && text.startsWith(u'#') && cell.shownValue().kind() == Cell::Kind::Error
+                   ? SavedValue::standardErrorCode(text)
+                   : text;
+    };
+    if (a.sheets.size() != b.sheets.size())
+        return QStringLiteral("%1 sheets, not %2").arg(a.sheets.size()).arg(b.sheets.size());
+    const auto cellText = [](const Cell& cell) {
+        return cell.hasFormula() ? u'=' + cell.formula() : cell.isSpillResult() ? QString() : cell.content().text();
+    };
+    for (int s = 0; s < a.sheets.size(); ++s) {
+        const Sheet& x = a.sheets[s];
+        const Sheet& y = b.sheets[s];
+        if (x.name != y.name)
+            return QStringLiteral("sheet %1 is %2").arg(s + 1).arg(x.name + QStringLiteral(", not ") + y.name);
+        const int rows = std::max(x.rowCount(), y.rowCount());
+        const int cols = std::max(x.columnCount(), y.columnCount());
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const Cell& p = x.cellAt(r, c);
+                const Cell& q = y.cellAt(r, c);
+                const QString label = x.name + u'!' + CellAddress{c, r}.label();
+                // The writers save a reference to a deleted sheet as "#REF!"
+                // alone, and a spill as the array formula of its result.
+                const bool lostSheet = savedErrors && cellText(p).contains(QStringLiteral("#REF!"));
+                if (cellText(p) != cellText(q) && !lostSheet)
+                    return QStringLiteral("%1 holds \"%2\", not \"%3\"").arg(label, cellText(p).left(80), cellText(q).left(80));
+                const bool blank = p.displayValue().isEmpty() && q.displayValue().isEmpty();
+                const bool savedSpill = savedErrors && kindOf(p) == QStringLiteral("formula") && q.isArrayFormula();
+                if (kindOf(p) != kindOf(q) && !blank && !savedSpill)
+                    return QStringLiteral("%1 (%2) is %3, not %4").arg(label, cellText(p), kindOf(p), kindOf(q));
+                // What reads a deleted sheet is "#REF!" in the workbook, and a
+                // file keeps no more of it than that.
+                const bool readsLostSheet = savedErrors && (p.displayValue() == QStringLiteral("#REF!") || q.displayValue() == QStringLiteral("#REF!"));
+                if (values && shown(p) != shown(q) && !readsLostSheet)
+                    return QStringLiteral("%1 (%2) shows \"%3\", not \"%4\"")
+                        .arg(label, cellText(p), shown(p).left(80), shown(q).left(80));
+            }
+        }
+        const auto rules = [](const Sheet& sheet) {
+            QStringList out;
+            for (const ConditionalFormatRule& rule : sheet.conditionalFormats)
+                out << QStringLiteral("rule %1:%2 %3 %4 %5")
+                           .arg(CellAddress{rule.startCol, rule.startRow}.label(),
+                                CellAddress{rule.endCol, rule.endRow}.label(), rule.ruleType.formula1,
+                                rule.ruleType.formula2)
+                           .arg(int(rule.ruleType.kind));
+            for (const DataValidationRule& rule : sheet.dataValidations)
+                out << QStringLiteral("validation %1:%2 %3 %4 %5")
+                           .arg(CellAddress{rule.startCol, rule.startRow}.label(),
+                                CellAddress{rule.endCol, rule.endRow}.label(), rule.validationType.minFormula,
+                                rule.validationType.maxFormula)
+                           .arg(int(rule.validationType.kind));
+            for (const MergedRegion& m : sheet.mergedRegions)
+                out << QStringLiteral("merged %1:%2")
+                           .arg(CellAddress{m.startCol, m.startRow}.label(), CellAddress{m.endCol, m.endRow}.label());
+            return out;
+        };
+        // A file writes a reference to a deleted sheet as "#REF!" alone.
+        const auto savedText = [&](QStringList list) {
+            static const QRegularExpression lostCells(QStringLiteral("#REF!\\$?[A-Z]+\\$?[0-9]+(:\\$?[A-Z]+\\$?[0-9]+)?"));
+            if (savedErrors)
+                list.replaceInStrings(lostCells, QStringLiteral("#REF!"));
+            return list;
+        };
+        if (const QStringList p = savedText(rules(x)), q = savedText(rules(y)); p != q)
+            return QStringLiteral("%1's rules are \"%2\", not \"%3\"").arg(x.name, p.join(u';'), q.join(u';'));
+    }
+    const auto names = [&](const LumeraDocument& d) {
+        QStringList out;
+        for (const NamedRange& n : d.namedRanges) {
+            if (!savedErrors) {
+                out << QStringLiteral("%1 %2 %3:%4 %5")
+                           .arg(n.name, n.sheetName.value_or(QString()), CellAddress{n.startCol, n.startRow}.label(),
+                                CellAddress{n.endCol, n.endRow}.label(), n.formula.value_or(QString()));
+                continue;
+            }
+            // A file holds what a name refers to as text: a range and the
+            // formula naming it are one; one naming a deleted sheet is "#REF!".
+            QString refersTo = n.formula.value_or(
+                QStringLiteral("%1!$%2$%3:$%4$%5")
+                    .arg(n.sheetName.value_or(QString()), LumeraDocument::columnLetter(n.startCol))
+                    .arg(n.startRow + 1)
+                    .arg(LumeraDocument::columnLetter(n.endCol))
+                    .arg(n.endRow + 1));
+            if (!n.formula && n.startCol == n.endCol && n.startRow == n.endRow)
+                refersTo = refersTo.section(u':', 0, 0);
+            // One naming a deleted sheet, or in the scope of one, is lost
+            // to a file but for its name.
+            if (refersTo.contains(QStringLiteral("#REF!"))) {
+                out << n.name;
+                continue;
+            }
+            out << QStringLiteral("%1 %2 %3").arg(n.name, n.scope().value_or(QString()), refersTo.remove(u'\''));
+        }
+        out.sort();
+        return out;
+    };
+    if (const QStringList p = names(a), q = names(b); p != q)
+        return QStringLiteral("the names are \"%1\", not \"%2\"").arg(p.join(u';'), q.join(u';'));
     return std::nullopt;
 }
 
@@ -193,9 +406,9 @@ inline QStringList workbookText(const LumeraDocument& doc) {
 // and the commands of the steps.
 class Book {
 public:
-    explicit Book(quint32 seed)
+    explicit Book(quint32 seed, const Shape& shape)
         : m_settings(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
-          m_binding(workbook(seed)), m_editor(m_binding, &m_undo, &m_preferences, QLocale::c()) {
+          m_binding(workbook(seed, shape)), m_editor(m_binding, &m_undo, &m_preferences, QLocale::c()) {
         m_editor.clipboard().setClipboard(&m_clip);
         m_editor.macros().setLimits(std::chrono::minutes(10), qint64(1) << 30);
         // The editor's calculators start from the workbook as opened.
@@ -222,11 +435,30 @@ public:
             e.values().setCellValue(at, text);
             return QStringLiteral("type \"%1\" in %2%3").arg(text, where, at.label());
         }
-        case Op::TypeFormula: {
-            const QString text = typedFormulas()[step.pick % typedFormulas().size()];
+        case Op::TypeFormula:
+        case Op::TypeKind: {
+            const QStringList& list = step.op == Op::TypeFormula ? typedFormulas() : kindFormulas();
+            const QString text = list[step.pick % list.size()];
             e.values().setCellValue(at, text);
             return QStringLiteral("type %1 in %2%3").arg(text, where, at.label());
         }
+        case Op::TypeAcross: {
+            // The same cell of another sheet, in I1:J3 where nothing else
+            // writes: two such steps make a cycle through two sheets, and more
+            // a cycle through several; one of three adds 1 (a cycle that
+            // never settles), one of three reads a range that takes the cell in.
+            const CellAddress cell{8 + step.col % 2, step.row % 3};
+            const int t = step.toSheet % sheets == s ? (s + 1) % sheets : step.toSheet % sheets;
+            const QString other = quoted(doc().sheets[t].name) + u'!';
+            const QString text = step.pick % 3 == 0   ? QStringLiteral("=%1%2+1").arg(other, cell.label())
+                                 : step.pick % 3 == 1 ? QStringLiteral("=%1%2").arg(other, cell.label())
+                                                      : QStringLiteral("=SUM(%1I1:J3)").arg(other);
+            e.values().setCellValue(cell, text);
+            return QStringLiteral("type %1 in %2%3").arg(text, where, cell.label());
+        }
+        case Op::SaveAndOpen:
+            // A check rather than a command: the walk compares what opens.
+            return QStringLiteral("save as XLSX and ODS and open each");
         case Op::Clear:
             select(at, end);
             e.values().clearContents();
@@ -603,6 +835,11 @@ public:
     }
 
 private:
+    static QString quoted(const QString& name) {
+        const bool plain = std::all_of(name.cbegin(), name.cend(), [](QChar ch) { return ch.isLetterOrNumber(); }) &&
+                           !name.isEmpty() && name[0].isLetter();
+        return plain ? name : u'\'' + QString(name).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+    }
     void on(int sheet) {
         auto action = m_editor.state().action();
         m_editor.state().selection.activeSheetIndex = sheet;
@@ -630,12 +867,12 @@ private:
     // until a step adds it, names read only in a branch an IF may skip), an
     // array formula and Summary's sum; Data reads Calc back; Data's amounts
     // carry a conditional rule and a validation rule with formula bounds.
-    static LumeraDocument workbook(quint32 seed) {
+    static LumeraDocument workbook(quint32 seed, const Shape& shape) {
         std::mt19937 random(seed);
         const auto below = [&](int n) { return int(random() % quint32(n)); };
         QList<Sheet> sheets;
         for (const char* name : {"Data", "Jan", "Feb", "Mar", "Summary", "Calc"})
-            sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), 12, 8));
+            sheets.append(LumeraDocument::newSheet(QString::fromUtf8(name), sheets.isEmpty() ? std::max(12, shape.dataRows + 4) : 12, 8));
         LumeraDocument d(sheets);
         const auto put = [&](int sheet, const char* ref, const QString& text) {
             const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(ref));
@@ -647,12 +884,16 @@ private:
         put(0, "B1", QStringLiteral("Amt"));
         put(0, "C1", QStringLiteral("Twice"));
         const char* items[] = {"x", "y", "z", "w"};
-        for (int r = 2; r <= 9; ++r) {
+        for (int r = 2; r <= shape.dataRows + 1; ++r) {
             const QByteArray row = QByteArray::number(r);
             put(0, "A" + row, QString::fromUtf8(items[below(4)]));
             put(0, "B" + row, QString::number(1 + below(60)));
             put(0, "C" + row, QStringLiteral("=B%1*2").arg(r));
+            if (shape.grown)
+                put(0, "D" + row, QStringLiteral("=SUM($B$2:B%1)").arg(r));
         }
+        if (shape.grown)
+            put(0, "D1", QStringLiteral("Running"));
         put(0, "E1", QStringLiteral("=Calc!A5+1"));
         for (int month = 1; month <= 3; ++month)
             for (const char* ref : {"B1", "B2", "B3"})
@@ -718,6 +959,28 @@ private:
         local.sheetName = QStringLiteral("Summary");
         local.formula = QStringLiteral("Summary!$B$1/2");
         d.namedRanges.append(local);
+        if (shape.grown) {
+            const char* grown[][2] = {
+                {"D1", "=XLOOKUP(\"w\",Data!A:A,Data!B:B,\"none\")"},
+                {"D2", "=XMATCH(MAX(Data!B:B),Data!B:B)+MAX(Data!D:D)"},
+                {"D3", "=REPT(\"a long text \",1500)&COUNT(Data!D:D)"},
+                {"D4", "=LEN(D3)+SUM(Spilled)"},
+                {"E1", "=XLOOKUP(\"z\",Data!A2:A9,Data!A2:C9,\"none\")"},
+            };
+            for (const auto& [ref, text] : grown)
+                put(5, ref, QString::fromUtf8(text));
+            // A cycle through two sheets, and a reader behind it.
+            put(1, "D1", QStringLiteral("=Feb!D1"));
+            put(2, "D1", QStringLiteral("=Jan!D1+Jan!B1"));
+            put(3, "D1", QStringLiteral("=IFERROR(Jan!D1,5)"));
+            name("Spilled", "Summary!$A$1#");
+            if (shape.arrayInTable) {
+                // An array formula over rows of Data's list, as a file gives it.
+                put(0, "E2", QStringLiteral("=B2:B7*2"))->setArrayRange(6, 1);
+                for (int r = 3; r <= 7; ++r)
+                    put(0, QByteArray("E") + QByteArray::number(r), QString())->setSpillResult(true);
+            }
+        }
         ConditionalFormatRule rule;
         rule.ruleType = ConditionalRuleType::plain(ConditionalRuleType::Kind::GreaterThan);
         rule.ruleType.formula1 = QStringLiteral("Calc!$A$3");
@@ -747,6 +1010,7 @@ private:
 // Draws `count` steps from `seed`: cells within the sheets' first rows and
 // columns (a little past what they hold), ranges up to 3 by 3.
 inline std::vector<Step> drawSteps(quint32 seed, int count) {
+    const int rows = shapeOf(seed).dataRows + 4;
     std::mt19937 random(seed ^ 0x5eedu);
     const auto below = [&](int n) { return int(random() % quint32(n)); };
     int total = 0;
@@ -773,6 +1037,11 @@ inline std::vector<Step> drawSteps(quint32 seed, int count) {
         s.toRow = below(12);
         s.toCol = below(8);
         s.pick = below(1000);
+        // On a long workbook one step in four is anywhere down its rows.
+        if (rows > 12 && below(4) == 0) {
+            s.row = below(rows);
+            s.toRow = below(rows);
+        }
         steps.push_back(s);
     }
     return steps;
@@ -788,25 +1057,80 @@ struct Outcome {
     bool failed() const { return !why.isEmpty(); }
 };
 
+// What a save as XLSX and as ODS, opened again, changes: the first
+// difference in what a command keeps or in shown values, as opened and after
+// a fresh calculation of what opened. Empty when both keep all.
+// The ODS half waits behind LUMERA_WALK_ODS=1: its save loses conditional
+// rules and writes a name of a sheet's scope as "Summary.Local".
+inline std::optional<QString> lostBySaving(const LumeraDocument& doc) {
+    QList<DocumentType> types{DocumentType::Xlsx};
+    if (qEnvironmentVariableIntValue("LUMERA_WALK_ODS") != 0)
+        types.append(DocumentType::Ods);
+    for (const DocumentType type : std::as_const(types)) {
+        const QString format = type == DocumentType::Xlsx ? QStringLiteral("XLSX") : QStringLiteral("ODS");
+        const Result<QByteArray> bytes = DocumentIO::save(doc, type);
+        if (!bytes)
+            return format + QStringLiteral(" was not written: ") + bytes.error().userMessage();
+        const Result<LumeraDocument> opened =
+            DocumentIO::open(bytes.value(), QStringLiteral("walk.") + format.toLower(), type);
+        if (!opened)
+            return format + QStringLiteral(" did not open: ") + opened.error().userMessage();
+        if (const auto lost = firstDifference(doc, opened.value(), true, Compare::Saved))
+            return QStringLiteral("after a save as %1: %2").arg(format, *lost);
+        LumeraDocument again = withoutResults(opened.value());
+        WorkbookCalculator().recalculateAll(again);
+        if (const auto wrong = firstDifference(doc, again, true, Compare::SavedAndCalculated))
+            return QStringLiteral("after a save as %1 and a fresh calculation: %2").arg(format, *wrong);
+    }
+    return std::nullopt;
+}
+
 // Plays `steps` on a new workbook of `seed`, checking after every step, then
-// undoes everything and compares with the start.
-inline Outcome play(quint32 seed, const std::vector<Step>& steps) {
+// undoes everything and compares with the start. After every step each value
+// and each cell's kind equals a fresh calculation from cleared results; each
+// undo or redo gives back the workbook as it stood when the undo stack last
+// held as many steps; a save step keeps everything through both formats.
+inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& shape) {
     Outcome out;
-    Book book(seed);
+    Book book(seed, shape);
     const QStringList start = workbookText(book.doc());
     if (const auto wrong = firstDifferenceFromFresh(book.doc())) {
         out.failedAt = 0;
         out.why = QStringLiteral("the workbook as made: ") + *wrong;
         return out;
     }
+    // The workbook after each step of the undo stack (a filter, no step,
+    // changes none of what is compared); none between two steps of one walk
+    // step (a cut, then its paste).
+    std::vector<std::optional<LumeraDocument>> kept{book.doc()};
     for (size_t i = 0; i < steps.size(); ++i) {
         const size_t before = book.undoStack().done;
         out.said << book.run(steps[i]);
-        out.commands += book.undoStack().done != before;
-        if (const auto wrong = firstDifferenceFromFresh(book.doc())) {
+        const size_t done = book.undoStack().done;
+        out.commands += done != before;
+        const auto fail = [&](const QString& why) {
             out.failedAt = int(i);
-            out.why = *wrong;
+            out.why = why;
             return out;
+        };
+        if (const auto wrong = firstDifferenceFromFresh(book.doc()))
+            return fail(*wrong);
+        if (steps[i].op == Op::Undo || steps[i].op == Op::Redo) {
+            if (done < kept.size() && kept[done]) {
+                if (const auto differs = firstDifference(book.doc(), *kept[done], false))
+                    return fail(QStringLiteral("the %1 gives back a workbook unlike the one before: %2")
+                                    .arg(steps[i].op == Op::Undo ? QStringLiteral("undo") : QStringLiteral("redo"),
+                                         *differs));
+            }
+        } else if (done != before) {
+            kept.resize(done);
+            kept.push_back(book.doc());
+        } else if (done < kept.size()) {
+            kept[done] = book.doc();
+        }
+        if (steps[i].op == Op::SaveAndOpen) {
+            if (const auto lost = lostBySaving(book.doc()))
+                return fail(*lost);
         }
     }
     book.clearFilter();
@@ -829,6 +1153,7 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps) {
     }
     return out;
 }
+inline Outcome play(quint32 seed, const std::vector<Step>& steps) { return play(seed, steps, shapeOf(seed)); }
 
 // The cell a failure names ("Sheet!A1"), or all of its text.
 inline QString failingCell(const QString& why) {

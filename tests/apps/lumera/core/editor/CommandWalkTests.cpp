@@ -186,7 +186,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(c.seed, c.steps);
+        const walk::Outcome outcome = walk::play(c.seed, c.steps, walk::Shape::classic());
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }

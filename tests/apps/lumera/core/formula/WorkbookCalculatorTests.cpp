@@ -138,11 +138,75 @@ TEST(WorkbookCalculator, CycleThroughSheetsIsCircular) {
     b.set(0, "A1", "=Two!A1+1").set(1, "A1", "=One!A1+1").set(1, "B1", "=A1*2").set(2, "A1", "7");
     b.m_calc.recalculateAll(b.m_doc);
     EXPECT_EQ(b.shown(1, "B1").left(6), "#CIRC!");
-    EXPECT_TRUE(b.shown(0, "A1") == "#CIRC!" || b.shown(1, "A1") == "#CIRC!");
+    EXPECT_EQ(b.shown(0, "A1"), "#CIRC!");
+    EXPECT_EQ(b.shown(1, "A1"), "#CIRC!");
     // Breaking the cycle brings the numbers back.
     b.commit(0, {{"A1", "5"}});
     EXPECT_EQ(b.shown(1, "A1"), "6");
     EXPECT_EQ(b.shown(1, "B1"), "12");
+}
+
+// A cycle through sheets is a cycle whatever its formulas give: one that
+// would settle (each cell reading the other as it stands, an IFERROR on the
+// way, a range taking the cell in, three sheets round) shows "#CIRC!" on every
+// cell of it after commits in either order and after a fresh calculation, as
+// the same cells on one sheet would; what reads it from outside reads the
+// error, and breaking any link brings the numbers back.
+TEST(WorkbookCalculator, ACycleThroughSheetsIsCircularWhetherOrNotItSettles) {
+    struct Link {
+        int sheet;
+        const char* ref;
+        const char* formula;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> cycle;
+    };
+    const Case cases[] = {
+        {"two cells reading each other", {{0, "A1", "=Two!A1"}, {1, "A1", "=One!A1"}}},
+        {"through an IFERROR", {{0, "A1", "=IFERROR(Two!A1,3)"}, {1, "A1", "=One!A1*2"}}},
+        {"through a range and a cell of the same sheet",
+         {{0, "A1", "=SUM(Two!A1:B2)"}, {1, "B2", "=C3"}, {1, "C3", "=One!A1"}}},
+        {"round three sheets", {{0, "A1", "=Three!A1"}, {2, "A1", "=Two!A1"}, {1, "A1", "=One!A1"}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (reversed ? ", typed last to first" : ""));
+            Book b;
+            // D1 reads the cycle from another sheet, One!B5 from its own:
+            // behind a cycle, as on one sheet.
+            b.set(1, "A1", "7").set(2, "D1", "=IFERROR(One!A1,-1)").set(0, "B5", "=COUNTA(A:A)");
+            b.m_calc.recalculateAll(b.m_doc);
+            std::vector<Link> links = c.cycle;
+            if (reversed)
+                std::reverse(links.begin(), links.end());
+            for (const Link& link : links)
+                b.commit(link.sheet, {{link.ref, link.formula}});
+            for (const Link& link : links)
+                EXPECT_EQ(b.shown(link.sheet, link.ref), "#CIRC!") << link.ref;
+            EXPECT_EQ(b.shown(2, "D1"), "-1");
+            EXPECT_EQ(b.shown(0, "B5"), "#CIRC!");
+            // A fresh calculation from cleared results finds the same.
+            LumeraDocument fresh = b.m_doc;
+            for (Sheet& sheet : fresh.sheets)
+                for (int r = 0; r < sheet.rowCount(); ++r)
+                    for (int col = 0; col < sheet.columnCount(); ++col)
+                        sheet.cellPtr(r, col)->clearComputedValue();
+            WorkbookCalculator again;
+            again.recalculateAll(fresh);
+            for (const Link& link : links) {
+                const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(link.ref));
+                EXPECT_EQ(fresh.sheets[link.sheet].cellAt(p->row, p->col).displayValue(), "#CIRC!") << link.ref;
+            }
+            EXPECT_EQ(fresh.sheets[0].cellAt(4, 1).displayValue(), "#CIRC!");
+            // The first link becomes a number: nothing is circular any more.
+            b.commit(links.front().sheet, {{links.front().ref, "4"}});
+            for (const Link& link : links)
+                EXPECT_NE(b.shown(link.sheet, link.ref), "#CIRC!") << link.ref;
+            EXPECT_NE(b.shown(2, "D1"), "-1");
+            EXPECT_EQ(b.shown(0, "B5"), "1");
+        }
+    }
 }
 
 TEST(WorkbookCalculator, GridChangedElsewhereIsRecalculatedWhole) {
