@@ -17,6 +17,7 @@
 #include "editor/StepGroup.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+#include "model/ArrayRanges.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -68,6 +69,22 @@ void ClipboardCommands::copyCell() {
         // Rows the auto filter hides are left out; the rows kept are noted
         // so pasted formulas move from where each row stood.
         const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+        // Array formulas copied whole, none of their rows left out: they
+        // paste as arrays. Parts of others copy as a copy of values does.
+        const QRect rect(QPoint(r->minCol, r->minRow), QPoint(r->maxCol, r->maxRow));
+        QList<QRect> wholeArrays = has ? ArrayRanges::meeting(sheet, rect) : QList<QRect>();
+        wholeArrays.removeIf([&](const QRect& a) {
+            if (!rect.contains(a))
+                return true;
+            for (int row = a.top(); filter && row <= a.bottom(); ++row)
+                if (filter->hides(row))
+                    return true;
+            return false;
+        });
+        const auto inWholeArray = [&](int row, int col) {
+            return std::any_of(wholeArrays.cbegin(), wholeArrays.cend(),
+                               [&](const QRect& a) { return a.contains(col, row); });
+        };
         QList<int> rows;
         buffer.reserve(r->maxRow - r->minRow + 1);
         texts.reserve(buffer.capacity());
@@ -92,7 +109,7 @@ void ClipboardCommands::copyCell() {
             cells.reserve(end->second - r->minCol + 1);
             line.reserve(cells.capacity());
             for (int col = r->minCol; col <= end->second; ++col) {
-                cells.append(CopyBuffer::taken(sheet.shownCellAt(row, col)));
+                cells.append(CopyBuffer::taken(sheet.shownCellAt(row, col), inWholeArray(row, col)));
                 line.append(clipboardText(cells.back()));
             }
             buffer.append(CopyBuffer::trimmed(std::move(cells)));
@@ -109,6 +126,7 @@ void ClipboardCommands::copyCell() {
         m_copyText = ClipboardText::plainText(texts);
         forms.insert(QStringLiteral("text/html"), ClipboardText::html(texts).toUtf8());
     } else {
+        // An array formula of this one cell is copied whole, a larger one in part.
         buffer.append(CopyBuffer::trimmed({CopyBuffer::taken(m_access.cellAt(*cell))}));
         ctx.state.clipboard.copiedColumns = 1;
         ctx.state.clipboard.copiedCellOrigin = *cell;
@@ -138,11 +156,17 @@ void ClipboardCommands::cutCell() {
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
+    // An array is cut whole or not at all; the rows a filter hides stay.
+    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(
+            m_access.activeSheet(), filter ? filter->shownBands(rect) : QList<QRect>{rect})) {
+        ValueCommands(m_context).refuseArrayPart(*part);
+        return;
+    }
     auto action = ctx.state.action();
     copyCell();
     QList<CellText> cleared;
     const Sheet& sheet = m_access.activeSheet();
-    const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
     sheet.forEachStoredCellIn(rect.top(), rect.left(), rect.bottom(), rect.right(), [&](int row, int col, const Cell&) {
         if (!filter || !filter->hides(row))
             cleared.append(CellText{{col, row}, {}});
@@ -208,6 +232,10 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return;
     }
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, block.targetBands(kMaxRows, kMaxColumns))) {
+        ValueCommands(m_context).refuseArrayPart(*part);
+        return;
+    }
     QList<CellChange> changes;
     block.forEachTarget(sheet, kMaxRows, kMaxColumns, [&](const CellAddress& at, const Cell& source) {
         const Cell& target = sheet.cellAt(at.row, at.col);
@@ -218,11 +246,7 @@ void ClipboardCommands::pasteBuffer(const CellAddress& anchor) {
         Cell pasted = source;
         // The copy holds the look its cell showed: it is the pasted cell's own.
         pasted.setFormatPointer(sheet.ownFormat(source.formatPointer(), at.col));
-        if (source.hasFormula() && !source.formula().isEmpty()) {
-            pasted.setFormula(block.shiftedFormula(source, at));
-            pasted.clearValue();
-            pasted.clearComputedValue();
-        }
+        CopyBuffer::placeContent(pasted, source, [&] { return block.shiftedFormula(source, at); });
         changes.append({at, target, std::move(pasted)});
     });
     if (!pastedValuesAccepted(changes))
@@ -277,6 +301,10 @@ bool ClipboardCommands::pasteTiled() {
         SheetProtection::refused(*m_context, ProtectedAction::EditContents);
         return true;
     }
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, bands)) {
+        ValueCommands(m_context).refuseArrayPart(*part);
+        return true;
+    }
     const CellAddress origin = clip.copiedCellOrigin().value_or(CellAddress{left, range->minRow});
     const QList<int>& sourceRows = clip.copiedRows();
     const auto sourceRow = [&](int r) { return r < sourceRows.size() ? sourceRows[r] : origin.row + r; };
@@ -288,13 +316,10 @@ bool ClipboardCommands::pasteTiled() {
             return;
         Cell pasted = source;
         pasted.setFormatPointer(sheet.ownFormat(source.formatPointer(), col));
-        if (source.hasFormula() && !source.formula().isEmpty()) {
-            // Each copy reads from where it lands as its source read from its own cell.
-            pasted.setFormula(
-                FormulaAdjuster::adjustReferences(source.formula(), row - sourceRow(r), col - (origin.col + c)));
-            pasted.clearValue();
-            pasted.clearComputedValue();
-        }
+        // Each copy reads from where it lands as its source read from its own cell.
+        CopyBuffer::placeContent(pasted, source, [&] {
+            return FormulaAdjuster::adjustReferences(source.formula(), row - sourceRow(r), col - (origin.col + c));
+        });
         changes.append({{col, row}, target, std::move(pasted)});
     };
     for (qsizetype t = 0; t < targetRows.size(); ++t) {
@@ -379,6 +404,10 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
         qCDebug(lcEditor) << "paste refused: locked cells on a protected sheet";
         return true;
     }
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(target, {rect})) {
+        ValueCommands(m_context).refuseArrayPart(*part);
+        return true;
+    }
     CutMove move;
     move.fromSheet = doc.sheets[from].name;
     move.from = QRect(origin->col, origin->row, block.width(), int(rows.size()));
@@ -395,11 +424,9 @@ bool ClipboardCommands::pasteMoved(const CellAddress& anchor) {
         Cell pasted = source;
         // The copy holds the look its cell showed: it is the pasted cell's own.
         pasted.setFormatPointer(target.ownFormat(source.formatPointer(), at.col));
-        if (source.hasFormula() && !source.formula().isEmpty()) {
-            pasted.setFormula(move.rewritten(source.formula(), move.fromSheet, move.toSheet).value_or(source.formula()));
-            pasted.clearValue();
-            pasted.clearComputedValue();
-        }
+        CopyBuffer::placeContent(pasted, source, [&] {
+            return move.rewritten(source.formula(), move.fromSheet, move.toSheet).value_or(source.formula());
+        });
         changes[to].append({at, before, std::move(pasted)});
     });
     if (!pastedValuesAccepted(changes[to]))

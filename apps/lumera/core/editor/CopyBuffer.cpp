@@ -22,7 +22,14 @@ QList<Cell> CopyBuffer::trimmed(QList<Cell> cells) {
     return cells;
 }
 
-Cell CopyBuffer::taken(const Cell& cell) {
+Cell CopyBuffer::taken(const Cell& cell, bool wholeArray) {
+    if (wholeArray)
+        return cell;
+    if (cell.hasFormula() && cell.isArrayFormula() && (cell.arrayRows() > 1 || cell.arrayColumns() > 1)) {
+        Cell plain = cell;
+        plain.setArrayFormula(false);
+        return plain;
+    }
     if (!cell.isSpillResult())
         return cell;
     // A spilled cell belongs to its formula's array: it travels as what it shows.

@@ -26,7 +26,26 @@ public:
     static QList<Cell> trimmed(QList<Cell> cells);
 
     // A cell as the buffer keeps it: a spilled result becomes its shown value.
-    static Cell taken(const Cell& cell);
+    // A cell of an array formula copied whole (`wholeArray`) stays as it is,
+    // so that the array pastes as one of the same size; of an array copied
+    // in part, the formula is taken as a plain one.
+    static Cell taken(const Cell& cell, bool wholeArray = false);
+    // The content of the buffered `source` given to `pasted` (its copy),
+    // with formula() for its formula (the source's, moved as the paste moves
+    // it, asked only of a formula): an array formula copied whole keeps its
+    // range, and the other cells of that range are left blank for it to
+    // fill. Other cells keep what they hold.
+    template <typename Formula> static void placeContent(Cell& pasted, const Cell& source, Formula&& formula) {
+        if (source.hasFormula() && !source.formula().isEmpty()) {
+            pasted.setFormula(formula());
+            if (source.isArrayFormula())
+                pasted.setArrayRange(source.arrayRows(), source.arrayColumns());
+        } else if (!source.isSpillResult()) {
+            return;
+        }
+        pasted.clearValue();
+        pasted.clearComputedValue();
+    }
 
     // Under `filter`, the buffered rows land on the rows it shows from the
     // anchor down, one to each, and none on a row it hides; without one

@@ -14,6 +14,7 @@
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
 #include "formula/ValidationFormulas.h"
+#include "model/ArrayRanges.h"
 #include "model/CellTextFormatter.h"
 #include "model/RowFilter.h"
 #include "tools/DataConsolidation.h"
@@ -433,6 +434,14 @@ bool DataToolCommands::performConsolidation() {
         tools.dcMessage = protectedMessage();
         return false;
     }
+    // Results replace an array whole or not at all.
+    QList<QRect> written;
+    for (const DataConsolidation::Written& w : plan.cells)
+        written.append(QRect(w.col, w.row, 1, 1));
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, written)) {
+        tools.dcMessage = ArrayRanges::partMessage(*part);
+        return false;
+    }
     changeSheetCells(index, QStringLiteral("Consolidate"), [&](LumeraDocument& doc) {
         doc.ensureGridSize(index, plan.target.bottom() + 1, plan.target.right() + 1);
         Sheet& target = doc.sheets[index];
@@ -545,6 +554,10 @@ void DataToolCommands::performRemoveDuplicates() {
         const RowMoves moves = DuplicateRows::moves(found, area.left(), area.right()).settled(sheet);
         if (moves.tearsMerge(sheet)) {
             tools.rdResultMessage = mergeAcrossMessage();
+            return;
+        }
+        if (const std::optional<QRect> cut = moves.arrays(sheet).cut) {
+            tools.rdResultMessage = ArrayRanges::partMessage(*cut);
             return;
         }
         moveSheetRows(QStringLiteral("Remove Duplicates"), [&](LumeraDocument& doc, RowMoves& made) {
@@ -891,10 +904,15 @@ bool DataToolCommands::performSubtotals() {
         labels.insert(RowFilter::keyOf(Subtotals::grandLabel(request.function)));
         shown.unite(labels);
     };
+    QString refusal;
     moveSheetRows(
         QStringLiteral("Subtotals"),
-        [&](LumeraDocument& doc, RowMoves& made) { return Subtotals::apply(doc, index, request, &made); },
+        [&](LumeraDocument& doc, RowMoves& made) { return Subtotals::apply(doc, index, request, &made, &refusal); },
         showSummaries);
+    if (!refusal.isEmpty()) {
+        tools.stMessage = refusal;
+        return false;
+    }
     return true;
 }
 
@@ -954,6 +972,14 @@ bool DataToolCommands::performTextToColumns() {
         return true;
     if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, plan.written)) {
         tools.ttcMessage = protectedMessage();
+        return false;
+    }
+    // The parts replace an array whole or not at all.
+    QList<QRect> written;
+    for (const auto& [row, parts] : plan.rows)
+        written.append(QRect(plan.col, row, int(std::min<qsizetype>(parts.size(), kMaxColumns - plan.col)), 1));
+    if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, written)) {
+        tools.ttcMessage = ArrayRanges::partMessage(*part);
         return false;
     }
     changeSheetCells(index, QStringLiteral("Text to Columns"),

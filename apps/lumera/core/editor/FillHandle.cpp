@@ -10,6 +10,7 @@
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetProtection.h"
 #include "editor/ValueCommands.h"
+#include "model/ArrayRanges.h"
 
 #include <QSet>
 #include <functional>
@@ -127,6 +128,20 @@ void FillHandle::fillTo(const CellAddress& target) {
         if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, *area)) {
             qCDebug(lcEditor) << "fill refused: a locked target on a protected sheet";
             SheetProtection::refused(*m_context, ProtectedAction::EditContents);
+            return;
+        }
+        // A fill replaces an array whole or not at all.
+        QList<QRect> bands;
+        for (int row = area->top(); row <= area->bottom(); ++row) {
+            if (hidden.contains(row))
+                continue;
+            if (!bands.isEmpty() && bands.back().bottom() + 1 == row)
+                bands.back().setBottom(row);
+            else
+                bands.append(QRect(area->left(), row, area->width(), 1));
+        }
+        if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, bands)) {
+            ValueCommands(m_context).refuseArrayPart(*part);
             return;
         }
         // Filled values are entries to the targets' validation rules; filled

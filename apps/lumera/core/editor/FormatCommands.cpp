@@ -11,6 +11,8 @@
 #include "formatkit/NumberText.h"
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
+#include "editor/ValueCommands.h"
+#include "model/ArrayRanges.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -367,6 +369,12 @@ void FormatCommands::clearAll() {
     // Empty cells have nothing to clear: the pass costs what the block
     // holds. What the filter hides is not cleared.
     const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    // An array is cleared whole or not at all.
+    if (const std::optional<QRect> part =
+            ArrayRanges::cutBy(sheet, filter ? filter->shownBands(*rect) : QList<QRect>{*rect})) {
+        ValueCommands(m_context).refuseArrayPart(*part);
+        return;
+    }
     QList<CellChange> changes;
     sheet.forEachStoredCellIn(rect->top(), rect->left(), rect->bottom(), rect->right(),
                               [&](int row, int col, const Cell& cell) {

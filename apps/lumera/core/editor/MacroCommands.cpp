@@ -9,6 +9,7 @@
 #include "editor/EntryValidation.h"
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetProtection.h"
+#include "model/ArrayRanges.h"
 #include "tools/ScriptEngine.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,15 @@ private:
         }
         if (!keepsRule(engine, c, r, text))
             return;
+        // A cell an array formula's results fill is the array's: the run
+        // stops there, naming it, as a typed entry is refused.
+        if (!m_work.cellAt(r, c).hasFormula()) {
+            if (const QList<QRect> arrays = ArrayRanges::meeting(m_work, QRect(c, r, 1, 1)); !arrays.isEmpty()) {
+                engine.refuse(ArrayRanges::partMessage(arrays.front()));
+                m_refusedRule = true;
+                return;
+            }
+        }
         Cell* cell = m_work.cellPtr(r, c);
         const bool startsFormula = !text.isEmpty() && text.front() == u'=';
         if (cell->hasFormula()) {
@@ -194,7 +204,7 @@ private:
     bool m_wrote = false;   // written during the run
     bool m_refused = false; // a protected cell was refused (said once)
     bool m_keptInvalid = false; // the window kept a value that breaks a rule
-    bool m_refusedRule = false; // a value that breaks a rule stopped the run
+    bool m_refusedRule = false; // a write a rule or an array refused stopped the run
 };
 
 } // namespace

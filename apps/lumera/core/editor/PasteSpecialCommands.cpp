@@ -10,6 +10,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
 #include "editor/ValueCommands.h"
+#include "model/ArrayRanges.h"
 
 #include <QHash>
 
@@ -62,6 +63,14 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
         SheetProtection::refused(*m_context, formatting ? ProtectedAction::FormatCells : ProtectedAction::EditContents);
         return;
     }
+    // Values and formulas replace an array whole or not at all; a look may
+    // go on part of one.
+    if (!formatting) {
+        if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, block.targetBands(rows, cols))) {
+            ValueCommands(m_context).refuseArrayPart(*part);
+            return;
+        }
+    }
 
     QList<CellChange> changes;
     QHash<QPair<const CellFormat*, const CellFormat*>, const CellFormat*> formats;
@@ -81,6 +90,9 @@ void PasteSpecialCommands::pasteSpecial(PasteSpecialMode mode) {
         case PasteSpecialMode::Formulas:
             if (source.hasFormula()) {
                 after.setFormula(source.formula().isEmpty() ? QString() : block.shiftedFormula(source, at));
+                // An array formula copied whole stays one, over a range of the same size.
+                if (source.isArrayFormula())
+                    after.setArrayRange(source.arrayRows(), source.arrayColumns());
             } else {
                 after.setContent(source.content());
             }

@@ -7,6 +7,8 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
+#include "editor/ValueCommands.h"
+#include "model/ArrayRanges.h"
 #include "tools/RowMoves.h"
 
 #include <QRect>
@@ -34,6 +36,26 @@ QList<Sheet> sheetsAt(const QList<Sheet>& all, const QList<int>& which) {
     for (int i : which)
         out.append(all[i]);
     return out;
+}
+
+// The lines (whole rows or columns) `shift` inserts before or deletes.
+QRect linesOf(const Sheet& sheet, const RowColumnShift& shift) {
+    return shift.axis == Axis::Rows ? QRect(0, shift.at, std::max(1, sheet.columnCount()), shift.count)
+                                    : QRect(shift.at, 0, shift.count, std::max(1, sheet.rowCount()));
+}
+
+// The range of an array formula the edit would cut through: lines inserted
+// inside it, or some of its lines deleted. None when each array it reaches
+// moves or goes whole.
+std::optional<QRect> arrayCut(const Sheet& sheet, const RowColumnShift& shift) {
+    const QRect lines = linesOf(sheet, shift);
+    if (!shift.insert)
+        return ArrayRanges::cutBy(sheet, {lines});
+    for (const QRect& range : ArrayRanges::meeting(sheet, lines)) {
+        if (shift.axis == Axis::Rows ? range.top() < shift.at : range.left() < shift.at)
+            return range;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -111,6 +133,13 @@ void RowColumnCommands::deleteSelectedRow() {
         }
         if (sheet.rowCount() - count < 1)
             return; // a sheet keeps at least one row
+        QList<QRect> lines;
+        for (const RowColumnShift& run : std::as_const(runs))
+            lines.append(linesOf(sheet, run));
+        if (const std::optional<QRect> part = ArrayRanges::cutBy(sheet, lines)) {
+            ValueCommands(m_context).refuseArrayPart(*part);
+            return;
+        }
         deleteRuns(runs);
     }
     if (ctx.binding.editGeneration() != generation)
@@ -230,11 +259,13 @@ std::unique_ptr<UndoStep> RowColumnCommands::apply(const RowColumnShift& request
             return nullptr; // a sheet keeps at least one row and one column
         shift.at = std::clamp(shift.at, 0, size - shift.count);
     }
-    const QRect touched = rows ? QRect(0, shift.at, std::max(1, sheet.columnCount()), shift.count)
-                               : QRect(shift.at, 0, shift.count, std::max(1, sheet.rowCount()));
-    if (!SheetProtection::allows(sheet, protectedAction(shift), touched)) {
+    if (!SheetProtection::allows(sheet, protectedAction(shift), linesOf(sheet, shift))) {
         qCDebug(lcEditor) << "row or column edit refused on a protected sheet";
         SheetProtection::refused(*m_context, protectedAction(shift));
+        return nullptr;
+    }
+    if (const std::optional<QRect> part = arrayCut(sheet, shift)) {
+        ValueCommands(m_context).refuseArrayPart(*part);
         return nullptr;
     }
 

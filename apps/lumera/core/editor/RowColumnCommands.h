@@ -17,7 +17,9 @@ struct EditorContext;
 // columns, filter columns and comments; references into deleted cells become
 // "#REF!". The sheet is recalculated. Each command is one undo step, refused
 // on a protected sheet whose options do not allow it when the row or column
-// holds a locked cell.
+// holds a locked cell, and refused with a message naming the range when it
+// would insert inside an array formula or delete part of one (ArrayRanges):
+// an array moves or goes whole.
 class RowColumnCommands {
 public:
     explicit RowColumnCommands(const std::shared_ptr<EditorContext>& context);

@@ -11,6 +11,8 @@
 #include "editor/SheetProtection.h"
 #include "editor/SheetSnapshotStep.h"
 #include "editor/SheetViewIndexes.h"
+#include "editor/ValueCommands.h"
+#include "model/ArrayRanges.h"
 
 #include <QCoreApplication>
 #include <QRect>
@@ -187,6 +189,17 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
         return;
     }
     const int h = *block;
+    // A key read from an array of several rows would sort rows by results
+    // that stay where they are: refused, as is a move that cuts an array.
+    const QRect rows(QPoint(std::max(left, 0), first), QPoint(std::min(right, kMaxColumns - 1), last));
+    for (const QRect& range : ArrayRanges::meeting(sheet, rows)) {
+        if (range.height() > 1 && std::any_of(keys.cbegin(), keys.cend(), [&](const SortKey& k) {
+                return k.column >= range.left() && k.column <= range.right();
+            })) {
+            ValueCommands(m_context).refuseArrayPart(range);
+            return;
+        }
+    }
 
     // Keys are read once per block (its first row), not at every comparison.
     const int n = last - first + 1;
@@ -234,6 +247,10 @@ void SortCommands::sortRows(int first, int last, const QList<SortKey>& keys, boo
     const RowMoves moves = RowMoves{first, n, order, left, right}.settled(sheet);
     if (moves.tearsMerge(sheet)) {
         refuseMerges();
+        return;
+    }
+    if (const std::optional<QRect> part = moves.arrays(sheet).cut) {
+        ValueCommands(m_context).refuseArrayPart(*part);
         return;
     }
     const Sheet before = sheet;

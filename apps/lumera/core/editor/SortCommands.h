@@ -29,7 +29,11 @@ struct SortKey {
 // when the rows hold a locked cell. Merged cells move with their rows; a sort
 // whose rows cut through merged cells, or hold merged cells of different
 // heights, is refused with a message (dialogs.commandRefusal), and merged
-// blocks of one height move as blocks.
+// blocks of one height move as blocks. An array formula of one row moves with
+// its row; one of several rows spanning all the sorted rows stays over its
+// range while the rows beside it move; a sort that would cut an array apart,
+// or that reads a key from one of several rows, is refused with a message
+// naming its range (ArrayRanges).
 class SortCommands {
 public:
     explicit SortCommands(const std::shared_ptr<EditorContext>& context);

@@ -12,8 +12,10 @@
 #include "editor/SheetSwitch.h"
 #include "editor/TypedText.h"
 #include "formula/FormulaParser.h"
+#include "model/ArrayRanges.h"
 
 #include <QRect>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -71,8 +73,7 @@ void ValueCommands::setCellValue(const CellAddress& cell, const QString& text) {
 bool ValueCommands::enterValues(const QList<CellText>& texts, const QString& actionName) {
     if (!acceptsEntries(texts))
         return false;
-    commit(texts, actionName, 0);
-    return true;
+    return commit(texts, actionName, 0);
 }
 
 bool ValueCommands::acceptsEntries(const QList<CellText>& texts) {
@@ -156,9 +157,9 @@ bool ValueCommands::commitEdit(const CellAddress& cell, const QString& typed) {
     // computes later is not checked.
     if (text.startsWith(u'=') && !acceptsFormulaResult(cell, text))
         return false;
-    // The Edit menu names what Ctrl+Z takes back: "Undo Typing".
-    commit({{cell, text}}, QStringLiteral("Typing"), 0);
-    return true;
+    // The Edit menu names what Ctrl+Z takes back: "Undo Typing". Typed into
+    // part of an array, the entry stays open, as the window says why.
+    return commit({{cell, text}}, QStringLiteral("Typing"), 0);
 }
 
 void ValueCommands::cancelEdit() {
@@ -214,6 +215,14 @@ void ValueCommands::clearContents() {
     // into the undo step when they are written.
     const Cell content = contentOf(QString(), ctx.locale, true);
     const std::optional<RowFilter::Active> filter = m_access.activeRowFilter();
+    // An array is cleared whole or not at all; what the filter hides stays.
+    if (ArrayRanges::mayMeet(sheet, block)) {
+        if (const std::optional<QRect> cut =
+                ArrayRanges::cutBy(sheet, filter ? filter->shownBands(block) : QList<QRect>{block})) {
+            refuseArrayPart(*cut);
+            return;
+        }
+    }
     // Only stored cells can hold content: the pass costs what the block
     // holds, not its area (a whole sheet reaching the grid's last cell).
     QList<CellChange> changes;
@@ -226,11 +235,17 @@ void ValueCommands::clearContents() {
     apply(index, 0, 0, std::move(changes), QStringLiteral("Delete"), 1, content);
 }
 
-void ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {
+void ValueCommands::refuseArrayPart(const QRect& range) {
+    qCDebug(lcEditor) << "refused: the command would change part of an array";
+    auto action = m_context->state.action();
+    m_context->state.dialogs.commandRefusal = ArrayRanges::partMessage(range);
+}
+
+bool ValueCommands::commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas) {
     EditorContext& ctx = *m_context;
     if (!m_access.hasActiveSheet()) {
         qCDebug(lcEditor) << "commit: sheet index out of range";
-        return;
+        return true;
     }
     const int index = m_access.activeSheetIndex();
     const Sheet& sheet = ctx.binding.document().sheets[index];
@@ -245,11 +260,41 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
         if (!SheetProtection::allows(sheet, ProtectedAction::EditContents, QRect(t.at.col, t.at.row, 1, 1))) {
             qCDebug(lcEditor) << "commit refused: locked cell" << t.at.label() << "on a protected sheet";
             SheetProtection::refused(*m_context, ProtectedAction::EditContents);
-            return;
+            return true;
         }
         accepted.append(t);
         rows = qMax(rows, t.at.row + 1);
         cols = qMax(cols, t.at.col + 1);
+    }
+    // An array changes whole: texts written into part of one are refused,
+    // but for a formula given to its first cell alone, which the array then
+    // computes over its range, as it is the formula of the whole array. Only
+    // cells of arrays (their first cells, their results) lead to the search.
+    QSet<CellAddress> arrayFormulas;
+    const bool meetsArrays = std::any_of(accepted.cbegin(), accepted.cend(), [&](const CellText& t) {
+        return ArrayRanges::mayMeet(sheet, QRect(t.at.col, t.at.row, 1, 1));
+    });
+    if (meetsArrays) {
+        QSet<CellAddress> written; // each cell once: the areas must lie apart
+        QList<QRect> areas;
+        for (const CellText& t : std::as_const(accepted)) {
+            if (written.contains(t.at))
+                continue;
+            written.insert(t.at);
+            const QRect range = ArrayRanges::rangeOf(sheet.cellAt(t.at.row, t.at.col), t.at.row, t.at.col);
+            if (range.width() * range.height() > 1 && formulas && t.text.size() > 1 && t.text.startsWith(u'=') &&
+                std::none_of(accepted.cbegin(), accepted.cend(), [&](const CellText& other) {
+                    return other.at != t.at && range.contains(other.at.col, other.at.row);
+                })) {
+                arrayFormulas.insert(t.at);
+                continue;
+            }
+            areas.append(QRect(t.at.col, t.at.row, 1, 1));
+        }
+        if (const std::optional<QRect> cut = ArrayRanges::cutBy(sheet, areas)) {
+            refuseArrayPart(*cut);
+            return false;
+        }
     }
     // Plain values committed over the same content change nothing; a formula
     // is always evaluated again. Redo writes the committed content and
@@ -267,9 +312,16 @@ void ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
         const Cell& current = sheet.cellAt(t.at.row, t.at.col);
         if (!content.hasFormula() && sameContent(content, current))
             continue;
+        if (arrayFormulas.contains(t.at)) {
+            Cell array = content;
+            array.setArrayRange(current.arrayRows(), current.arrayColumns());
+            changes.append({t.at, current, std::move(array)});
+            continue;
+        }
         changes.append({t.at, current, content});
     }
     apply(index, rows, cols, std::move(changes), actionName, passes);
+    return true;
 }
 
 void ValueCommands::apply(int index, int rows, int cols, QList<CellChange> changes, const QString& actionName,

@@ -6,6 +6,7 @@
 #include "editor/EntryValidation.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -28,13 +29,15 @@ public:
     explicit ValueCommands(const std::shared_ptr<EditorContext>& context);
 
     // Commits typed text: text starting with "=" becomes the formula (without
-    // the "="), other text a value read by TypedText. Grows the sheet to reach
+    // the "="), other text a value read by TypedText. An array formula of
+    // several cells changes whole: a text for part of it is refused, save a
+    // formula for its first cell alone, which the array takes over its range. Grows the sheet to reach
     // the cell, recalculates it and its dependents and counts one change.
     void setCellValue(const CellAddress& cell, const QString& text);
     // A typed or pasted entry: checked first against the validation rules of
     // its cells (EditorState::answerInvalidEntries decides about entries that
-    // break them), then committed as setCellValues does. False when refused:
-    // nothing changed then.
+    // break them), then committed as setCellValues does. False when refused
+    // (by a rule, or for writing part of an array): nothing changed then.
     bool enterValues(const QList<CellText>& texts, const QString& actionName = {});
     // The check of enterValues alone, for entries committed another way
     // (pasted cells): true when they may be written to the active sheet.
@@ -63,6 +66,10 @@ public:
     // except in rows the auto filter hides.
     void clearContents();
 
+    // Tells the window that a command was refused: it would change part of
+    // the array formula at `range` (see ArrayRanges), and writes nothing.
+    void refuseArrayPart(const QRect& range);
+
     // Recalculates the cell and its dependents on the active sheet.
     void recalculateCell(const CellAddress& cell);
     // Recalculates every formula of the active sheet. With `asEdit` false (the
@@ -78,8 +85,10 @@ private:
     // the cell is left as it was.
     bool acceptsFormulaResult(const CellAddress& cell, const QString& text);
     // Commits `texts` with `passes` extra changes counted (a selection pass).
-    // `formulas` false: "=" starts no formula.
-    void commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);
+    // `formulas` false: "=" starts no formula. False when refused for
+    // changing part of an array (see ArrayRanges).
+    bool commit(const QList<CellText>& texts, const QString& actionName, int passes, bool formulas = true);
+
     // Makes the changes of the sheet at `index` (grown to `rows` x `cols`
     // first) as one edit and one undo step. With `sharedAfter` the changes
     // are positions alone: each cell takes that content, and its before side

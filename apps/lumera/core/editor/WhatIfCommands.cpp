@@ -8,6 +8,7 @@
 #include "editor/EditorUndo.h"
 #include "editor/SheetProtection.h"
 #include "editor/StepGroup.h"
+#include "model/ArrayRanges.h"
 #include "tools/GoalSeek.h"
 #include "tools/ScenarioCells.h"
 #include "tools/Solver.h"
@@ -27,6 +28,18 @@ bool allowsWriting(const Sheet& sheet, const QList<CellPosition>& cells) {
     return std::all_of(cells.begin(), cells.end(), [&](const CellPosition& at) {
         return SheetProtection::allows(sheet, ProtectedAction::EditContents, QRect(at.col, at.row, 1, 1));
     });
+}
+
+// The message refusing a trial that would write part of an array formula:
+// a changing cell is never one of an array's cells.
+std::optional<QString> arrayRefusal(const Sheet& sheet, const QList<CellPosition>& cells) {
+    QList<QRect> areas;
+    for (const CellPosition& at : cells)
+        areas.append(QRect(at.col, at.row, 1, 1));
+    for (const QRect& area : std::as_const(areas))
+        if (const QList<QRect> ranges = ArrayRanges::meeting(sheet, area); !ranges.isEmpty())
+            return ArrayRanges::partMessage(ranges.front());
+    return std::nullopt;
 }
 
 // The changes of `cells` between `before` (their content then) and the sheet now.
@@ -120,6 +133,10 @@ void WhatIfCommands::performGoalSeek() {
         w.gsResult = protectedMessage();
         return;
     }
+    if (const std::optional<QString> refusal = arrayRefusal(sheet, {plan.changing})) {
+        w.gsResult = *refusal;
+        return;
+    }
     const QUuid sheetId = sheet.id;
     const QList<std::pair<CellPosition, Cell>> before = contentOf(sheet, {plan.changing});
     GoalSeek::Result result;
@@ -177,6 +194,11 @@ void WhatIfCommands::runSolver() {
             written.append(at);
     if (!allowsWriting(sheet, written)) {
         w.solverResultMessage = protectedMessage();
+        w.solverRunning = false;
+        return;
+    }
+    if (const std::optional<QString> refusal = arrayRefusal(sheet, written)) {
+        w.solverResultMessage = *refusal;
         w.solverRunning = false;
         return;
     }
@@ -295,6 +317,10 @@ void WhatIfCommands::applyScenario(const QUuid& id) {
     targets = distinct(targets);
     if (!allowsWriting(sheet, targets)) {
         w.scenarioMessage = protectedMessage();
+        return;
+    }
+    if (const std::optional<QString> refusal = arrayRefusal(sheet, targets)) {
+        w.scenarioMessage = *refusal;
         return;
     }
     w.scenarioMessage = QString();

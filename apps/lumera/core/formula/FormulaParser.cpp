@@ -11,6 +11,7 @@ const QString kUnexpectedEnd = QStringLiteral("Unexpected end of formula");
 const QString kUnexpectedToken = QStringLiteral("Unexpected token");
 const QString kUnexpectedInFormula = QStringLiteral("Unexpected token in formula");
 const QString kTooDeep = FormulaTokenizer::nestedTooDeeply();
+const QString kSpillReference = QStringLiteral("Spill references are not supported");
 
 // Whether a node may stand for cells, as a side of ":" or an area of a union:
 // a reference, a range, a function's result or a name (whether it names cells
@@ -292,6 +293,10 @@ FormulaNode FormulaParser::parsePrimary() {
         const Token* open = peek();
         if (!open || open->kind != Token::Kind::LParen)
             return FormulaNode::definedName(name);
+        // A spill's reference as files write it (A1#): a form Lumera cannot
+        // read, so a file's formula keeps its text and value.
+        if (name.compare(u"ANCHORARRAY", Qt::CaseInsensitive) == 0)
+            return fail(FormulaError::generic(kSpillReference));
         ++m_pos;
         if (!enter())
             return {};

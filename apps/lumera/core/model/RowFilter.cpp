@@ -134,4 +134,27 @@ QList<int> Active::shownRows(int first, int count, int limit) const {
     return rows;
 }
 
+QList<QRect> Active::shownBands(const QRect& block) const {
+    QList<QRect> bands;
+    const auto show = [&](int row, int last) {
+        if (!bands.isEmpty() && bands.back().bottom() + 1 == row)
+            bands.back().setBottom(last);
+        else
+            bands.append(QRect(block.left(), row, block.width(), last - row + 1));
+    };
+    // Only the filter's data rows can be hidden: the rest shows in stretches.
+    const int lastData = std::min(block.bottom(), range.lastRow);
+    int row = block.top();
+    if (row <= range.headerRow) {
+        show(row, std::min(range.headerRow, block.bottom()));
+        row = range.headerRow + 1;
+    }
+    for (; row <= lastData; ++row)
+        if (!hides(row))
+            show(row, row);
+    if (row <= block.bottom())
+        show(row, block.bottom());
+    return bands;
+}
+
 } // namespace RowFilter

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <algorithm>
@@ -51,6 +52,9 @@ struct Active {
     // below `limit`: where rows written one under another go, so that
     // nothing lands in a row the filter hides.
     QList<int> shownRows(int first, int count, int limit) const;
+    // The rows of `block` (columns as x, rows as y) the filter shows, as
+    // bands of the block's width, top to bottom.
+    QList<QRect> shownBands(const QRect& block) const;
     // Where rows written from `first` down must stop: past the block's last
     // row when `first` is one of its data rows (the rows below it, a Total,
     // are not the filtered list's), else `limit`.

@@ -36,8 +36,11 @@ Found find(const Sheet& sheet, const QSet<int>& columns, bool hasHeaders, const 
             continue;
         }
         key.clear();
-        for (int col : chosen)
-            key.append(TextUnits::nfc(sheet.cellAt(row, col).value()));
+        for (int col : chosen) {
+            // A formula's cell and the cells of its results count by what they show.
+            const Cell& cell = sheet.cellAt(row, col);
+            key.append(TextUnits::nfc(cell.hasFormula() || cell.isSpillResult() ? cell.displayValue() : cell.value()));
+        }
         if (seen.contains(key))
             found.duplicates.push_back(row);
         else

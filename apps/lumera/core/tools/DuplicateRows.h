@@ -13,7 +13,8 @@ class Sheet;
 // Rows whose texts in the chosen columns repeat those of an earlier row. A
 // row's key is the list of its raw texts in those columns (canonical NFC
 // forms, case and blanks counting, numbers not read), so "a" and "A", "1" and
-// "1.0" differ. The rows compared run from the first data row (1 below a
+// "1.0" differ; a formula's cell, and a cell holding a result an array
+// formula or a spill wrote, counts by the text it shows. The rows compared run from the first data row (1 below a
 // header row) to the last row holding anything; the first of equal rows stays.
 namespace DuplicateRows {
 

@@ -3,6 +3,7 @@
 #include "formula/FormulaAdjuster.h"
 #include "formula/ParsedFormula.h"
 #include "formula/RecordFormulas.h"
+#include "model/ArrayRanges.h"
 
 #include <algorithm>
 #include <tuple>
@@ -594,6 +595,43 @@ bool RowMoves::tearsMerge(const Sheet& sheet) const {
     });
 }
 
+RowMoves::Arrays RowMoves::arrays(const Sheet& sheet) const {
+    Arrays out;
+    if (oldCount <= 0)
+        return out;
+    const Map map(*this);
+    const int blockEnd = first + oldCount - 1;
+    const QRect area(QPoint(std::max(leftCol, 0), first),
+                     QPoint(std::min(rightCol, kMaxColumns - 1), map.positional() ? kMaxRows - 1 : blockEnd));
+    for (const QRect& range : ArrayRanges::meeting(sheet, area)) {
+        if (range.left() < leftCol || range.right() > rightCol || range.top() < first) {
+            out.cut = range;
+            return out;
+        }
+        // Where its rows go: all of them away, or one under another still.
+        bool gone = false, kept = false, together = true;
+        std::optional<int> previous;
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            const std::optional<int> to = map.rowOf(r);
+            gone = gone || !to;
+            kept = kept || to;
+            if (to && previous && *to != *previous + 1)
+                together = false;
+            if (to)
+                previous = to;
+        }
+        if (gone != kept && together)
+            continue;
+        if (!map.positional() && range.top() == first && range.bottom() == blockEnd) {
+            out.held.append(range);
+            continue;
+        }
+        out.cut = range;
+        return out;
+    }
+    return out;
+}
+
 RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     Result result;
     if (sheetIndex < 0 || sheetIndex >= doc.sheets.size() || oldCount <= 0 || first < 0 ||
@@ -608,6 +646,16 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     result.sheets.append(sheetIndex);
     Sheet& sheet = doc.sheets[sheetIndex];
     const QString name = sheet.name;
+    // Arrays a reordering spans stay where they are: their cells are put
+    // back after the rows beside them moved.
+    const QList<QRect> held = map.positional() ? QList<QRect>() : arrays(sheet).held;
+    const auto isHeld = [&](int r, int c) {
+        return std::any_of(held.cbegin(), held.cend(), [&](const QRect& a) { return a.contains(c, r); });
+    };
+    std::vector<std::tuple<int, int, Cell>> heldCells;
+    for (const QRect& a : held)
+        sheet.forEachStoredCellIn(a.top(), a.left(), a.bottom(), a.right(),
+                                  [&](int r, int c, const Cell& cell) { heldCells.emplace_back(r, c, cell); });
 
     // The formulas are read where they stand, then written where they go. A
     // reordering alone keeps shared forms shared where it can.
@@ -620,7 +668,7 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     std::vector<std::pair<int, int>> reorderedCells;
     // An array formula's range where rows added or taken out put it (as a
     // range's): its cell's new row and its new number of rows.
-    std::vector<std::tuple<int, int, int>> arrays;
+    std::vector<std::tuple<int, int, int>> arrayPlaces;
     sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
         if (!cell.hasFormula())
             return;
@@ -631,10 +679,10 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
         if (moving && map.positional() && cell.isArrayFormula()) {
             int top = r, bottom = r + cell.arrayRows() - 1;
             if (moveRows(map, top, bottom))
-                arrays.emplace_back(*to, c, bottom - *to + 1);
+                arrayPlaces.emplace_back(*to, c, bottom - *to + 1);
         }
         if (!map.positional()) {
-            if (*to != r)
+            if (*to != r && !isHeld(r, c))
                 reorderedCells.emplace_back(*to, c);
             return;
         }
@@ -667,10 +715,16 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
     for (const Rewrite& w : std::as_const(rewrites))
         if (Cell* cell = sheet.cellPtr(w.row, w.col))
             cell->rewriteFormula(w.text);
-    for (const auto& [row, col, rows] : arrays) {
+    for (const auto& [row, col, rows] : arrayPlaces) {
         if (Cell* cell = sheet.cellPtr(row, col); cell && cell->isArrayFormula())
             cell->setArrayRange(rows, cell->arrayColumns());
     }
+    for (const QRect& a : held)
+        for (int r = a.top(); r <= a.bottom(); ++r)
+            for (int c = a.left(); c <= a.right(); ++c)
+                sheet.setCell(r, c, Sheet::defaultCell());
+    for (const auto& [row, col, cell] : heldCells)
+        sheet.setCell(row, col, cell);
     moveRecords(sheet, map, *this);
 
     if (!map.positional())

@@ -3,6 +3,7 @@
 #include "model/LumeraDocument.h"
 
 #include <QList>
+#include <QRect>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,8 +62,23 @@ struct RowMoves {
     // refuses it.
     bool tearsMerge(const Sheet& sheet) const;
 
+    // How the move meets the array formulas of more than one cell of `sheet`
+    // (ArrayRanges). `cut`: the first one it would cut apart, reaching
+    // across the edge of the moved columns or rows, or rows of it deleted,
+    // inserted between or reordered. `held`: those of several rows whose
+    // rows are exactly the ones a reordering alone (no row added or taken
+    // out) moves: each stays where it is, over its range, while the rows
+    // beside it move. Arrays whose rows move together, or go together, are
+    // neither.
+    struct Arrays {
+        std::optional<QRect> cut;
+        QList<QRect> held;
+    };
+    Arrays arrays(const Sheet& sheet) const;
+
     // Moves the rows of sheet `sheetIndex` and all that follows them. Results
-    // move with their cells; the caller recalculates.
+    // move with their cells, but for the arrays held (see arrays()); the
+    // caller refuses a move that cuts an array, and recalculates.
     Result apply(LumeraDocument& doc, int sheetIndex) const;
 
     // Where the rows go. By identity: the row a cell of the moved columns

@@ -4,6 +4,7 @@
 
 #include "formatkit/NumberText.h"
 #include "formula/FormulaAdjuster.h"
+#include "model/ArrayRanges.h"
 #include "model/LumeraDocument.h"
 #include "model/TextUnits.h"
 #include "tools/RunningFigures.h"
@@ -163,7 +164,8 @@ bool isSummaryRow(const Sheet& sheet, int row, int left, int right) {
     return anything && labels == 1;
 }
 
-std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request, RowMoves* made) {
+std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request, RowMoves* made,
+                                      QString* refusal) {
     if (sheetIndex < 0 || sheetIndex >= doc.sheets.size())
         return std::nullopt;
     const Sheet& sheet = doc.sheets[sheetIndex];
@@ -320,6 +322,11 @@ std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const
     const RowMoves moves = RowMoves{first, rowEnd - first, std::move(layout), left, right}.settled(sheet);
     if (moves.tearsMerge(sheet))
         return std::nullopt;
+    if (const std::optional<QRect> cut = moves.arrays(sheet).cut) {
+        if (refusal)
+            *refusal = ArrayRanges::partMessage(*cut);
+        return std::nullopt;
+    }
     const RowMoves::Result result = moves.apply(doc, sheetIndex);
     if (made)
         *made = moves;

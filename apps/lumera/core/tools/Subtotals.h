@@ -34,8 +34,11 @@ struct Request {
 // Sorts and summarises sheet `sheetIndex` in place; none (nothing changed)
 // without a data row, or with the group column outside the block. The rows
 // move through RowMoves, with all that follows them; `made` receives the move.
+// A run that would cut an array formula apart (summary rows inserted inside
+// one of several rows, or its rows sorted apart) changes nothing either, and
+// `refusal` receives the message naming the array's range.
 std::optional<RowMoves::Result> apply(LumeraDocument& doc, int sheetIndex, const Request& request,
-                                      RowMoves* made = nullptr);
+                                      RowMoves* made = nullptr, QString* refusal = nullptr);
 
 // The text of a group's summary row ("East SUM"; "(empty) SUM" for the rows
 // without a group text, as other programs name them) and of the grand row

@@ -125,7 +125,8 @@ private:
     DisplayTextMatcher m_text = DisplayTextMatcher::criterion(QString(), Qt::CaseInsensitive);
 };
 
-// A blank criterion cell stands for 0.
+// A blank criterion cell stands for 0; an error as the criterion is the
+// call's answer, as in the lookups.
 Criteria criteriaOf(const FunctionArgs& a, int i) {
     const FormulaValue v = a.value(i);
     // A range of criteria in a formula of one cell, outside its rows, an
@@ -138,6 +139,8 @@ Criteria criteriaOf(const FunctionArgs& a, int i) {
         if (range ? !a.evaluator().cellAtFormula(*range) : a.evaluator().readsOutsideRows(a.node(i)))
             a.raise(FormulaError::InvalidValue);
     }
+    if (v.isError())
+        a.raise(v.errorValue());
     return Criteria(v.isEmpty() ? QStringLiteral("0") : v.description());
 }
 

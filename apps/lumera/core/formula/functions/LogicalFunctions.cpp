@@ -269,8 +269,14 @@ FormulaValue fnIsFormula(FunctionArgs& a) {
         return FormulaValue::boolean(
             a.resolver().holdsFormula(CellRef{range->left() + int(c), range->top() + int(r), range->sheet()}));
     };
-    if (!a.evaluator().elementWise() || range->isSingleCell())
+    if (range->isSingleCell())
         return holds(0, 0);
+    // A range where one value is asked is its cell in the formula's row or
+    // column; outside them no cell, which holds no formula.
+    if (!a.evaluator().elementWise()) {
+        const std::optional<CellRef> cell = a.evaluator().cellAtFormula(*range);
+        return FormulaValue::boolean(cell && a.resolver().holdsFormula(*cell));
+    }
     // Past the rows the sheet stores no cell holds a formula.
     const qint64 rows = range->rowCount(), cols = range->columnCount();
     const qint64 stored = a.resolver().storedRows(range->sheet()).value_or(0);

@@ -75,23 +75,28 @@ void visitList(const FunctionArgs::AggregateSource& list, bool last, Consider&& 
 }
 
 // The first of the largest numbers not above `target` (`below`), or of the
-// smallest not below it, among a list's values (-1: none); with `last` the
-// last of them. The rows past the read values (an array's tail) read alike:
-// only their first can be first, only their last last.
-qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target, bool below, bool last = false) {
+// smallest not below it, among a list's values of one kind (-1: none): its
+// numbers, or its logical values as 1 and 0; blanks, texts and the other kind
+// are never landed on. With `last` the last of them. The rows past the read
+// values (an array's tail) read alike: only their first can be first, only
+// their last last.
+qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target, bool below, bool last = false,
+                        FormulaValue::Type kind = FormulaValue::Type::Number) {
     qsizetype found = -1;
     double best = 0;
     const auto consider = [&](const FormulaValue& v, qsizetype p) {
-        const auto x = v.asNumber();
-        if (!x || std::isnan(*x))
+        if (v.type() != kind)
             return;
-        const int side = DecimalRounding::compare(*x, target);
+        const double x = kind == FormulaValue::Type::Bool ? (v.boolValue() ? 1 : 0) : v.numberValue();
+        if (std::isnan(x))
+            return;
+        const int side = DecimalRounding::compare(x, target);
         if (below ? side > 0 : side < 0)
             return;
-        const int gain = found < 0 ? 1 : below ? DecimalRounding::compare(*x, best) : DecimalRounding::compare(best, *x);
+        const int gain = found < 0 ? 1 : below ? DecimalRounding::compare(x, best) : DecimalRounding::compare(best, x);
         if (gain > 0 || (last && gain == 0)) {
             found = p;
-            best = *x;
+            best = x;
         }
     };
     visitList(list, last, consider);
@@ -124,13 +129,33 @@ qsizetype nearestText(const FunctionArgs::AggregateSource& list, const QString& 
 }
 
 // The next smaller (`below`) or next larger value than the key in a list
-// (-1: none): a key that reads as a number among the numbers the values read
-// as, a text among the texts (a blank key is 0).
+// (-1: none), among the values of the key's kind as the halving search takes
+// them: a number among numbers, a text among texts, a logical value among
+// logical values (a blank key is 0 among numbers).
 qsizetype nearestValue(const FunctionArgs::AggregateSource& list, const FormulaValue& key, bool below,
                        bool last = false) {
-    if (const auto target = key.asNumber())
-        return nearestNumber(list, *target, below, last);
-    return key.isText() ? nearestText(list, key.textValue(), below, last) : -1;
+    switch (key.type()) {
+    case FormulaValue::Type::Number:
+        return nearestNumber(list, key.numberValue(), below, last);
+    case FormulaValue::Type::Empty:
+        return nearestNumber(list, 0, below, last);
+    case FormulaValue::Type::Bool:
+        return nearestNumber(list, key.boolValue() ? 1 : 0, below, last, FormulaValue::Type::Bool);
+    case FormulaValue::Type::Text:
+        return nearestText(list, key.textValue(), below, last);
+    default:
+        return -1;
+    }
+}
+
+// The number a key of the nearest searches seeks among numbers: its own, 0
+// for a blank; none for a key of another kind.
+std::optional<double> numberKey(const FormulaValue& key) {
+    if (key.isNumber())
+        return key.numberValue();
+    if (key.isEmpty())
+        return 0.0;
+    return std::nullopt;
 }
 
 // The last position of a list's values the key matches (-1: none); of the
@@ -333,7 +358,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
         return block.at(p);
     if (!nearest)
         return missing;
-    const auto target = lookup.asNumber();
+    const auto target = numberKey(lookup);
     if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr)
         return nearestResult(order->nearest(*target, mode == -1));
     return nearestResult(nearestValue(keys, lookup, mode == -1));
@@ -392,8 +417,6 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
             if (key.matches(step < held ? keys[step] : tailKey[0]))
                 p = step;
         }
-    } else if (lookup.isError()) {
-        return lookup;
     } else if (const auto kind = ApproximateMatch::kindOf(lookup)) {
         p = ApproximateMatch(keys, *kind, tailKey, tailRows).find(lookup, false);
     }
@@ -403,6 +426,9 @@ template <bool Vertical> FormulaValue arrayTableLookup(const FunctionArgs& a, co
 // VLOOKUP walks down the first column, HLOOKUP along the first row.
 template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     const FormulaValue lookup = a.value(0);
+    // An error as the key is the answer, in either match.
+    if (lookup.isError())
+        return lookup;
     // A table of cells: a range, a defined name of one, or INDIRECT or INDEX
     // naming one; anything else is a table of values.
     const std::optional<CellRange> table = a.reference(1);
@@ -445,8 +471,6 @@ template <bool Vertical> FormulaValue tableLookup(FunctionArgs& a) {
     }
     // A sorted first column (row) assumed: the last key not above the
     // lookup value among the keys of its kind.
-    if (lookup.isError())
-        return lookup;
     const qsizetype p = approximateFind(a, keys, lookup, false);
     return p < 0 ? FormulaValue(FormulaError::NotAvailable) : cellAt(first + int(p), offset);
 }
@@ -458,13 +482,14 @@ FormulaValue fnMatch(FunctionArgs& a) {
     if (a.isMissing(1))
         return FormulaError::InvalidValue;
     const FormulaValue lookup = a.value(0);
+    // An error as the key is the answer, never an error cell found.
+    if (lookup.isError())
+        return lookup;
     const double type = std::trunc(a.number(2, 1));
     if (type == 0) {
         const qsizetype p = findEqual(a, 1, lookup);
         return p < 0 ? FormulaValue(FormulaError::NotAvailable) : FormulaValue(qint64(p + 1));
     }
-    if (lookup.isError())
-        return lookup;
     // Any positive type reads the list as ascending, as other programs do.
     const bool descending = type < 0;
     qsizetype found = -1;
@@ -515,7 +540,7 @@ FormulaValue fnXMatch(FunctionArgs& a) {
     }
     if (const qsizetype p = findEqual(a, 1, lookup); exact || p >= 0)
         return position(p);
-    const auto target = lookup.asNumber();
+    const auto target = numberKey(lookup);
     if (const auto order = target ? numberOrder(a, 1, NumberOrder::Form::Sorted) : nullptr)
         return position(order->nearest(*target, below));
     return position(nearestValue(a.aggregateValues(1), lookup, below));

@@ -154,15 +154,20 @@ FormulaValue fnSubtotal(FunctionArgs& a) {
     const qint64 kind = *whole > 100 ? *whole - 100 : *whole;
     if (*whole < 1 || kind < 1 || kind > 11 || (*whole > 11 && *whole < 101))
         return FormulaError::InvalidValue;
+    // Every reference after the code is read, in turn.
     if (kind == 3) {
         qint64 count = 0;
-        for (const FormulaValue& v : a.values(1)) {
-            if (!v.isEmpty())
-                ++count;
+        for (int i = 1; i < a.count(); ++i) {
+            for (const FormulaValue& v : a.values(i)) {
+                if (!v.isEmpty())
+                    ++count;
+            }
         }
         return count;
     }
-    const QList<double> xs = a.convertedNumbers(1);
+    QList<double> xs;
+    for (int i = 1; i < a.count(); ++i)
+        xs += a.convertedNumbers(i);
     switch (kind) {
     case 1:
         return xs.isEmpty() ? 0.0 : CompensatedSum::mean(xs);
@@ -364,7 +369,7 @@ constexpr BuiltinFunction kMathFunctions[] = {
     {u"SUMXMY2", 2, 2, pairedSum<xMinusYSquared>, u"aa"},
     {u"SUMX2MY2", 2, 2, pairedSum<xSquaredMinusYSquared>, u"aa"},
     {u"SUMX2PY2", 2, 2, pairedSum<xSquaredPlusYSquared>, u"aa"},
-    {u"SUBTOTAL", 2, 2, overElementsAt<fnSubtotal, argumentsAt({0})>, u"vr"},
+    {u"SUBTOTAL", 2, kAny, overElementsAt<fnSubtotal, argumentsAt({0})>, u"vr"},
     {u"ABS", 1, 1, overElements<unary<absolute>>, u"v"},
     {u"SQRT", 1, 1, overElements<fnSqrt>, u"v"},
     {u"POWER", 2, 2, overElements<fnPower>, u"v"},

@@ -7,12 +7,13 @@
 #include <cmath>
 
 NumberOrder::NumberOrder(const CellResolver& cells, const CellRange& range, Form form) {
-    // A value without a number (in the form for criteria, anything but a
-    // number or a logical value) has no entry.
+    // Only numbers have an entry, and in the form for criteria logical
+    // values too: the nearest searches never land on a blank, a text or a
+    // logical value.
     quint32 p = 0;
     m_size = cells.visitValues(range, [&](const ValueView& v) {
-        if (form != Form::ForCriteria || v.type() == FormulaValue::Type::Number ||
-            v.type() == FormulaValue::Type::Bool) {
+        if (v.type() == FormulaValue::Type::Number ||
+            (form == Form::ForCriteria && v.type() == FormulaValue::Type::Bool)) {
             if (const auto x = v.asNumber(); x && !std::isnan(*x))
                 m_sorted.push_back(Entry{*x, p});
         }

@@ -11,9 +11,10 @@ class CellResolver;
 // What the nearest-number lookups (XLOOKUP, XMATCH) and numeric criteria ask
 // of a list of values, answered by binary search over a form built once per
 // list. Each answer is the one a scan from the top gives, on any data, sorted
-// or not. A value's number is FormulaValue::asNumber() (blank values are 0),
-// or, in the form for criteria, that of numbers and logical values only (as
-// Criteria compares them). The values are read through a resolver, in place.
+// or not. Only numbers take part (a nearest search never lands on a blank,
+// a text or a logical value), and in the form for criteria logical values
+// too, as 1 and 0 (as Criteria compares them). The values are read through a
+// resolver, in place.
 class NumberOrder {
 public:
     enum class Form : quint8 {

@@ -12,8 +12,7 @@ using OdsXml::quotedTable;
 
 void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) const {
     const QList<NamedRange>& names = m_names;
-    const bool linkNames = !table && m_links && m_links->hasNames();
-    if ((names.isEmpty() && !linkNames) || m_tableNames.isEmpty())
+    if (names.isEmpty() || m_tableNames.isEmpty())
         return;
     const auto inScope = [&](const NamedRange& n) {
         const std::optional<QString> own = n.scope();
@@ -21,11 +20,9 @@ void OdsNameWriter::write(QByteArray& out, const std::optional<QString>& table) 
             return !own || !hasSheet(*own);
         return own && hasSheet(*own) && tableFor(own) == *table;
     };
-    if (std::none_of(names.begin(), names.end(), inScope) && !linkNames)
+    if (std::none_of(names.begin(), names.end(), inScope))
         return;
     out += "<table:named-expressions>";
-    if (linkNames)
-        m_links->writeNames(out);
     for (const NamedRange& n : names) {
         if (!inScope(n))
             continue;

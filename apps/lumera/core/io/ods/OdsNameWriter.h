@@ -20,13 +20,12 @@ public:
     OdsNameWriter(const QStringList& sheetNames, const QStringList& tableNames, const QList<NamedRange>& names)
         : m_sheetNames(sheetNames), m_tableNames(tableNames), m_names(names) {}
 
-    // What names that read other workbooks' cells write in their place,
-    // and the names of kept ranges that go with the workbook's.
-    void setLinkValues(OdsLinkValues* links) { m_links = links; }
+    // What names that read other workbooks' cells write in their place.
+    void setLinkValues(const OdsLinkValues* links) { m_links = links; }
 
     // The names of one sheet go inside its table (`table`, as written), the
     // workbook's after the tables (no table). A name of cells on a sheet the
-    // workbook lacks names none of its sheets: it is written as the values
+    // workbook lacks names none of its sheets: it is written as the cells
     // kept of another workbook's, or as #REF!.
     void write(QByteArray& out, const std::optional<QString>& table = std::nullopt) const;
 
@@ -38,5 +37,5 @@ private:
     QStringList m_sheetNames;
     QStringList m_tableNames;
     const QList<NamedRange>& m_names;
-    OdsLinkValues* m_links = nullptr;
+    const OdsLinkValues* m_links = nullptr;
 };

@@ -11,19 +11,16 @@ QString millions(qint64 count) {
 } // namespace
 
 OdsSaveBudget::OdsSaveBudget(const LumeraDocument& document, QString format) : m_format(std::move(format)) {
-    // The kept values of other workbooks are held as the workbook holds them.
-    qint64 kept = 0, keptCells = 0;
+    // The kept values of other workbooks are written as the workbook holds them.
+    qint64 kept = 0;
     for (const ExternalBook& book : document.externalBooks)
         for (const Sheet& sheet : book.sheets)
             sheet.forEachStoredCell([&](int, int, const Cell& cell) {
-                ++keptCells;
                 if (cell.kind() == CellKind::Text || cell.kind() == CellKind::Error)
                     kept += cell.value().size();
             });
     m_writtenLeft += kHeldShare * kept;
     m_allowed += kHeldShare * kept;
-    m_cellsAllowed += keptCells;
-    m_cellsLeft = m_cellsAllowed;
 }
 
 void OdsSaveBudget::creditHeld(const void* key, qint64 length) {
@@ -54,31 +51,6 @@ bool OdsSaveBudget::chargeWritten(qint64 characters) {
         m_failure = QStringLiteral("it would write more than %1 million characters of texts and formulas, "
                                    "the most a workbook of its cells and texts may write as %2.")
                         .arg(millions(m_allowed), m_format);
-    return !m_failure;
-}
-
-bool OdsSaveBudget::chargeHeld(qint64 characters) {
-    if (m_failure)
-        return false;
-    m_heldLeft -= characters;
-    if (m_heldLeft < 0) {
-        m_failure = QStringLiteral("the values its formulas read of other workbooks would hold more than %1 "
-                                   "million characters at once.")
-                        .arg(millions(kMostHeld));
-        return false;
-    }
-    return chargeWritten(characters);
-}
-
-bool OdsSaveBudget::chargeCells(qint64 count) {
-    if (m_failure)
-        return false;
-    m_cellsLeft -= count;
-    if (m_cellsLeft < 0)
-        m_failure = QStringLiteral("the values its formulas read of other workbooks would make more than %L1 "
-                                   "cells (the cells kept of them and %L2 more).")
-                        .arg(m_cellsAllowed)
-                        .arg(kMostCells);
     return !m_failure;
 }
 

@@ -15,19 +15,14 @@
 // character of the long texts, formula shapes and kept values of other
 // workbooks it holds (counted once, for the first cell that writes them). So
 // a table or a model of a million cells is written, but not one text of a
-// million characters into ten thousand cells. Kept values that formulas
-// read as ranges are built as arrays and held until the save ends: they
-// have an allowance of their own, charged before they are built. Past an
-// allowance failure() says what was passed, and the writers write no more
-// texts.
+// million characters into ten thousand cells. Past an allowance failure()
+// says what was passed, and the writers write no more texts.
 class OdsSaveBudget {
 public:
     static constexpr qint64 kFloor = qint64(128) << 20; // characters any save may write
     static constexpr qint64 kPerCell = 512;             // more for each cell that holds something
     static constexpr qint64 kHeldShare = 4;             // more for each character held once
-    static constexpr qint64 kMostHeld = qint64(32) << 20; // characters of kept arrays held at once
-    static constexpr qint64 kMostCells = qint64(4) << 20; // cells kept arrays make, beyond the kept cells
-    static constexpr qint64 kMostRuleRanges = kMostCells; // ranges of validation rules the cells name
+    static constexpr qint64 kMostRuleRanges = qint64(4) << 20; // ranges of validation rules the cells name
 
     // `format` names the file type in the message (an XLSX save charges the
     // formulas it writes whole, one for each cell, alike).
@@ -40,14 +35,6 @@ public:
     // `textKey` and the formula's shape at `formulaKey` (null for what it
     // does not hold as such: a number's text); false once passed.
     bool chargeCell(qint64 textLength, const void* textKey, qint64 formulaLength, const void* formulaKey);
-    // Charges `count` cells made (elements of kept arrays); false once passed.
-    bool chargeCells(qint64 count);
-    // Charges characters written beyond the cells' (kept values put into
-    // formulas); false once passed.
-    bool chargeWritten(qint64 characters);
-    // Charges characters built and held until the save ends, and written
-    // then; false once passed.
-    bool chargeHeld(qint64 characters);
     // Charges the ranges of validation rules, each a record the save builds
     // and names in its cells, as a cell it makes; false once passed.
     bool chargeRuleRanges(qint64 count);
@@ -57,14 +44,13 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
 
 private:
+    // Charges characters written; false once passed.
+    bool chargeWritten(qint64 characters);
     // Credits the characters at `key` the first time it is written.
     void creditHeld(const void* key, qint64 length);
 
     qint64 m_writtenLeft = kFloor;
     qint64 m_allowed = kFloor; // all the writing allowed so far, for the message
-    qint64 m_heldLeft = kMostHeld;
-    qint64 m_cellsAllowed = kMostCells;
-    qint64 m_cellsLeft = kMostCells;
     qint64 m_rangesLeft = kMostRuleRanges;
     QSet<const void*> m_credited;
     QString m_format;

@@ -8,6 +8,7 @@
 #include "io/ods/OdsNumberStyle.h"
 #include "io/ods/OdsProtection.h"
 #include "io/ods/OdsRowGroups.h"
+#include "io/ods/OdsSaveBudget.h"
 #include "io/ods/OdsStyleWriter.h"
 #include "io/ods/OdsValidationWriter.h"
 #include "io/ods/OdsValidations.h"

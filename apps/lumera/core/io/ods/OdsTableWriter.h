@@ -34,7 +34,7 @@ public:
 
     // What formulas that read other workbooks' cells write in their place
     // (a formula that reads one of which nothing is kept is written as its value).
-    void setLinkValues(OdsLinkValues* links) { m_links = links; }
+    void setLinkValues(const OdsLinkValues* links) { m_links = links; }
     // What the texts written are charged to (none: nothing is charged); once
     // it is passed, cells are written without their texts.
     void setBudget(OdsSaveBudget* budget) { m_budget = budget; }
@@ -67,7 +67,7 @@ private:
     const OdsRowGroups* m_groups = nullptr; // the outline of the table being written
     const QSet<int>* m_filtered = nullptr;  // the rows its auto filter hides
     const QMap<int, double>* m_grown = nullptr; // the plan's rows grown for their text
-    OdsLinkValues* m_links = nullptr;
+    const OdsLinkValues* m_links = nullptr;
     OdsSaveBudget* m_budget = nullptr;
     OdsFormulaShapes m_shapes;
 };

@@ -101,18 +101,22 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
         failure = budget.failure();
         return {};
     }
+    // The values kept of other workbooks go after the workbook's sheets, as hidden tables.
+    const OdsLinkValues links(document, tableNames);
+    QList<Sheet> written = sheets;
+    for (const OdsLinkValues::Table& table : links.tables())
+        written.append(table.values);
     QList<OdsSheetPlan> plans;
-    for (const Sheet& sheet : sheets) {
+    for (const Sheet& sheet : written) {
         plans.append(OdsSheetPlan::of(sheet));
         plans.back().grownRows = RowAutoHeight::textRows(document, sheet);
     }
     OdsStyleWriter styles(SheetGeometry::pixelsPerCharacter(document));
-    styles.collect(sheets, plans);
+    styles.collect(written, plans);
     QStringList sheetNames;
     for (const Sheet& sheet : sheets)
         sheetNames.append(sheet.name);
     OdsNameWriter nameWriter(sheetNames, tableNames, names);
-    OdsLinkValues links(document, tableNames.value(0, QStringLiteral("Sheet1")), budget);
     nameWriter.setLinkValues(&links);
 
     QByteArray out;
@@ -132,6 +136,8 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
         tables.write(out, sheets[i], plans[i], tableNames[i], SpillAreas(sheets, i, names), validationBase);
         validationBase += int(plans[i].validations.size());
     }
+    for (qsizetype i = sheets.size(); i < written.size(); ++i)
+        tables.write(out, written[i], plans[i], written[i].name, SpillAreas(written, i), validationBase);
     nameWriter.write(out);
     OdsAutoFilters::write(out, sheets, tableNames);
     out += "</office:spreadsheet></office:body></office:document-content>";

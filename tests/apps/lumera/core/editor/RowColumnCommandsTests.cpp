@@ -427,11 +427,11 @@ TEST(RowColumnCommands, ANameThatLosesAReferenceReadsRefAtOnceAndAfterSaving) {
     ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), QStringLiteral("undone")));
 }
 
-// An array formula's range is its cell's own and moves as a range reference
-// does: rows or columns inserted inside it widen it, deleted ones narrow it,
-// an edit before it carries it along; each undo gives it back exactly, and
-// its cells show what a fresh calculation shows.
-TEST(RowColumnCommands, AnArrayFormulasRangeMovesAsARangeAndUndoGivesItBack) {
+// An array formula's range is its cell's own and moves whole: an edit
+// before it carries it along; rows inserted inside it or some of its rows
+// deleted would cut it, and are refused naming it. Each undo gives it back
+// exactly, and its cells show what a fresh calculation shows.
+TEST(RowColumnCommands, AnArrayFormulasRangeMovesWholeAndUndoGivesItBack) {
     Sheet data = LumeraDocument::newSheet(QStringLiteral("Data"), 10, 6);
     for (int r = 0; r < 3; ++r)
         data.cellPtr(r, 0)->setValue(QString::number(r + 1));
@@ -450,18 +450,27 @@ TEST(RowColumnCommands, AnArrayFormulasRangeMovesAsARangeAndUndoGivesItBack) {
         int columns;
         const char* last; // the range's last cell and what it shows
         const char* lastShown;
+        const char* refusal; // none: the edit is made
     };
     const Case cases[] = {
-        {"A2", &RowColumnCommands::insertRowAbove, "C1", 4, 1, "C4", "30"},    // inside: widened
-        {"A3", &RowColumnCommands::deleteSelectedRow, "C1", 3, 1, "C3", "30"}, // the old 2 goes
-        {"A1", &RowColumnCommands::insertRowAbove, "C2", 3, 1, "C4", "30"},    // above: carried down
-        {"A1", &RowColumnCommands::insertColumnLeft, "D2", 3, 1, "D4", "30"},  // before: carried right
-        {"A1", &RowColumnCommands::deleteSelectedRow, "D1", 3, 1, "D3", "30"},
+        {"A2", &RowColumnCommands::insertRowAbove, "C1", 3, 1, "C3", "30", "You can't change part of an array (C1:C3)."},
+        {"A3", &RowColumnCommands::deleteSelectedRow, "C1", 3, 1, "C3", "30",
+         "You can't change part of an array (C1:C3)."},
+        {"A1", &RowColumnCommands::insertRowAbove, "C2", 3, 1, "C4", "30", nullptr},   // above: carried down
+        {"A1", &RowColumnCommands::insertColumnLeft, "D2", 3, 1, "D4", "30", nullptr}, // before: carried right
+        {"A1", &RowColumnCommands::deleteSelectedRow, "D1", 3, 1, "D3", "30", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.anchor);
         f.select(c.select);
+        const quint64 generation = f.binding.editGeneration();
         (f.commands().*c.edit)();
+        EXPECT_EQ(f.binding.editGeneration() == generation, c.refusal != nullptr);
+        EXPECT_EQ(f.state().dialogs.commandRefusal(), QString::fromUtf8(c.refusal ? c.refusal : ""));
+        {
+            auto action = f.state().action();
+            f.state().dialogs.commandRefusal = QString();
+        }
         EXPECT_TRUE(f.cell(c.anchor).isArrayFormula());
         EXPECT_EQ(f.cell(c.anchor).arrayRows(), c.rows);
         EXPECT_EQ(f.cell(c.anchor).arrayColumns(), c.columns);

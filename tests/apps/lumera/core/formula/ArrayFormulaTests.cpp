@@ -670,7 +670,9 @@ const WholeColumnCase kWholeColumnCases[] = {
     {"XMATCH(0,(Data!C:C<>\"\")*1)", "13", "13"},
     {"XMATCH(5,Data!B:B*1,1)", "#N/A", "#N/A"},
     {"XMATCH(-1,Data!B:B*1,-1)", "#N/A", "#N/A"},
-    {"XMATCH(0.5,Data!C:C&\"\"=\"\",-1)", "1", "1"},
+    {"XMATCH(0.5,(Data!C:C&\"\"=\"\")*1,-1)", "1", "1"},
+    // Logical values are no numbers to a number key.
+    {"XMATCH(0.5,Data!C:C&\"\"=\"\",-1)", "#N/A", "#N/A"},
     {"XLOOKUP(1,(Data!A:A=\"x\")*(Data!B:B=2),Data!D:D)", "d3", "d3"},
     {"XLOOKUP(0,(Data!C:C<>\"\")*1,Data!D:D,\"none\")&\"|\"", "|", "|"},
     {"XLOOKUP(0,(Data!C:C<>\"\")*1,Data!B:B+2)", "2", "2"},

@@ -95,6 +95,7 @@ TEST(FormulaParser, Errors) {
         {"SUM((1,))", "#ERROR: Unexpected token"},
         {"{1,,2}", "#ERROR: Unexpected token"},
         {"LAMBDA(x,x+1)(2)", "#ERROR: Unexpected token"},
+        {"ANCHORARRAY(A1)*2", "#ERROR: Spill references are not supported"},
         {"A1:", "#REF!"},
         {"A1:5", "#REF!"},
         {"1 2", "#ERROR: Unexpected token"},

@@ -119,16 +119,21 @@ TEST(SheetCalculator, FormulasKnowTheirOwnCell) {
     EXPECT_EQ(s.shown("B2"), "2");
 }
 
-// ISFORMULA tells a formula, a spilled value and a range's first cell apart
-// from typed values, and follows a cell typed over.
+// ISFORMULA tells a formula and a spilled value apart from typed values, and
+// follows a cell typed over. A range where one value is asked is its cell in
+// the formula's row (none outside, which holds no formula); SUMPRODUCT reads
+// it whole.
 TEST(SheetCalculator, IsFormulaTellsFormulasFromValues) {
     Script s;
     s.set("A1", "=1+2").set("A2", "3").set("A3", "=SEQUENCE(2)");
     s.set("B1", "=ISFORMULA(A1)").set("B2", "=ISFORMULA(A2)").set("B3", "=ISFORMULA(A4)");
     s.set("B4", "=ISFORMULA(A1:A2)").set("B5", "=ISFORMULA(C9)").set("B6", "=ISFORMULA(1)");
+    s.set("C1", "=ISFORMULA(A1:A4)").set("C2", "=ISFORMULA(A1:A4)").set("C4", "=SUM(ISFORMULA(A1:A4)*1)");
+    s.set("C5", "=SUMPRODUCT(ISFORMULA(A1:A4)*1)").set("C6", "=SUM(ISFORMULA(A1:A4)*1)");
     s.recalculateAll();
-    const std::pair<const char*, const char*> expected[] = {{"B1", "TRUE"}, {"B2", "FALSE"}, {"B3", "TRUE"},
-                                                            {"B4", "TRUE"}, {"B5", "FALSE"}, {"B6", "FALSE"}};
+    const std::pair<const char*, const char*> expected[] = {
+        {"B1", "TRUE"}, {"B2", "FALSE"}, {"B3", "TRUE"}, {"B4", "FALSE"}, {"B5", "FALSE"}, {"B6", "FALSE"},
+        {"C1", "TRUE"}, {"C2", "FALSE"}, {"C4", "1"},    {"C5", "3"},     {"C6", "0"}};
     for (const auto& [ref, shown] : expected)
         EXPECT_EQ(s.shown(ref), shown) << ref;
     s.commit("A1", "3");

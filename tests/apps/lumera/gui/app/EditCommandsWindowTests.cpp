@@ -28,6 +28,52 @@ TEST(EditCommandsWindow, CutAndPasteMovesTheCellsAFormulaReads) {
     EXPECT_EQ(w.shown(7, 2), QString());
 }
 
+// E2:E4 holding {=A2:A4*2} as a file gives it: Ctrl+X and Ctrl+V move the
+// whole array and the sum reading it follows; Ctrl+Z gives both ends back.
+// A value typed into one of its results is refused, naming the range, and
+// the cell keeps what the array shows.
+TEST(EditCommandsWindow, AnArrayFormulaMovesWholeAndRefusesATypedPart) {
+    Sheet sheet(QStringLiteral("S"), 100, 26);
+    const int numbers[] = {3, 1, 4};
+    for (int r = 0; r < 3; ++r)
+        sheet.cellPtr(r + 1, 0)->setValue(QString::number(numbers[r]));
+    sheet.cellPtr(1, 4)->setFormula(QStringLiteral("A2:A4*2"));
+    sheet.cellPtr(1, 4)->setArrayRange(3, 1);
+    sheet.cellPtr(2, 4)->setSpillResult(true);
+    sheet.cellPtr(3, 4)->setSpillResult(true);
+    sheet.cellPtr(5, 4)->setFormula(QStringLiteral("SUM(E2:E4)"));
+    Window w(LumeraDocument(QList<Sheet>{sheet}));
+    ASSERT_TRUE(waitUntil([&] { return w.shown(4, 5) == QStringLiteral("16"); })); // the first calculation
+
+    w.drag(4, 1, 4, 3);
+    w.key(Qt::Key_X, Qt::ControlModifier);
+    w.click(15, 1); // P2
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    const Cell& moved = w.sheet().cellAt(1, 15);
+    EXPECT_TRUE(moved.isArrayFormula());
+    EXPECT_EQ(moved.arrayRows(), 3);
+    EXPECT_EQ(w.formula(15, 1), QStringLiteral("A2:A4*2"));
+    EXPECT_EQ(w.shown(15, 3), QStringLiteral("8"));
+    EXPECT_EQ(w.formula(4, 5), QStringLiteral("SUM(P2:P4)"));
+    EXPECT_EQ(w.shown(4, 5), QStringLiteral("16"));
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w.sheet().cellAt(1, 4).isArrayFormula());
+    EXPECT_EQ(w.shown(4, 3), QStringLiteral("8"));
+    EXPECT_EQ(w.shown(4, 5), QStringLiteral("16"));
+    EXPECT_EQ(w.shown(15, 3), QString());
+
+    w.type(4, 2, QStringLiteral("7")); // E3
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = w.window.findChild<QMessageBox*>(QStringLiteral("commandRefusal"))); }));
+    EXPECT_EQ(box->text(), QStringLiteral("You can't change part of an array (E2:E4)."));
+    QTest::keyClick(box, Qt::Key_Return);
+    w.key(Qt::Key_Escape);
+    EXPECT_EQ(w.shown(4, 2), QStringLiteral("2"));
+    EXPECT_TRUE(w.sheet().cellAt(1, 4).isArrayFormula());
+    EXPECT_EQ(w.shown(4, 5), QStringLiteral("16"));
+}
+
 TEST(EditCommandsWindow, CtrlYRedoesWhatCtrlZUndid) {
     Window w;
     w.type(1, 1, QStringLiteral("42"));

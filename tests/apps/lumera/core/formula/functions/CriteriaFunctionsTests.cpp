@@ -30,7 +30,8 @@ TEST(CriteriaFunctions, CriteriaTexts) {
                          {"=COUNTIF(B1:B10,\"> 5\")", "1"},
                          {"=COUNTIF(B1:B10,\"true\")", "1"},
                          {"=COUNTIF(B1:B10,\"#N/A\")", "1"},
-                         {"=COUNTIF(B1:B10,NA())", "1"},
+                         // An error as the criterion is the answer.
+                         {"=COUNTIF(B1:B10,NA())", "#N/A"},
                          {"=COUNTIF(B1:B10,\"=\")", "1"},
                          {"=COUNTIF(B1:B10,\"\")", "1"},
                          {"=COUNTIF(B1:B10,C1)", "0"},

@@ -19,7 +19,7 @@ TEST(LookupFunctions, XLookup) {
                          {"=XLOOKUP(7,A1:A3,B1:B3)", "#N/A"},
                          {"=XLOOKUP(5,A1:A3,B1:B3)", "b"},
                          {"=XLOOKUP(\"5\",A1:A3,B1:B3)", "b"},
-                         {"=XLOOKUP(\"5.0\",A1:A3,B1:B3,\"none\",1)", "b"},
+                         {"=XLOOKUP(\"5.0\",A1:A3,B1:B3,\"none\",1)", "none"},
                          {"=XLOOKUP(99,A1:A3,B1:B3,\"none\",1)", "none"},
                          // Case is ignored.
                          {"=XLOOKUP(\"abc\",C1:C3,B1:B3)", "b"},
@@ -80,6 +80,46 @@ TEST(LookupFunctions, XLookupReturnsTheRecordItFinds) {
                      });
 }
 
+// An error as the key or the criterion is the answer of every lookup and
+// criteria function, whatever the list holds: never an error cell found or
+// counted (so a lookup keyed on another's #N/A is #N/A, not a plausible row).
+TEST(LookupFunctions, AnErrorKeyIsTheAnswer) {
+    FakeCellResolver cells;
+    cells.set("P2", "10").set("P3", "=NA()").setComputed("P3", "#N/A");
+    cells.set("P4", "20").set("P5", "=1/0").setComputed("P5", "#DIV/0!");
+    cells.set("Q2", "a").set("Q3", "b").set("Q4", "c").set("Q5", "d");
+    cells.set("R1", "=NA()").setComputed("R1", "#N/A");
+    cells.set("P7", "10").set("Q7", "15").set("R7", "20");
+    expectAll(cells, {
+                         {"=MATCH(NA(),P2:P5,0)", "#N/A"},
+                         {"=MATCH(1/0,P2:P5,0)", "#DIV/0!"},
+                         {"=MATCH(R1,P2:P5,0)", "#N/A"},
+                         {"=INDEX(Q2:Q5,MATCH(NA(),P2:P5,0))", "#N/A"},
+                         {"=VLOOKUP(NA(),P2:Q5,2,FALSE)", "#N/A"},
+                         {"=VLOOKUP(1/0,P2:Q5,2,FALSE)", "#DIV/0!"},
+                         {"=VLOOKUP(1/0,P2:Q5,2)", "#DIV/0!"},
+                         {"=VLOOKUP(VLOOKUP(\"z\",Q2:Q5,1,FALSE),P2:Q5,2,FALSE)", "#N/A"},
+                         {"=VLOOKUP(1/0,{1,\"x\";2,\"y\"},2,FALSE)", "#DIV/0!"},
+                         {"=HLOOKUP(NA(),P7:R7,1,FALSE)", "#N/A"},
+                         {"=HLOOKUP(1/0,P7:R7,1)", "#DIV/0!"},
+                         {"=XMATCH(NA(),P2:P5,0,-1)", "#N/A"},
+                         // A criterion written as an error's text counts those errors.
+                         {"=COUNTIF(P2:P5,\"#N/A\")", "1"},
+                         // The criteria functions, by their criteria.
+                         {"=COUNTIF(P2:P5,NA())", "#N/A"},
+                         {"=COUNTIF(P2:P5,R1)", "#N/A"},
+                         {"=SUMIF(P2:P5,1/0)", "#DIV/0!"},
+                         {"=AVERAGEIF(P2:P5,NA(),P2:P5)", "#N/A"},
+                         {"=COUNTIFS(P2:P5,\">0\",Q2:Q5,1/0)", "#DIV/0!"},
+                         {"=SUMIFS(P2:P5,Q2:Q5,\"a\",P2:P5,NA())", "#N/A"},
+                         {"=AVERAGEIFS(P2:P5,Q2:Q5,NA())", "#N/A"},
+                         {"=MAXIFS(P7:R7,P7:R7,1/0)", "#DIV/0!"},
+                         {"=MINIFS(P7:R7,P7:R7,NA())", "#N/A"},
+                         {"=SUMPRODUCT(COUNTIF(P2:P5,{10,20}))", "2"},
+                         {"=SUMPRODUCT(COUNTIF(P2:P5,{10,20}+{0,\"x\"}))", "#VALUE!"},
+                     });
+}
+
 // The next smaller and next larger modes try the exact match first and order
 // texts among texts (without regard to case), as the halving searches do; an
 // exact halving search over values out of order finds the key or nothing.
@@ -110,6 +150,56 @@ TEST(LookupFunctions, ApproximateModesOverTexts) {
                          {"=XMATCH(7,{5,1,9,3,7,3,12,9},0,-2)", "#N/A"},
                          {"=XMATCH(7,{5,1,9,3,7,3,12,9},0,2)", "#N/A"},
                          {"=XLOOKUP(7,{5,1,9,3,7,3,12,9},{1,2,3,4,5,6,7,8},\"none\",0,-2)", "none"},
+                     });
+}
+
+// The next smaller and next larger modes land on values of the key's kind
+// only, from either end and over any list: a number key never on a blank
+// row below the table, a logical value or a number written as text.
+TEST(LookupFunctions, NearestModesLandOnTheKeysKindOnly) {
+    FakeCellResolver cells;
+    cells.set("A1", "Threshold").set("B1", "Rate");
+    const char* rates[] = {"A", "B", "C", "D", "E"};
+    for (int i = 0; i < 5; ++i) {
+        const QString row = QString::number(i + 2);
+        cells.set("A" + row, QString::number(10 * (i + 1))).set("B" + row, QString::fromUtf8(rates[i]));
+    }
+    cells.set("A30", "x"); // rows stored past the table
+    cells.set("C1", "1").set("C3", "5").set("C4", "9");
+    cells.set("D1", "TRUE").set("D2", "3").setText("D3", "4").set("D4", "7");
+    // Blank rows below the table, read as cells, as a whole column and as an
+    // array of empty texts.
+    const std::pair<QString, QString> tables[] = {
+        {"$A$2:$A$20", "$B$2:$B$20"}, {"A:A", "B:B"}, {"IF($A$2:$A$20=\"\",\"\",$A$2:$A$20)", "$B$2:$B$20"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"=XLOOKUP(5,%1,%2,\"below\",-1%3)", "below"},
+        {"=XLOOKUP(-5,%1,%2,\"none\",1%3)", "A"},
+        {"=XLOOKUP(25,%1,%2,\"none\",-1%3)", "B"},
+        {"=XLOOKUP(55,%1,%2,\"above\",1%3)", "above"},
+    };
+    for (const auto& [keys, values] : tables) {
+        for (const char* search : {"", ",1", ",-1"}) {
+            for (const auto& [formula, expected] : cases) {
+                const QString f = QString::fromUtf8(formula).arg(keys, values, QString::fromUtf8(search));
+                EXPECT_EQ(cells.display(f), QString::fromUtf8(expected)) << f.toStdString();
+            }
+        }
+    }
+    expectAll(cells, {
+                         {"=XMATCH(0.5,C1:C4,-1)", "#N/A"},
+                         {"=XMATCH(0.5,C1:C4,1)", "1"},
+                         {"=XMATCH(3,C1:C4,1,-1)", "3"},
+                         // TRUE and the text 4 are no numbers.
+                         {"=XMATCH(1,D1:D4,-1)", "#N/A"},
+                         {"=XMATCH(1,D1:D4,1)", "2"},
+                         {"=XMATCH(5,D1:D4,-1)", "2"},
+                         {"=XMATCH(5,D1:D4,-1,-1)", "2"},
+                         {"=XMATCH(5,D1:D4,1,-1)", "4"},
+                         {"=XMATCH(FALSE,D1:D4,1)", "1"},
+                         {"=XMATCH(\"3.5\",D1:D4,1)", "3"},
+                         {"=XMATCH(0.5,{1,\"\",5,9},-1)", "#N/A"},
+                         {"=XMATCH(2,{1,TRUE,5,9},1)", "3"},
+                         {"=SUMPRODUCT(XMATCH({6;8},D1:D4,-1))", "6"},
                      });
 }
 

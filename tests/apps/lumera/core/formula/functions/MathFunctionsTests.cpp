@@ -51,6 +51,12 @@ TEST(MathFunctions, Results) {
         {"=SUBTOTAL(10,A1:A3)", "1"},
         {"=SUBTOTAL(111,A1:A3)", "0.6666666666666666"},
         {"=SUBTOTAL(7,A1)", "#DIV/0!"},
+        // Every reference is read.
+        {"=SUBTOTAL(9,A1:A3,B1:B3)", "16"},
+        {"=SUBTOTAL(3,A1:A3,B1:B3)", "6"},
+        {"=SUBTOTAL(4,A1:A3,B3)", "6"},
+        {"=SUBTOTAL(101,A1:A3,B1)", "2.5"},
+        {"=SUBTOTAL(9,A1:A3,C3)", "#DIV/0!"},
         {"=SUBTOTAL(12,A1:A3)", "#VALUE!"},
         {"=SUBTOTAL(0,A1:A3)", "#VALUE!"},
         {"=SUBTOTAL(1E300,A1:A3)", "#VALUE!"},

@@ -114,7 +114,7 @@ TEST(OdsLinks, OtherDocumentsInTheEngineForm) {
 
 // LibreOffice's links read as any file's: the formulas read the copy of the
 // other document's sheet, an XLSX save writes a link part keeping its
-// values, an ODS save the values in names both other programs read.
+// values, an ODS save the values in a hidden table both other programs read.
 TEST(OdsLinks, LibreOfficeLinksReadTheCopiesAndSaveInEachFormsOwnWay) {
     LumeraDocument doc = opened(linkedOds(true), "linked.ods");
     ASSERT_EQ(doc.sheets.size(), 1); // the copy is no sheet
@@ -143,7 +143,7 @@ TEST(OdsLinks, LibreOfficeLinksReadTheCopiesAndSaveInEachFormsOwnWay) {
     const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
     const QByteArray content = OOXMLArchive::fromData(ods).value()->readPart("content.xml").value();
     EXPECT_FALSE(content.contains("#$Rates")) << content.constData();
-    EXPECT_TRUE(content.contains(R"x(table:formula="of:=SUM(Link1_Rates_B2_B3)")x"));
+    EXPECT_TRUE(content.contains(R"x(table:formula="of:=SUM([$Link1_Rates.B2:.B3])")x"));
     LumeraDocument fromOds = opened(ods, "saved.ods");
     EXPECT_EQ(shown(fromOds), kValues);
 }

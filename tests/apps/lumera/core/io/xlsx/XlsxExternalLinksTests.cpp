@@ -146,26 +146,31 @@ TEST(XlsxExternalLinks, SavesKeepWhatTheFormulasRead) {
     WorkbookCalculator().recalculateAll(back);
     EXPECT_EQ(shown(back), kValues);
 
-    // A range read is a name holding its values, a cell its value; so are
-    // the names of other workbooks' cells. Constants intersect with nothing:
-    // a formula intersecting kept cells is saved as its value.
+    // The kept values are hidden tables after the workbook's sheets, and the
+    // formulas and names read their cells there: a range is a range, which
+    // intersects as any other.
     doc.sheets[0].ensureSize(12, 26);
     doc.sheets[0].setCell(11, 0, formulaCell(QStringLiteral("SUM([1]Sheet1!A1:B3 [1]Sheet1!A2:C2)")));
     WorkbookCalculator().recalculateAll(doc);
     ASSERT_EQ(doc.sheets[0].cellAt(11, 0).displayValue(), "20.5");
     const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
     LumeraDocument fromOds = opened(ods, "saved.ods");
-    EXPECT_EQ(fromOds.sheets[0].cellAt(0, 0).formula(), "10");
-    EXPECT_EQ(fromOds.sheets[0].cellAt(2, 0).formula(), "SUM(Link1_Sheet1_A1_A3)");
+    QStringList tables;
+    for (const Sheet& sheet : fromOds.sheets)
+        tables << sheet.name + (sheet.isHidden ? "(hidden)" : "");
+    EXPECT_EQ(tables, QStringList({"Main", "Link1_Sheet1(hidden)", "Link1_Exp_Comp(hidden)"}));
+    EXPECT_EQ(fromOds.sheets[0].cellAt(0, 0).formula(), "Link1_Sheet1!$A$1");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(1, 0).formula(), "Link1_Exp_Comp!$G$7");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(2, 0).formula(), "SUM(Link1_Sheet1!A1:A3)");
     EXPECT_FALSE(fromOds.sheets[0].cellAt(5, 0).hasFormula()); // nothing kept to read: its value
-    EXPECT_FALSE(fromOds.sheets[0].cellAt(11, 0).hasFormula());
-    EXPECT_EQ(fromOds.sheets[0].cellAt(11, 0).displayValue(), "20.5");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(11, 0).formula(), "SUM(Link1_Sheet1!A1:B3 Link1_Sheet1!A2:C2)");
     QStringList names;
     for (const NamedRange& n : fromOds.namedRanges)
         names << n.name + u'=' + n.formula.value_or(QString());
-    EXPECT_EQ(names, QStringList({"Link1_Sheet1_A1_A3={10;20.5;30}", "ExtVal=10", "ExtTable={10;20.5;30}"}));
+    EXPECT_EQ(names, QStringList({"ExtVal=Link1_Sheet1!$A$1", "ExtTable=Link1_Sheet1!$A$1:$A$3"}));
     WorkbookCalculator().recalculateAll(fromOds);
     EXPECT_EQ(shown(fromOds), kValues);
+    EXPECT_EQ(fromOds.sheets[0].cellAt(11, 0).displayValue(), "20.5");
 }
 
 // What a link part says of the workbook it names comes back from an XLSX
@@ -237,53 +242,37 @@ TEST(XlsxExternalLinks, LinksKeepingNoCellsGiveTheFormulasValues) {
     }
 }
 
-// Many formulas reading one range of another workbook write its values
-// once, in one name; a range of more values than the workbook's budget
-// allows refuses the save rather than filling the disk.
-TEST(XlsxExternalLinks, OdsSavesWriteKeptRangesOnce) {
+// Many formulas reading one range of another workbook read one hidden table
+// of its values; a long kept text is written once there, however many
+// formulas read it.
+TEST(XlsxExternalLinks, OdsSavesWriteKeptValuesOnce) {
     LumeraDocument doc = opened(linkedWorkbook(), "linked.xlsx");
-    doc.sheets[0].ensureSize(510, 26);
+    doc.sheets[0].ensureSize(540, 26);
     for (int r = 10; r < 510; ++r)
         doc.sheets[0].setCell(r, 0, formulaCell(QStringLiteral("VLOOKUP(%1,[1]Sheet1!$A$1:$B$3,1,TRUE)").arg(r)));
+    Cell longText;
+    longText.setValue(QString(1'000'000, u'k'));
+    doc.externalBooks[0].sheets[0].ensureSize(3, 3);
+    doc.externalBooks[0].sheets[0].setCell(0, 2, longText);
+    for (int r = 510; r < 540; ++r)
+        doc.sheets[0].setCell(r, 0, formulaCell(QStringLiteral("LEN([1]Sheet1!C1)")));
     const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
     const QByteArray content = OOXMLArchive::fromData(ods).value()->readPart("content.xml").value();
-    EXPECT_EQ(content.count("{10;&quot;&quot;|20.5;&quot;&quot;|30;&quot;hello&quot;}"), 1);
+    EXPECT_EQ(content.count("table:name=\"Link1_Sheet1\""), 1);
     EXPECT_EQ(content.count("VLOOKUP("), 500);
+    EXPECT_EQ(content.count("[$Link1_Sheet1.$A$1:.$B$3]"), 500);
+    EXPECT_EQ(content.count(QByteArray(1'000'000, 'k')), 1);
     LumeraDocument fromOds = opened(ods, "saved.ods");
     WorkbookCalculator().recalculateAll(fromOds);
     EXPECT_EQ(fromOds.sheets[0].cellAt(509, 0).displayValue(), "30");
-
-    // Kept cells in two far corners: the whole sheet between them is too much.
-    Cell corner;
-    corner.setNumber(1);
-    doc.externalBooks[0].sheets[0].ensureSize(1048576, 16384);
-    doc.externalBooks[0].sheets[0].setCell(1048575, 16383, corner);
-    doc.sheets[0].setCell(10, 0, formulaCell(QStringLiteral("SUM([1]Sheet1!A:XFD)")));
-    const Result<QByteArray> refused = DocumentIO::save(doc, DocumentType::Ods);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().userMessage().toStdString(),
-              "ODS export failed: the values its formulas read of other workbooks would make more than "
-              "4,194,310 cells (the cells kept of them and 4,194,304 more).");
-
-    // A long kept text written into each formula that reads it: charged
-    // before each is built, and the save refused once they pass the budget.
-    doc.sheets[0].setCell(10, 0, formulaCell(QStringLiteral("LEN([1]Sheet1!C1)")));
-    Cell longText;
-    longText.setValue(QString(10'000'000, u'k'));
-    doc.externalBooks[0].sheets[0].setCell(0, 2, longText);
-    for (int r = 11; r < 40; ++r)
-        doc.sheets[0].setCell(r, 0, formulaCell(QStringLiteral("LEN([1]Sheet1!C1)")));
-    const Result<QByteArray> tooMuchText = DocumentIO::save(doc, DocumentType::Ods);
-    ASSERT_FALSE(tooMuchText.ok());
-    EXPECT_EQ(tooMuchText.error().userMessage(),
-              "ODS export failed: it would write more than 174.2 million characters of texts and formulas, the "
-              "most a workbook of its cells and texts may write as ODS.");
+    EXPECT_EQ(fromOds.sheets[0].cellAt(539, 0).displayValue(), "1000000");
 }
 
 // An ODS save writes a name of the other workbook ("[1]!Rate") as the kept
-// value of the cells it names there, as both other programs read it; one the
-// link part does not list is saved as its value. A blank kept cell joined or
-// compared with a text is the empty text, so IF(x="","",x) stays empty.
+// cells it names there, as both other programs read it; one the link part
+// does not list is saved as its value. A blank kept cell is a blank cell to
+// every function, and a kept range holds its blanks: what the workbook shows
+// comes back from the ODS file.
 TEST(XlsxExternalLinks, OdsSavesWriteNamesOfTheOtherWorkbookAndBlanks) {
     QString book = kKeptBook;
     book.replace(QStringLiteral("</sheetNames>"),
@@ -296,26 +285,44 @@ TEST(XlsxExternalLinks, OdsSavesWriteNamesOfTheOtherWorkbookAndBlanks) {
         cell.setComputedValue(value);
         return cell;
     };
-    doc.sheets[0].ensureSize(20, 26);
+    const char* formulas[] = {
+        "IF([1]Sheet1!C9=\"\",\"\",[1]Sheet1!C9)",
+        "[1]Sheet1!C9&\"!\"",
+        "[1]Sheet1!C9+1",
+        "LEN([1]Sheet1!C9)",
+        "ISBLANK([1]Sheet1!C9)",
+        "IF(ISBLANK([1]Sheet1!B1),\"none\",[1]Sheet1!B1)",
+        "CONCATENATE(\"a\",[1]Sheet1!B2,\"b\")",
+        "COUNTA([1]Sheet1!A1:B3)",
+        "COUNTBLANK([1]Sheet1!A1:B3)",
+        "SUMPRODUCT(--([1]Sheet1!A1:B3=\"\"))",
+        "COUNTA([1]Sheet1!D1:D5)",
+        "COUNTBLANK([1]Sheet1!A:A)",
+    };
+    doc.sheets[0].ensureSize(30, 26);
     doc.sheets[0].setCell(10, 0, unreadable(QStringLiteral("[1]!Rate*2"), QStringLiteral("41")));
     doc.sheets[0].setCell(11, 0, unreadable(QStringLiteral("SUM([1]!table)"), QStringLiteral("60.5")));
-    doc.sheets[0].setCell(12, 0, formulaCell(QStringLiteral("IF([1]Sheet1!C9=\"\",\"\",[1]Sheet1!C9)")));
-    doc.sheets[0].setCell(13, 0, formulaCell(QStringLiteral("[1]Sheet1!C9&\"!\"")));
-    doc.sheets[0].setCell(14, 0, formulaCell(QStringLiteral("[1]Sheet1!C9+1")));
-    doc.sheets[0].setCell(15, 0, unreadable(QStringLiteral("[1]!Nowhere*2"), QStringLiteral("8")));
+    doc.sheets[0].setCell(12, 0, unreadable(QStringLiteral("[1]!Nowhere*2"), QStringLiteral("8")));
+    for (int i = 0; i < int(std::size(formulas)); ++i)
+        doc.sheets[0].setCell(13 + i, 0, formulaCell(QString::fromUtf8(formulas[i])));
     WorkbookCalculator().recalculateAll(doc);
+    const auto column = [&](const LumeraDocument& d) {
+        QStringList out;
+        for (int r = 10; r < 13 + int(std::size(formulas)); ++r)
+            out << d.sheets[0].cellAt(r, 0).displayValue();
+        return out;
+    };
+    EXPECT_EQ(column(doc), QStringList({"41", "60.5", "8", "", "!", "1", "0", "TRUE", "none", "ab", "4", "2", "2",
+                                        "0", "1048573"}));
     const QByteArray ods = DocumentIO::save(doc, DocumentType::Ods).value();
     const QString content = QString::fromUtf8(OOXMLArchive::fromData(ods).value()->readPart("content.xml").value());
-    EXPECT_TRUE(content.contains("table:formula=\"of:=20.5*2\"")) << content.toStdString();
-    EXPECT_TRUE(content.contains("table:formula=\"of:=SUM(Link1_Sheet1_A1_A3)\""));
-    EXPECT_TRUE(content.contains("of:=IF(&quot;&quot;=&quot;&quot;;&quot;&quot;;0)"));
+    EXPECT_TRUE(content.contains("table:formula=\"of:=[$Link1_Sheet1.$A$2]*2\"")) << content.toStdString();
+    EXPECT_TRUE(content.contains("table:formula=\"of:=SUM([$Link1_Sheet1.$A$1:.$A$3])\""));
+    EXPECT_TRUE(content.contains("table:formula=\"of:=LEN([$Link1_Sheet1.C9])\""));
     EXPECT_FALSE(content.contains("Nowhere"));
     LumeraDocument fromOds = opened(ods, "saved.ods");
     WorkbookCalculator().recalculateAll(fromOds);
-    QStringList shown;
-    for (int r = 10; r < 16; ++r)
-        shown << fromOds.sheets[0].cellAt(r, 0).displayValue();
-    EXPECT_EQ(shown, QStringList({"41", "60.5", "", "!", "1", "8"}));
+    EXPECT_EQ(column(fromOds), column(doc));
 }
 
 // Each kept cell is charged to the file's budget as its sheets' cells are;

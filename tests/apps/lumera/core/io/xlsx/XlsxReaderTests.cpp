@@ -181,6 +181,8 @@ TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
         {"2*3", nullptr, "6"},
         // A character the grammar does not know: a spill's reference.
         {"SUM(A1#)", "5", "5"},
+        {"SUM(ANCHORARRAY(A1))", "5", "5"},
+        {"ANCHORARRAY(A1)", nullptr, "#ERROR: Spill references are not supported"},
         {"A1?+1", nullptr, "#ERROR: Unexpected character \"?\""},
         // A sheet the workbook lacks is #REF!, not an empty range.
         {"COUNTIF(Nope!A2:A8,\"x\")", "0", "#REF!"},
@@ -196,8 +198,8 @@ TEST(XlsxReader, UnreadableFormulasWithoutAValueShowWhy) {
     ASSERT_TRUE(opened.ok());
     LumeraDocument doc = opened.take();
     EXPECT_EQ(doc.notes,
-              QStringList({"3 formulas Lumera cannot read keep their text and last values",
-                           "6 formulas Lumera cannot read have no last value in the file; they show why"}));
+              QStringList({"4 formulas Lumera cannot read keep their text and last values",
+                           "7 formulas Lumera cannot read have no last value in the file; they show why"}));
     ASSERT_TRUE(WorkbookRecalc::recalculateAll(doc));
     const LumeraDocument back = reopen(doc);
     for (int i = 0; i < int(std::size(cases)); ++i) {
