@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // Honest work at the sizes people keep: conditional sums and counts by
@@ -560,9 +562,283 @@ inline Workload wholeColumnLookups(qint64 dataRows, int lookups) {
     return w;
 }
 
+// Books: A a day number, B a description, C an amount, D the balance
+// (=D{r-1}+C{r}), E a category, F the month (=MOD(A,12)+1), G a refund on one
+// row in ten, the last column, blank on the others: the rows end early, as a
+// real ledger's do. Months: A the month 1..12; B SUMPRODUCT of its refunds,
+// C the same as a one-cell array formula {=SUM(IF(..))}, D SUMIF, E
+// SUMPRODUCT(G*1) over every row.
+inline Workload sparseLedger(int rows) {
+    const auto dayOf = [](qint64 i) { return 45000 + i / 3; };
+    const auto monthOf = [=](qint64 i) { return dayOf(i) % 12 + 1; };
+    const auto refundOf = [](qint64 i) -> std::optional<qint64> {
+        return i % 10 == 3 ? std::optional<qint64>(amountOf(i) / 10 + 1) : std::nullopt;
+    };
+    Workload w;
+    w.name = QStringLiteral("SparseLedger/%1").arg(rows);
+    w.formulas = qint64(rows) * 2 + 48;
+    w.build = [=] {
+        Sheet books = LumeraDocument::newSheet(QStringLiteral("Books"), rows + 1, 7);
+        const char* headers[] = {"Day", "Description", "Amount", "Balance", "Category", "Month", "Refund"};
+        for (int c = 0; c < 7; ++c)
+            put(books, 0, c, QString::fromLatin1(headers[c]));
+        for (qint64 i = 1; i <= rows; ++i) {
+            const int r = int(i);
+            const QString n = QString::number(i + 1);
+            put(books, r, 0, QString::number(dayOf(i)));
+            put(books, r, 1, QStringLiteral("Entry %1").arg(i));
+            put(books, r, 2, QString::number(amountOf(i) - 300));
+            put(books, r, 3, i == 1 ? QStringLiteral("=C2") : QStringLiteral("=D%1+C%2").arg(i).arg(n));
+            put(books, r, 4, QStringLiteral("Cat%1").arg(i % 7));
+            put(books, r, 5, QStringLiteral("=MOD(A%1,12)+1").arg(n));
+            if (const auto refund = refundOf(i))
+                put(books, r, 6, QString::number(*refund));
+        }
+        Sheet months = LumeraDocument::newSheet(QStringLiteral("Months"), 13, 5);
+        const QString last = QString::number(rows + 1);
+        const QString monthRange = QStringLiteral("Books!$F$2:$F$") + last;
+        const QString refunds = QStringLiteral("Books!$G$2:$G$") + last;
+        for (int m = 1; m <= 12; ++m) {
+            const QString n = QString::number(m + 1);
+            put(months, m, 0, QString::number(m));
+            put(months, m, 1, QStringLiteral("=SUMPRODUCT((%1=A%2)*%3)").arg(monthRange, n, refunds));
+            put(months, m, 2, QStringLiteral("=SUM(IF(%1=A%2,%3))").arg(monthRange, n, refunds), true);
+            put(months, m, 3, QStringLiteral("=SUMIF(%1,A%2,%3)").arg(monthRange, n, refunds));
+            put(months, m, 4, QStringLiteral("=SUMPRODUCT(Books!G2:G%1*1)").arg(last));
+        }
+        return LumeraDocument({months, books});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> byMonth(13, 0);
+        qint64 all = 0, balance = 0;
+        std::vector<Expected> expected;
+        for (qint64 i = 1; i <= rows; ++i) {
+            balance += amountOf(i) - 300;
+            // Every balance and month too: a far sample would miss a cut.
+            if (i % 97 == 1 || i == rows) {
+                expected.push_back({1, int(i), 3, QString::number(balance)});
+                expected.push_back({1, int(i), 5, QString::number(monthOf(i))});
+            }
+            if (const auto refund = refundOf(i)) {
+                byMonth[size_t(monthOf(i))] += *refund;
+                all += *refund;
+            }
+        }
+        for (int m = 1; m <= 12; ++m) {
+            for (int c = 1; c <= 3; ++c)
+                expected.push_back({0, m, c, QString::number(byMonth[size_t(m)])});
+            expected.push_back({0, m, 4, QString::number(all)});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Orders: A the product ("Q0".."Q19"), B a quantity, C a price, eight
+// computed columns D..K, and L a discount on one row in ten, the last column.
+// Report: A the product; B SUMPRODUCT of its discounts, C {=SUM(IF())}, D
+// {=MAX(IF())}, E the discounts given, SUMPRODUCT(--(L<>"")), F the sum of
+// FILTER over its discounts, G its line totals by SUMPRODUCT over K.
+inline Workload sparseSales(int rows) {
+    const int products = 20;
+    const auto qtyOf = [](qint64 i) { return i % 9 + 1; };
+    const auto priceOf = [](qint64 i) { return (i * 37) % 50 + 10; };
+    const auto discountOf = [](qint64 i) -> std::optional<qint64> {
+        return i % 10 == 7 ? std::optional<qint64>((i * 13) % 40 + 1) : std::nullopt;
+    };
+    Workload w;
+    w.name = QStringLiteral("SparseSales/%1").arg(rows);
+    w.formulas = qint64(rows) * 8 + qint64(products) * 6;
+    w.build = [=] {
+        Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, 12);
+        put(orders, 0, 0, QStringLiteral("Product"));
+        put(orders, 0, 11, QStringLiteral("Discount"));
+        for (qint64 i = 1; i <= rows; ++i) {
+            const int r = int(i);
+            const QString n = QString::number(i + 1);
+            put(orders, r, 0, QStringLiteral("Q%1").arg(i % products));
+            put(orders, r, 1, QString::number(qtyOf(i)));
+            put(orders, r, 2, QString::number(priceOf(i)));
+            put(orders, r, 3, QStringLiteral("=B%1*C%1").arg(n));
+            put(orders, r, 4, QStringLiteral("=D%1*2").arg(n));
+            put(orders, r, 5, QStringLiteral("=E%1-D%1").arg(n));
+            put(orders, r, 6, QStringLiteral("=ROUND(F%1/4,0)").arg(n));
+            put(orders, r, 7, QStringLiteral("=IF(B%1>5,\"big\",\"small\")").arg(n));
+            put(orders, r, 8, QStringLiteral("=LEN(H%1)").arg(n));
+            put(orders, r, 9, QStringLiteral("=G%1+I%1").arg(n));
+            put(orders, r, 10, QStringLiteral("=J%1-I%1").arg(n));
+            if (const auto discount = discountOf(i))
+                put(orders, r, 11, QString::number(*discount));
+        }
+        Sheet report = LumeraDocument::newSheet(QStringLiteral("Report"), products + 1, 7);
+        const QString last = QString::number(rows + 1);
+        const QString keys = QStringLiteral("Orders!$A$2:$A$") + last;
+        const QString discounts = QStringLiteral("Orders!$L$2:$L$") + last;
+        const QString totals = QStringLiteral("Orders!$K$2:$K$") + last;
+        for (int p = 0; p < products; ++p) {
+            const QString n = QString::number(p + 2);
+            put(report, p + 1, 0, QStringLiteral("Q%1").arg(p));
+            put(report, p + 1, 1, QStringLiteral("=SUMPRODUCT((%1=A%2)*%3)").arg(keys, n, discounts));
+            put(report, p + 1, 2, QStringLiteral("=SUM(IF(%1=A%2,%3))").arg(keys, n, discounts), true);
+            put(report, p + 1, 3, QStringLiteral("=MAX(IF(%1=A%2,%3))").arg(keys, n, discounts), true);
+            put(report, p + 1, 4, QStringLiteral("=SUMPRODUCT(--(%1<>\"\"))").arg(discounts));
+            put(report, p + 1, 5, QStringLiteral("=SUM(FILTER(%3,(%1=A%2)*(%3<>\"\"),0))").arg(keys, n, discounts));
+            put(report, p + 1, 6, QStringLiteral("=SUMPRODUCT((%1=A%2)*%3)").arg(keys, n, totals));
+        }
+        return LumeraDocument({report, orders});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> sum(products, 0), most(products, 0), total(products, 0);
+        qint64 given = 0;
+        for (qint64 i = 1; i <= rows; ++i) {
+            const size_t p = size_t(i % products);
+            const qint64 line = qtyOf(i) * priceOf(i);
+            // ROUND halves away from zero: line / 4 rounded.
+            total[p] += (line + 2) / 4;
+            if (const auto discount = discountOf(i)) {
+                sum[p] += *discount;
+                most[p] = std::max(most[p], *discount);
+                ++given;
+            }
+        }
+        std::vector<Expected> expected;
+        for (int p = 0; p < products; ++p) {
+            expected.push_back({0, p + 1, 1, QString::number(sum[size_t(p)])});
+            expected.push_back({0, p + 1, 2, QString::number(sum[size_t(p)])});
+            expected.push_back({0, p + 1, 3, QString::number(most[size_t(p)])});
+            expected.push_back({0, p + 1, 4, QString::number(given)});
+            expected.push_back({0, p + 1, 5, QString::number(sum[size_t(p)])});
+            expected.push_back({0, p + 1, 6, QString::number(total[size_t(p)])});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Visits: A a visitor's key ("K000".."K<n>"), repeating. Distinct: in each
+// row the distinct count SUMPRODUCT(1/COUNTIF(r,r)) over a window of `window`
+// rows starting at its own, then MAKEARRAY's sum over a block of its size,
+// and the keys starting "K00" in the whole named column Keys by
+// SUMPRODUCT(--(LEFT(Keys,3)="K00")).
+inline Workload distinctCounts(int visits, int formulas, int window) {
+    const auto keyOf = [](qint64 i) { return (i * i + 3 * i) % 53; };
+    Workload w;
+    w.name = QStringLiteral("DistinctCounts/%1x%2").arg(visits).arg(formulas);
+    w.formulas = qint64(formulas) * 2 + 1;
+    w.build = [=] {
+        Sheet keys = LumeraDocument::newSheet(QStringLiteral("Visits"), visits + 1, 1);
+        put(keys, 0, 0, QStringLiteral("Key"));
+        for (qint64 i = 1; i <= visits; ++i)
+            put(keys, int(i), 0, QStringLiteral("K%1").arg(keyOf(i), 3, 10, QLatin1Char('0')));
+        Sheet distinct = LumeraDocument::newSheet(QStringLiteral("Distinct"), formulas + 1, 3);
+        for (int r = 0; r < formulas; ++r) {
+            const QString range = QStringLiteral("Visits!$A$%1:$A$%2").arg(r + 2).arg(r + 1 + window);
+            put(distinct, r, 0, QStringLiteral("=SUMPRODUCT(1/COUNTIF(%1,%1))").arg(range));
+            put(distinct, r, 1, QStringLiteral("=SUM(MAKEARRAY(%1,1,LAMBDA(i,j,i*j)))").arg(r % 300 + 1));
+        }
+        put(distinct, 0, 2, QStringLiteral("=SUMPRODUCT(--(LEFT(Keys,3)=\"K00\"))"));
+        LumeraDocument doc({distinct, keys});
+        doc.namedRanges.append(NamedRange{.name = QStringLiteral("Keys"), .sheetName = {},
+                                          .formula = QStringLiteral("Visits!$A$2:$A$%1").arg(visits + 1), .base = {}});
+        return doc;
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<Expected> expected;
+        for (int r = 0; r < formulas; ++r) {
+            std::vector<bool> seen(53, false);
+            qint64 count = 0;
+            for (qint64 i = r + 1; i <= qint64(r) + window; ++i) {
+                if (i > visits)
+                    break;
+                if (!seen[size_t(keyOf(i))]) {
+                    seen[size_t(keyOf(i))] = true;
+                    ++count;
+                }
+            }
+            expected.push_back({0, r, 0, QString::number(count)});
+            const qint64 n = r % 300 + 1;
+            expected.push_back({0, r, 1, QString::number(n * (n + 1) / 2)});
+        }
+        qint64 k00 = 0;
+        for (qint64 i = 1; i <= visits; ++i)
+            k00 += keyOf(i) < 10 ? 1 : 0;
+        expected.push_back({0, 0, 2, QString::number(k00)});
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Plain formulas of one row each (=A*2+1 down a column of numbers), to set
+// other shapes among `formulas` others.
+inline Workload plainRows(int formulas) {
+    Workload w;
+    w.name = QStringLiteral("PlainRows/%1").arg(formulas);
+    w.formulas = formulas;
+    w.build = [=] {
+        Sheet plain = LumeraDocument::newSheet(QStringLiteral("Plain"), formulas, 2);
+        for (int r = 0; r < formulas; ++r) {
+            put(plain, r, 0, QString::number(r % 1000));
+            put(plain, r, 1, QStringLiteral("=A%1*2+1").arg(r + 1));
+        }
+        return LumeraDocument({plain});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<Expected> expected;
+        for (int r = 0; r < formulas; r += 101)
+            expected.push_back({0, r, 1, QString::number((r % 1000) * 2 + 1)});
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// Every shape beside the others in one workbook of about `total` formulas:
+// each workload's sheets in turn, plain rows making up the rest. Every
+// workload is checked on its own sheets.
+inline Workload sideBySide(const QList<Workload>& parts, qint64 total) {
+    qint64 counted = 0;
+    for (const Workload& p : parts)
+        counted += p.formulas;
+    QList<Workload> all = parts;
+    if (counted < total)
+        all.append(plainRows(int(total - counted)));
+    Workload w;
+    w.name = QStringLiteral("SideBySide/%1").arg(total);
+    for (const Workload& p : all)
+        w.formulas += p.formulas;
+    // How many sheets each part's workbook has, as its build found.
+    const auto sheetCounts = std::make_shared<std::vector<qsizetype>>();
+    w.build = [=] {
+        LumeraDocument doc = all.first().build();
+        sheetCounts->assign(1, doc.sheets.size());
+        for (qsizetype i = 1; i < all.size(); ++i) {
+            const LumeraDocument part = all[i].build();
+            sheetCounts->push_back(part.sheets.size());
+            doc.sheets += part.sheets;
+            doc.namedRanges += part.namedRanges;
+        }
+        return doc;
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        qsizetype first = 0;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            // The part's own sheets, shared, not copied.
+            const qsizetype sheets = sheetCounts->at(size_t(i));
+            const LumeraDocument part(doc.sheets.mid(first, sheets));
+            first += sheets;
+            if (const QString fault = all[i].check(part); !fault.isEmpty())
+                return all[i].name + QStringLiteral(": ") + fault;
+        }
+        return QString();
+    };
+    return w;
+}
+
 // The workloads at the sizes people keep.
 inline QList<Workload> fullSize() {
     using Form = DashboardForm;
+    const QList<Workload> shapes = {sparseLedger(40000), sparseSales(15000), distinctCounts(50000, 1000, 400),
+                                    digitCounts(2000), keywordCounts(2000, 200), runningTotals(20000),
+                                    wholeColumnLookups(50000, 5000)};
     return {conditionalSums(1000, 1000),
             conditionalSums(10000, 3000),
             conditionalSums(100000, 1000),
@@ -584,7 +860,12 @@ inline QList<Workload> fullSize() {
             slidingWindows(100000),
             slidingWindows(1000000),
             keyedRunning(40000, 2000),
-            keyedRunning(400000, 20000)};
+            keyedRunning(400000, 20000),
+            sparseLedger(40000),
+            sparseSales(15000),
+            distinctCounts(50000, 2000, 400),
+            sideBySide(shapes, 100000),
+            sideBySide(shapes, 500000)};
 }
 
 // Small enough for the tests; the first four still past what one
@@ -601,7 +882,11 @@ inline QList<Workload> shortForm() {
             dashboard(5000, 10, DashboardForm::AverageIfs),
             shrinkingTotals(3000),
             slidingWindows(3000),
-            keyedRunning(3000, 100)};
+            keyedRunning(3000, 100),
+            sparseLedger(40000),
+            sparseSales(15000),
+            distinctCounts(5000, 300, 400),
+            sideBySide({sparseLedger(2000), sparseSales(1000), distinctCounts(2000, 100, 300)}, 100000)};
 }
 
 } // namespace HonestWorkloads

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -127,6 +128,69 @@ void BM_RandomFormulas(benchmark::State& state) {
     state.counters["formulas"] = double(expected.size());
 }
 BENCHMARK(BM_RandomFormulas)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The ledger of 40,000 rows with a refund on one row in ten, saved with its
+// values by LibreOffice, opened, and one refund typed: the commit calculates
+// what reads it, and every month shows the refunds worked out here with the
+// typed one, as LibreOffice shows them. Timed: the open and the commit.
+// Skipped where LibreOffice is not installed.
+void BM_SavedByAnotherProgramThenTyped(benchmark::State& state) {
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        return fail(state, QStringLiteral("LibreOffice is not installed"));
+    const HonestWorkloads::Workload ledger = HonestWorkloads::sparseLedger(40000);
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ledger.xlsx"));
+    LumeraDocument built = ledger.build();
+    recalculate(built);
+    if (auto failure = DocumentIO::saveFile(built, ours, DocumentType::Xlsx))
+        return fail(state, QStringLiteral("the save failed"));
+    const QString theirs = dir.filePath(QStringLiteral("out"));
+    QProcess convert;
+    convert.start(office, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                           QStringLiteral("--outdir"), theirs, ours});
+    if (!convert.waitForFinished(600000) || convert.exitCode() != 0)
+        return fail(state, QStringLiteral("LibreOffice did not convert the ledger"));
+    const QString saved = theirs + QStringLiteral("/ledger.xlsx");
+    // Row 4 of the ledger (sheet row 5) holds a refund: typed 100 more.
+    const int row = 4;
+    const QString before = built.sheets[1].cellAt(row, 6).displayValue();
+    const QString typed = QString::number(before.toLongLong() + 100);
+    const int month = built.sheets[1].cellAt(row, 5).displayValue().toInt();
+    for (auto _ : state) {
+        Result<LumeraDocument> opened = DocumentIO::openFile(saved);
+        if (!opened)
+            return fail(state, QStringLiteral("the saved ledger did not open"));
+        LumeraDocument doc = opened.value();
+        // As the window does: the whole workbook once, then the commit.
+        WorkbookCalculator calculator;
+        calculator.recalculateAll(doc);
+        doc.sheets[1].cellPtr(row, 6)->setValue(typed);
+        calculator.recalculate(doc, 1, {CellRef{6, row, {}}});
+        state.PauseTiming();
+        LumeraDocument expected = built;
+        expected.sheets[1].cellPtr(row, 6)->setValue(typed);
+        recalculate(expected);
+        for (int m = 1; m <= 12; ++m)
+            for (int c = 1; c <= 4; ++c)
+                if (doc.sheets[0].cellAt(m, c).displayValue() != expected.sheets[0].cellAt(m, c).displayValue())
+                    return fail(state, QStringLiteral("month %1 column %2 shows %3, not %4")
+                                           .arg(m)
+                                           .arg(c)
+                                           .arg(doc.sheets[0].cellAt(m, c).displayValue(),
+                                                expected.sheets[0].cellAt(m, c).displayValue()));
+        // The typed refund is in its month, as the plain sums have it.
+        if (const QString fault = ledger.check(built); !fault.isEmpty())
+            return fail(state, fault);
+        const qint64 plain = built.sheets[0].cellAt(month, 1).displayValue().toLongLong() + 100;
+        if (doc.sheets[0].cellAt(month, 1).displayValue() != QString::number(plain))
+            return fail(state, QStringLiteral("the typed refund is not in its month"));
+        state.ResumeTiming();
+    }
+    state.counters["formulas"] = double(ledger.formulas);
+}
+BENCHMARK(BM_SavedByAnotherProgramThenTyped)->Iterations(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -38,6 +38,7 @@
 namespace {
 
 constexpr double kBoundSeconds = 30;
+constexpr int kTimeLimitSeconds = 3; // the converter's, for a calculation: on every core, within the bound
 constexpr double kBoundMB = 500;
 int failedRuns = 0; // runs past a bound or with a wrong outcome
 
@@ -2160,6 +2161,64 @@ void writeRulesOfManyRanges(const QString& in, int rules, int ranges) {
 // references leave the sheet, and rules of a thousand ranges each: each is
 // refused with a message naming its bound, or gives its result or #NUM!.
 // Honest array formulas side by side open and compute whole.
+// What memory cannot hold, from a kilobyte or two: a row of two formulas
+// whose matrix spans a whole row (or a row "-1" high, or one of twenty
+// digits) repeated 100,000 times, refused at the open since every repeat
+// holds the area; a row of 32,761-character texts repeated 50,000 times,
+// stopped by what the results may hold with a message naming the figure;
+// a sliding sum down 100,000 rows, calculated within the bounds.
+QList<HostileCase> memoryCases() {
+    QList<HostileCase> cases;
+    for (const char* rows : {"1", "-1", "99999999999999999999"}) {
+        const QByteArray span = rows;
+        const QString name = QStringLiteral("MemoryBound/RepeatedMatrixRows/%1").arg(QString::fromLatin1(rows));
+        for (const char* output : {"matrix.csv", "matrix.ods"})
+            cases.append(HostileCase{
+                name + u'/' + QString::fromLatin1(output), "matrix.ods",
+                [span](const QString& in) {
+                    const QByteArray cell = R"(<table:table-cell table:formula="of:=ROW()")"
+                                            R"( table:number-matrix-rows-spanned=")" + span +
+                                            R"(" table:number-matrix-columns-spanned="16384"/>)";
+                    writeOds(in, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated="100000">)" +
+                                                       cell + cell + "</table:table-row>"));
+                },
+                QString::fromLatin1(output), Expect::Refused, true});
+    }
+    cases.append(HostileCase{
+        "MemoryBound/RepeatedLongTexts", "texts.ods",
+        [](const QString& in) {
+            writeOds(in, StreamedPackage::text(
+                             R"(<table:table-row table:number-rows-repeated="50000">)"
+                             R"(<table:table-cell table:formula="of:=REPT(&quot;a&quot;;32760)&amp;ROW()"/>)"
+                             R"(</table:table-row>)"));
+        },
+        "texts.csv", Expect::Refused, true});
+    cases.append(HostileCase{
+        "MemoryBound/SlidingSums", "sliding.ods",
+        [](const QString& in) {
+            writeOds(in, [r = 0](QByteArray& out) mutable {
+                for (int k = 0; k < 4096 && r < 100000; ++k) {
+                    ++r;
+                    out += R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/>)"
+                           R"(<table:table-cell table:formula="of:=SUM([.A)" +
+                           QByteArray::number((r + 1) / 2) + ":.A" + QByteArray::number(r) +
+                           R"(])"/></table:table-row>)";
+                }
+                return r < 100000;
+            });
+        },
+        "sliding.csv", Expect::Opens, true, [](const QString& out) {
+            const QList<QByteArray> lines = linesOf(out);
+            // Row r sums rows (r+1)/2 to r of ones.
+            if (lines.size() != 100000 || lines[99999] != "1,50001" || lines[2] != "1,2")
+                return QStringLiteral("the CSV holds %1 lines, the last \"%2\"")
+                    .arg(lines.size())
+                    .arg(QString::fromUtf8(lines.value(lines.size() - 1)));
+            return QString();
+        }});
+    return cases;
+}
+
 QList<HostileCase> overlapAndGrowthCases() {
     QList<HostileCase> cases;
     cases.append(HostileCase{"OverlappingAreas/Ods", "matrices.ods",
@@ -2923,6 +2982,7 @@ QList<HostileCase> hostileCases() {
     cases << saveBudgetCases();
     cases << ruleAndArrayBudgetCases();
     cases << overlapAndGrowthCases();
+    cases << memoryCases();
     return cases;
 }
 
@@ -2935,15 +2995,19 @@ QString converterFor(const QString& input) {
                                                  : WholeProcess::convertDriver();
 }
 
-// The failure a converter wrote: its line "open failed: ..." or "save failed: ...".
+// The failure a converter wrote: its line "open failed: ..." or "save
+// failed: ...", or the calculation's "recalc stopped: ..." (past the time
+// limit, or past what the workbook may hold).
 QString refusalMessage(const QString& errors) {
     QFile file(errors);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype at = line.indexOf("failed: ");
-        if (at >= 0 && line.size() > at + 8)
-            return QString::fromUtf8(line.mid(at + 8));
+        for (const QByteArray mark : {QByteArray("failed: "), QByteArray("recalc stopped: ")}) {
+            const qsizetype at = line.indexOf(mark);
+            if (at >= 0 && line.size() > at + mark.size())
+                return QString::fromUtf8(line.mid(at + mark.size()));
+        }
     }
     return {};
 }
@@ -2956,8 +3020,10 @@ void runCase(benchmark::State& state, const HostileCase& c) {
     c.write(in);
     const double inputMB = double(QFileInfo(in).size()) / 1e6;
     QStringList args{converterFor(in), in, out};
+    // A calculation asking hours is stopped by the converter's limit, well
+    // within the run's bound, and writes nothing.
     if (c.recalc)
-        args << QStringLiteral("--recalc");
+        args << QStringLiteral("--recalc") << QStringLiteral("--time-limit") << QString::number(kTimeLimitSeconds);
     for (auto _ : state) {
         QFile::remove(out);
         const WholeProcess::Run run = WholeProcess::runProgram(args, 4 * kBoundSeconds, errors);

@@ -9,15 +9,19 @@
 #include <QGuiApplication>
 #endif
 
+#include "formatkit/NumberText.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -40,15 +44,38 @@ QString phaseLine(const char* phase, const QElapsedTimer& timer) {
         .arg(BenchMemory::peakResidentMB(), 0, 'f', 1);
 }
 
-// The output named on the command line, lowercased.
+// The output named on the command line, lowercased: the second name that is
+// no option (nor an option's value).
 QByteArray outputName(int argc, char** argv) {
-    for (int i = argc - 1; i > 0; --i) {
+    int names = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--time-limit") == 0) {
+            ++i;
+            continue;
+        }
         if (std::strcmp(argv[i], "--recalc") == 0 || std::strcmp(argv[i], "--heap") == 0)
             continue;
-        return QByteArray(argv[i]).toLower();
+        if (++names == 2)
+            return QByteArray(argv[i]).toLower();
     }
     return {};
 }
+
+// The seconds given to --time-limit, taken out of `args`: none without the
+// option, zero when what follows is not a positive number.
+std::optional<std::chrono::milliseconds> takeTimeLimit(QStringList& args) {
+    const qsizetype at = args.indexOf(QStringLiteral("--time-limit"));
+    if (at < 0)
+        return std::nullopt;
+    const QString value = args.value(at + 1);
+    args.remove(at, std::min<qsizetype>(2, args.size() - at));
+    const std::optional<double> seconds = NumberText::parse(value);
+    if (!seconds || !(*seconds > 0) || *seconds > 1e9)
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::max<qint64>(1, qint64(*seconds * 1000.0)));
+}
+
+constexpr char kUsage[] = "usage: lumera-convert IN OUT [--recalc] [--time-limit SECONDS] [--heap]\n";
 
 #if !LUMERA_CONVERT_PDF
 // True when the output needs fonts, so a GUI application without a display:
@@ -63,8 +90,11 @@ bool needsFonts(const QByteArray& output) {
 
 } // namespace
 
-// lumera-convert IN OUT [--recalc] [--heap]; OUT.pdf prints the first sheet as the
-// export dialog does by default (A4, portrait, headers and grid lines).
+// lumera-convert IN OUT [--recalc] [--time-limit SECONDS] [--heap]; OUT.pdf
+// prints the first sheet as the export dialog does by default (A4, portrait,
+// headers and grid lines). With --time-limit a calculation past it stops and
+// nothing is written (exit code 3), as when the results pass what the
+// workbook may hold; without it the calculation runs to its end.
 int main(int argc, char** argv) {
     // Small inputs touch little heap: the tuned allocator would not pay for
     // the start-up it costs (the process runs twice).
@@ -98,8 +128,9 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     const bool recalc = args.removeAll(QStringLiteral("--recalc")) > 0;
     g_showHeap = args.removeAll(QStringLiteral("--heap")) > 0;
-    if (args.size() != 3) {
-        err << "usage: lumera-convert IN OUT [--recalc] [--heap]\n";
+    const std::optional<std::chrono::milliseconds> timeLimit = takeTimeLimit(args);
+    if (args.size() != 3 || (timeLimit && timeLimit->count() == 0)) {
+        err << kUsage;
         return 2;
     }
     QElapsedTimer timer;
@@ -115,11 +146,15 @@ int main(int argc, char** argv) {
         err << "note: the input holds what Lumera does not read or cannot keep as it is: " << doc.value().notKept.join(QStringLiteral(", ")) << '\n';
     if (recalc) {
         timer.restart();
-        if (!WorkbookRecalc::recalculateAll(doc.value())) {
-            err << "recalc: not available\n";
-        } else {
-            err << phaseLine("recalc", timer);
+        // A calculation stopped (by the limit, or past what the workbook
+        // may hold) writes nothing: its cells would hold values not calculated.
+        if (const std::optional<QString> stopped =
+                WorkbookRecalc::recalculateWithin(doc.value(), timeLimit.value_or(std::chrono::milliseconds(0)))) {
+            err << "recalc stopped: " << *stopped << " Nothing was written.\n";
+            err.flush();
+            std::_Exit(3);
         }
+        err << phaseLine("recalc", timer);
     }
     timer.restart();
 #if LUMERA_CONVERT_PDF

@@ -15,9 +15,7 @@ struct Allowance {
 
 // Cells: four whole columns, and a little over a cell a byte, as a real
 // file's cells take some bytes each even packed; at most the cells a
-// workbook opens. Elements: a long book's paragraphs and runs. Calls and
-// ArrayElements (64 a byte, as a formula over a long column makes many): some
-// seconds of calculation.
+// workbook opens. Elements: a long book's paragraphs and runs.
 // Characters: the text a small workbook holds, and 16 for each byte, as
 // real text packs about 15 characters into a byte (a ticket log's texts of
 // one template), while a file that repeats one text packs hundreds. Held
@@ -28,14 +26,12 @@ constexpr Allowance kAllowances[] = {
     {qint64(4) << 20, 8, 50'000'000},
     {qint64(128) << 10, -4, 50'000'000},
     {qint64(32) << 20, 16, qint64(144) << 20, 8},
-    {qint64(8) << 20, 16, qint64(1) << 40},
-    {qint64(64) << 20, 64, qint64(1) << 40},
 };
 
 } // namespace
 
 InputBudget::InputBudget(qint64 inputBytes) : m_inputBytes(std::max<qint64>(inputBytes, 0)) {
-    for (const Kind kind : {Kind::Cells, Kind::Elements, Kind::Characters, Kind::Calls, Kind::ArrayElements})
+    for (const Kind kind : {Kind::Cells, Kind::Elements, Kind::Characters})
         refill(kind);
 }
 
@@ -55,9 +51,6 @@ QString InputBudget::refusal(Kind kind) {
                               "more often than a file of its size can hold.");
     case Kind::Characters:
         return QStringLiteral("The file holds more text than a workbook can open.");
-    case Kind::Calls:
-    case Kind::ArrayElements:
-        return QStringLiteral("The file asks for more calculation than a file of its size can make.");
     }
     return {};
 }

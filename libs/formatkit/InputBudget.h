@@ -19,8 +19,6 @@ public:
         Cells,      // cells a workbook holds or its formulas fill
         Elements,   // parts of a document: paragraphs, runs, table cells, breaks
         Characters, // characters of text held
-        Calls,      // LAMBDA calls one calculation makes (builders calling builders)
-        ArrayElements, // elements the arrays of one calculation make
     };
 
     explicit InputBudget(qint64 inputBytes = 0);
@@ -57,5 +55,5 @@ private:
     std::atomic<qint64>& slot(Kind kind) { return m_left[size_t(kind)]; }
 
     qint64 m_inputBytes = 0;
-    std::array<std::atomic<qint64>, 5> m_left;
+    std::array<std::atomic<qint64>, 3> m_left;
 };

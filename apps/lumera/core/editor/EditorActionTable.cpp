@@ -68,6 +68,7 @@ void fill(LumeraEditorActions& a, EditorOperations& editor) {
     a.sortDescending = ended([e] { e->sortColumn(false); });
     a.toggleAutoFilter = ended([e] { e->toggleAutoFilter(); });
     a.toggleFreezePanes = [e] { e->toggleFreezePanes(); };
+    a.calculateNow = ended([e] { e->calculateNow(); });
     a.formatNumber = [e] { e->setNumberFormat(0, QStringLiteral("General")); };
     a.formatCurrency = [e] { e->setNumberFormat(44, QStringLiteral("$#,##0.00")); };
     a.formatPercentage = [e] { e->setNumberFormat(10, QStringLiteral("0.00%")); };

@@ -126,6 +126,7 @@ public:
     void sortColumn(bool ascending) override { m_sorting.sortColumn(ascending); }
     void toggleAutoFilter() override { m_panes.toggleAutoFilter(); }
     void toggleFreezePanes() override { m_panes.toggleFreezePanes(); }
+    void calculateNow() override { m_values.recalculateAllFormulas(false); }
     void toggleBold() override { m_formats.toggleBold(); }
     void toggleItalic() override { m_formats.toggleItalic(); }
     void toggleUnderline() override { m_formats.toggleUnderline(); }

@@ -31,6 +31,9 @@ public:
     virtual void sortColumn(bool ascending) = 0;
     virtual void toggleAutoFilter() = 0;
     virtual void toggleFreezePanes() = 0;
+    // Calculates every formula of the workbook, those a stopped calculation
+    // left not calculated too (F9).
+    virtual void calculateNow() {}
     virtual void toggleBold() = 0;
     virtual void toggleItalic() = 0;
     virtual void toggleUnderline() = 0;

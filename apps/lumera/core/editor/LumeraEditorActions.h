@@ -45,6 +45,7 @@ public:
     std::function<void()> sortDescending = []() {};
     std::function<void()> toggleAutoFilter = []() {};
     std::function<void()> toggleFreezePanes = []() {};
+    std::function<void()> calculateNow = []() {};
     std::function<void()> formatNumber = []() {};
     std::function<void()> formatCurrency = []() {};
     std::function<void()> formatPercentage = []() {};

@@ -3,6 +3,12 @@
 void CalculationProgress::begin() {
     if (m_depth++ > 0)
         return;
+    {
+        const QMutexLocker lock(&m_reasonLock);
+        m_stopReason.clear();
+    }
+    m_stop.store(false, std::memory_order_relaxed);
+    m_active.store(1);
     m_evaluated = 0;
     m_sinceCheck = 0;
     m_lastReport = -1;
@@ -14,9 +20,26 @@ void CalculationProgress::end() {
     Q_ASSERT(m_depth > 0);
     if (--m_depth > 0)
         return;
-    if (m_listener && m_lastReport >= 0)
-        m_listener(Report{m_evaluated, true});
+    m_active.store(0);
+    if (m_listener && (m_lastReport >= 0 || stopRequested()))
+        m_listener(Report{m_evaluated, true, stopRequested()});
     m_lastReport = -1;
+}
+
+void CalculationProgress::requestStop(const QString& reason) {
+    if (m_active.load() == 0)
+        return;
+    {
+        const QMutexLocker lock(&m_reasonLock);
+        if (!m_stop.load(std::memory_order_relaxed))
+            m_stopReason = reason;
+    }
+    m_stop.store(true, std::memory_order_relaxed);
+}
+
+QString CalculationProgress::stopReason() const {
+    const QMutexLocker lock(&m_reasonLock);
+    return m_stopReason;
 }
 
 bool CalculationProgress::due() const {
@@ -24,9 +47,9 @@ bool CalculationProgress::due() const {
     return m_lastReport < 0 ? now >= m_delayMs : now - m_lastReport >= m_intervalMs;
 }
 
-void CalculationProgress::report() {
+void CalculationProgress::report(bool whole) {
     if (!m_listener || m_depth == 0)
         return;
     m_lastReport = m_clock.elapsed();
-    m_listener(Report{m_evaluated, false});
+    m_listener(Report{m_evaluated, false, false, whole});
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 
 // Lets a long recalculation show that it is working. The calculators count
@@ -11,11 +14,22 @@
 // ends. It is called at a moment the workbook is whole (every sheet's cells
 // in the document) and no other thread works on it: it may read the document
 // (paint it), never change it. Without a listener nothing is timed.
+//
+// A request may be asked to stop (requestStop(), from any thread: the
+// user's Stop, a time limit, a workbook past what memory may hold): the
+// formulas it has not evaluated then keep the values they showed and are
+// counted as not calculated by their calculators. The next request begins
+// afresh, evaluating only what it changed.
 class CalculationProgress {
 public:
     struct Report {
         qint64 evaluated = 0;
         bool finished = false;
+        bool stopped = false; // with `finished`: the request was stopped
+        // Whether the workbook is whole: false while formulas are evaluated
+        // on other threads, when the listener may hear the user (Stop) but
+        // must let nothing read the document (nor paint it).
+        bool whole = true;
     };
     using Listener = std::function<void(const Report&)>;
 
@@ -46,9 +60,20 @@ public:
     }
     // The same without counting: at a moment the workbook is whole anyway.
     bool isDue() { return m_listener && m_depth > 0 && due(); }
-    void report();
+    void report(bool whole = true);
     // The formulas evaluated by the request running, or by the last one.
     qint64 evaluated() const { return m_evaluated; }
+
+    // Asks the request running to stop, saying why when the user did not
+    // ask (empty: the user's Stop); the first reason given is kept. Ignored
+    // between requests.
+    void requestStop(const QString& reason = {});
+    // Whether the request running, or the last one, was asked to stop.
+    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    // The flag evaluations ask (EvaluationBudget::Scope).
+    const std::atomic<bool>* stopFlag() const { return &m_stop; }
+    // Why the last request stopped when the user did not stop it.
+    QString stopReason() const;
 
 private:
     // The clock is read once every so many formulas.
@@ -56,6 +81,10 @@ private:
     bool due() const;
 
     Listener m_listener;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_active{0}; // requests running, as requestStop() may see from any thread
+    mutable QMutex m_reasonLock;
+    QString m_stopReason;
     int m_delayMs = 1000;
     int m_intervalMs = 100;
     int m_depth = 0;

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -23,9 +24,12 @@ class CellResolver {
 public:
     virtual ~CellResolver() = default;
 
-    // What each formula evaluated through this resolver may make and call
-    // (its share of its workbook's); none for a lone formula.
-    virtual const EvaluationBudget::Allowance* allowance() const { return nullptr; }
+    // Turns true when the calculation evaluating through this resolver is
+    // asked to stop (EvaluationBudget::passed()); none: never asked.
+    virtual const std::atomic<bool>* stopFlag() const { return nullptr; }
+    // Called now and then while a formula evaluated through this resolver on
+    // the thread that may show progress runs long (none: nothing to call).
+    virtual const std::function<void()>* poll() const { return nullptr; }
 
     // One cell, as FormulaValue::fromCell reads it. An unknown sheet or a
     // negative position gives #REF!; a position beyond the stored cells is
@@ -77,11 +81,6 @@ public:
         }
         return std::nullopt;
     }
-
-    // How many of the range's cells (normalised bounds) its sheet stores; the
-    // rest read as blanks made of nothing. Resolvers that cannot tell count
-    // every cell as stored.
-    virtual qint64 storedCells(const CellRange& range) const { return range.cellCount(); }
 
     // The part of the range that lies within the stored cells of its sheet;
     // none when they do not meet or the sheet is unknown.

@@ -73,7 +73,6 @@ struct ElementPlan::Step {
     // The rows its array holds one by one, as the evaluator's would (the
     // most of its operands'); none for a single value.
     qsizetype held = -1;
-    qint64 fromNothing = 0; // a range's blanks made of no stored cell
     std::shared_ptr<const QList<FormulaValue>> whole; // a stable range's values
     QList<FormulaValue> read;                         // a block's values of any other range
 
@@ -130,20 +129,14 @@ std::unique_ptr<ElementPlan> ElementPlan::make(const FormulaEvaluator& arrays, c
         plan->m_roots.push_back(step);
     }
     // A range past the limits is the formula's array-limit error, as the
-    // evaluator gives it; so is one whose blanks are past what the formula
-    // may make from nothing, charged once the plan stands.
-    bool tooLarge = plan->m_tooLarge;
-    for (const auto& step : plan->m_steps) {
-        if (!tooLarge && step->fromNothing > 0 && !EvaluationBudget::chargeFromNothing(step->fromNothing))
-            tooLarge = true;
-    }
-    if (tooLarge) {
+    // evaluator gives it.
+    if (plan->m_tooLarge) {
         if (error)
             *error = arrays.tooLarge();
         return nullptr;
     }
 
-    // What the evaluator's arrays would have held and made: each array the
+    // What the evaluator's arrays would have held at once: each array the
     // elements of its held rows and one row for its tail; an operator's
     // result made while its operands are held, the operands left to right.
     const qsizetype rows = plan->m_rows, cols = plan->m_cols;
@@ -153,11 +146,9 @@ std::unique_ptr<ElementPlan> ElementPlan::make(const FormulaEvaluator& arrays, c
         return qint64(s.held) * cols + (s.held < rows ? cols : 0);
     };
     std::vector<qint64> peak(plan->m_steps.size(), 0);
-    qint64 made = 0;
     for (size_t k = 0; k < plan->m_steps.size(); ++k) {
         const Step& s = *plan->m_steps[k];
         const qint64 size = sizeOf(s);
-        made += size;
         qint64 most = size, holding = 0;
         for (const int operand : {s.a, s.b, s.c}) {
             if (operand < 0)
@@ -172,14 +163,10 @@ std::unique_ptr<ElementPlan> ElementPlan::make(const FormulaEvaluator& arrays, c
         most = std::max(most, holding + peak[size_t(root)]);
         holding += sizeOf(*plan->m_steps[size_t(root)]);
     }
-    // The most held at once, given back; then the rest of what was made, in
-    // parts no larger, so that the most held stays what it was.
-    qint64 left = made;
-    while (left > 0 && most > 0) {
-        const qint64 part = std::min(left, most);
-        EvaluationBudget::released(EvaluationBudget::chargeElements(part));
-        left -= part;
-    }
+    // The most held at once is charged and given back: past the bound the
+    // formula gives the same error as the evaluator's arrays.
+    if (most > 0)
+        EvaluationBudget::released(EvaluationBudget::chargeElements(most));
 
     const qsizetype blockRows = std::max<qsizetype>(1, kBlockElements / std::max<qsizetype>(cols, 1));
     const size_t capacity = size_t(std::max<qsizetype>(blockRows * cols, cols));
@@ -231,16 +218,6 @@ int ElementPlan::addRange(const CellRange& range) {
         const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
                              CellRef{range.right(), int(range.top() + held - 1), range.sheet()}};
         step->whole = m_call->stableValues(read);
-        // A stable range's stored cells are counted once for every formula.
-        qint64 storedCells = 0;
-        if (step->whole)
-            storedCells = *resolver.rangeMemo()->findOrBuild<qint64>(
-                read, RangeMemo::Kind::StoredCells, {}, [&]() -> RangeMemo::Sized {
-                    return {std::make_shared<qint64>(resolver.storedCells(read)), qint64(sizeof(qint64))};
-                });
-        else
-            storedCells = resolver.storedCells(read);
-        step->fromNothing = held * cols - storedCells;
         if (step->whole && step->whole->size() != held * cols)
             return addScalar(FormulaError::InvalidReference);
     }

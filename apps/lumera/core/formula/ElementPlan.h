@@ -29,9 +29,9 @@ class FunctionArgs;
 // cells, names, operators over them) beside them, joined by the arithmetic
 // and comparison operators, unary signs, percent and IF. Anything else (a
 // function, text joined, ranges of other shapes) makes no plan and the
-// caller evaluates as before. What the evaluator's arrays would have charged
-// to the formula's budget is charged as they would have charged it, so a
-// formula past a limit gives the same error.
+// caller evaluates as before. What the evaluator's arrays would have held at
+// once is charged to the formula's budget, so a formula past the bound gives
+// the same error.
 class ElementPlan {
 public:
     // Element kinds, the plain ones (read as numbers) first.

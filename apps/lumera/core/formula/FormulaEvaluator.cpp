@@ -224,10 +224,6 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
     if (held > 0) {
         const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
                              CellRef{range.right(), int(range.top() + held - 1), range.sheet()}};
-        // The blanks between the cells the sheet stores (a far cell's rows)
-        // are made from nothing: charged before they are made.
-        if (!EvaluationBudget::chargeFromNothing(held * cols - m_resolver.storedCells(read)))
-            return tooLarge();
         values.reserve(held * cols);
         m_resolver.appendValues(read, values);
         if (values.size() != held * cols)
@@ -239,7 +235,7 @@ FormulaValue FormulaEvaluator::rangeArray(const CellRange& range) const {
 }
 
 FormulaValue FormulaEvaluator::evaluateFormula(const FormulaNode& root) const {
-    const EvaluationBudget::Scope budget(m_resolver.allowance());
+    const EvaluationBudget::Scope budget(m_resolver.stopFlag(), m_resolver.poll());
     m_passedLimit = false;
     FormulaValue v = evaluate(root);
     return m_passedLimit || EvaluationBudget::passed() ? FormulaValue(FormulaError::InvalidNumber) : v;
@@ -327,7 +323,7 @@ FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
     QList<FormulaValue> values;
     values.reserve(held * cols);
     for (qsizetype r = 0; r < held; ++r) {
-        // Elements past the text budget are not made: the formula fails.
+        // Past the bound, or once the calculation stops, no more are made.
         if (EvaluationBudget::passed())
             return FormulaError::InvalidNumber;
         for (qsizetype c = 0; c < cols; ++c)
@@ -454,7 +450,7 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
         const QString right = b.asText();
         if (text.size() + right.size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
-        if (!EvaluationBudget::charge(text.size() + right.size()))
+        if (!EvaluationBudget::chargeText(text.size() + right.size()))
             return FormulaError::InvalidNumber;
         text += right;
         return text;
@@ -583,7 +579,7 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
     case FormulaValue::Type::Text:
         if (v.textValue().size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
-        if (!EvaluationBudget::charge(v.textValue().size()))
+        if (!EvaluationBudget::chargeText(v.textValue().size()))
             return FormulaError::InvalidNumber;
         break;
     case FormulaValue::Type::Array: {
@@ -622,7 +618,8 @@ FormulaValue FormulaEvaluator::evaluateFunction(const FormulaNode& call, int dep
 
 FormulaValue FormulaEvaluator::evaluateWith(const FormulaNode& body, std::span<const Binding> bindings,
                                             int depth) const {
-    if (!EvaluationBudget::chargeCalls())
+    // A long run of calls ends once the calculation is asked to stop.
+    if (EvaluationBudget::passed())
         return tooLarge();
     const Scope scope{bindings, m_scope};
     FormulaEvaluator inner(*this);
@@ -644,7 +641,7 @@ const FormulaEvaluator::Binding* FormulaEvaluator::binding(const QString& name) 
 FormulaValue FormulaEvaluator::evaluateLet(std::span<const FormulaNode> args, int depth) const {
     if (args.size() < 3 || args.size() % 2 == 0)
         return FormulaError::InvalidValue;
-    if (!EvaluationBudget::chargeCalls())
+    if (EvaluationBudget::passed())
         return tooLarge();
     std::vector<Binding> bindings;
     bindings.reserve(args.size() / 2);
@@ -753,8 +750,7 @@ FormulaValue FormulaEvaluator::definedName(const QString& name, int depth, const
         if (known)
             if (const auto it = known->constFind(name); it != known->cend())
                 return *it;
-        // Each reading of a name's formula is counted, as a call is.
-        if (!EvaluationBudget::chargeCalls())
+        if (EvaluationBudget::passed())
             return tooLarge();
         // A name defined through itself (directly or inside a function's
         // arguments, where the depth count restarts) is circular.

@@ -39,7 +39,6 @@ public:
         Asked,         // a marker: criteria were asked of the range once
         Running,       // RunningPrefix from the range's first row (detail: the aggregate, its other lines)
         Window,        // WindowSums of the columns (the range: their first row)
-        StoredCells,   // qint64: how many of the range's cells its sheet stores
     };
 
     // Data and what it takes in memory (an estimate in bytes).

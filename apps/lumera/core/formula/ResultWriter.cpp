@@ -1,5 +1,7 @@
 #include "formula/ResultWriter.h"
 
+#include "model/TextUnits.h"
+
 Cell* ResultWriter::cell(int row, int col) {
     const int index = row / CellGrid::kRowsPerBlock;
     // A copy of the grid written since hands out blocks of its own.
@@ -16,6 +18,10 @@ bool ResultWriter::write(Cell& cell, const FormulaValue& value, bool unlessShown
     if (unlessShown && cell.hasComputedValue() && !cell.resultIsDisplayText() &&
         cell.result() == (value.isEmpty() ? CellValue::number(0) : value.toCellValue()))
         return false;
+    // A long text result given way to gives its characters back.
+    if (m_budget && !value.isText())
+        if (const qsizetype before = cell.resultTextLength(); before >= TextUnits::kLongText)
+            m_budget->refund(InputBudget::Kind::Characters, before);
     switch (value.type()) {
     case FormulaValue::Type::Empty:
         cell.setResult(CellKind::Number, 0.0);
@@ -27,6 +33,10 @@ bool ResultWriter::write(Cell& cell, const FormulaValue& value, bool unlessShown
         cell.setResult(CellKind::Boolean, value.boolValue() ? 1.0 : 0.0);
         break;
     case FormulaValue::Type::Text:
+        if (m_budget && !chargeText(cell, value)) {
+            cell.setResult(CellKind::Error, internedError(FormulaError(FormulaError::InvalidNumber)));
+            break;
+        }
         cell.setResult(CellKind::Text, interned(value.textValue()));
         break;
     case FormulaValue::Type::Error:
@@ -40,6 +50,26 @@ bool ResultWriter::write(Cell& cell, const FormulaValue& value, bool unlessShown
         break;
     }
     return true;
+}
+
+bool ResultWriter::chargeText(const Cell& cell, const FormulaValue& value) {
+    const qsizetype length = value.textValue().size();
+    const qsizetype before = cell.resultTextLength();
+    const qint64 more = qint64(length >= TextUnits::kLongText ? length : 0) -
+                        qint64(before >= TextUnits::kLongText ? before : 0);
+    if (more <= 0) {
+        m_budget->refund(InputBudget::Kind::Characters, -more);
+        return true;
+    }
+    if (m_budget->charge(InputBudget::Kind::Characters, more))
+        return true;
+    m_budget->refund(InputBudget::Kind::Characters, more);
+    if (m_progress)
+        m_progress->requestStop(
+            QStringLiteral("The formulas' results would hold more than %L1 characters of long texts, the most "
+                           "this workbook's cells may hold.")
+                .arg(InputBudget::allowance(InputBudget::Kind::Characters, m_budget->inputBytes())));
+    return false;
 }
 
 const InternedText* ResultWriter::interned(const QString& text) {

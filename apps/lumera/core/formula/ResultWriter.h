@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formatkit/InputBudget.h"
+#include "formula/CalculationProgress.h"
 #include "formula/FormulaValue.h"
 #include "model/Sheet.h"
 
@@ -21,6 +23,14 @@
 class ResultWriter {
 public:
     explicit ResultWriter(Sheet& sheet) : m_sheet(&sheet) {}
+    // Long text results (TextUnits::kLongText characters or more) are charged
+    // to the characters of `budget`, the workbook's, and what a result
+    // replaces given back: what the cells hold together is bounded like
+    // what a file may hold. A result past it is written as the array-limit
+    // error and `progress`, when given, asked to stop with a message naming
+    // the figure.
+    ResultWriter(Sheet& sheet, InputBudget* budget, CalculationProgress* progress)
+        : m_sheet(&sheet), m_budget(budget), m_progress(progress) {}
     ~ResultWriter() { forget(); }
     ResultWriter(const ResultWriter&) = delete;
     ResultWriter& operator=(const ResultWriter&) = delete;
@@ -40,7 +50,13 @@ private:
     const InternedText* interned(const QString& text);
     const InternedText* internedError(const FormulaError& error);
 
+    // Charges the long text `value` writes over `cell`'s result; false
+    // (and the request stopped) past the budget.
+    bool chargeText(const Cell& cell, const FormulaValue& value);
+
     Sheet* m_sheet;
+    InputBudget* m_budget = nullptr;
+    CalculationProgress* m_progress = nullptr;
     int m_blockIndex = -1;
     CellGrid::Block* m_block = nullptr;
     const void* m_storage = nullptr; // the sheet's storage m_block belongs to

@@ -531,6 +531,7 @@ void SheetCalculator::loadAll() {
     m_displaced.clear();
     m_circular.clear();
     m_pinned.clear(); // found again once every sheet is evaluated
+    m_notCalculated.clear();
     m_calculated = true;
     size_t formulaCount = 0;
     std::vector<Key> stale;
@@ -666,7 +667,7 @@ void SheetCalculator::markCircular(const QList<CellRef>& cells) {
         const Key k = DependencyGraph::key(ref.col, ref.row);
         if (!m_graph.hasFormula(k))
             continue;
-        ResultWriter writer(m_cells);
+        ResultWriter writer(m_cells, m_budget, m_progress);
         markCircular(writer, k);
         roots += m_graph.dependents(k);
     }
@@ -976,6 +977,7 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
     };
     m_volatile = movedSet(m_volatile);
     m_computed = movedSet(m_computed);
+    m_notCalculated = movedSet(m_notCalculated);
     // Their texts name the same cells as before, not moved ones: learnt again.
     m_computedReads.clear();
     m_circular = movedSet(m_circular);
@@ -1106,7 +1108,13 @@ bool SheetCalculator::settleMove() {
 }
 
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
-    for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
+    // Asked to stop before they are evaluated: what they reach is not calculated.
+    if (stopped() && !roots.isEmpty()) {
+        for (Key k : m_graph.reachableFrom(roots))
+            m_notCalculated.insert(k);
+        return;
+    }
+    for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty() && !stopped(); ++round) {
         QList<Key> reach = m_graph.reachableFrom(roots);
         // A formula on a cycle through other sheets is marked, not evaluated:
         // what reads it on this sheet is behind a cycle, as behind one of
@@ -1149,7 +1157,7 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
 
 QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Order& order) {
     QList<Key> changed;
-    ResultWriter writer(m_cells);
+    ResultWriter writer(m_cells, m_budget, m_progress);
     // Writes one result (or the circular mark) and notes what a changed claim
     // makes stale.
     const auto write = [&](Key k, const FormulaValue* result) {
@@ -1214,6 +1222,15 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     QElapsedTimer batchClock;
     forgetFinalReads();
     m_inOrder = true;
+    // Once the request is asked to stop, no result is written: what was not
+    // written yet is left not calculated.
+    const auto stopHere = [&](qsizetype position) {
+        leaveNotCalculated(order, position);
+        m_inOrder = false;
+        forgetFinalReads();
+        m_readsChanged.clear();
+        return QList<Key>{};
+    };
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;
         const bool timed = paints && parallel;
@@ -1223,7 +1240,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
             size = std::min(end - from, batch);
             if (timed)
                 batchClock.start();
-            if (parallel) {
+            if (parallel && !stopped()) {
                 // The cells of a level read only cells of lower levels, which
                 // are all written: evaluate them at once, write them in order
                 // after (single values as they come, where blocks can be
@@ -1232,17 +1249,19 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 ready.assign(size_t(size), kPending);
                 const bool direct = !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
                                     m_pinned.isEmpty() && m_displaced.isEmpty();
+                m_pollingAside = paints;
                 if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock)) {
                     ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
                         for (qsizetype i = lo; i < hi; ++i) {
                             const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
-                            if (m_volatile.contains(k))
+                            if (m_volatile.contains(k) || stopped())
                                 continue;
                             results[size_t(i)] = evaluateCell(k);
                             ready[size_t(i)] = kEvaluated;
                         }
                     });
                 }
+                m_pollingAside = false;
             }
             for (qsizetype i = 0; i < size; ++i) {
                 // No other thread works here: the cells may be shown.
@@ -1250,7 +1269,10 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                     writer.forget();
                     m_yield(m_cells);
                 }
+                if (stopped())
+                    return stopHere(from + i);
                 const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
+                noteCalculated(k);
                 const char state = parallel ? ready[size_t(i)] : char(kPending);
                 if (state == kWritten) {
                     noteChanged(k);
@@ -1259,7 +1281,14 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 } else if (state == kEvaluated) {
                     write(k, &results[size_t(i)]);
                 } else {
+                    m_polling = paints;
                     const FormulaValue result = evaluateHere(k);
+                    m_polling = false;
+                    if (std::exchange(m_polled, false))
+                        writer.forget();
+                    // A formula stopped part way has no result to keep.
+                    if (stopped())
+                        return stopHere(from + i);
                     write(k, &result);
                 }
             }
@@ -1280,6 +1309,9 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         // what it read before: what it reads now decides.
         if (m_computed.contains(k))
             evaluateHere(k);
+        if (stopped())
+            return stopHere(qsizetype(order.ordered.size()));
+        noteCalculated(k);
         write(k, nullptr);
     }
     // Formulas that read other cells than the graph knew are attached with
@@ -1291,6 +1323,30 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         }
     }
     return changed;
+}
+
+void SheetCalculator::leaveNotCalculated(const DependencyGraph::Order& order, qsizetype position) {
+    for (size_t i = size_t(position); i < order.ordered.size(); ++i)
+        m_notCalculated.insert(m_graph.keyOf(order.ordered[i]));
+    for (Key k : order.circular)
+        m_notCalculated.insert(k);
+}
+
+qsizetype SheetCalculator::notCalculatedCount() const {
+    return std::count_if(m_notCalculated.cbegin(), m_notCalculated.cend(),
+                         [&](Key k) { return m_graph.hasFormula(k); });
+}
+
+QList<CellRef> SheetCalculator::notCalculated() const {
+    QList<CellRef> out;
+    for (Key k : m_notCalculated) {
+        if (m_graph.hasFormula(k))
+            out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+    }
+    std::sort(out.begin(), out.end(), [](const CellRef& a, const CellRef& b) {
+        return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+    });
+    return out;
 }
 
 FormulaValue SheetCalculator::evaluateHere(Key k) {
@@ -1370,7 +1426,7 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
     for (BlockCells& b : blocks)
         b.block = m_cells.resultBlock(byBlock[b.begin].first);
     ParallelFor::run(qsizetype(blocks.size()), 1, [&](qsizetype lo, qsizetype hi) {
-        ResultWriter writer(m_cells); // its texts; blocks come from the list
+        ResultWriter writer(m_cells, m_budget, m_progress); // its texts; blocks come from the list
         for (qsizetype b = lo; b < hi; ++b) {
             const BlockCells& cells = blocks[size_t(b)];
             for (size_t j = cells.begin; j < cells.end; ++j) {
@@ -1379,6 +1435,9 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
                 if (m_volatile.contains(k))
                     continue;
                 FormulaValue result = evaluateCell(k);
+                // Stopped: the result may be cut short, and is not written.
+                if (stopped())
+                    continue;
                 Cell* cell = cells.block && !result.isArray()
                                  ? cells.block->storedCell(DependencyGraph::rowOf(k) % Sheet::kRowsPerBlock,
                                                            DependencyGraph::colOf(k))
@@ -1449,7 +1508,18 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
     // that meets that area is a cycle, whichever of the two is evaluated first.
     const auto reads = [&](Key reader, const DependencyGraph::Area& area) { return m_graph.reads(reader, area); };
     ArraySpills::Fit fit = ArraySpills::Fit::Blocked;
-    if (lastRow < kMaxRows && lastCol < kMaxColumns && m_spills.withinBudget(array)) {
+    const bool inGrid = lastRow < kMaxRows && lastCol < kMaxColumns;
+    const bool withinBudget = inGrid && m_spills.withinBudget(array);
+    // Past what the workbook's cells may hold the calculation stops: more
+    // spills of that size would only fill memory.
+    if (inGrid && !withinBudget && m_progress) {
+        const qint64 bytes = m_budget ? m_budget->inputBytes() : 0;
+        m_progress->requestStop(
+            QStringLiteral("The formulas' results would fill more than %L1 cells, the most this workbook's "
+                           "cells may hold.")
+                .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes)));
+    }
+    if (withinBudget) {
         // A spill over cells it reads would read its own results: a cycle too,
         // found before it is written, not by the claim it would leave. Only
         // its own references are looked at here, as every spill passes here.
@@ -1538,16 +1608,6 @@ void SheetCalculator::appendValues(const CellRange& range, QList<FormulaValue>& 
                 out.append(FormulaValue::fromCell(row[size_t(c)]));
         }
     }
-}
-
-qint64 SheetCalculator::storedCells(const CellRange& range) const {
-    const Sheet* grid = gridFor(range.sheet());
-    if (!grid || range.top() < 0 || range.left() < 0)
-        return range.cellCount();
-    qint64 stored = 0;
-    grid->forEachStoredRunIn(range.top(), range.left(), range.bottom(), range.right(),
-                             [&](int, int, std::span<const Cell> cells) { stored += qint64(cells.size()); });
-    return stored;
 }
 
 // As appendValues, the cells read in place.

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 // Recalculates one sheet: parses its formulas, orders them by their
 // precedents, evaluates them and writes each result's display text into the
@@ -121,15 +122,21 @@ public:
     void loadAll();
     void evaluateAll();
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
-    // The workbook's budget the cells this sheet's results fill are charged
-    // to (InputBudget), and what each of its formulas may make and call;
-    // unless set, what the smallest input allows, for this sheet alone. Set
-    // before anything is calculated; the budget outlives the calculator.
-    void setBudget(InputBudget* budget, const EvaluationBudget::Allowance& allowance) {
+    // The workbook's budget the cells this sheet's results fill, and the long
+    // texts they hold, are charged to (InputBudget); unless set, what the
+    // smallest input allows, for this sheet alone. Set before anything is
+    // calculated; the budget outlives the calculator. Past it the request
+    // is stopped (with the progress set) with a message naming the figure.
+    void setBudget(InputBudget* budget) {
         m_budget = budget;
-        m_allowance = allowance;
         m_spills.setBudget(budget);
     }
+    // Formulas a stopped request left without evaluating them (see
+    // CalculationProgress::requestStop): they keep the values they showed
+    // until a later request evaluates them. None once recalculateAll()
+    // runs to its end.
+    qsizetype notCalculatedCount() const;
+    QList<CellRef> notCalculated() const;
     // One changed cell (column and row of the sheet being calculated): it and
     // every formula that depends on it, in dependency order, each once.
     void recalculate(const CellRef& cell);
@@ -251,6 +258,17 @@ public:
     void setProgress(CalculationProgress* progress, Yield yield = {}) {
         m_progress = progress;
         m_yield = std::move(yield);
+        m_poll = [this] {
+            if (m_progress && m_yield && m_progress->isDue()) {
+                m_polled = true;
+                m_yield(m_cells);
+            }
+        };
+        m_pollAside = [this] {
+            if (m_progress && m_progress->isDue())
+                m_progress->report(false);
+        };
+        m_owner = std::this_thread::get_id();
     }
 
     // Evaluation on several threads (on by default); levels smaller than
@@ -264,7 +282,6 @@ public:
     FormulaValue cellValue(const CellRef& ref) const override;
     bool holdsFormula(const CellRef& ref) const override;
     void appendValues(const CellRange& range, QList<FormulaValue>& out) const override;
-    qint64 storedCells(const CellRange& range) const override;
     qsizetype visitValues(const CellRange& range, const ValueVisitor& visit) const override;
     void appendNumbers(const CellRange& range, QList<double>& out) const override;
     std::optional<FormulaError> firstError(const CellRange& range) const override;
@@ -275,7 +292,12 @@ public:
     std::optional<QString> namedFormula(const QString& name) const override;
     std::optional<NameBase> namedFormulaBase(const QString& name) const override;
     bool date1904() const override { return m_date1904; }
-    const EvaluationBudget::Allowance* allowance() const override { return m_budget ? &m_allowance : nullptr; }
+    const std::atomic<bool>* stopFlag() const override { return m_progress ? m_progress->stopFlag() : nullptr; }
+    const std::function<void()>* poll() const override {
+        if (m_polling)
+            return &m_poll;
+        return m_pollingAside && std::this_thread::get_id() == m_owner ? &m_pollAside : nullptr;
+    }
     RangeMemo* rangeMemo() const override { return &m_memo; }
     bool isStable(const CellRange& range) const override;
     bool isFinal(const CellRange& range) const override;
@@ -409,7 +431,15 @@ private:
     QList<Key> m_changed;
     ArraySpills m_spills; // the blocks array results cover
     InputBudget* m_budget = nullptr;
-    EvaluationBudget::Allowance m_allowance;
+    QSet<Key> m_notCalculated; // left by a stopped request
+    bool stopped() const { return m_progress && m_progress->stopRequested(); }
+    // A stopped request leaves the formulas of `order` from `position` on,
+    // and its circular ones, not calculated.
+    void leaveNotCalculated(const DependencyGraph::Order& order, qsizetype position);
+    void noteCalculated(Key k) {
+        if (!m_notCalculated.isEmpty())
+            m_notCalculated.remove(k);
+    }
     ArrayFormulas m_arrays; // array formulas read from files, with their ranges' values as read
     QList<Key> m_displaced;       // origins blocked by an array with priority
     QSet<Key> m_circular;
@@ -444,4 +474,14 @@ private:
     }
     CalculationProgress* m_progress = nullptr;
     Yield m_yield;
+    // While a formula is evaluated in order on the calling thread (nothing
+    // else evaluates): a long one lends the cells out to show progress.
+    bool m_polling = false;
+    bool m_polled = false; // the cells were lent out meanwhile
+    std::function<void()> m_poll; // set with the progress
+    // While formulas are evaluated on every core, the calling thread among
+    // them: it lets the listener hear the user without lending the cells.
+    bool m_pollingAside = false;
+    std::function<void()> m_pollAside;
+    std::thread::id m_owner;
 };

@@ -1,16 +1,11 @@
 #include "formula/WorkbookCalculator.h"
 
 #include "formula/ConditionalBounds.h"
-#include "platform/ParallelFor.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace {
-
-// Rows of cells a helper counts formulas in at once.
-constexpr qsizetype kRowsCountedAtOnce = 16384;
 
 // Steps of carrying changes between sheets: sheets that read one another
 // settle in a few unless their formulas form a cycle through several sheets,
@@ -70,16 +65,24 @@ QList<QList<int>> sheetOrder(const QList<QList<int>>& reads) {
     return out;
 }
 
-// One request of the calculators, as its progress counts it.
+// One request of the calculators, as its progress counts it; `ended` is
+// called as it ends, before the progress hears it.
 class ProgressScope {
 public:
-    explicit ProgressScope(CalculationProgress& progress) : m_progress(progress) { m_progress.begin(); }
-    ~ProgressScope() { m_progress.end(); }
+    ProgressScope(CalculationProgress& progress, std::function<void()> ended)
+        : m_progress(progress), m_ended(std::move(ended)) {
+        m_progress.begin();
+    }
+    ~ProgressScope() {
+        m_ended();
+        m_progress.end();
+    }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
 
 private:
     CalculationProgress& m_progress;
+    std::function<void()> m_ended;
 };
 
 } // namespace
@@ -91,8 +94,7 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
         kept.calculator = std::make_unique<SheetCalculator>();
         kept.calculator->setOneShot(m_oneShot);
         kept.calculator->setParallel(m_parallel);
-        InputBudget& budget = budgetFor(document);
-        kept.calculator->setBudget(&budget, m_allowance);
+        kept.calculator->setBudget(&budgetFor(document));
     }
     return kept;
 }
@@ -102,24 +104,6 @@ InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
         m_budget = std::make_unique<InputBudget>(document.inputBytes);
         // One allowance for the cells the file made and those its formulas fill.
         m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
-        // Each formula's share of what the file may make: counted once, so
-        // that a formula's bounds never depend on what others made.
-        // Counted a stretch of rows at a time on every core: a million rows
-        // of cells are read once more here before anything is calculated.
-        std::atomic<qint64> formulas{0};
-        for (const Sheet& sheet : document.sheets) {
-            const int storedRows = std::min(sheet.rowCount(), sheet.storedRowEnd());
-            ParallelFor::run(storedRows, kRowsCountedAtOnce, [&](qsizetype begin, qsizetype end) {
-                qint64 counted = 0;
-                sheet.forEachStoredRunIn(int(begin), 0, int(end) - 1, sheet.columnCount() - 1,
-                                         [&](int, int, std::span<const Cell> cells) {
-                                             for (const Cell& cell : cells)
-                                                 counted += cell.hasFormula() ? 1 : 0;
-                                         });
-                formulas.fetch_add(counted, std::memory_order_relaxed);
-            });
-        }
-        m_allowance = EvaluationBudget::Allowance::forFile(document.inputBytes, formulas.load());
     }
     return *m_budget;
 }
@@ -179,6 +163,23 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
     kept.seen = sheet;
 }
 
+void WorkbookCalculator::noteNotCalculated(LumeraDocument& document) const {
+    document.calculationIncomplete = m_progress.stopRequested() || notCalculatedCount() > 0;
+}
+
+qsizetype WorkbookCalculator::notCalculatedCount() const {
+    qsizetype count = 0;
+    for (const auto& [id, kept] : m_kept)
+        count += kept.calculator ? kept.calculator->notCalculatedCount() : 0;
+    return count;
+}
+
+QList<CellRef> WorkbookCalculator::notCalculated(const QUuid& sheet) const {
+    const auto kept = m_kept.find(sheet);
+    return kept != m_kept.end() && kept->second.calculator ? kept->second.calculator->notCalculated()
+                                                          : QList<CellRef>{};
+}
+
 bool WorkbookCalculator::canFollow(const Kept& kept, const Sheet& sheet) const {
     if (!kept.calculator || !kept.calculator->isCalculated() || !kept.grid)
         return false;
@@ -206,7 +207,7 @@ void WorkbookCalculator::follow(LumeraDocument& document, int t, QList<Change>& 
 }
 
 void WorkbookCalculator::recalculateAll(LumeraDocument& document) {
-    const ProgressScope counted(m_progress);
+    const ProgressScope counted(m_progress, [&] { noteNotCalculated(document); });
     startRequest(document);
     const int n = int(document.sheets.size());
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
@@ -319,7 +320,7 @@ void WorkbookCalculator::writeAndRecalculate(LumeraDocument& document, int sheet
 
 void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
                                        const QList<DependencyGraph::Key>& cells) {
-    const ProgressScope counted(m_progress);
+    const ProgressScope counted(m_progress, [&] { noteNotCalculated(document); });
     startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     bool whole = false;
@@ -387,7 +388,7 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
         edit(document);
         return;
     }
-    const ProgressScope counted(m_progress);
+    const ProgressScope counted(m_progress, [&] { noteNotCalculated(document); });
     startRequest(document);
     // Calculators of sheets changed without them catch up first, while the
     // cells they follow stand where they changed.
@@ -487,7 +488,7 @@ WorkbookCalculator::Change WorkbookCalculator::changeOf(int t, SheetCalculator& 
 }
 
 void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
-    const ProgressScope counted(m_progress);
+    const ProgressScope counted(m_progress, [&] { noteNotCalculated(document); });
     startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;
@@ -516,7 +517,7 @@ void WorkbookCalculator::sheetsReordered(LumeraDocument& document) {
 }
 
 void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringList& names) {
-    const ProgressScope counted(m_progress);
+    const ProgressScope counted(m_progress, [&] { noteNotCalculated(document); });
     startRequest(document);
     QSet<QUuid> present;
     for (const Sheet& sheet : std::as_const(document.sheets))
@@ -561,7 +562,7 @@ void WorkbookCalculator::sheetsChanged(LumeraDocument& document, const QStringLi
 }
 
 void WorkbookCalculator::recalculateChanged(LumeraDocument& document) {
-    const ProgressScope counted(m_progress);
+    const ProgressScope counted(m_progress, [&] { noteNotCalculated(document); });
     startRequest(document);
     m_sheetIndex = SheetCalculator::indexOf(document.sheets);
     QList<Change> queue;

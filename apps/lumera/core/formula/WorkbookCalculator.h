@@ -77,6 +77,13 @@ public:
     // sheet's cells in the document.
     CalculationProgress& progress() { return m_progress; }
 
+    // The formulas a stopped request left not calculated (see
+    // CalculationProgress::requestStop), in every sheet, and those of one
+    // sheet; they keep the values they showed until a later request
+    // evaluates them (recalculateAll() evaluates them all).
+    qsizetype notCalculatedCount() const;
+    QList<CellRef> notCalculated(const QUuid& sheet) const;
+
     // Calculators that will not see commits skip the indexes commits need.
     void setOneShot(bool oneShot) { m_oneShot = oneShot; }
     void setParallel(bool on) { m_parallel = on; }
@@ -106,10 +113,12 @@ private:
     void calculateKeys(LumeraDocument& document, int sheetIndex, const QList<DependencyGraph::Key>& cells);
     Kept& keptFor(const LumeraDocument& document, int sheetIndex);
     // The workbook's budget (sized by the file it was read from): the cells
-    // the results of all its sheets fill are charged to it while they stay;
-    // and each formula's allowance, its share of what the file may make.
+    // the results of all its sheets fill, and the long texts they hold, are
+    // charged to it while they stay.
     InputBudget& budgetFor(const LumeraDocument& document);
     void startRequest(const LumeraDocument& document);
+    // Marks the document as holding formulas not calculated, or not.
+    void noteNotCalculated(LumeraDocument& document) const;
     // Runs `request` on the sheet's calculator with the sheet's grid lent to
     // it; the calculator first follows what changed in the grid since it
     // gave it back, when it can tell (the request is then told it is in step).
@@ -136,7 +145,6 @@ private:
     // The cells the calculator of the request running followed (run), in order.
     QList<DependencyGraph::Key> m_followed;
     std::unique_ptr<InputBudget> m_budget; // outlives the calculators that charge it
-    EvaluationBudget::Allowance m_allowance;
     std::map<QUuid, Kept> m_kept;
     SheetCalculator::SheetIndex m_sheetIndex; // of the document of the request running, made once per request
     // One-shot: sheets whose evaluation is over (their calculators are gone).

@@ -426,6 +426,12 @@ CellValue Cell::result() const {
     return decode(m_resultKind, m_extraFlags & ResultShared, m_extra->result);
 }
 
+qsizetype Cell::resultTextLength() const {
+    return hasComputedValue() && m_resultKind == Kind::Text && (m_extraFlags & ResultShared)
+               ? m_extra->result.text->text().size()
+               : 0;
+}
+
 void Cell::setResult(const CellValue& v) {
     Payload p;
     const bool shared = encode(v, p);

@@ -138,6 +138,8 @@ public:
     // The result is the content as it stands, sharing its text (a file's
     // cached value of a formula): setResult(content()) without a copy.
     void setResultFromContent();
+    // The length of a text result; 0 for a result of any other kind.
+    qsizetype resultTextLength() const;
     // The result as display text; empty when there is none.
     QString computedValue() const;
     std::optional<QString> computedValueOpt() const {

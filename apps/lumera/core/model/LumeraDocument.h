@@ -81,6 +81,9 @@ public:
     // The cells its reader made of that file (array areas filled included):
     // they come out of the same allowance as the cells its formulas spill.
     qint64 inputCells = 0;
+    // Formulas a stopped recalculation left not calculated hold the values
+    // they showed before: a save asks other programs to calculate on open.
+    bool calculationIncomplete = false;
 
     // A new workbook: one "Sheet 1" of 500 rows and 26 columns.
     LumeraDocument();

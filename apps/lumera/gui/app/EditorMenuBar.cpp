@@ -70,6 +70,7 @@ const QList<Menu>& commandMenus() {
             {"actionSortDescending", "Sort Descending", {}, &A::sortDescending, {}},
             divider,
             {"actionAutoFilter", "Auto Filter", {ctrlShift(Qt::Key_L)}, &A::toggleAutoFilter, {}},
+            {"actionCalculateNow", "Calculate Now", {QKeySequence(Qt::Key_F9)}, &A::calculateNow, {}},
             divider,
             {"actionInsertChart", "Insert Chart…", {}, &A::insertChart, P::ChartInsert},
             {"actionGoalSeek", "Goal Seek…", {}, &A::openGoalSeek, P::GoalSeek},

@@ -4,7 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QSlider>
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -29,6 +31,22 @@ EditorStatusBar::EditorStatusBar(EditorController* editor, QWidget* parent) : QW
     // At least the given widths; wider where the system font needs it.
     m_mode->setMinimumWidth(std::max(40, m_mode->fontMetrics().horizontalAdvance(tr("Ready")) + 4));
     row->addWidget(m_mode);
+    auto* stop = new QToolButton(this);
+    stop->setObjectName(QStringLiteral("stopCalculationButton"));
+    stop->setText(tr("Stop"));
+    stop->setToolTip(tr("Stop the recalculation (Esc)"));
+    stop->setFont(small);
+    stop->setAutoRaise(true);
+    stop->hide();
+    m_stop = stop;
+    connect(m_stop, &QAbstractButton::clicked, this, &EditorStatusBar::stopClicked);
+    row->addWidget(m_stop);
+    m_notCalculated = new QLabel(this);
+    m_notCalculated->setObjectName(QStringLiteral("notCalculatedLabel"));
+    m_notCalculated->setFont(small);
+    m_notCalculated->setForegroundRole(QPalette::Highlight);
+    m_notCalculated->hide();
+    row->addWidget(m_notCalculated);
     m_selection = new QLabel(this);
     m_selection->setObjectName(QStringLiteral("selectionLabel"));
     m_selection->setFont(small);
@@ -56,6 +74,9 @@ EditorStatusBar::EditorStatusBar(EditorController* editor, QWidget* parent) : QW
     connect(&m_editor->state(), &EditorState::settled, this, &EditorStatusBar::refresh);
     connect(&m_editor->binding(), &DocumentBinding::changed, this, [this] {
         ++m_documentRevision;
+        // Later commands calculate what a stopped recalculation left.
+        if (m_notCalculatedCount > 0)
+            showNotCalculated(m_editor->context().calculators.notCalculatedCount(), m_notCalculated->toolTip());
         refresh();
     });
     refresh();
@@ -122,7 +143,28 @@ void EditorStatusBar::refresh() {
     }
 }
 
+void EditorStatusBar::showNotCalculated(qsizetype count, const QString& reason) {
+    m_notCalculatedCount = count;
+    m_notCalculated->setVisible(count > 0);
+    m_notCalculated->setToolTip(count > 0 ? reason : QString());
+    if (count == 0)
+        m_notCalculated->clear();
+    else if (count == 1)
+        m_notCalculated->setText(tr("1 formula not calculated: F9 calculates it"));
+    else
+        m_notCalculated->setText(
+            tr("%1 formulas not calculated: F9 calculates them").arg(QLocale().toString(count)));
+    // A stop the user did not ask for says why first.
+    if (count > 0 && !reason.isEmpty())
+        m_notCalculated->setText(reason + QStringLiteral("  ") + m_notCalculated->text());
+}
+
+QString EditorStatusBar::notCalculatedText() const {
+    return m_notCalculated->text();
+}
+
 void EditorStatusBar::showWorking(const QString& text) {
+    m_stop->setVisible(!text.isEmpty());
     m_working = text;
     // Only the mode changes: the figures read the document, which is not
     // settled while a recalculation works.

@@ -10,6 +10,7 @@
 #include <tuple>
 
 class EditorController;
+class QAbstractButton;
 class QLabel;
 class QSlider;
 
@@ -29,8 +30,18 @@ public:
     // document changed.
     void refresh();
     // What a long recalculation says in place of the entry mode while it
-    // works ("Recalculating… 1,024 formulas"); the empty text ends it.
+    // works ("Recalculating… 1,024 formulas"), beside the Stop button; the
+    // empty text ends it.
     void showWorking(const QString& text);
+    QAbstractButton* stopButton() const { return m_stop; }
+    // How many formulas a stopped recalculation left not calculated, and
+    // why it stopped when the user did not stop it; none hides it. Kept up
+    // to date as later commands calculate them.
+    void showNotCalculated(qsizetype count, const QString& reason = {});
+    QString notCalculatedText() const;
+
+signals:
+    void stopClicked();
 
 private:
     // The selection, its sheet, the document's revision and the filter's
@@ -46,6 +57,9 @@ private:
     QLabel* m_selection;
     QSlider* m_slider;
     QLabel* m_zoom;
+    QAbstractButton* m_stop;
+    QLabel* m_notCalculated;
+    qsizetype m_notCalculatedCount = 0;
     quint64 m_documentRevision = 0;
     QString m_working;
     mutable std::optional<StatsKey> m_statsKey;

@@ -1,6 +1,5 @@
 #include "formatkit/NumberText.h"
 #include "formula/CellResolver.h"
-#include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/DisplayTextMatcher.h"
@@ -206,41 +205,19 @@ std::optional<Indexed> indexedMatches(const FunctionArgs& a, const CellRange& ra
     return Indexed{order->positionsWhere(compare, *criteria.operand()), order->size()};
 }
 
-// Criteria taken element by element from an array ask one question per
-// element, each a pass over its ranges: the values compared, and the values
-// added, averaged or compared for the extreme. Past the first question, each
-// pass is charged to the formula's calls by the values it reads, so that a
-// column of criteria over a column of values (a million by a million) stops
-// at the budget with the array-limit error instead of running for hours.
-constexpr qint64 kComparisonsPerCall = 64;
-thread_local qint64 t_criteriaPasses = 0;
-
-void chargeComparisons(qint64 compared) {
-    if (t_criteriaPasses > 1 && compared > 0)
-        EvaluationBudget::chargeCalls((compared + kComparisonsPerCall - 1) / kComparisonsPerCall);
-}
-
-// Reads the values of `source` in place, in order, each with its position,
-// as one charged pass; how many values the source holds.
+// Reads the values of `source` in place, in order, each with its position;
+// how many values the source holds.
 template <typename Visit>
-qsizetype chargedPass(const FunctionArgs& a, const FunctionArgs::AggregateSource& source, Visit&& visit) {
+qsizetype valuePass(const FunctionArgs& a, const FunctionArgs::AggregateSource& source, Visit&& visit) {
     qsizetype p = 0;
-    const qsizetype size = a.visitValues(source, [&](const ValueView& v) { visit(p++, v); });
-    chargeComparisons(p);
-    return size;
+    return a.visitValues(source, [&](const ValueView& v) { visit(p++, v); });
 }
 
-template <FunctionBody Body> FormulaValue countedPass(FunctionArgs& a) {
-    ++t_criteriaPasses;
-    return Body(a);
-}
-
-// overElements<Body, First, Step>, counting the passes of this call.
+// Criteria taken element by element from an array ask one question per
+// element, each a pass over its ranges: a long run of them ends once the
+// calculation is asked to stop.
 template <FunctionBody Body, int First, int Step> FormulaValue overCriteria(FunctionArgs& a) {
-    const qint64 outer = std::exchange(t_criteriaPasses, 0);
-    FormulaValue v = a.overElements(countedPass<Body>, First, Step);
-    t_criteriaPasses = outer;
-    return v;
+    return a.overElements(Body, First, Step);
 }
 
 // Positions of a later range past the end of its values: COUNTIFS keeps
@@ -331,7 +308,6 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
         const auto values = a.stableValues(*source.range);
         const qsizetype read = values->size();
         out.size = read + qsizetype(source.pastCount());
-        chargeComparisons(qint64(candidates->size()));
         for (quint32 p : *candidates) {
             if (p < read ? criteria.matches((*values)[p]) : p < out.size ? pastMatch(p - read) : keepPast)
                 out.positions.push_back(p);
@@ -339,13 +315,13 @@ Matches keepMatching(const FunctionArgs& a, int i, const FunctionArgs::Aggregate
         return out;
     }
     if (!candidates) {
-        out.size = chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
+        out.size = valuePass(a, source, [&](qsizetype p, const ValueView& v) {
             if (p < limit && criteria.matches(v))
                 out.positions.push_back(quint32(p));
         });
     } else {
         auto next = candidates->begin();
-        out.size = chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
+        out.size = valuePass(a, source, [&](qsizetype p, const ValueView& v) {
             if (next != candidates->end() && *next == p) {
                 if (criteria.matches(v))
                     out.positions.push_back(quint32(p));
@@ -388,7 +364,6 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
     // them reads only those. Read once, it is cheaper read in place.
     if (positions && source.range && a.isStableRange(*source.range) && askedBefore(a, *source.range, kValues)) {
         const auto values = a.stableValues(*source.range);
-        chargeComparisons(qint64(positions->size()));
         for (quint32 p : *positions) {
             if (p >= values->size())
                 break;
@@ -397,7 +372,7 @@ Targets targetNumbers(const FunctionArgs& a, const FunctionArgs::AggregateSource
         return out;
     }
     auto next = positions ? positions->begin() : std::vector<quint32>::const_iterator();
-    const qsizetype read = chargedPass(a, source, [&](qsizetype p, const ValueView& v) {
+    const qsizetype read = valuePass(a, source, [&](qsizetype p, const ValueView& v) {
         if (positions) {
             if (next == positions->end() || *next != p)
                 return;

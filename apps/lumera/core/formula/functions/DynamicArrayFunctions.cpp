@@ -40,11 +40,9 @@ FormulaValue tooLarge(const FunctionArgs& a) {
 }
 
 // rows x columns within the cap (both non-negative) and what the formula
-// may still hold and make; `fromNothing` for a builder whose elements no
-// stored cell gives (SEQUENCE, MAKEARRAY, EXPAND's padding).
-bool fits(qint64 rows, qint64 columns, bool fromNothing = false) {
-    return columns == 0 ||
-           (rows <= kCap / columns && EvaluationBudget::elementsFit(rows * columns, fromNothing));
+// may still hold.
+bool fits(qint64 rows, qint64 columns) {
+    return columns == 0 || (rows <= kCap / columns && EvaluationBudget::elementsFit(rows * columns));
 }
 
 // A number truncated toward zero and saturated to the 64-bit range.
@@ -249,7 +247,7 @@ FormulaValue fnSequence(FunctionArgs& a) {
     const double step = a.number(3).value_or(1);
     if (rows < 1 || columns < 1)
         return valueError();
-    if (!fits(rows, columns, true))
+    if (!fits(rows, columns))
         return tooLarge(a);
     QList<FormulaValue> values;
     values.reserve(rows * columns);
@@ -482,7 +480,7 @@ FormulaValue fnExpand(FunctionArgs& a) {
     const qint64 columns = a.count() >= 3 ? wholeOr(a, 2, 0) : grid.columnCount();
     if (rows < 0 || columns < 0)
         return valueError();
-    if (rows > kCap || columns > kCap || !fits(rows, columns, true))
+    if (rows > kCap || columns > kCap || !fits(rows, columns))
         return tooLarge(a);
     const FormulaValue filler = a.count() >= 4 ? a.value(3) : notAvailable();
     FormulaArray out(rows, columns, filler);
@@ -562,11 +560,7 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
     const qint64 columns = saturated(*columnCount);
     if (rows < 0 || columns < 0)
         return valueError();
-    if (rows > kCap || columns > kCap || !fits(rows, columns, true))
-        return tooLarge(a);
-    // The calls must fit before any is made: a builder inside another's
-    // function runs out of the budget at once, not after its calls.
-    if (lambda && !EvaluationBudget::callsFit(rows * columns))
+    if (rows > kCap || columns > kCap || !fits(rows, columns))
         return tooLarge(a);
     FormulaArray out(rows, columns);
     for (qint64 r = 0; r < rows; ++r) {

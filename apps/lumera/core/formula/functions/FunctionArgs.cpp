@@ -9,7 +9,6 @@
 #include "formula/FormulaLimits.h"
 #include "formula/FormulaParser.h"
 #include "formula/functions/ExactKeyIndex.h"
-#include "model/TextUnits.h"
 
 #include <cmath>
 #include <utility>
@@ -171,8 +170,6 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
     if (!m_evaluator.withinLimits(rows, cols, held))
         return FormulaError::InvalidNumber;
     QList<FormulaValue> element = values;
-    // Each call past the first is charged what it reads whole again.
-    EvaluationBudget::Lifted calls;
     return FormulaEvaluator::arrayOf(
         rows, cols,
         [&](qsizetype r, qsizetype c) {
@@ -180,15 +177,10 @@ FormulaValue FunctionArgs::overElements(FunctionBody body, int first, int step, 
                 if (!lifted[i])
                     continue;
                 element[i] = FormulaEvaluator::elementAt(values[i], r, c);
-                // Each call reads a long text it is handed.
-                if (element[i].isText() && element[i].textValue().size() >= TextUnits::kLongText &&
-                    !EvaluationBudget::chargeRead(element[i].textValue().size()))
-                    return FormulaValue(FormulaError::InvalidNumber);
             }
             // A call that gives several values for one element (XLOOKUP's
             // row) gives its first there: arrays hold no arrays.
             FormulaValue v = once(element);
-            calls.next();
             if (v.isArray())
                 v = v.arrayValue().elementCount() ? FormulaValue(v.arrayValue().at(0, 0)) : FormulaValue();
             return v;
@@ -608,8 +600,7 @@ std::optional<FunctionArgs::Areas> FunctionArgs::areasOf(const FormulaNode& n) c
             const std::optional<QString> formula = m_evaluator.namedFormula(n.name());
             if (!formula)
                 return std::nullopt;
-            // Each reading of a name's formula is counted, as a call is.
-            if (!EvaluationBudget::chargeCalls()) {
+            if (EvaluationBudget::passed()) {
                 m_evaluator.tooLarge();
                 return std::nullopt;
             }
@@ -831,12 +822,6 @@ bool FunctionArgs::readsOnlyPlace(QStringView function) {
 void FunctionArgs::appendNumbers(int i, QList<double>& out, Errors errors) const {
     if (!has(i))
         return;
-    // What a call taken element by element reads again is charged.
-    struct Charged {
-        const QList<double>& out;
-        const qsizetype before;
-        ~Charged() { EvaluationBudget::chargeReads(out.size() - before); }
-    } charged{out, out.size()};
     if (appendPlannedNumbers(i, out, errors))
         return;
     if (const auto found = areas(i)) {
@@ -981,13 +966,6 @@ std::shared_ptr<const ExactKeyIndex> FunctionArgs::keptExactIndex(int i, Qt::Cas
         return nullptr;
     std::shared_ptr<const ExactKeyIndex>& kept = (*m_kept)[i].exact[cs == Qt::CaseSensitive ? 1 : 0];
     if (!kept) {
-        // A range searched whole: the blanks between the cells its sheet
-        // stores are made from nothing, charged before they are read.
-        if (const std::optional<CellRange> range = listRange(i);
-            range && !EvaluationBudget::chargeFromNothing(range->cellCount() - resolver().storedCells(*range))) {
-            raise(m_evaluator.tooLarge().errorValue());
-            return nullptr;
-        }
         const AggregateSource list = aggregateValues(i);
         kept = std::make_shared<ExactKeyIndex>(list.values, cs, list.pastRow, list.pastRows);
     }
@@ -1030,8 +1008,6 @@ QList<double> FunctionArgs::convertedNumbers(int i) const {
 QList<FormulaValue> FunctionArgs::values(int i, bool* array) const {
     AggregateSource listed;
     collectValues(i, listed, array);
-    // A call taken element by element reads them all again.
-    EvaluationBudget::chargeReads(listed.values.size() + listed.pastCount());
     if (listed.pastRows == 0)
         return std::move(listed.values);
     // The tail's rows made one by one, within the limit on held values.
@@ -1174,7 +1150,6 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateValues(int i) const {
         source.values = *kept;
     } else {
         resolver().appendValues(*source.range, source.values);
-        EvaluationBudget::chargeReads(source.values.size());
     }
     source.range.reset();
     return source;

@@ -1,5 +1,4 @@
 #include "formula/CellResolver.h"
-#include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/functions/ApproximateMatch.h"
 #include "formula/functions/DisplayTextMatcher.h"
@@ -83,7 +82,6 @@ void visitList(const FunctionArgs::AggregateSource& list, bool last, Consider&& 
 // their last last.
 qsizetype nearestNumber(const FunctionArgs::AggregateSource& list, double target, bool below, bool last = false,
                         FormulaValue::Type kind = FormulaValue::Type::Number) {
-    EvaluationBudget::chargeReads(list.values.size());
     qsizetype found = -1;
     double best = 0;
     const auto consider = [&](const FormulaValue& v, qsizetype p) {
@@ -163,7 +161,6 @@ std::optional<double> numberKey(const FormulaValue& key) {
 // The last position of a list's values the key matches (-1: none); of the
 // rows past them (an array's tail, alike) the last stands for all.
 qsizetype lastMatch(const FunctionArgs::AggregateSource& list, const DisplayTextMatcher& matcher) {
-    EvaluationBudget::chargeReads(list.values.size());
     const qsizetype width = list.pastRow.size();
     for (qsizetype c = width - 1; list.pastRows > 0 && c >= 0; --c) {
         if (matcher.matches(list.pastRow[c]))
@@ -225,7 +222,6 @@ ApproximateMatch::Found halvingFind(const FunctionArgs& a, int listArg, const Fu
 // The first position of a list's values the key matches (-1: none); the
 // rows past them (an array's tail) read alike, so their first stands for all.
 qsizetype firstMatch(const FunctionArgs::AggregateSource& list, const DisplayTextMatcher& matcher) {
-    EvaluationBudget::chargeReads(list.values.size());
     for (qsizetype p = 0; p < list.values.size(); ++p) {
         if (matcher.matches(list.values[p]))
             return p;

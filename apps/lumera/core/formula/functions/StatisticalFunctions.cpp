@@ -1,4 +1,3 @@
-#include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
 #include "formula/functions/FunctionArgs.h"
 #include "formula/functions/FunctionFamilies.h"
@@ -328,8 +327,6 @@ FormulaValue fnTrimMean(FunctionArgs& a) {
     // No numbers at all (texts only) is no list to trim.
     if (xs.isEmpty())
         return FormulaError::InvalidValue;
-    // Each call past the first still adds them.
-    EvaluationBudget::chargeReads(xs.size());
     const double t = std::trunc(double(xs.size()) * *p * 0.5);
     if (t > 0) {
         if (2 * t >= double(xs.size()))

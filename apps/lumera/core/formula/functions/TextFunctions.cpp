@@ -246,8 +246,7 @@ struct LastSearch {
 
 // FIND and SEARCH: the 1-based position of the first occurrence at or after start.
 // A long text that many cells share is searched once for a run of cells that
-// ask the same; every other search of a long text is charged to the budget
-// as what it reads.
+// ask the same.
 template <Qt::CaseSensitivity Case> FormulaValue findText(FunctionArgs& a) {
     const QString needle = matchable(*a.text(0));
     const auto haystackText = a.text(1);
@@ -263,8 +262,6 @@ template <Qt::CaseSensitivity Case> FormulaValue findText(FunctionArgs& a) {
     if (longText) {
         if (TextUnits::sameStorage(last.haystack, *haystackText) && last.start == *start && last.needle == needle)
             return last.answer;
-        if (!EvaluationBudget::chargeRead(haystackText->size()))
-            return a.evaluator().tooLarge();
     }
     const QString haystack = matchable(*haystackText);
     const auto answer = [&]() -> FormulaValue {
@@ -314,7 +311,7 @@ FormulaValue fnTextSplit(FunctionArgs& a) {
     qint64 width = 0;
     for (const QString& row : std::as_const(rows))
         width = std::max(width, pieces(row, *columnDelimiter));
-    if (width > FormulaLimits::kMaxBuiltElements / rowCount || !EvaluationBudget::charge(text.size()))
+    if (width > FormulaLimits::kMaxBuiltElements / rowCount)
         return a.evaluator().tooLarge();
     return FormulaValue::array(ValueFilters::splitIntoCells(rows, *columnDelimiter));
 }

@@ -444,11 +444,12 @@ bool OdsContentHandler::acceptRow(ParsedRow&& parsed) {
     for (const MatrixStart& m : std::as_const(parsed.matrices)) {
         const Matrix matrix{m_rowPosition, m.col, m_rowPosition + m.rows - 1, m.col + m.columns - 1};
         // Each area is charged whole as it is read: overlapping areas pass
-        // the allowance instead of being walked again for each formula.
+        // the allowance instead of being walked again for each formula. A
+        // repeated row holds the formula, and so its area, in every repeat.
         const qint64 area = std::max<qint64>(std::min<qint64>(matrix.bottom, kMaxRows - 1) - matrix.top + 1, 0) *
                             std::max<qint64>(std::min<qint64>(matrix.right, kMaxColumns - 1) - matrix.left + 1, 0);
         const qint64 most = InputBudget::allowance(InputBudget::Kind::Cells, budget->inputBytes());
-        m_matrixCells += area;
+        m_matrixCells += area * std::min<qint64>(repeat, kMaxRows);
         if (m_matrixCells > most) {
             fail(area > most ? kTooManyCells
                              : QStringLiteral("The file's matrix formulas cover more than %L1 cells.").arg(most));

@@ -276,8 +276,9 @@ void appendSparklines(XlsxXmlText& x, const Sheet& sheet, const XlsxSheetNames& 
 class RowWriter {
 public:
     RowWriter(XlsxXmlText& x, const XlsxSharedStrings& strings, const XlsxStyleTable& styles,
-              const XlsxSheetNames& names, OdsSaveBudget* budget)
-        : m_x(x), m_strings(strings), m_styles(styles), m_names(names), m_budget(budget) {}
+              const XlsxSheetNames& names, OdsSaveBudget* budget, bool formulaResults)
+        : m_x(x), m_strings(strings), m_styles(styles), m_names(names), m_budget(budget),
+          m_formulaResults(formulaResults) {}
 
     void write(const Sheet& sheet, const SpillAreas& spills, const QMap<int, double>& grownRows) {
         m_spills = &spills;
@@ -485,7 +486,7 @@ private:
         // compute alike is saved as its values.
         const SpillAreas::Area area = cell.hasFormula() ? m_spills->at(r, c) : SpillAreas::Area{};
         const bool formula = cell.hasFormula() && !area.valuesOnly;
-        const CellValue value = SavedValue::of(cell);
+        const CellValue value = formula && !m_formulaResults ? CellValue() : SavedValue::of(cell);
         int sharedIndex = -1;
         switch (value.kind()) {
         case CellKind::Boolean:
@@ -573,6 +574,7 @@ private:
     const XlsxStyleTable& m_styles;
     const XlsxSheetNames& m_names;
     OdsSaveBudget* m_budget = nullptr;
+    bool m_formulaResults = true;
     bool m_rowsHidden = false; // rows of no height by default
     const SpillAreas* m_spills = nullptr;
     QHash<const ParsedFormula*, SharedGroup> m_groups;
@@ -699,7 +701,7 @@ void write(const Sheet& sheet, const XlsxSharedStrings& strings, const XlsxStyle
     x.raw("<sheetData>");
     const QList<Sheet> alone{sheet};
     const SpillAreas own(alone, 0);
-    RowWriter(x, strings, styles, names, options.budget)
+    RowWriter(x, strings, styles, names, options.budget, options.formulaResults)
         .write(sheet, options.spills ? *options.spills : own, options.grownRows);
     x.raw("</sheetData>");
     XlsxProtection::appendSheet(x, sheet);

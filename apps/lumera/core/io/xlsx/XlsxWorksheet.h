@@ -30,6 +30,10 @@ struct Options {
     // Charged with each formula written whole; past it no more are written
     // (the save is then refused).
     OdsSaveBudget* budget = nullptr;
+    // Formulas are written with their cached results; without them when a
+    // stopped calculation left some not calculated, so that other programs
+    // calculate every formula as they open the file.
+    bool formulaResults = true;
 };
 
 // The part's document (after its declaration line), handed to `flush` in

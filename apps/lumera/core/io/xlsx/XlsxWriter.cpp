@@ -246,6 +246,10 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
         }
         x.raw("</definedNames>");
     }
+    // Formulas a stopped recalculation left hold values not calculated:
+    // other programs are asked to calculate the whole workbook on open.
+    if (document.calculationIncomplete)
+        x.raw("<calcPr fullCalcOnLoad=\"1\"/>");
     x.raw("</workbook>");
     return x.take();
 }
@@ -387,6 +391,7 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
         XlsxWorksheet::Options options;
         options.digit = digit;
         options.budget = &budget;
+        options.formulaResults = !document.calculationIncomplete;
         options.selected = n - 1 == activeSheet;
         options.grownRows = RowAutoHeight::textRows(document, sheets[n - 1]);
         // Each scenario stays with the sheet it was captured from; one whose

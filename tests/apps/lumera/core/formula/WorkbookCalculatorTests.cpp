@@ -1,13 +1,15 @@
 #include "model/LumeraDocument.h"
 #include "support/QtPrinters.h"
 #include "formula/WorkbookCalculator.h"
-#include "formula/EvaluationBudget.h"
+#include "formula/WorkbookRecalc.h"
 #include "formatkit/InputBudget.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <malloc.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -252,84 +254,104 @@ TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
 
 // What a workbook's formulas fill comes out of one budget sized by the file
 // it was read from: the spills of all sheets share it (a new workbook's four
-// whole columns). A LAMBDA builder inside builders runs out of the calls its
-// formula may make whatever each level's cap. A text split into more pieces
-// than an array holds is refused before a piece is made. Within the budget
-// the same formulas give their values, and each calculation of a formula
-// starts its calls afresh.
+// whole columns), and past it the calculation stops with a message naming
+// the figure, the formulas it did not reach keeping what they showed. A
+// text split into more pieces than an array holds is refused before a piece
+// is made. Freed cells can be filled again.
 TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
     Book b;
     for (const char* ref : {"A1", "B1", "C1"})
         b.set(0, ref, "=SEQUENCE(1000000)");
-    b.set(1, "A1", "=SEQUENCE(1000000)").set(1, "B1", "=SEQUENCE(1000000)");
+    b.set(1, "A1", "=SEQUENCE(1000000)");
     const char* twoLevels = "=SUM(MAKEARRAY(30,30,LAMBDA(r,c,SUM(MAKEARRAY(30,30,LAMBDA(i,j,i*j))))))";
     b.set(2, "A2", twoLevels);
     b.set(2, "A3", "=COLUMNS(TEXTSPLIT(REPT(\"a,\",16000),\",\"))");
     // 2,001 rows padded to the widest, of 2,001 pieces.
     b.set(2, "B1", "=IFERROR(COLUMNS(TEXTSPLIT(REPT(\";\",2000)&REPT(\",\",2000),\",\",\";\")),0)");
     b.m_calc.recalculateAll(b.m_doc);
+    EXPECT_FALSE(b.m_calc.progress().stopRequested());
     EXPECT_EQ(b.shown(0, "C2"), "2");
     EXPECT_EQ(b.shown(1, "A2"), "2") << "four whole columns fit";
-    EXPECT_EQ(b.shown(1, "B1"), "#SPILL!") << "the fifth is past what all sheets may fill";
     EXPECT_EQ(b.shown(2, "A2"), "194602500");
     EXPECT_EQ(b.shown(2, "A3"), "16001") << "within the cap";
     EXPECT_EQ(b.shown(2, "B1"), "#NUM!") << "IFERROR does not hide it";
 
-    // Three levels of 100 x 100 ask for 10^12 calls.
-    b.commit(2, {{"A1", "=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
-                        "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))"}});
-    EXPECT_EQ(b.shown(2, "A1"), "#NUM!");
-    // Freed cells can be filled again; the calls start afresh.
+    b.commit(1, {{"B1", "=SEQUENCE(1000000)"}});
+    EXPECT_EQ(b.shown(1, "B1"), "#SPILL!") << "the fifth is past what all sheets may fill";
+    EXPECT_TRUE(b.m_calc.progress().stopRequested());
+    const QString reason = b.m_calc.progress().stopReason();
+    EXPECT_TRUE(QString(reason).remove(QLocale().groupSeparator()).contains(QStringLiteral("more than 4194304 cells")))
+        << reason.toStdString();
+    // Freed cells can be filled again, by the next request.
     b.commit(0, {{"C1", "3"}});
     b.commit(1, {{"B1", "=SEQUENCE(1000000)"}});
+    EXPECT_FALSE(b.m_calc.progress().stopRequested());
     EXPECT_EQ(b.shown(1, "B2"), "2");
-    b.commit(2, {{"A2", twoLevels}});
-    EXPECT_EQ(b.shown(2, "A2"), "194602500");
 }
 
-// Each formula's bounds are its own, whatever other formulas made and in
-// whatever order they are computed: what its arrays hold at once (LET
-// values, names' values kept for it, what a function taken element by
-// element gives), and what it makes from nothing (SEQUENCE, the blank rows a
-// far cell puts into whole columns), its share of what the file may make.
-// So in a file of 60 formulas each making a million, every one computes; of
-// 70, every one gives #NUM!, on every run. Long texts handed to a call for
-// each element are charged as text read. IFERROR does not hide #NUM!.
-TEST(WorkbookCalculator, ArraysAreChargedWhatTheyHoldAndMake) {
-    for (const auto& [formulas, expected] : {std::pair{60, "500000500000"}, std::pair{70, "#NUM!"}}) {
+// One formula's value never depends on how many formulas its workbook holds:
+// the same formulas beside 0, 10,000 and 1,000,000 others (in a file of a few
+// bytes a formula) give the same values, and so do 60 or 70 formulas each
+// making a million, and whole columns a far cell makes a million rows long
+// read by one formula or by 20. Only what one formula's arrays hold at once
+// is bounded (LET values, names' values kept for it): twelve millions give
+// the array-limit error, which IFERROR does not hide.
+TEST(WorkbookCalculator, AFormulaIsBoundedByWhatItHoldsNotByWhatOthersDo) {
+    struct Probe {
+        const char* formula;
+        const char* expected;
+    };
+    const Probe probes[] = {
+        {"=SUM(SEQUENCE(1000000))", "500000500000"},
+        {"=SUMPRODUCT(1/COUNTIF(A1:A400,A1:A400))", "40"},
+        {"=SUM(MAKEARRAY(300,300,LAMBDA(r,c,r*c)))", "2038522500"},
+        {"=SUMPRODUCT(--(LEFT(A1:A400,3)=\"K00\"))", "100"},
+        {"=SUM(LEN(MID(REPT(\"ab\",16000),SEQUENCE(30),SEQUENCE(1,60))))", "54900"},
+    };
+    for (const qint64 others : {qint64(0), qint64(10000), qint64(1000000)}) {
+        SCOPED_TRACE(testing::Message() << others << " other formulas");
+        const int rows = int(std::max<qint64>(others, 400));
+        LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("One"), rows, 3)});
+        Sheet& sheet = doc.sheets[0];
+        for (int r = 0; r < 400; ++r)
+            sheet.cellPtr(r, 0)->setValue(QStringLiteral("K%1").arg(r % 40, 3, 10, QLatin1Char('0')));
+        for (qint64 r = 0; r < others; ++r)
+            sheet.cellPtr(int(r), 1)->setValue(QStringLiteral("=ROW()*2"));
+        for (int i = 0; i < int(std::size(probes)); ++i)
+            sheet.cellPtr(i, 2)->setValue(QString::fromUtf8(probes[i].formula));
+        doc.inputBytes = 12 * (others + 400);
+        WorkbookCalculator calc;
+        calc.recalculateAll(doc);
+        for (int i = 0; i < int(std::size(probes)); ++i)
+            EXPECT_EQ(doc.sheets[0].cellAt(i, 2).displayValue(), probes[i].expected) << probes[i].formula;
+    }
+
+    for (const int formulas : {60, 70}) {
         SCOPED_TRACE(formulas);
         Book b;
         b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Many"), 80, 1)});
         for (int r = 1; r <= formulas; ++r)
             b.set(0, qPrintable(QStringLiteral("A%1").arg(r)), "=SUM(SEQUENCE(1000000))");
-        for (int run = 0; run < 2; ++run) {
-            b.m_calc.recalculateAll(b.m_doc);
-            int alike = 0;
-            for (int r = 1; r <= formulas; ++r)
-                alike += b.shown(0, qPrintable(QStringLiteral("A%1").arg(r))) == expected ? 1 : 0;
-            EXPECT_EQ(alike, formulas);
-        }
+        b.m_calc.recalculateAll(b.m_doc);
+        for (int r = 1; r <= formulas; ++r)
+            EXPECT_EQ(b.shown(0, qPrintable(QStringLiteral("A%1").arg(r))), "500000500000") << r;
     }
 
-    // Whole columns as long as a far cell makes them: one formula over them
-    // computes, 100 give #NUM!, each before it reads a second column.
-    const auto farCell = [](int formulas) {
-        auto b = std::make_unique<Book>();
-        b->m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 1048576, 2),
-                                   LumeraDocument::newSheet(QStringLiteral("Two"), 100, 1)});
+    for (const int formulas : {1, 20}) {
+        SCOPED_TRACE(formulas);
+        Book b;
+        b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 1048576, 2),
+                                  LumeraDocument::newSheet(QStringLiteral("Two"), 100, 1)});
         for (int r = 1; r <= 10; ++r)
-            b->set(0, qPrintable(QStringLiteral("A%1").arg(r)), qPrintable(QString::number(r)))
+            b.set(0, qPrintable(QStringLiteral("A%1").arg(r)), qPrintable(QString::number(r)))
                 .set(0, qPrintable(QStringLiteral("B%1").arg(r)), "1");
-        b->set(0, "A1048576", "0");
+        b.set(0, "A1048576", "0");
         for (int r = 1; r <= formulas; ++r)
-            b->set(1, qPrintable(QStringLiteral("A%1").arg(r)), "=SUMPRODUCT((One!A:A>3)*(One!B:B))");
-        b->m_calc.recalculateAll(b->m_doc);
-        return b;
-    };
-    EXPECT_EQ(farCell(1)->shown(1, "A1"), "7");
-    const std::unique_ptr<Book> far = farCell(100);
-    for (const char* ref : {"A1", "A50", "A100"})
-        EXPECT_EQ(far->shown(1, ref), "#NUM!") << ref;
+            b.set(1, qPrintable(QStringLiteral("A%1").arg(r)), "=SUMPRODUCT((One!A:A>3)*(One!B:B))");
+        b.m_calc.recalculateAll(b.m_doc);
+        EXPECT_EQ(b.shown(1, "A1"), "7");
+        EXPECT_EQ(b.shown(1, qPrintable(QStringLiteral("A%1").arg(formulas))), "7");
+    }
 
     Book b;
     const auto computed = [&](int sheet, const char* ref, const QString& formula) {
@@ -344,9 +366,6 @@ TEST(WorkbookCalculator, ArraysAreChargedWhatTheyHoldAndMake) {
     EXPECT_EQ(computed(2, "A2", "=IFERROR(" + let + ",0)"), "#NUM!") << "IFERROR does not hide it";
     EXPECT_EQ(computed(2, "A3", "=LET(x,SEQUENCE(1000000),y,x+1,z,y*2,SUM(x,y,z))"), "2000005000000")
         << "three millions fit";
-    EXPECT_EQ(computed(2, "A4", "=SUM(LEN(MID(REPT(\"ab\",16000),SEQUENCE(32000),SEQUENCE(1,60))))"), "#NUM!")
-        << "the long text read for each of 1,920,000 calls";
-    EXPECT_EQ(computed(2, "A5", "=SUM(LEN(MID(REPT(\"ab\",16000),SEQUENCE(10),2)))"), "20");
     b.m_doc.namedRanges.append(NamedRange{.name = QStringLiteral("ar_1"), .sheetName = {},
                                           .formula = QStringLiteral("SEQUENCE(1000000)"), .base = {}});
     for (int i = 2; i <= 12; ++i)
@@ -356,42 +375,80 @@ TEST(WorkbookCalculator, ArraysAreChargedWhatTheyHoldAndMake) {
     EXPECT_EQ(computed(2, "B2", "=SUM(ar_3)"), "500002500000");
 }
 
-// A small file of many formulas: each formula's floor holds for hundreds of
-// formulas (from nothing for thousands), and together the floors stay within seconds of work
-// however many formulas share them (a million shared formulas of 5 MB each
-// making a quarter of a column from nothing would take hours).
-TEST(WorkbookCalculator, ManyFormulasShareTheFloors) {
-    const auto inBytes = [](qint64 mb) { return mb << 20; };
-    for (const qint64 formulas : {qint64(1), qint64(500), qint64(4000), qint64(100000), qint64(1000000)}) {
-        for (const qint64 bytes : {qint64(0), inBytes(5)}) {
-            SCOPED_TRACE(testing::Message() << formulas << " formulas, " << bytes << " bytes");
-            const EvaluationBudget::Allowance a = EvaluationBudget::Allowance::forFile(bytes, formulas);
-            const auto share = [&](InputBudget::Kind kind) { return InputBudget::allowance(kind, bytes); };
-            if (formulas <= 4000) {
-                EXPECT_EQ(a.fromNothing,
-                          std::max<qint64>(262144, share(InputBudget::Kind::ArrayElements) / formulas));
-            }
-            if (formulas <= 500) {
-                EXPECT_GE(a.calls, 65536);
-                EXPECT_GE(a.bytes, qint64(128) << 20);
-            }
-            // Past a few hundred thousand formulas each keeps what a
-            // formula working on its own row's text needs.
-            EXPECT_LE(a.fromNothing * formulas,
-                      std::max({qint64(1) << 30, 1024 * formulas, share(InputBudget::Kind::ArrayElements)}));
-            EXPECT_LE(a.calls * formulas,
-                      std::max({qint64(1) << 27, 64 * formulas, share(InputBudget::Kind::Calls)}));
-            EXPECT_LE(a.bytes * formulas, std::max({qint64(64) << 30, (qint64(64) << 10) * formulas,
-                                                    32 * share(InputBudget::Kind::Characters)}));
-            EXPECT_GE(a.readBytes, a.bytes);
-            EXPECT_GE(a.fromNothing, 1024);
-            EXPECT_GE(a.calls, 64);
-            EXPECT_GE(a.bytes, qint64(64) << 10);
-        }
-    }
-    // 20,000 lookups of one 10-million-character text the cells share each
-    // read it in full.
-    EXPECT_GE(EvaluationBudget::Allowance::forFile(inBytes(1), 20000).readBytes, qint64(20) << 20);
+// A formula asking hours of work (10^12 LAMBDA calls) is long work, not an
+// error: asked to stop from another thread (the window's Stop), the request
+// ends part way through that one formula. It and what depends on it keep the
+// values they showed and are counted not calculated; a later command
+// calculates what it changes without starting the stopped work again, and
+// a value typed into the long formula's place calculates everything it left.
+TEST(WorkbookCalculator, AStoppedRequestLeavesItsFormulasNotCalculated) {
+    Book b;
+    b.set(0, "B1", "1").set(0, "A1", "=B1*10").set(0, "B2", "=B1+1").set(1, "A1", "=One!B2*100");
+    b.m_calc.recalculateAll(b.m_doc);
+    ASSERT_EQ(b.shown(1, "A1"), "200");
+    const char* hours = "=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
+                        "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))";
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        b.m_calc.progress().requestStop();
+    });
+    b.commit(0, {{"B1", hours}});
+    stopper.join();
+    EXPECT_TRUE(b.m_calc.progress().stopRequested());
+    EXPECT_TRUE(b.m_calc.progress().stopReason().isEmpty()) << "the user's stop";
+    EXPECT_EQ(b.shown(0, "A1"), "10");
+    EXPECT_EQ(b.shown(0, "B2"), "2");
+    EXPECT_EQ(b.shown(1, "A1"), "200");
+    EXPECT_EQ(b.m_calc.notCalculatedCount(), 3);
+    const QList<CellRef> left = b.m_calc.notCalculated(b.m_doc.sheets[0].id);
+    ASSERT_EQ(left.size(), 3);
+    EXPECT_EQ(std::pair(left[0].row, left[0].col), std::pair(0, 0));
+
+    // Nothing stops this one: it would run for hours if it started the stopped work again.
+    b.commit(0, {{"C1", "7"}, {"D1", "=C1+1"}});
+    EXPECT_FALSE(b.m_calc.progress().stopRequested());
+    EXPECT_EQ(b.shown(0, "D1"), "8");
+    EXPECT_EQ(b.m_calc.notCalculatedCount(), 3);
+
+    b.commit(0, {{"B1", "2"}});
+    EXPECT_EQ(b.shown(0, "A1"), "20");
+    EXPECT_EQ(b.shown(0, "B2"), "3");
+    EXPECT_EQ(b.shown(1, "A1"), "300");
+    EXPECT_EQ(b.m_calc.notCalculatedCount(), 0);
+}
+
+// A whole calculation stopped leaves every formula it did not reach, on every
+// sheet, not calculated; the converter's time limit stops it the same way and
+// says so, naming the limit. Calculated again to its end, nothing is left.
+TEST(WorkbookCalculator, AStoppedWholeCalculationLeavesEverySheet) {
+    LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("One"), 4, 2),
+                        LumeraDocument::newSheet(QStringLiteral("Two"), 4, 1)});
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,"
+                                                         "LAMBDA(i,j,SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))"));
+    doc.sheets[0].cellPtr(1, 0)->setValue(QStringLiteral("=A1+1"));
+    doc.sheets[0].cellPtr(0, 1)->setValue(QStringLiteral("=2*3"));
+    doc.sheets[1].cellPtr(0, 0)->setValue(QStringLiteral("=One!B1*2"));
+    const std::optional<QString> stopped = WorkbookRecalc::recalculateWithin(doc, std::chrono::milliseconds(300));
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(*stopped, QStringLiteral("The calculation ran past its time limit of 0.3 s."));
+
+    WorkbookCalculator calc;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        calc.progress().requestStop();
+    });
+    calc.recalculateAll(doc);
+    stopper.join();
+    EXPECT_GE(calc.notCalculatedCount(), 2);
+    EXPECT_EQ(calc.notCalculated(doc.sheets[1].id).size(), 1) << "the sheet after it";
+
+    doc.sheets[0].cellPtr(0, 0)->clearFormula();
+    doc.sheets[0].cellPtr(0, 0)->setValue(QStringLiteral("5"));
+    calc.recalculateAll(doc);
+    EXPECT_EQ(calc.notCalculatedCount(), 0);
+    EXPECT_EQ(doc.sheets[0].cellAt(1, 0).displayValue(), "6");
+    EXPECT_EQ(doc.sheets[1].cellAt(0, 0).displayValue(), "12");
+    EXPECT_EQ(WorkbookRecalc::recalculateWithin(doc, std::chrono::milliseconds(0)), std::nullopt);
 }
 
 // The cells the file's reader made (an array formula's area filled) come out

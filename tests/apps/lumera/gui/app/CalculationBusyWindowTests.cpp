@@ -2,10 +2,13 @@
 // cursor and a count in the status bar, painted while it works; what waits
 // (timers, changes) runs after it.
 #include "app/CalculationBusy.h"
+#include "formatkit/OOXMLArchive.h"
 #include "formula/WorkbookRecalc.h"
+#include "io/DocumentIO.h"
 #include "GridWindowDriver.h"
 #include "support/QtPrinters.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QTimer>
@@ -132,4 +135,69 @@ TEST(CalculationBusyWindow, NoChangeBeginsWhileTheWindowPaints) {
     // After it, the same change is made.
     w.editor().binding().modify([](LumeraDocument& d) { d.sheets[0].cellPtr(0, 2)->setValue(QStringLiteral("x")); });
     EXPECT_EQ(w.shown(2, 0), QStringLiteral("x"));
+}
+
+// A formula asking hours of work stops on Escape, pressed while the window
+// shows the recalculation: it and what reads it keep the values they showed,
+// the status bar counts them and names F9, a value typed after it is
+// calculated at once, a save asks other programs to calculate on open, and a
+// value typed over the long formula calculates what it left.
+TEST(CalculationBusyWindow, EscapeStopsALongFormulaAndTheWorkbookGoesOn) {
+    Sheet sheet(QStringLiteral("S"), 20, 4);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("=A1*2"));
+    sheet.cellPtr(0, 2)->setValue(QStringLiteral("=B1+1"));
+    LumeraDocument doc({sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    GridWindowDriver w(std::move(doc));
+    w.window.calculationBusy()->setTiming(0, 0);
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    auto* left = w.window.findChild<QLabel*>(QStringLiteral("notCalculatedLabel"));
+    ASSERT_TRUE(mode && left);
+    // Escape comes once the window shows the work, from the queue as a key does.
+    struct Presser : QObject {
+        QLabel* mode = nullptr;
+        bool pressed = false;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (watched == mode && e->type() == QEvent::Paint && !pressed &&
+                mode->text().startsWith(QStringLiteral("Recalculating"))) {
+                pressed = true;
+                QWidget* focus = QApplication::focusWidget();
+                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+            }
+            return false;
+        }
+    } presser;
+    presser.mode = mode;
+    mode->installEventFilter(&presser);
+
+    w.type(1, 0,
+           QStringLiteral("=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
+                          "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))"));
+    EXPECT_TRUE(presser.pressed);
+    EXPECT_FALSE(w.window.calculationBusy()->isShowing());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w.shown(2, 0), QStringLiteral("3")) << "what reads it keeps its value";
+    EXPECT_TRUE(left->isVisibleTo(&w.window));
+    EXPECT_EQ(left->text(), QStringLiteral("2 formulas not calculated: F9 calculates them"));
+
+    w.type(0, 5, QStringLiteral("=A1+6"));
+    EXPECT_EQ(w.shown(0, 5), QStringLiteral("7"));
+    EXPECT_EQ(left->text(), QStringLiteral("2 formulas not calculated: F9 calculates them"));
+
+    const Result<QByteArray> saved = DocumentIO::save(w.doc(), DocumentType::Xlsx);
+    ASSERT_TRUE(saved);
+    const auto archive = OOXMLArchive::fromData(saved.value());
+    ASSERT_TRUE(archive);
+    const auto workbook = archive.value()->readPart(QStringLiteral("xl/workbook.xml"));
+    ASSERT_TRUE(workbook);
+    EXPECT_TRUE(workbook.value().contains("<calcPr fullCalcOnLoad=\"1\"/>"));
+
+    w.type(1, 0, QStringLiteral("5"));
+    EXPECT_EQ(w.shown(2, 0), QStringLiteral("6"));
+    EXPECT_FALSE(left->isVisibleTo(&w.window));
+    const Result<QByteArray> again = DocumentIO::save(w.doc(), DocumentType::Xlsx);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(OOXMLArchive::fromData(again.value()).value()->readPart(QStringLiteral("xl/workbook.xml")).value().contains("calcPr"));
 }

@@ -1,4 +1,3 @@
-#include "formula/EvaluationBudget.h"
 #include "support/FormulaCases.h"
 #include "support/QtPrinters.h"
 
@@ -229,37 +228,21 @@ TEST(CriteriaFunctions, ErrorsInTheValuesAdded) {
                      });
 }
 
-// Criteria taken one by one from an array each pass over their ranges, and
-// every pass is charged to the formula's calls: the values compared and the
-// values added, averaged or compared for the extreme alike. Where COUNTIF's
-// passes just fit, the functions that pass twice give the array-limit error.
-TEST(CriteriaFunctions, EveryPassOverAnArrayOfCriteriaIsCharged) {
+// Criteria taken one by one from an array each pass over their ranges: the
+// values compared and the values added, averaged or compared for the
+// extreme alike, every pass computed whatever the count of passes.
+TEST(CriteriaFunctions, EveryPassOverAnArrayOfCriteriaIsComputed) {
     FakeCellResolver cells;
     for (int r = 1; r <= 200; ++r)
         cells.set(QStringLiteral("A%1").arg(r).toUtf8().constData(), QByteArray::number(r).constData());
-    struct Case {
-        const char* formula;
-        const char* withRoom; // within a budget with room for both passes
-        const char* tight;    // within one with room for COUNTIF's only
-    };
-    const Case cases[] = {
-        {"=SUMPRODUCT(COUNTIF(A1:A200,A1:A200))", "200", "200"},
-        {"=SUMPRODUCT(COUNTIFS(A1:A200,A1:A200))", "200", "200"},
-        {"=SUMPRODUCT(SUMIF(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
-        {"=SUMPRODUCT(AVERAGEIF(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
-        {"=SUMPRODUCT(SUMIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
-        {"=SUMPRODUCT(AVERAGEIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
-        {"=SUMPRODUCT(MAXIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
-        {"=SUMPRODUCT(MINIFS(A1:A200,A1:A200,A1:A200))", "20100", "#NUM!"},
-    };
-    // 199 charged passes over 200 values, four calls each: 796 a function.
-    for (const auto& [calls, tight] : {std::pair{qint64(2000), false}, std::pair{qint64(1000), true}}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.formula) + (tight ? " (tight)" : ""));
-            EvaluationBudget::Allowance allowance = EvaluationBudget::Allowance::forFile(0, 1);
-            allowance.calls = calls;
-            const EvaluationBudget::Scope scope(&allowance);
-            EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), tight ? c.tight : c.withRoom);
-        }
-    }
+    expectAll(cells, {
+                             {"=SUMPRODUCT(COUNTIF(A1:A200,A1:A200))", "200"},
+                             {"=SUMPRODUCT(COUNTIFS(A1:A200,A1:A200))", "200"},
+                             {"=SUMPRODUCT(SUMIF(A1:A200,A1:A200,A1:A200))", "20100"},
+                             {"=SUMPRODUCT(AVERAGEIF(A1:A200,A1:A200,A1:A200))", "20100"},
+                             {"=SUMPRODUCT(SUMIFS(A1:A200,A1:A200,A1:A200))", "20100"},
+                             {"=SUMPRODUCT(AVERAGEIFS(A1:A200,A1:A200,A1:A200))", "20100"},
+                             {"=SUMPRODUCT(MAXIFS(A1:A200,A1:A200,A1:A200))", "20100"},
+                             {"=SUMPRODUCT(MINIFS(A1:A200,A1:A200,A1:A200))", "20100"},
+                         });
 }
