@@ -2176,7 +2176,7 @@ QList<HostileCase> memoryCases() {
             cases.append(HostileCase{
                 name + u'/' + QString::fromLatin1(output), "matrix.ods",
                 [span](const QString& in) {
-                    const QByteArray cell = R"(<table:table-cell table:formula="of:=ROW()")"
+                    const QByteArray cell = R"x(<table:table-cell table:formula="of:=ROW()")x"
                                             R"( table:number-matrix-rows-spanned=")" + span +
                                             R"(" table:number-matrix-columns-spanned="16384"/>)";
                     writeOds(in, StreamedPackage::text(R"(<table:table-row table:number-rows-repeated="100000">)" +
@@ -2189,7 +2189,7 @@ QList<HostileCase> memoryCases() {
         [](const QString& in) {
             writeOds(in, StreamedPackage::text(
                              R"(<table:table-row table:number-rows-repeated="50000">)"
-                             R"(<table:table-cell table:formula="of:=REPT(&quot;a&quot;;32760)&amp;ROW()"/>)"
+                             R"x(<table:table-cell table:formula="of:=REPT(&quot;a&quot;;32760)&amp;ROW()"/>)x"
                              R"(</table:table-row>)"));
         },
         "texts.csv", Expect::Refused, true});
@@ -2202,7 +2202,7 @@ QList<HostileCase> memoryCases() {
                     out += R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/>)"
                            R"(<table:table-cell table:formula="of:=SUM([.A)" +
                            QByteArray::number((r + 1) / 2) + ":.A" + QByteArray::number(r) +
-                           R"(])"/></table:table-row>)";
+                           R"x(])"/></table:table-row>)x";
                 }
                 return r < 100000;
             });
@@ -3003,7 +3003,7 @@ QString refusalMessage(const QString& errors) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     for (const QByteArray& line : file.readAll().split('\n')) {
-        for (const QByteArray mark : {QByteArray("failed: "), QByteArray("recalc stopped: ")}) {
+        for (const QByteArray& mark : {QByteArray("failed: "), QByteArray("recalc stopped: ")}) {
             const qsizetype at = line.indexOf(mark);
             if (at >= 0 && line.size() > at + mark.size())
                 return QString::fromUtf8(line.mid(at + mark.size()));
