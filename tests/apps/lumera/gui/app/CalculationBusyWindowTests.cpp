@@ -299,3 +299,45 @@ TEST(CalculationBusyWindow, CellsAStopLeftAreMarkedUntilTheyAreCalculated) {
     EXPECT_FALSE(marked(w, 1, 0));
     EXPECT_FALSE(marked(w, 2, 0));
 }
+
+// While formulas are evaluated on every core the window shows the count and
+// Stop but the grid does not read cells being written: it keeps the picture
+// it last painted, even where it was asked to paint, and paints it once the
+// workbook is whole.
+TEST(CalculationBusyWindow, TheGridKeepsItsPictureWhileFormulasRunOnEveryCore) {
+    constexpr int kFormulas = 600; // a level evaluated on every core
+    Sheet sheet(QStringLiteral("S"), kFormulas + 2, 3);
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("1"));
+    for (int r = 0; r < kFormulas; ++r)
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("=SUM(MAKEARRAY(60,60,LAMBDA(r,c,r*c+$B$1)))"));
+    LumeraDocument doc({sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
+    w.window.calculationBusy()->setTiming(0, 0);
+    int asideMoments = 0, paintedAside = 0;
+    w.grid()->setUnderlay([&](QPainter&, const QRegion&) { paintedAside += w.window.calculationBusy()->isAside(); });
+    struct Watch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } watch;
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(mode);
+    // Every time the count is painted the grid is asked to paint too.
+    watch.onPaint = [&] {
+        if (!w.window.calculationBusy()->isShowing())
+            return;
+        asideMoments += w.window.calculationBusy()->isAside();
+        w.grid()->viewport()->update();
+    };
+    mode->installEventFilter(&watch);
+    w.type(1, 0, QStringLiteral("2"));
+    EXPECT_GT(asideMoments, 1);
+    EXPECT_EQ(paintedAside, 0);
+    EXPECT_EQ(w.shown(0, kFormulas - 1), QStringLiteral("3356100"));
+    EXPECT_FALSE(w.grid()->isPaintHeld());
+}
