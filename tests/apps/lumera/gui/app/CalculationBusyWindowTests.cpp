@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -340,4 +341,46 @@ TEST(CalculationBusyWindow, TheGridKeepsItsPictureWhileFormulasRunOnEveryCore) {
     EXPECT_EQ(paintedAside, 0);
     EXPECT_EQ(w.shown(0, kFormulas - 1), QStringLiteral("3356100"));
     EXPECT_FALSE(w.grid()->isPaintHeld());
+}
+
+// The Stop beside the count ends the recalculation as Escape does: a click
+// on it, while the window shows the work, leaves the long formula not
+// calculated and the window ready.
+TEST(CalculationBusyWindow, TheStopButtonEndsALongRecalculation) {
+    Sheet sheet(QStringLiteral("S"), 20, 4);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    LumeraDocument doc({sheet});
+    GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
+    w.window.calculationBusy()->setTiming(0, 0);
+    auto* stop = w.window.findChild<QToolButton*>(QStringLiteral("stopCalculationButton"));
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(stop && mode);
+    struct Clicker : QObject {
+        QLabel* mode = nullptr;
+        QToolButton* stop = nullptr;
+        bool clicked = false;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (watched == mode && e->type() == QEvent::Paint && !clicked && stop->isVisible()) {
+                clicked = true;
+                const QPointF at = QRectF(stop->rect()).center();
+                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(stop, new QMouseEvent(type, at, stop->mapToGlobal(at), Qt::LeftButton,
+                                                                      type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                       : Qt::NoButton,
+                                                                      Qt::NoModifier));
+            }
+            return false;
+        }
+    } clicker;
+    clicker.mode = mode;
+    clicker.stop = stop;
+    mode->installEventFilter(&clicker);
+    w.type(1, 0,
+           QStringLiteral("=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
+                          "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))"));
+    EXPECT_TRUE(clicker.clicked);
+    EXPECT_FALSE(w.window.calculationBusy()->isShowing());
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_EQ(w.editor().context().calculators.notCalculatedCount(), 1);
 }
