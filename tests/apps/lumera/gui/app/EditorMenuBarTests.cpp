@@ -79,7 +79,7 @@ TEST(EditorMenuBar, TheMenusListTheirItemsShortcutsAndDividers) {
           "Delete Column", "-", "Merge Cells|Ctrl+Shift+M"}},
         {"insertMenu", {"Function…|Ctrl+Shift+F", "-", "Sparkline…"}},
         {"dataMenu",
-         {"Sort Ascending", "Sort Descending", "-", "Auto Filter|Ctrl+Shift+L", "-", "Insert Chart…",
+         {"Sort Ascending", "Sort Descending", "-", "Auto Filter|Ctrl+Shift+L", "Calculate Now|F9", "-", "Insert Chart…",
           "Goal Seek…", "Protect Sheet…", "Remove Duplicates…", "Text to Columns…", "Subtotals…",
           "Data Validation…", "-",
           "Workbook Protection…", "Data Consolidation…", "Pivot Table…", "Name Manager…", "-",
