@@ -9,6 +9,7 @@
 #include "editor/EditorController.h"
 #include "grid/CellTextMeasure.h"
 #include "grid/GridCellEditor.h"
+#include "grid/GridPalette.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
 
@@ -864,6 +865,44 @@ TEST(TypingPath, ASheetTabClickedInAFormulaEditedByHandPoints) {
     EXPECT_FALSE(w.state().editing.editingCell());
     EXPECT_EQ(w.formula(6, 11), QStringLiteral("SUM(B2:B3)*2"));
     EXPECT_EQ(w.value(1, 2, 1), QStringLiteral("2"));
+}
+
+// The outline of the cell being edited belongs to its own sheet: another
+// sheet shown for pointing draws none at the same address, before and after a
+// click there points, and the edited sheet draws it again once the edit ends.
+TEST(TypingPath, AnotherSheetShownForPointingDrawsNoOutlineAtTheEditedAddress) {
+    Sheet qty(QStringLiteral("Qty"), 30, 10);
+    qty.cellPtr(11, 6)->setFormula(QStringLiteral("SUM(B2:B3)"));
+    Window w(LumeraDocument(QList<Sheet>{qty, Sheet(QStringLiteral("Two"), 30, 10)}));
+    const GridPalette palette = GridPalette::forWidget(w.grid(), QStringLiteral("D2D2D7"));
+    // Pixels of `colour` on the frame of cell (col, row) as drawn now.
+    const auto onFrame = [&](int col, int row, const QColor& colour) {
+        QApplication::processEvents();
+        const QImage image = w.grid()->viewport()->grab().toImage();
+        const QRect r = w.grid()->viewportRect(col, row, w.grid()->geometry().cellRect(col, row)).toRect();
+        int count = 0;
+        for (int x = r.left() - 1; x <= r.right() + 1; ++x)
+            for (int y : {r.top() - 1, r.top(), r.top() + 1, r.bottom() - 1, r.bottom(), r.bottom() + 1})
+                count += image.pixelColor(x, y).rgb() == colour.rgb();
+        return count;
+    };
+    w.select(CellAddress{6, 11});
+    EXPECT_GT(onFrame(6, 11, palette.accent), 20);
+    w.key(Qt::Key_F2);
+    w.key(Qt::Key_End);
+    w.key(Qt::Key_Backspace);
+    w.type(",");
+    w.clickTab(1);
+    ASSERT_EQ(w.state().selection.activeSheetIndex(), 1);
+    ASSERT_TRUE(w.state().editing.editingCell());
+    EXPECT_EQ(onFrame(6, 11, palette.accent), 0);
+    click(w, w.centre(1, 2));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B2:B3,Two!B3"));
+    EXPECT_GT(onFrame(1, 2, palette.highlightLine), 20);
+    EXPECT_EQ(onFrame(6, 11, palette.accent), 0);
+    w.key(Qt::Key_Escape);
+    ASSERT_EQ(w.state().selection.activeSheetIndex(), 0);
+    EXPECT_GT(onFrame(6, 11, palette.accent), 20);
 }
 
 // While pointing, Shift+click on a header extends the pointed columns from
