@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 

@@ -40,10 +40,13 @@ void WindowedLineEdit::setWindowReach(qsizetype characters) {
 qsizetype WindowedLineEdit::reach() const {
     if (m_reach > 0)
         return std::max<qsizetype>(m_reach, 16);
-    // A dozen widths of text: the caret goes a few widths either way before
-    // the window moves, and a key lays out no more than that.
+    // With the keyboard, a dozen widths of text: the caret goes a few widths
+    // either way before the window moves, and a key lays out no more than
+    // that. Without it, a few: the field follows typing elsewhere (the cell)
+    // key by key.
     const int visible = std::max(width(), 400) / std::max(1, QFontMetrics(font()).averageCharWidth());
-    return std::clamp<qsizetype>(12 * qsizetype(visible), 512, TextFieldPart::kShown);
+    return hasFocus() ? std::clamp<qsizetype>(12 * qsizetype(visible), 512, TextFieldPart::kShown)
+                      : std::clamp<qsizetype>(4 * qsizetype(visible), 256, TextFieldPart::kShown);
 }
 
 void WindowedLineEdit::setWholeText(const QString& whole) {
