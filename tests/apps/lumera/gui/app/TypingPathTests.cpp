@@ -379,11 +379,12 @@ TEST(TypingPath, ALongFormulaTypedInACellKeepsEveryKey) {
 // one, though it holds only a window of it around the caret: typing at both
 // ends, Home, End and Shift, undo and redo, copy, select all and paste act on
 // the whole text; Escape gives the formula back; a click on a cell points at
-// the caret; the autocomplete list completes at the end; Return commits all.
+// the caret, on its sheet and on another; the autocomplete list completes at
+// the end; Return commits all.
 TEST(TypingPath, TheBarEditsALongFormulaAsAShortOne) {
     for (const int length : {40, 30000}) {
         SCOPED_TRACE(length);
-        Window w;
+        Window w(twoSheets());
         for (int row = 0; row < 3; ++row)
             w.window.editor()->values().setCellValue(CellAddress{1, row}, QString::number(row + 1));
         QString formula = QStringLiteral("=B1");
@@ -461,7 +462,22 @@ TEST(TypingPath, TheBarEditsALongFormulaAsAShortOne) {
         EXPECT_EQ(bar->wholeCaret(), text.size());
         w.type("B1)");
         w.key(Qt::Key_Return);
-        EXPECT_EQ(w.formula(0, 0), formula.mid(1) + "+B3*2+" + first + "(B1)");
+        const QString committed = formula + "+B3*2+" + first + "(B1)";
+        EXPECT_EQ(w.formula(0, 0), committed.mid(1));
+
+        // A sheet tab after an operator shows that sheet for pointing.
+        w.select(CellAddress{0, 0});
+        startInBar();
+        w.key(Qt::Key_End);
+        w.type("-");
+        w.clickTab(1);
+        ASSERT_EQ(w.state().selection.activeSheetIndex(), 1);
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(0, 1));
+        EXPECT_EQ(text, committed + "-Sheet2!A2");
+        EXPECT_EQ(bar->wholeCaret(), text.size());
+        w.key(Qt::Key_Return);
+        EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+        EXPECT_EQ(w.formula(0, 0), committed.mid(1) + "-Sheet2!A2");
     }
 }
 
