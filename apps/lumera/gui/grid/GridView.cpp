@@ -58,6 +58,10 @@ const Sheet& GridView::activeSheet() const {
 GridSelection GridView::effectiveSelection() const {
     if (m_isDragging)
         return {m_localSelectedCell, m_localSelectionEnd};
+    // The selection around a cell being edited belongs to that cell's sheet:
+    // a sheet shown for pointing draws none at the same address.
+    if (m_record.editingOnOtherSheet)
+        return {};
     return m_record.selection();
 }
 
