@@ -26,6 +26,23 @@ void settleOpening(DocumentWindow& window) {
         QApplication::processEvents();
 }
 
+// Presses Escape, from the queue as a key comes, the first time the status
+// bar's mode is painted showing the recalculation.
+struct EscapeOnce : QObject {
+    QLabel* mode = nullptr;
+    bool pressed = false;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == mode && e->type() == QEvent::Paint && !pressed &&
+            mode->text().startsWith(QStringLiteral("Recalculating"))) {
+            pressed = true;
+            QWidget* focus = QApplication::focusWidget();
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        }
+        return false;
+    }
+};
+
 // Records what the status bar's mode showed each time it was painted, and
 // whether the cursor was busy then.
 class PaintWatch : public QObject {
@@ -167,20 +184,7 @@ TEST(CalculationBusyWindow, EscapeStopsALongFormulaAndTheWorkbookGoesOn) {
     auto* left = w.window.findChild<QLabel*>(QStringLiteral("notCalculatedLabel"));
     ASSERT_TRUE(mode && left);
     // Escape comes once the window shows the work, from the queue as a key does.
-    struct Presser : QObject {
-        QLabel* mode = nullptr;
-        bool pressed = false;
-        bool eventFilter(QObject* watched, QEvent* e) override {
-            if (watched == mode && e->type() == QEvent::Paint && !pressed &&
-                mode->text().startsWith(QStringLiteral("Recalculating"))) {
-                pressed = true;
-                QWidget* focus = QApplication::focusWidget();
-                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
-            }
-            return false;
-        }
-    } presser;
+    EscapeOnce presser;
     presser.mode = mode;
     mode->installEventFilter(&presser);
 
@@ -225,23 +229,6 @@ bool marked(GridWindowDriver& w, int col, int row) {
         w.grid()->viewportRect(col, row, w.grid()->geometry().cellRect(col, row)).topLeft().toPoint() + QPoint(2, 2);
     return shown.pixelColor(corner) == accent;
 }
-
-// Presses Escape, from the queue as a key comes, the first time the status
-// bar's mode is painted showing the recalculation.
-struct EscapeOnce : QObject {
-    QLabel* mode = nullptr;
-    bool pressed = false;
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == mode && e->type() == QEvent::Paint && !pressed &&
-            mode->text().startsWith(QStringLiteral("Recalculating"))) {
-            pressed = true;
-            QWidget* focus = QApplication::focusWidget();
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
-        }
-        return false;
-    }
-};
 
 } // namespace
 
