@@ -80,7 +80,9 @@ private:
     // The step computing `node` at `depth`; -1 when it makes no plan.
     int add(const FormulaNode& node, int depth);
     int addScalar(FormulaValue value);
-    int addRange(const CellRange& range);
+    // `fixed`: the same range in every cell of the formula's fill (rows
+    // written with "$", a name).
+    int addRange(const CellRange& range, bool fixed);
     void compute(Step& step, qsizetype firstRow, qsizetype rows, bool tail);
     const FormulaValue* keep(FormulaValue value);
 

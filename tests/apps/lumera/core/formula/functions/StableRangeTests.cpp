@@ -336,3 +336,31 @@ TEST(StableRanges, WholeColumnLookupsPastTheArrayLimit) {
     for (int i = 0; i < int(std::size(cases)); ++i)
         EXPECT_EQ(s.shown(i, 2), QString::fromLatin1(cases[i].second)) << cases[i].first;
 }
+
+// Array formulas over ranges growing down the rows (the running total per
+// key as {=SUM(IF($C$1:C9=C9,$B$1:B9))} and SUMPRODUCT) read each range in
+// place: nothing is kept per formula, so memory does not grow with the square
+// of the rows, and the totals are SUMIF's.
+TEST(StableRanges, GrowingRangesOfArrayFormulasAreNotKeptPerFormula) {
+    Sheet1 s(table());
+    for (int r = 600; r < kRows; ++r) {
+        const QString n = QString::number(r + 1);
+        Cell array;
+        array.setValue(QStringLiteral("=SUM(IF($C$1:C%1=C%1,$B$1:B%1))").arg(n));
+        array.setArrayFormula(true);
+        s.m_calc.setCell(r, 4, array);
+        s.set(r, 5, QStringLiteral("=SUMPRODUCT(($C$1:C%1=C%1)*$B$1:B%1)").arg(n));
+        s.set(r, 6, QStringLiteral("=SUMIF($C$1:C%1,C%1,$B$1:B%1)").arg(n));
+    }
+    s.m_calc.recalculateAll();
+    for (int r = 600; r < kRows; r += 97) {
+        SCOPED_TRACE(r);
+        // Rows 0..r of the row's parity: 0+2+..+r, or 1+3+..+r.
+        const qint64 half = r / 2 + 1;
+        const QString total = QString::number(r % 2 ? half * half : half * (half - 1));
+        EXPECT_EQ(s.shown(r, 4), total);
+        EXPECT_EQ(s.shown(r, 5), total);
+        EXPECT_EQ(s.shown(r, 6), total);
+    }
+    EXPECT_LT(s.m_calc.rangeMemo()->bytes(), qint64(4) << 20);
+}
