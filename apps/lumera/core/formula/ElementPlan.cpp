@@ -213,7 +213,7 @@ int ElementPlan::addScalar(FormulaValue value) {
 
 // As FormulaEvaluator::rangeArray reads a range: the same checks and charges,
 // the values read as the blocks ask for them.
-int ElementPlan::addRange(const CellRange& range, bool fixed) {
+int ElementPlan::addRange(const CellRange& range, Reach reach) {
     const CellResolver& resolver = m_evaluator->resolver();
     if (range.left() < 0 || range.top() < 0)
         return addScalar(FormulaError::InvalidReference);
@@ -236,12 +236,19 @@ int ElementPlan::addRange(const CellRange& range, bool fixed) {
         const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
                              CellRef{range.right(), int(range.top() + held - 1), range.sheet()}};
         // Kept whole only for a range other formulas read too (a table's
-        // column, fixed by "$" or a name, asked again); one that moves with
-        // each formula (a range growing or sliding down the rows) is read a
-        // block at a time, costing no copy per formula.
-        if (fixed && askedBefore(resolver, read))
+        // column, fixed by "$" or a name, asked again). A range growing down
+        // the rows from a fixed top reads the values kept for its columns
+        // from that top down to the last stored row, one list for every
+        // formula of the fill. Any other (a window sliding with each formula)
+        // is read a block at a time, costing no copy per formula.
+        if (reach == Reach::Fixed && askedBefore(resolver, read)) {
             step->whole = m_call->stableValues(read);
-        if (step->whole && step->whole->size() != held * cols)
+        } else if (reach == Reach::FixedTop) {
+            const CellRange line{read.start, CellRef{range.right(), *stored - 1, range.sheet()}};
+            if (askedBefore(resolver, line))
+                step->whole = m_call->stableValues(line);
+        }
+        if (step->whole && step->whole->size() < held * cols)
             return addScalar(FormulaError::InvalidReference);
     }
     m_shaped = true;
@@ -280,7 +287,13 @@ int ElementPlan::add(const FormulaNode& node, int depth) {
     case FormulaNode::Kind::CellRef:
         return addScalar(evaluator.evaluate(node, depth));
     case FormulaNode::Kind::Range:
-        return addRange(evaluator.range(node.range()), node.range().start.absRow && node.range().end.absRow);
+    {
+        const CellRange& written = node.range();
+        const bool topFixed = written.start.row <= written.end.row ? written.start.absRow : written.end.absRow;
+        return addRange(evaluator.range(written), written.start.absRow && written.end.absRow ? Reach::Fixed
+                                                  : topFixed                                   ? Reach::FixedTop
+                                                                                               : Reach::Moving);
+    }
     case FormulaNode::Kind::UnaryOp:
     case FormulaNode::Kind::Percent: {
         const size_t from = m_steps.size();
@@ -325,7 +338,7 @@ int ElementPlan::add(const FormulaNode& node, int depth) {
             if (evaluator.binding(node.name()))
                 return -1;
             if (const std::optional<CellRange> range = evaluator.resolver().resolveNamedRange(node.name()))
-                return addRange(*range, true);
+                return addRange(*range, Reach::Fixed);
             // A name of a formula: its value, kept for the formula, is read
             // again by the evaluator if no plan is made.
             FormulaValue v = evaluator.evaluate(node, depth);

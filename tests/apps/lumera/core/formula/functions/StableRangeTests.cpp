@@ -364,3 +364,38 @@ TEST(StableRanges, GrowingRangesOfArrayFormulasAreNotKeptPerFormula) {
     }
     EXPECT_LT(s.m_calc.rangeMemo()->bytes(), qint64(4) << 20);
 }
+
+// Growing ranges read from what is kept for their column see each cell at its
+// own row: a text far down the amounts makes the products #VALUE! from its
+// row on, and is passed over by SUM(IF()) and SUMIF; a formula below the
+// keys makes the column read in place, with the same answers.
+TEST(StableRanges, GrowingRangesSeeEachCellAtItsRow) {
+    for (const bool formulaBelow : {false, true}) {
+        SCOPED_TRACE(formulaBelow);
+        Sheet1 s(table());
+        s.set(1500, 1, QStringLiteral("x"));
+        if (formulaBelow)
+            s.set(kRows - 1, 2, QStringLiteral("=\"odd\""));
+        for (const int r : {1000, 1499, 1500, 1501, 1502}) {
+            const QString n = QString::number(r + 1);
+            Cell array;
+            array.setValue(QStringLiteral("=SUM(IF($C$1:C%1=C%1,$B$1:B%1))").arg(n));
+            array.setArrayFormula(true);
+            s.m_calc.setCell(r, 4, array);
+            s.set(r, 5, QStringLiteral("=SUMPRODUCT(($C$1:C%1=C%1)*$B$1:B%1)").arg(n));
+            s.set(r, 6, QStringLiteral("=SUMIF($C$1:C%1,C%1,$B$1:B%1)").arg(n));
+        }
+        s.m_calc.recalculateAll();
+        const auto total = [](qint64 r, bool skipText) {
+            const qint64 half = r / 2 + 1;
+            const qint64 all = r % 2 ? half * half : half * (half - 1);
+            return QString::number(skipText && r >= 1500 && r % 2 == 0 ? all - 1500 : all);
+        };
+        for (const int r : {1000, 1499, 1500, 1501, 1502}) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(s.shown(r, 4), total(r, true));
+            EXPECT_EQ(s.shown(r, 5), r >= 1500 ? QStringLiteral("#VALUE!") : total(r, false));
+            EXPECT_EQ(s.shown(r, 6), total(r, true));
+        }
+    }
+}
