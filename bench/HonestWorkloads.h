@@ -466,6 +466,25 @@ inline Workload slidingWindows(int rows) {
     return w;
 }
 
+// An order list's sheet: A the order, B its customer, C the amount, then
+// `formulas` filled down (%1 the row's number), those whose columns are in
+// `arrays` as array formulas.
+inline Sheet orderList(int rows, const std::function<qint64(qint64)>& customerOf, const QStringList& header,
+                       const QStringList& formulas, const QList<int>& arrays = {}) {
+    Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, int(header.size()));
+    for (int c = 0; c < header.size(); ++c)
+        put(orders, 0, c, header[c]);
+    for (int r = 1; r <= rows; ++r) {
+        const QString n = QString::number(r + 1);
+        put(orders, r, 0, QString::number(1000 + r));
+        put(orders, r, 1, QStringLiteral("C%1").arg(customerOf(r)));
+        put(orders, r, 2, QString::number(amountOf(r)));
+        for (int f = 0; f < formulas.size(); ++f)
+            put(orders, r, 3 + f, formulas[f].arg(n), arrays.contains(3 + f));
+    }
+    return orders;
+}
+
 // An order list: A the order, B its customer (one of `customers`), C the
 // amount; beside it per customer the nth order COUNTIF($B$2:B2,B2), the
 // running total SUMIF($B$2:B2,B2,$C$2:C2), the large orders so far
@@ -478,24 +497,14 @@ inline Workload keyedRunning(int rows, int customers) {
     w.name = QStringLiteral("KeyedRunning/%1x%2").arg(rows).arg(customers);
     w.formulas = qint64(rows) * 5;
     w.build = [=] {
-        Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, 8);
-        const QStringList header{QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"),
-                                 QStringLiteral("Nth"),   QStringLiteral("So far"),   QStringLiteral("Large"),
-                                 QStringLiteral("Small so far"), QStringLiteral("Mean")};
-        for (int c = 0; c < header.size(); ++c)
-            put(orders, 0, c, header[c]);
-        for (int r = 1; r <= rows; ++r) {
-            const QString n = QString::number(r + 1);
-            put(orders, r, 0, QString::number(1000 + r));
-            put(orders, r, 1, QStringLiteral("C%1").arg(customerOf(r)));
-            put(orders, r, 2, QString::number(amountOf(r)));
-            put(orders, r, 3, QStringLiteral("=COUNTIF($B$2:B%1,B%1)").arg(n));
-            put(orders, r, 4, QStringLiteral("=SUMIF($B$2:B%1,B%1,$C$2:C%1)").arg(n));
-            put(orders, r, 5, QStringLiteral("=COUNTIFS($B$2:B%1,B%1,$C$2:C%1,\">500\")").arg(n));
-            put(orders, r, 6, QStringLiteral("=SUMIFS($C$2:C%1,$B$2:B%1,B%1,$C$2:C%1,\"<=500\")").arg(n));
-            put(orders, r, 7, QStringLiteral("=AVERAGEIFS($C$2:C%1,$B$2:B%1,B%1)").arg(n));
-        }
-        return LumeraDocument({orders});
+        return LumeraDocument({orderList(
+            rows, customerOf,
+            {QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"), QStringLiteral("Nth"),
+             QStringLiteral("So far"), QStringLiteral("Large"), QStringLiteral("Small so far"), QStringLiteral("Mean")},
+            {QStringLiteral("=COUNTIF($B$2:B%1,B%1)"), QStringLiteral("=SUMIF($B$2:B%1,B%1,$C$2:C%1)"),
+             QStringLiteral("=COUNTIFS($B$2:B%1,B%1,$C$2:C%1,\">500\")"),
+             QStringLiteral("=SUMIFS($C$2:C%1,$B$2:B%1,B%1,$C$2:C%1,\"<=500\")"),
+             QStringLiteral("=AVERAGEIFS($C$2:C%1,$B$2:B%1,B%1)")})});
     };
     w.check = [=](const LumeraDocument& doc) {
         std::vector<qint64> count(size_t(customers), 0), total(size_t(customers), 0), large(size_t(customers), 0),
@@ -531,21 +540,13 @@ inline Workload keyedArrayForms(int rows, int customers) {
     w.name = QStringLiteral("KeyedArrayForms/%1x%2").arg(rows).arg(customers);
     w.formulas = qint64(rows) * 3;
     w.build = [=] {
-        Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, 6);
-        const QStringList header{QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"),
-                                 QStringLiteral("So far"), QStringLiteral("Nth"), QStringLiteral("So far too")};
-        for (int c = 0; c < header.size(); ++c)
-            put(orders, 0, c, header[c]);
-        for (int r = 1; r <= rows; ++r) {
-            const QString n = QString::number(r + 1);
-            put(orders, r, 0, QString::number(1000 + r));
-            put(orders, r, 1, QStringLiteral("C%1").arg(customerOf(r)));
-            put(orders, r, 2, QString::number(amountOf(r)));
-            put(orders, r, 3, QStringLiteral("=SUM(IF($B$2:B%1=B%1,$C$2:C%1))").arg(n), true);
-            put(orders, r, 4, QStringLiteral("=SUM(($B$2:B%1=B%1)*1)").arg(n), true);
-            put(orders, r, 5, QStringLiteral("=SUMPRODUCT(($B$2:B%1=B%1)*$C$2:C%1)").arg(n));
-        }
-        return LumeraDocument({orders});
+        return LumeraDocument({orderList(rows, customerOf,
+                                         {QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"),
+                                          QStringLiteral("So far"), QStringLiteral("Nth"), QStringLiteral("So far too")},
+                                         {QStringLiteral("=SUM(IF($B$2:B%1=B%1,$C$2:C%1))"),
+                                          QStringLiteral("=SUM(($B$2:B%1=B%1)*1)"),
+                                          QStringLiteral("=SUMPRODUCT(($B$2:B%1=B%1)*$C$2:C%1)")},
+                                         {3, 4})});
     };
     w.check = [=](const LumeraDocument& doc) {
         std::vector<qint64> count(size_t(customers), 0), total(size_t(customers), 0);

@@ -337,6 +337,22 @@ TEST(StableRanges, WholeColumnLookupsPastTheArrayLimit) {
         EXPECT_EQ(s.shown(i, 2), QString::fromLatin1(cases[i].second)) << cases[i].first;
 }
 
+namespace {
+
+// In row `r`, E-G: the running total of the row's category as an array
+// formula {=SUM(IF())}, by SUMPRODUCT and by SUMIF.
+void putRunningTotals(Sheet1& s, int r) {
+    const QString n = QString::number(r + 1);
+    Cell array;
+    array.setValue(QStringLiteral("=SUM(IF($C$1:C%1=C%1,$B$1:B%1))").arg(n));
+    array.setArrayFormula(true);
+    s.m_calc.setCell(r, 4, array);
+    s.set(r, 5, QStringLiteral("=SUMPRODUCT(($C$1:C%1=C%1)*$B$1:B%1)").arg(n));
+    s.set(r, 6, QStringLiteral("=SUMIF($C$1:C%1,C%1,$B$1:B%1)").arg(n));
+}
+
+} // namespace
+
 // Array formulas over ranges growing down the rows (the running total per
 // key as {=SUM(IF($C$1:C9=C9,$B$1:B9))} and SUMPRODUCT) read each range in
 // place: nothing is kept per formula, so memory does not grow with the square
@@ -344,13 +360,7 @@ TEST(StableRanges, WholeColumnLookupsPastTheArrayLimit) {
 TEST(StableRanges, GrowingRangesOfArrayFormulasAreNotKeptPerFormula) {
     Sheet1 s(table());
     for (int r = 600; r < kRows; ++r) {
-        const QString n = QString::number(r + 1);
-        Cell array;
-        array.setValue(QStringLiteral("=SUM(IF($C$1:C%1=C%1,$B$1:B%1))").arg(n));
-        array.setArrayFormula(true);
-        s.m_calc.setCell(r, 4, array);
-        s.set(r, 5, QStringLiteral("=SUMPRODUCT(($C$1:C%1=C%1)*$B$1:B%1)").arg(n));
-        s.set(r, 6, QStringLiteral("=SUMIF($C$1:C%1,C%1,$B$1:B%1)").arg(n));
+        putRunningTotals(s, r);
     }
     s.m_calc.recalculateAll();
     for (int r = 600; r < kRows; r += 97) {
@@ -377,13 +387,7 @@ TEST(StableRanges, GrowingRangesSeeEachCellAtItsRow) {
         if (formulaBelow)
             s.set(kRows - 1, 2, QStringLiteral("=\"odd\""));
         for (const int r : {1000, 1499, 1500, 1501, 1502}) {
-            const QString n = QString::number(r + 1);
-            Cell array;
-            array.setValue(QStringLiteral("=SUM(IF($C$1:C%1=C%1,$B$1:B%1))").arg(n));
-            array.setArrayFormula(true);
-            s.m_calc.setCell(r, 4, array);
-            s.set(r, 5, QStringLiteral("=SUMPRODUCT(($C$1:C%1=C%1)*$B$1:B%1)").arg(n));
-            s.set(r, 6, QStringLiteral("=SUMIF($C$1:C%1,C%1,$B$1:B%1)").arg(n));
+            putRunningTotals(s, r);
         }
         s.m_calc.recalculateAll();
         const auto total = [](qint64 r, bool skipText) {
