@@ -18,8 +18,8 @@
 // table filled down thousands of rows; two-criteria dashboards; per-row text
 // splits (the digit count by MID over ROW(INDIRECT()) and over SEQUENCE);
 // keyword counts by SEARCH and FIND; running totals; totals that shrink down
-// the rows; windows that slide; running counts and totals per key; lookups
-// over whole columns. Each
+// the rows; windows that slide; running counts and totals per key, as
+// criteria functions and as array formulas; lookups over whole columns. Each
 // workload builds its workbook in memory (as a new workbook: no file's bytes
 // widen its allowances) and knows the value every formula must show, worked
 // out here without a spreadsheet; a value that differs, #NUM! from a bound
@@ -466,6 +466,25 @@ inline Workload slidingWindows(int rows) {
     return w;
 }
 
+// An order list's sheet: A the order, B its customer, C the amount, then
+// `formulas` filled down (%1 the row's number), those whose columns are in
+// `arrays` as array formulas.
+inline Sheet orderList(int rows, const std::function<qint64(qint64)>& customerOf, const QStringList& header,
+                       const QStringList& formulas, const QList<int>& arrays = {}) {
+    Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, int(header.size()));
+    for (int c = 0; c < header.size(); ++c)
+        put(orders, 0, c, header[c]);
+    for (int r = 1; r <= rows; ++r) {
+        const QString n = QString::number(r + 1);
+        put(orders, r, 0, QString::number(1000 + r));
+        put(orders, r, 1, QStringLiteral("C%1").arg(customerOf(r)));
+        put(orders, r, 2, QString::number(amountOf(r)));
+        for (int f = 0; f < formulas.size(); ++f)
+            put(orders, r, 3 + f, formulas[f].arg(n), arrays.contains(3 + f));
+    }
+    return orders;
+}
+
 // An order list: A the order, B its customer (one of `customers`), C the
 // amount; beside it per customer the nth order COUNTIF($B$2:B2,B2), the
 // running total SUMIF($B$2:B2,B2,$C$2:C2), the large orders so far
@@ -478,24 +497,14 @@ inline Workload keyedRunning(int rows, int customers) {
     w.name = QStringLiteral("KeyedRunning/%1x%2").arg(rows).arg(customers);
     w.formulas = qint64(rows) * 5;
     w.build = [=] {
-        Sheet orders = LumeraDocument::newSheet(QStringLiteral("Orders"), rows + 1, 8);
-        const QStringList header{QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"),
-                                 QStringLiteral("Nth"),   QStringLiteral("So far"),   QStringLiteral("Large"),
-                                 QStringLiteral("Small so far"), QStringLiteral("Mean")};
-        for (int c = 0; c < header.size(); ++c)
-            put(orders, 0, c, header[c]);
-        for (int r = 1; r <= rows; ++r) {
-            const QString n = QString::number(r + 1);
-            put(orders, r, 0, QString::number(1000 + r));
-            put(orders, r, 1, QStringLiteral("C%1").arg(customerOf(r)));
-            put(orders, r, 2, QString::number(amountOf(r)));
-            put(orders, r, 3, QStringLiteral("=COUNTIF($B$2:B%1,B%1)").arg(n));
-            put(orders, r, 4, QStringLiteral("=SUMIF($B$2:B%1,B%1,$C$2:C%1)").arg(n));
-            put(orders, r, 5, QStringLiteral("=COUNTIFS($B$2:B%1,B%1,$C$2:C%1,\">500\")").arg(n));
-            put(orders, r, 6, QStringLiteral("=SUMIFS($C$2:C%1,$B$2:B%1,B%1,$C$2:C%1,\"<=500\")").arg(n));
-            put(orders, r, 7, QStringLiteral("=AVERAGEIFS($C$2:C%1,$B$2:B%1,B%1)").arg(n));
-        }
-        return LumeraDocument({orders});
+        return LumeraDocument({orderList(
+            rows, customerOf,
+            {QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"), QStringLiteral("Nth"),
+             QStringLiteral("So far"), QStringLiteral("Large"), QStringLiteral("Small so far"), QStringLiteral("Mean")},
+            {QStringLiteral("=COUNTIF($B$2:B%1,B%1)"), QStringLiteral("=SUMIF($B$2:B%1,B%1,$C$2:C%1)"),
+             QStringLiteral("=COUNTIFS($B$2:B%1,B%1,$C$2:C%1,\">500\")"),
+             QStringLiteral("=SUMIFS($C$2:C%1,$B$2:B%1,B%1,$C$2:C%1,\"<=500\")"),
+             QStringLiteral("=AVERAGEIFS($C$2:C%1,$B$2:B%1,B%1)")})});
     };
     w.check = [=](const LumeraDocument& doc) {
         std::vector<qint64> count(size_t(customers), 0), total(size_t(customers), 0), large(size_t(customers), 0),
@@ -515,6 +524,40 @@ inline Workload keyedRunning(int rows, int customers) {
             expected.push_back({0, r, 5, QString::number(large[k])});
             expected.push_back({0, r, 6, QString::number(small[k])});
             expected.push_back({0, r, 7, shortest(double(total[k]) / double(count[k]))});
+        }
+        return checkAll(doc, expected);
+    };
+    return w;
+}
+
+// The same order list with its running figures per customer written as
+// array formulas, as recipes copied from the web write them: the running
+// total {=SUM(IF($B$2:B2=B2,$C$2:C2))}, the nth order {=SUM(($B$2:B2=B2)*1)}
+// and the running total by SUMPRODUCT(($B$2:B2=B2)*$C$2:C2), filled down.
+inline Workload keyedArrayForms(int rows, int customers) {
+    const auto customerOf = [=](qint64 i) { return (i * 37 + i / 7) % customers; };
+    Workload w;
+    w.name = QStringLiteral("KeyedArrayForms/%1x%2").arg(rows).arg(customers);
+    w.formulas = qint64(rows) * 3;
+    w.build = [=] {
+        return LumeraDocument({orderList(rows, customerOf,
+                                         {QStringLiteral("Order"), QStringLiteral("Customer"), QStringLiteral("Amount"),
+                                          QStringLiteral("So far"), QStringLiteral("Nth"), QStringLiteral("So far too")},
+                                         {QStringLiteral("=SUM(IF($B$2:B%1=B%1,$C$2:C%1))"),
+                                          QStringLiteral("=SUM(($B$2:B%1=B%1)*1)"),
+                                          QStringLiteral("=SUMPRODUCT(($B$2:B%1=B%1)*$C$2:C%1)")},
+                                         {3, 4})});
+    };
+    w.check = [=](const LumeraDocument& doc) {
+        std::vector<qint64> count(size_t(customers), 0), total(size_t(customers), 0);
+        std::vector<Expected> expected;
+        for (int r = 1; r <= rows; ++r) {
+            const size_t k = size_t(customerOf(r));
+            ++count[k];
+            total[k] += amountOf(r);
+            expected.push_back({0, r, 3, QString::number(total[k])});
+            expected.push_back({0, r, 4, QString::number(count[k])});
+            expected.push_back({0, r, 5, QString::number(total[k])});
         }
         return checkAll(doc, expected);
     };
@@ -860,7 +903,10 @@ inline QList<Workload> fullSize() {
             slidingWindows(100000),
             slidingWindows(1000000),
             keyedRunning(40000, 2000),
+            keyedRunning(100000, 5000),
             keyedRunning(400000, 20000),
+            keyedRunning(1000000, 50000),
+            keyedArrayForms(10000, 500),
             sparseLedger(40000),
             sparseSales(15000),
             distinctCounts(50000, 2000, 400),
@@ -883,6 +929,7 @@ inline QList<Workload> shortForm() {
             shrinkingTotals(3000),
             slidingWindows(3000),
             keyedRunning(3000, 100),
+            keyedArrayForms(1500, 50),
             sparseLedger(40000),
             sparseSales(15000),
             distinctCounts(5000, 300, 400),

@@ -3,6 +3,7 @@
 #include "formula/CellResolver.h"
 #include "formula/EvaluationBudget.h"
 #include "formula/FormulaEvaluator.h"
+#include "formula/RangeMemo.h"
 #include "formula/functions/FunctionArgs.h"
 #include "model/DecimalRounding.h"
 #include "model/TextUnits.h"
@@ -53,6 +54,21 @@ FormulaValue signedOrPercent(bool percent, bool minus, const FormulaValue& v) {
 
 bool isName(const FormulaNode& node) {
     return node.kind() == FormulaNode::Kind::FunctionCall && node.args().empty() && !node.function();
+}
+
+// Whether the plans of this calculation read the range before; notes that
+// one now does.
+bool askedBefore(const CellResolver& cells, const CellRange& range) {
+    RangeMemo* memo = cells.rangeMemo();
+    if (!memo)
+        return false;
+    static const QString kPlan = QStringLiteral("plan");
+    bool first = false;
+    memo->findOrBuild<bool>(range, RangeMemo::Kind::Asked, kPlan, [&]() -> RangeMemo::Sized {
+        first = true;
+        return {std::make_shared<bool>(true), 0};
+    });
+    return !first;
 }
 
 bool isElementWiseIf(const FormulaNode& node) {
@@ -168,8 +184,10 @@ std::unique_ptr<ElementPlan> ElementPlan::make(const FormulaEvaluator& arrays, c
     if (most > 0)
         EvaluationBudget::released(EvaluationBudget::chargeElements(most));
 
+    // A block holds no more rows than the ranges do (a short range's plan
+    // clears no more memory than it reads).
     const qsizetype blockRows = std::max<qsizetype>(1, kBlockElements / std::max<qsizetype>(cols, 1));
-    const size_t capacity = size_t(std::max<qsizetype>(blockRows * cols, cols));
+    const size_t capacity = size_t(std::max<qsizetype>(std::min(blockRows, plan->m_held) * cols, cols));
     for (const auto& step : plan->m_steps) {
         step->kinds.resize(capacity);
         step->numbers.resize(capacity);
@@ -195,7 +213,7 @@ int ElementPlan::addScalar(FormulaValue value) {
 
 // As FormulaEvaluator::rangeArray reads a range: the same checks and charges,
 // the values read as the blocks ask for them.
-int ElementPlan::addRange(const CellRange& range) {
+int ElementPlan::addRange(const CellRange& range, Reach reach) {
     const CellResolver& resolver = m_evaluator->resolver();
     if (range.left() < 0 || range.top() < 0)
         return addScalar(FormulaError::InvalidReference);
@@ -217,8 +235,20 @@ int ElementPlan::addRange(const CellRange& range) {
     if (held > 0) {
         const CellRange read{CellRef{range.left(), range.top(), range.sheet()},
                              CellRef{range.right(), int(range.top() + held - 1), range.sheet()}};
-        step->whole = m_call->stableValues(read);
-        if (step->whole && step->whole->size() != held * cols)
+        // Kept whole only for a range other formulas read too (a table's
+        // column, fixed by "$" or a name, asked again). A range growing down
+        // the rows from a fixed top reads the values kept for its columns
+        // from that top down to the last stored row, one list for every
+        // formula of the fill. Any other (a window sliding with each formula)
+        // is read a block at a time, costing no copy per formula.
+        if (reach == Reach::Fixed && askedBefore(resolver, read)) {
+            step->whole = m_call->stableValues(read);
+        } else if (reach == Reach::FixedTop) {
+            const CellRange line{read.start, CellRef{range.right(), *stored - 1, range.sheet()}};
+            if (askedBefore(resolver, line))
+                step->whole = m_call->stableValues(line);
+        }
+        if (step->whole && step->whole->size() < held * cols)
             return addScalar(FormulaError::InvalidReference);
     }
     m_shaped = true;
@@ -257,7 +287,13 @@ int ElementPlan::add(const FormulaNode& node, int depth) {
     case FormulaNode::Kind::CellRef:
         return addScalar(evaluator.evaluate(node, depth));
     case FormulaNode::Kind::Range:
-        return addRange(evaluator.range(node.range()));
+    {
+        const CellRange& written = node.range();
+        const bool topFixed = written.start.row <= written.end.row ? written.start.absRow : written.end.absRow;
+        return addRange(evaluator.range(written), written.start.absRow && written.end.absRow ? Reach::Fixed
+                                                  : topFixed                                   ? Reach::FixedTop
+                                                                                               : Reach::Moving);
+    }
     case FormulaNode::Kind::UnaryOp:
     case FormulaNode::Kind::Percent: {
         const size_t from = m_steps.size();
@@ -302,7 +338,7 @@ int ElementPlan::add(const FormulaNode& node, int depth) {
             if (evaluator.binding(node.name()))
                 return -1;
             if (const std::optional<CellRange> range = evaluator.resolver().resolveNamedRange(node.name()))
-                return addRange(*range);
+                return addRange(*range, Reach::Fixed);
             // A name of a formula: its value, kept for the formula, is read
             // again by the evaluator if no plan is made.
             FormulaValue v = evaluator.evaluate(node, depth);

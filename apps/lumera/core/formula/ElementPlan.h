@@ -80,7 +80,11 @@ private:
     // The step computing `node` at `depth`; -1 when it makes no plan.
     int add(const FormulaNode& node, int depth);
     int addScalar(FormulaValue value);
-    int addRange(const CellRange& range);
+    // How a range stands in the cells of the formula's fill: the same in
+    // each (rows written with "$", a name), growing down from a fixed top
+    // ($A$2:A9), or moving with each (A2:A9).
+    enum class Reach : quint8 { Fixed, FixedTop, Moving };
+    int addRange(const CellRange& range, Reach reach);
     void compute(Step& step, qsizetype firstRow, qsizetype rows, bool tail);
     const FormulaValue* keep(FormulaValue value);
 

@@ -336,3 +336,70 @@ TEST(StableRanges, WholeColumnLookupsPastTheArrayLimit) {
     for (int i = 0; i < int(std::size(cases)); ++i)
         EXPECT_EQ(s.shown(i, 2), QString::fromLatin1(cases[i].second)) << cases[i].first;
 }
+
+namespace {
+
+// In row `r`, E-G: the running total of the row's category as an array
+// formula {=SUM(IF())}, by SUMPRODUCT and by SUMIF.
+void putRunningTotals(Sheet1& s, int r) {
+    const QString n = QString::number(r + 1);
+    Cell array;
+    array.setValue(QStringLiteral("=SUM(IF($C$1:C%1=C%1,$B$1:B%1))").arg(n));
+    array.setArrayFormula(true);
+    s.m_calc.setCell(r, 4, array);
+    s.set(r, 5, QStringLiteral("=SUMPRODUCT(($C$1:C%1=C%1)*$B$1:B%1)").arg(n));
+    s.set(r, 6, QStringLiteral("=SUMIF($C$1:C%1,C%1,$B$1:B%1)").arg(n));
+}
+
+} // namespace
+
+// Array formulas over ranges growing down the rows (the running total per
+// key as {=SUM(IF($C$1:C9=C9,$B$1:B9))} and SUMPRODUCT) read each range in
+// place: nothing is kept per formula, so memory does not grow with the square
+// of the rows, and the totals are SUMIF's.
+TEST(StableRanges, GrowingRangesOfArrayFormulasAreNotKeptPerFormula) {
+    Sheet1 s(table());
+    for (int r = 600; r < kRows; ++r) {
+        putRunningTotals(s, r);
+    }
+    s.m_calc.recalculateAll();
+    for (int r = 600; r < kRows; r += 97) {
+        SCOPED_TRACE(r);
+        // Rows 0..r of the row's parity: 0+2+..+r, or 1+3+..+r.
+        const qint64 half = r / 2 + 1;
+        const QString total = QString::number(r % 2 ? half * half : half * (half - 1));
+        EXPECT_EQ(s.shown(r, 4), total);
+        EXPECT_EQ(s.shown(r, 5), total);
+        EXPECT_EQ(s.shown(r, 6), total);
+    }
+    EXPECT_LT(s.m_calc.rangeMemo()->bytes(), qint64(4) << 20);
+}
+
+// Growing ranges read from what is kept for their column see each cell at its
+// own row: a text far down the amounts makes the products #VALUE! from its
+// row on, and is passed over by SUM(IF()) and SUMIF; a formula below the
+// keys makes the column read in place, with the same answers.
+TEST(StableRanges, GrowingRangesSeeEachCellAtItsRow) {
+    for (const bool formulaBelow : {false, true}) {
+        SCOPED_TRACE(formulaBelow);
+        Sheet1 s(table());
+        s.set(1500, 1, QStringLiteral("x"));
+        if (formulaBelow)
+            s.set(kRows - 1, 2, QStringLiteral("=\"odd\""));
+        for (const int r : {1000, 1499, 1500, 1501, 1502}) {
+            putRunningTotals(s, r);
+        }
+        s.m_calc.recalculateAll();
+        const auto total = [](qint64 r, bool skipText) {
+            const qint64 half = r / 2 + 1;
+            const qint64 all = r % 2 ? half * half : half * (half - 1);
+            return QString::number(skipText && r >= 1500 && r % 2 == 0 ? all - 1500 : all);
+        };
+        for (const int r : {1000, 1499, 1500, 1501, 1502}) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(s.shown(r, 4), total(r, true));
+            EXPECT_EQ(s.shown(r, 5), r >= 1500 ? QStringLiteral("#VALUE!") : total(r, false));
+            EXPECT_EQ(s.shown(r, 6), total(r, true));
+        }
+    }
+}
