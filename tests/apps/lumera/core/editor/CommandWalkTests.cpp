@@ -112,6 +112,8 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
          {{.op = Op::TypeFormula, .sheet = 0, .row = 0, .col = 1, .pick = 10}, {.op = Op::DeleteSheet, .sheet = 4}}},
         {"a formula Replace All left unparsable, then the sheet it read deleted: its parse error stays",
          {{.op = Op::ReplaceAll, .sheet = 4, .pick = 144}, {.op = Op::DeleteSheet, .sheet = 0}}},
+        {"a macro writing into a formula that does not parse: it goes on showing its parse error",
+         {{.op = Op::TypeKind, .sheet = 0, .row = 2, .col = 2, .pick = 10}, {.op = Op::Macro, .sheet = 0, .row = 2, .col = 2, .pick = 512}}},
         {"a spill growing into the spill it reads (UNIQUE over SEQUENCE's column): a cycle, in either order",
          {{.op = Op::RenameSheet, .sheet = 0, .pick = 3},
           {.op = Op::RenameSheet, .sheet = 3, .pick = 0},
