@@ -36,6 +36,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
         const char* what;
         std::vector<Step> steps;
         quint32 seed = 1; // the workbook's
+        bool grown = false; // the grown workbook of the seed, not the classic one
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -114,6 +115,11 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
          {{.op = Op::ReplaceAll, .sheet = 4, .pick = 144}, {.op = Op::DeleteSheet, .sheet = 0}}},
         {"a macro writing into a formula that does not parse: it goes on showing its parse error",
          {{.op = Op::TypeKind, .sheet = 0, .row = 2, .col = 2, .pick = 10}, {.op = Op::Macro, .sheet = 0, .row = 2, .col = 2, .pick = 512}}},
+        {"a cell on a cycle through sheets that read a sheet then deleted: still on its cycle",
+         {{.op = Op::CutPaste, .sheet = 1, .row = 0, .col = 1, .toSheet = 4, .toRow = 2, .toCol = 6},
+          {.op = Op::DeleteSheet, .sheet = 4}},
+         1263,
+         true},
         {"a spill growing into the spill it reads (UNIQUE over SEQUENCE's column): a cycle, in either order",
          {{.op = Op::RenameSheet, .sheet = 0, .pick = 3},
           {.op = Op::RenameSheet, .sheet = 3, .pick = 0},
@@ -192,7 +198,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(c.seed, c.steps, walk::Shape::classic());
+        const walk::Outcome outcome = walk::play(c.seed, c.steps, c.grown ? walk::Shape{} : walk::Shape::classic());
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
