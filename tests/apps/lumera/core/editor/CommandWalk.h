@@ -1128,7 +1128,7 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
         } else if (done < kept.size()) {
             kept[done] = book.doc();
         }
-        if (steps[i].op == Op::SaveAndOpen) {
+        if (steps[i].op == Op::SaveAndOpen && qEnvironmentVariable("LUMERA_WALK_SAVES") != QStringLiteral("0")) {
             if (const auto lost = lostBySaving(book.doc()))
                 return fail(*lost);
         }
