@@ -1123,6 +1123,9 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
                                          *differs));
             }
         } else if (done != before) {
+            // The steps undone before it are gone, and the states between
+            // two steps of this one (a cut, then its paste) are not known.
+            kept.resize(std::min(kept.size(), before + 1));
             kept.resize(done);
             kept.push_back(book.doc());
         } else if (done < kept.size()) {
