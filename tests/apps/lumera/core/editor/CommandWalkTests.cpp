@@ -136,6 +136,8 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::Undo, .pick = 871},
           {.op = Op::CutPaste, .sheet = 0, .row = 0, .col = 4, .toSheet = 2, .toRow = 4, .toCol = 2},
           {.op = Op::Undo, .pick = 156}}},
+        {"an array formula copied whole, pasted: an array formula of the same size there",
+         {{.op = Op::CopyPaste, .sheet = 5, .row = 0, .col = 2, .rows = 3, .toSheet = 5, .toRow = 4, .toCol = 7}}},
         {"a spill growing into the spill it reads (UNIQUE over SEQUENCE's column): a cycle, in either order",
          {{.op = Op::RenameSheet, .sheet = 0, .pick = 3},
           {.op = Op::RenameSheet, .sheet = 3, .pick = 0},
