@@ -44,6 +44,20 @@ TextFieldPart TextFieldPart::around(const QString& whole, qsizetype at, qsizetyp
     return part;
 }
 
+TextFieldPart TextFieldPart::span(const QString& whole, qsizetype from, qsizetype to) {
+    from = std::clamp<qsizetype>(from, 0, whole.size());
+    to = std::clamp<qsizetype>(to, from, whole.size());
+    if (from > 0 && from < whole.size() && whole.at(from).isLowSurrogate())
+        --from;
+    if (to > from && to < whole.size() && whole.at(to).isLowSurrogate())
+        ++to;
+    TextFieldPart part;
+    part.m_whole = whole;
+    part.m_start = from;
+    part.m_length = to - from;
+    return part;
+}
+
 const QString& TextFieldPart::edit(const QString& shown) {
     m_whole = partial() ? m_whole.left(m_start) + shown + m_whole.mid(m_start + m_length) : shown;
     m_length = shown.size();

@@ -23,11 +23,16 @@ public:
     // At most `most` characters that hold position `at` (a caret), most of
     // them before it: what a one-line field scrolled to its caret shows.
     static TextFieldPart around(const QString& whole, qsizetype at, qsizetype most);
+    // The characters from `from` to `to` (clamped to the text), widened
+    // rather than splitting a character written as two UTF-16 units.
+    static TextFieldPart span(const QString& whole, qsizetype from, qsizetype to);
 
     // What the field shows.
     QString shown() const { return m_whole.mid(m_start, m_length); }
     // Where the shown part starts in the whole text.
     qsizetype start() const { return m_start; }
+    // How many characters the field shows.
+    qsizetype length() const { return m_length; }
     // True when the field shows less than the whole text.
     bool partial() const { return m_length < m_whole.size(); }
     const QString& whole() const { return m_whole; }

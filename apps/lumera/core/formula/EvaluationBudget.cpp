@@ -10,7 +10,6 @@ struct Count {
     int depth = 0;
     qint64 held = 0;     // elements the formula's arrays hold now
     qint64 mostHeld = 0; // the most they held at once
-    qint64 textBytes = 0; // of the long texts it made
     quint64 scope = 0;   // which formula: arrays kept past it give back nothing
     const std::atomic<bool>* stop = nullptr;
     const std::function<void()>* poll = nullptr;
@@ -38,7 +37,6 @@ EvaluationBudget::Scope::Scope(const std::atomic<bool>* stop, const std::functio
     Q_UNUSED(counting);
     count.held = 0;
     count.mostHeld = 0;
-    count.textBytes = 0;
     ++count.scope;
     count.stop = stop;
     count.poll = poll;
@@ -77,11 +75,28 @@ void EvaluationBudget::released(const Held& held) {
         count.held -= held.elements;
 }
 
-bool EvaluationBudget::chargeText(qsizetype characters) {
-    if (count.depth == 0 || characters < TextUnits::kLongText)
-        return true;
-    count.textBytes += qint64(characters) * qint64(sizeof(char16_t));
+qint64 EvaluationBudget::textElements(qsizetype characters) {
+    // A value takes 32 bytes, a character 2.
+    return characters < TextUnits::kLongText ? 0 : (qint64(characters) + 15) / 16;
+}
+
+bool EvaluationBudget::counting() {
+    return count.depth > 0;
+}
+
+bool EvaluationBudget::Making::holdText(qsizetype characters) {
+    if (const qint64 elements = textElements(characters); elements > 0 && count.depth > 0) {
+        const Held more = chargeElements(elements);
+        if (m_held.scope != more.scope)
+            done();
+        m_held = {more.count, more.scope, m_held.elements + more.elements};
+    }
     return !passed();
+}
+
+void EvaluationBudget::Making::done() {
+    released(m_held);
+    m_held = {};
 }
 
 bool EvaluationBudget::passed() {
@@ -90,7 +105,7 @@ bool EvaluationBudget::passed() {
         (*count.poll)();
     }
     return count.depth > 0 &&
-           (count.mostHeld > kMaxHeldElements || count.textBytes > kMaxLongTextBytes || stopped());
+           (count.mostHeld > kMaxHeldElements || stopped());
 }
 
 bool EvaluationBudget::stopped() {

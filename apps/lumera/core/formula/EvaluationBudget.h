@@ -11,11 +11,12 @@
 //
 // Memory is what is bounded, not time: the elements a formula's arrays hold
 // at once (LET values, names' values kept for it, the results of calls taken
-// element by element, a whole column's rows a far cell made) are at most
-// kMaxHeldElements, and the long texts it makes at most kMaxLongTextBytes.
-// Past either the formula gives the array-limit error, which IFERROR does
-// not hide, and the makers stop early. A text's length is bounded where
-// texts are made (FormulaLimits::kMaxTextLength).
+// element by element, a whole column's rows a far cell made), a long text
+// among them counted by its size, are at most kMaxHeldElements. Past it the
+// formula gives the array-limit error, which IFERROR does not hide, and the
+// makers stop early. Texts a formula makes and drops one after another are
+// never counted: only what its arrays hold at once. A text's length is
+// bounded where texts are made (FormulaLimits::kMaxTextLength).
 //
 // Work that takes long is long work: the calculation running it may be asked
 // to stop (the user's Stop, the converter's time limit). passed() turns true
@@ -42,6 +43,14 @@ public:
         Scope& operator=(const Scope&) = delete;
     };
 
+    // What a text of `characters` held in an array counts beside its
+    // element: a long one (TextUnits::kLongText characters or more) its size
+    // in elements; a shorter one nothing.
+    static qint64 textElements(qsizetype characters);
+    // Whether a formula is being evaluated on this thread: only then is
+    // anything charged.
+    static bool counting();
+
     // Charges the `count` elements an array holds as it becomes a value.
     // The token it returns gives them back when the array is dropped
     // (released()).
@@ -55,12 +64,25 @@ public:
     // builds them; false past the bound or once the calculation stops.
     static bool elementsFit(qint64 count);
     static void released(const Held& held);
-    // Charges a long text the formula made (TextUnits::kLongText characters
-    // or more; shorter ones are never charged): what one formula makes of
-    // them is at most kMaxLongTextBytes, the memory they could take, however
-    // few it keeps. False past it.
-    static constexpr qint64 kMaxLongTextBytes = qint64(256) << 20;
-    static bool chargeText(qsizetype characters);
+
+    // The long texts an array being made holds so far, charged as they are
+    // put in so that a maker stops before they outgrow memory; given back
+    // by done() (before the array is made a value, which charges them
+    // again) or at the end of the maker's scope.
+    class Making {
+    public:
+        Making() = default;
+        ~Making() { done(); }
+        Making(const Making&) = delete;
+        Making& operator=(const Making&) = delete;
+        // Charges a text of `characters` put into the array; false once the
+        // formula holds more than it may (or its calculation stops).
+        bool holdText(qsizetype characters);
+        void done();
+
+    private:
+        Held m_held;
+    };
     // Whether the evaluation under way holds more than it may, or its
     // calculation was asked to stop: either way its result is not kept as
     // computed, so makers and loops end at once.

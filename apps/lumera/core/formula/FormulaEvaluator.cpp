@@ -288,12 +288,18 @@ FormulaValue FormulaEvaluator::elementWiseUnary(const FormulaValue& v,
         return arrayOf(array.rowCount(), array.columnCount(), element, array.heldRows());
     }
     FormulaArray out = array.emptyOfSameShape();
+    EvaluationBudget::Making making;
     for (qsizetype r = 0; r < array.rowCount(); ++r) {
+        for (qsizetype c = 0; c < array.rowLength(r); ++c) {
+            FormulaValue v = apply(array.at(r, c));
+            if (v.isText() && !making.holdText(v.textValue().size()))
+                return FormulaError::InvalidNumber;
+            out.set(r, c, std::move(v));
+        }
         if (EvaluationBudget::passed())
             return FormulaError::InvalidNumber;
-        for (qsizetype c = 0; c < array.rowLength(r); ++c)
-            out.set(r, c, apply(array.at(r, c)));
     }
+    making.done();
     return FormulaValue::array(std::move(out));
 }
 
@@ -322,13 +328,19 @@ FormulaValue FormulaEvaluator::arrayOf(qsizetype rows, qsizetype cols,
         return FormulaError::InvalidNumber;
     QList<FormulaValue> values;
     values.reserve(held * cols);
+    EvaluationBudget::Making making;
     for (qsizetype r = 0; r < held; ++r) {
         // Past the bound, or once the calculation stops, no more are made.
         if (EvaluationBudget::passed())
             return FormulaError::InvalidNumber;
-        for (qsizetype c = 0; c < cols; ++c)
-            values.append(element(r, c));
+        for (qsizetype c = 0; c < cols; ++c) {
+            FormulaValue v = element(r, c);
+            if (v.isText() && !making.holdText(v.textValue().size()))
+                return FormulaError::InvalidNumber;
+            values.append(std::move(v));
+        }
     }
+    making.done();
     if (held == rows)
         return FormulaValue::array(FormulaArray(std::move(values), cols));
     FormulaRow tail;
@@ -450,8 +462,6 @@ FormulaValue FormulaEvaluator::applyBinary(FormulaNode::Op op, const FormulaValu
         const QString right = b.asText();
         if (text.size() + right.size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
-        if (!EvaluationBudget::chargeText(text.size() + right.size()))
-            return FormulaError::InvalidNumber;
         text += right;
         return text;
     }
@@ -579,8 +589,6 @@ FormulaValue FormulaEvaluator::checked(FormulaValue v) {
     case FormulaValue::Type::Text:
         if (v.textValue().size() > FormulaLimits::kMaxTextLength)
             return FormulaError::InvalidValue;
-        if (!EvaluationBudget::chargeText(v.textValue().size()))
-            return FormulaError::InvalidNumber;
         break;
     case FormulaValue::Type::Array: {
         if (v.arrayValue().elementCount() > FormulaLimits::kMaxArrayElements)

@@ -32,8 +32,23 @@ FormulaValue FormulaValue::boolean(bool b) {
 
 FormulaValue FormulaValue::array(FormulaArray values) {
     FormulaValue v;
-    // What a formula's arrays hold is counted while they are held.
-    const qint64 elements = values.heldValues().size() + (values.hasTail() ? values.columnCount() : 0);
+    // What a formula's arrays hold is counted while they are held, long
+    // texts by their size.
+    qint64 elements = 0;
+    if (EvaluationBudget::counting()) {
+        elements = values.heldValues().size() + (values.hasTail() ? values.columnCount() : 0);
+        const auto textsOf = [](const auto& held) {
+            qint64 more = 0;
+            for (const FormulaValue& e : held) {
+                if (e.isText())
+                    more += EvaluationBudget::textElements(e.textValue().size());
+            }
+            return more;
+        };
+        elements += textsOf(values.heldValues());
+        if (values.hasTail())
+            elements += textsOf(values.row(values.heldRows()));
+    }
     const EvaluationBudget::Held held = EvaluationBudget::chargeElements(elements);
     if (held.elements == 0) {
         v.m_v = std::make_shared<const FormulaArray>(std::move(values));

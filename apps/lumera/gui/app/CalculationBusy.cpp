@@ -2,6 +2,7 @@
 
 #include "app/EditorStatusBar.h"
 #include "editor/EditorController.h"
+#include "grid/GridView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +35,7 @@ void CalculationBusy::requestStop() {
 
 void CalculationBusy::report(const CalculationProgress::Report& r) {
     if (r.finished) {
+        m_aside = false;
         stop();
         paintWhatWaited();
         m_status->showNotCalculated(m_editor.context().calculators.notCalculatedCount(),
@@ -54,16 +56,27 @@ void CalculationBusy::report(const CalculationProgress::Report& r) {
     // The window paints what the workbook holds so far (when it is whole)
     // and hears Escape and Stop; nothing else runs (see eventFilter).
     m_aside = !r.whole;
-    if (r.whole)
+    holdGrids(m_aside);
+    if (r.whole) {
         paintWhatWaited();
-    else
-        m_status->repaint(); // its own labels only: the count and Stop are seen
+    } else {
+        // The count and Stop are seen; a repaint paints whatever else of the
+        // window waits too, the grids but for their cells, kept as they were.
+        m_status->repaint();
+    }
     m_painting = true;
     m_editor.binding().setHeld(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     m_editor.binding().setHeld(false);
     m_painting = false;
     m_aside = false;
+}
+
+void CalculationBusy::holdGrids(bool held) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (GridView* grid : window->findChildren<GridView*>())
+            grid->setPaintHeld(held);
+    }
 }
 
 void CalculationBusy::paintWhatWaited() {
@@ -83,6 +96,7 @@ void CalculationBusy::paintWhatWaited() {
 void CalculationBusy::stop() {
     if (!m_showing)
         return;
+    holdGrids(false);
     m_showing = false;
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();

@@ -32,6 +32,9 @@ public:
     // window paints after that (milliseconds).
     void setTiming(int delayMs, int intervalMs);
     bool isShowing() const { return m_showing; }
+    // Formulas are being evaluated on other threads: the window shows the
+    // count and Stop, and its grids keep their last picture.
+    bool isAside() const { return m_aside; }
     // Stops the recalculation running (Escape and Stop ask it).
     void requestStop();
 
@@ -55,4 +58,6 @@ private:
     bool m_aside = false;
     std::vector<QPointer<QObject>> m_paintLater;
     void paintWhatWaited();
+    // Holds (or lets go) the paint of the window's grids.
+    void holdGrids(bool held);
 };

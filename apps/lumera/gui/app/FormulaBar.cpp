@@ -5,6 +5,7 @@
 #include "editor/EditorController.h"
 #include "editor/FormulaEntryRule.h"
 #include "editor/KeyEventPress.h"
+#include "editor/WindowedLineEdit.h"
 #include "grid/GridPainter.h"
 #include "themes/PaletteBinding.h"
 #include "themes/SuiteTheme.h"
@@ -21,7 +22,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -79,16 +79,15 @@ FormulaBar::FormulaBar(EditorController* editor, QWidget* parent) : QWidget(pare
     });
     row->addWidget(m_fx, 0, Qt::AlignTop);
 
-    m_field = new QLineEdit(this);
+    m_field = new WindowedLineEdit(this);
     m_field->setObjectName(QStringLiteral("formulaField"));
     m_field->setFont(monospaced(12));
     m_field->setAccessibleName(tr("Formula bar"));
     m_field->setAccessibleDescription(tr("Edit cell formula or value, press Return to apply"));
-    m_field->setMaxLength(std::numeric_limits<int>::max()); // as long as a cell's text
     m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_field, &WindowedLineEdit::wholeTextEdited, this, [this](const QString& whole) {
         auto action = m_editor->state().action();
-        m_editor->state().editing.formulaBarText = m_fieldPart.edit(text);
+        m_editor->state().editing.formulaBarText = whole;
     });
     connect(m_field, &QLineEdit::returnPressed, this, &FormulaBar::commitFormula);
     row->addWidget(m_field, 1, Qt::AlignTop);
@@ -228,8 +227,8 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
         if (typedInBar(*static_cast<QKeyEvent*>(event)))
             return true;
     }
-    if ((watched == m_field || watched == m_expanded) && event->type() == QEvent::FocusIn)
-        holdWholeText(watched == m_field);
+    if (watched == m_expanded && event->type() == QEvent::FocusIn)
+        holdWholeText();
     if (watched == m_field) {
         if (event->type() == QEvent::MouseButtonPress)
             FormulaEntryRule::formulaFieldClicked(m_editor->state());
@@ -302,10 +301,9 @@ void FormulaBar::followEditedSheet() {
     const QString& tail = s.editing.pointedRefTail();
     const qsizetype caret = whole.endsWith(tail) ? whole.size() - tail.size() : whole.size();
     if (field == m_field) {
-        holdWholeText(true);
-        m_field->setCursorPosition(int(std::clamp<qsizetype>(caret - m_fieldPart.start(), 0, m_field->text().size())));
+        m_field->setWholeCaret(caret);
     } else {
-        holdWholeText(false);
+        holdWholeText();
         QTextCursor at = m_expanded->textCursor();
         at.setPosition(int(std::clamp<qsizetype>(caret - m_expandedPart.start(), 0, m_expanded->toPlainText().size())));
         m_expanded->setTextCursor(at);
@@ -384,24 +382,11 @@ qsizetype FormulaBar::glance(const QWidget* field, const QString& whole) {
     return std::min<qsizetype>(whole.size(), qsizetype(std::min(most, double(TextFieldPart::kShown))));
 }
 
-void FormulaBar::holdWholeText(bool field) {
-    // What the field showed while the user typed elsewhere becomes the text
-    // whole (a long one its head) as the field takes the keyboard, the caret
-    // and the view kept where they were.
-    const TextFieldPart whole(field ? m_fieldPart.whole() : m_expandedPart.whole(), TextFieldPart::Side::Head);
-    if (field) {
-        if (m_fieldPart.start() == whole.start() && m_field->text().size() == whole.shown().size())
-            return;
-        const qsizetype at = m_fieldPart.start() + m_field->cursorPosition();
-        m_fieldPart = whole;
-        m_field->setText(whole.shown());
-        m_field->setCursorPosition(int(std::clamp<qsizetype>(at, 0, m_field->text().size())));
-        // Scrolled to the caret now, so the click that gave the keyboard
-        // lands on the character under the pointer.
-        if (m_field->isVisible())
-            m_field->repaint();
-        return;
-    }
+void FormulaBar::holdWholeText() {
+    // What the expanded editor showed while the user typed elsewhere becomes
+    // the text whole (a long one its head) as it takes the keyboard, the
+    // caret and the view kept where they were.
+    const TextFieldPart whole(m_expandedPart.whole(), TextFieldPart::Side::Head);
     if (m_expandedPart.start() == whole.start() && m_expanded->toPlainText().size() == whole.shown().size())
         return;
     const qsizetype at = m_expandedPart.start() + m_expanded->textCursor().position();
@@ -418,7 +403,7 @@ void FormulaBar::holdWholeText(bool field) {
 
 std::optional<qsizetype> FormulaBar::caret() const {
     if (m_field->hasFocus())
-        return m_fieldPart.start() + m_field->cursorPosition();
+        return m_field->wholeCaret();
     if (m_expanded->hasFocus())
         return m_expandedPart.start() + m_expanded->textCursor().position();
     return std::nullopt;
@@ -431,19 +416,16 @@ void FormulaBar::showState() {
     const qsizetype caret = whole.size() - e.pointedRefTail().size();
     const bool inside = !e.pointedRefTail().isEmpty() && whole.endsWith(e.pointedRefTail());
     const bool expanded = e.formulaBarExpanded();
-    // Take a text only when it differs, so the caret stays where it is. With
-    // the keyboard a field holds the text whole (a long one its head); while
-    // the user types elsewhere, only what it shows around its caret, so a key
-    // typed in the cell costs the same whatever the text's length.
-    if (m_fieldPart.whole() != whole || m_field->text() != m_fieldPart.shown()) {
-        m_fieldPart = m_field->hasFocus() ? TextFieldPart(whole, TextFieldPart::Side::Head)
-                                          : TextFieldPart::around(whole, inside ? caret : whole.size(),
-                                                                  glance(m_field, whole));
-        m_field->setText(m_fieldPart.shown());
-        if (inside && caret >= m_fieldPart.start() && caret - m_fieldPart.start() <= m_field->text().size())
-            m_field->setCursorPosition(int(caret - m_fieldPart.start()));
+    // Take a text only when it differs, so the caret stays where it is. The
+    // field holds a window of a long text around its caret, so a key typed
+    // there or in the cell costs the same whatever the text's length.
+    if (m_field->wholeText() != whole) {
+        m_field->setWholeText(whole);
+        if (inside)
+            m_field->setWholeCaret(caret);
     }
-    // The expanded editor follows the text while it shows.
+    // The expanded editor follows the text while it shows; with the
+    // keyboard it holds the text whole (a long one its head).
     if (expanded && (m_expandedPart.whole() != whole || m_expanded->toPlainText() != m_expandedPart.shown())) {
         if (m_expanded->hasFocus())
             m_expandedPart = TextFieldPart(whole, TextFieldPart::Side::Head);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TextFieldPart.h"
+#include "editor/WindowedLineEdit.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +23,9 @@ public:
     explicit FormulaBar(EditorController* editor, QWidget* parent = nullptr);
 
     QLineEdit* nameBox() const { return m_nameBox; }
-    QLineEdit* formulaField() const { return m_field; }
+    // Holds a window of a long text around its caret: read it whole
+    // (WindowedLineEdit::wholeText).
+    WindowedLineEdit* formulaField() const { return m_field; }
     QPlainTextEdit* expandedEditor() const { return m_expanded; }
     QToolButton* insertFunctionButton() const { return m_fx; }
     QToolButton* expandButton() const { return m_expand; }
@@ -60,11 +63,10 @@ private:
     bool typedInBar(const QKeyEvent& event);
     void cancelEdit();
     void showState();
-    // How many characters of `whole` a field without the keyboard shows.
+    // How many characters of `whole` the expanded editor without the keyboard shows.
     static qsizetype glance(const QWidget* field, const QString& whole);
-    // The field (else the expanded editor) takes the keyboard: it holds the
-    // text whole from now on.
-    void holdWholeText(bool field);
+    // The expanded editor takes the keyboard: it holds the text whole from now on.
+    void holdWholeText();
     // Takes the keyboard for an edit whose cell is on another sheet than the
     // one shown (its in-cell field closed).
     void followEditedSheet();
@@ -74,10 +76,9 @@ private:
     QPointer<EditorController> m_editor;
     QLineEdit* m_nameBox;
     QToolButton* m_fx;
-    QLineEdit* m_field;
+    WindowedLineEdit* m_field;
     QPlainTextEdit* m_expanded;
-    // What the field and the expanded editor show of the text.
-    TextFieldPart m_fieldPart;
+    // What the expanded editor shows of the text.
     TextFieldPart m_expandedPart;
     QToolButton* m_expand;
     QPointer<FloatingNote> m_nameBoxNote;

@@ -149,6 +149,7 @@ GridRecord EditorGridHost::buildRecord() const {
     r.functionArgHighlightStart = s.functions.functionArgHighlightStart();
     r.functionArgHighlightEnd = s.functions.functionArgHighlightEnd();
     r.dataValidations = sheet.dataValidations;
+    r.notCalculated = notCalculatedOn(sheet);
     r.frozenRows = sheet.frozenRows;
     r.frozenColumns = sheet.frozenColumns;
     // The outline shows around the whole copied block, on its own sheet, until
@@ -202,6 +203,25 @@ void EditorGridHost::refitRows(const DocumentChange& change) {
         sheet, top, bottom, m_fontRows->defaultFontSize, m_fontRows->defaultRowHeight,
         lineHeightAt(m_fontRows->defaultFontName, m_fontRows->defaultFontSize));
     heights.insert(fitted);
+}
+
+std::shared_ptr<const QSet<CellAddress>> EditorGridHost::notCalculatedOn(const Sheet& sheet) const {
+    const qsizetype count = m_editor->context().calculators.notCalculatedCount();
+    if (count == 0) {
+        m_notCalculated.reset();
+        return nullptr;
+    }
+    if (!m_notCalculated || m_notCalculatedRevision != m_revision || m_notCalculatedSheet != sheet.id ||
+        m_notCalculatedCount != count) {
+        QSet<CellAddress> cells;
+        for (const CellRef& ref : m_editor->context().calculators.notCalculated(sheet.id))
+            cells.insert(CellAddress{ref.col, ref.row});
+        m_notCalculated = cells.isEmpty() ? nullptr : std::make_shared<const QSet<CellAddress>>(std::move(cells));
+        m_notCalculatedRevision = m_revision;
+        m_notCalculatedSheet = sheet.id;
+        m_notCalculatedCount = count;
+    }
+    return m_notCalculated;
 }
 
 void EditorGridHost::fitRowsToFonts(GridRecord& r, const Sheet& sheet) const {

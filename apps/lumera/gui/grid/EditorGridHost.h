@@ -52,6 +52,13 @@ private:
     mutable std::optional<RowFilter::Range> m_filterRange;
     mutable quint64 m_filterRangeRevision = 0;
     mutable int m_filterRangeSheet = -1;
+    // The active sheet's formulas a stopped recalculation left, gathered
+    // again only when the document, the sheet or their count changed.
+    std::shared_ptr<const QSet<CellAddress>> notCalculatedOn(const Sheet& sheet) const;
+    mutable std::shared_ptr<const QSet<CellAddress>> m_notCalculated;
+    mutable quint64 m_notCalculatedRevision = 0;
+    mutable QUuid m_notCalculatedSheet;
+    mutable qsizetype m_notCalculatedCount = 0;
     QSet<int> m_resizedColumns; // since the last end of a resize
     QSet<int> m_resizedRows;
     struct FontRows {

@@ -420,6 +420,14 @@ void GridPainter::paintCell(QPainter& p, const Frame& f, int col, int row, const
     const double buttonWidth = filterButton ? GridPainter::filterButtonWidth * f.geometry.zoom() : 0;
     paintText(p, f, cell, look, row, rect.adjusted(0, 0, -buttonWidth, 0));
 
+    // A formula a stopped recalculation left: a small corner in the accent
+    // colour, clear of the text, until it is calculated.
+    if (rec.notCalculated && rec.notCalculated->contains(CellAddress{col, row})) {
+        const double side = 6 * f.geometry.zoom();
+        const QPointF corner = rect.topLeft() + QPointF(0.5, 0.5);
+        fillTriangle(p, corner, corner + QPointF(side, 0), corner + QPointF(0, side), pal.accent);
+    }
+
     if (const auto it = m_index->sparklineAt.constFind(cellKey(col, row)); it != m_index->sparklineAt.constEnd())
         SparklinePainter::paintValues(p, f.sheet.sparklines[*it], rect, m_index->sparklineValuesOf(*it), pal);
 

@@ -24,5 +24,6 @@ bool GridRecord::drawnStateDiffers(const GridRecord& a, const GridRecord& b) {
            a.functionArgHighlightStart != b.functionArgHighlightStart ||
            a.functionArgHighlightEnd != b.functionArgHighlightEnd || a.dataValidations != b.dataValidations ||
            a.frozenRows != b.frozenRows || a.frozenColumns != b.frozenColumns ||
-           a.copiedRangeOrigin != b.copiedRangeOrigin || a.copiedRangeEnd != b.copiedRangeEnd;
+           a.copiedRangeOrigin != b.copiedRangeOrigin || a.copiedRangeEnd != b.copiedRangeEnd ||
+           a.notCalculated != b.notCalculated;
 }

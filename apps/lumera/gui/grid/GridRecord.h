@@ -71,6 +71,10 @@ struct GridRecord {
     std::optional<CellAddress> functionArgHighlightStart;
     std::optional<CellAddress> functionArgHighlightEnd;
     QList<DataValidationRule> dataValidations;
+    // Formulas of the active sheet a stopped recalculation left: they keep
+    // what they showed and wear a mark until they are calculated. Shared:
+    // the same set until the calculator's count or the document changes.
+    std::shared_ptr<const QSet<CellAddress>> notCalculated;
     int frozenRows = 0;
     int frozenColumns = 0;
     std::optional<CellAddress> copiedRangeOrigin;

@@ -58,6 +58,10 @@ const Sheet& GridView::activeSheet() const {
 GridSelection GridView::effectiveSelection() const {
     if (m_isDragging)
         return {m_localSelectedCell, m_localSelectionEnd};
+    // The selection around a cell being edited belongs to that cell's sheet:
+    // a sheet shown for pointing draws none at the same address.
+    if (m_record.editingOnOtherSheet)
+        return {};
     return m_record.selection();
 }
 
@@ -163,7 +167,21 @@ GridPainter::Frame GridView::frame(const GridPalette& palette) const {
                               QSizeF(viewport()->size()), m_host->document().date1904};
 }
 
+void GridView::setPaintHeld(bool held) {
+    if (m_paintHeld == held)
+        return;
+    m_paintHeld = held;
+    if (!held && std::exchange(m_paintWaited, false))
+        viewport()->update();
+}
+
 void GridView::paintEvent(QPaintEvent* event) {
+    // The viewport paints opaque and fills no background of its own: not
+    // painting leaves the last picture on screen, never a blank.
+    if (m_paintHeld) {
+        m_paintWaited = true;
+        return;
+    }
     QPainter painter(viewport());
     const GridPalette palette = GridPalette::forWidget(this, m_record.gridLineColorHex);
     m_painter.paint(painter, frame(palette));

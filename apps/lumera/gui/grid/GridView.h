@@ -106,6 +106,12 @@ public:
     // owner asks for the repaint of what it changes.
     void setUnderlay(std::function<void(QPainter&, const QRegion&)> underlay) { m_underlay = std::move(underlay); }
 
+    // While held the viewport keeps the picture it last painted: cells are
+    // being written on other threads and are not read. What asked to paint
+    // meanwhile paints once it is released.
+    void setPaintHeld(bool held);
+    bool isPaintHeld() const { return m_paintHeld; }
+
     // The accessible description of the selected cell, and its announcement.
     QString selectedCellDescription() const;
     QString selectionAnnouncement() const;
@@ -136,6 +142,8 @@ protected:
     std::optional<CellPosition> m_localSelectionEnd;
 
 private:
+    bool m_paintHeld = false;
+    bool m_paintWaited = false; // a paint asked while held
     GridPainter::Frame frame(const GridPalette& palette) const;
     bool sheetShapeChanged(const Sheet& sheet) const;
     void rebuildGeometry();

@@ -563,6 +563,7 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
     if (rows > kCap || columns > kCap || !fits(rows, columns))
         return tooLarge(a);
     FormulaArray out(rows, columns);
+    EvaluationBudget::Making making;
     for (qint64 r = 0; r < rows; ++r) {
         if (EvaluationBudget::passed())
             return tooLarge(a);
@@ -577,9 +578,12 @@ FormulaValue fnMakeArray(FunctionArgs& a) {
             // One value per element: a one-element array gives its element, a larger one no value.
             if (v.isArray())
                 v = v.arrayValue().elementCount() == 1 ? v.arrayValue().at(0, 0) : valueError();
+            if (v.isText() && !making.holdText(v.textValue().size()))
+                return tooLarge(a);
             out.set(r, c, v.isEmpty() ? FormulaValue(0.0) : std::move(v));
         }
     }
+    making.done();
     return FormulaValue::array(std::move(out));
 }
 

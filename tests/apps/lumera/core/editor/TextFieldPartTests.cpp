@@ -75,3 +75,31 @@ TEST(TextFieldPart, AroundACaretHoldsIt) {
         EXPECT_EQ(part.edit(shown + u'X'), c.whole.left(part.start()) + shown + u'X' + c.whole.mid(part.start() + c.shown.size()));
     }
 }
+
+// A span holds what it is asked for, clamped to the text, and takes in the
+// whole of a pair it would cut at either edge.
+TEST(TextFieldPart, ASpanNeverCutsAPair) {
+    const QString pair = QString::fromUtf8("\U0001F600");
+    const QString text = QStringLiteral("ab") + pair + QStringLiteral("cd") + pair + QStringLiteral("ef");
+    struct Case {
+        qsizetype from;
+        qsizetype to;
+        qsizetype start;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0, 2, 0, QStringLiteral("ab")},
+        {3, 5, 2, pair + QStringLiteral("c")},       // from inside the first pair
+        {4, 7, 4, QStringLiteral("cd") + pair},     // to inside the second pair
+        {-5, 100, 0, text},                         // clamped
+        {3, 3, 2, pair},                            // empty inside a pair
+        {10, 10, 10, QString()},                    // empty at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        TextFieldPart part = TextFieldPart::span(text, c.from, c.to);
+        EXPECT_EQ(part.start(), c.start);
+        EXPECT_EQ(part.shown(), c.shown);
+        EXPECT_EQ(part.length(), c.shown.size());
+    }
+}

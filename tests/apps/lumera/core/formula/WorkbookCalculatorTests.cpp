@@ -375,6 +375,38 @@ TEST(WorkbookCalculator, AFormulaIsBoundedByWhatItHoldsNotByWhatOthersDo) {
     EXPECT_EQ(computed(2, "B2", "=SUM(ar_3)"), "500002500000");
 }
 
+// Long texts count by their size in what a formula's arrays hold at once,
+// not by how many it makes: a million 300-character texts made and dropped
+// one after another compute, as do a hundred thousand held in one array;
+// ten thousand texts of 32,000 characters held together are refused, the
+// maker stopping as it passes the bound, element by element or from a
+// LAMBDA.
+TEST(WorkbookCalculator, LongTextsCountForWhatArraysHoldNotForHowManyAreMade) {
+    Book b;
+    b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("Texts"), 100000, 2)});
+    const QString cell = QStringLiteral("x") + QString(299, u'b');
+    for (int r = 0; r < 100000; ++r)
+        b.m_doc.sheets[0].cellPtr(r, 0)->setValue(cell);
+    b.m_calc.recalculateAll(b.m_doc);
+    struct Case {
+        const char* formula;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"=SUM(MAKEARRAY(1000,1000,LAMBDA(r,c,LEN(REPT(\"a\",300)&r))))", "302893000"},
+        {"=SUMPRODUCT(LEN(SUBSTITUTE(A1:A100000,\"x\",\"\")))", "29900000"},
+        {"=SUM(LEN(REPT(\"a\",1000)&SEQUENCE(10000)))", "10038894"},
+        {"=SUM(LEN(MAKEARRAY(100,100,LAMBDA(r,c,REPT(\"a\",32000)))))", "#NUM!"},
+        {"=IFERROR(SUM(LEN(REPT(\"a\",32000)&SEQUENCE(10000))),0)", "#NUM!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        b.commit(0, {{"B1", c.formula}});
+        EXPECT_EQ(b.shown(0, "B1"), c.expected);
+        EXPECT_FALSE(b.m_calc.progress().stopRequested());
+    }
+}
+
 // A formula asking hours of work (10^12 LAMBDA calls) is long work, not an
 // error: asked to stop from another thread (the window's Stop), the request
 // ends part way through that one formula. It and what depends on it keep the

@@ -6,14 +6,42 @@
 #include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "GridWindowDriver.h"
+#include "grid/GridPalette.h"
+#include "grid/GridView.h"
 #include "support/QtPrinters.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
+
+// The window recalculates its workbook once after its first frame: done
+// before a test watches a recalculation of its own.
+void settleOpening(DocumentWindow& window) {
+    window.repaint();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Presses Escape, from the queue as a key comes, the first time the status
+// bar's mode is painted showing the recalculation.
+struct EscapeOnce : QObject {
+    QLabel* mode = nullptr;
+    bool pressed = false;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == mode && e->type() == QEvent::Paint && !pressed &&
+            mode->text().startsWith(QStringLiteral("Recalculating"))) {
+            pressed = true;
+            QWidget* focus = QApplication::focusWidget();
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        }
+        return false;
+    }
+};
 
 // Records what the status bar's mode showed each time it was painted, and
 // whether the cursor was busy then.
@@ -150,25 +178,13 @@ TEST(CalculationBusyWindow, EscapeStopsALongFormulaAndTheWorkbookGoesOn) {
     LumeraDocument doc({sheet});
     WorkbookRecalc::recalculateAll(doc);
     GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
     w.window.calculationBusy()->setTiming(0, 0);
     auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
     auto* left = w.window.findChild<QLabel*>(QStringLiteral("notCalculatedLabel"));
     ASSERT_TRUE(mode && left);
     // Escape comes once the window shows the work, from the queue as a key does.
-    struct Presser : QObject {
-        QLabel* mode = nullptr;
-        bool pressed = false;
-        bool eventFilter(QObject* watched, QEvent* e) override {
-            if (watched == mode && e->type() == QEvent::Paint && !pressed &&
-                mode->text().startsWith(QStringLiteral("Recalculating"))) {
-                pressed = true;
-                QWidget* focus = QApplication::focusWidget();
-                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
-            }
-            return false;
-        }
-    } presser;
+    EscapeOnce presser;
     presser.mode = mode;
     mode->installEventFilter(&presser);
 
@@ -200,4 +216,158 @@ TEST(CalculationBusyWindow, EscapeStopsALongFormulaAndTheWorkbookGoesOn) {
     const Result<QByteArray> again = DocumentIO::save(w.doc(), DocumentType::Xlsx);
     ASSERT_TRUE(again);
     EXPECT_FALSE(OOXMLArchive::fromData(again.value()).value()->readPart(QStringLiteral("xl/workbook.xml")).value().contains("calcPr"));
+}
+
+namespace {
+
+// Whether the corner of a cell as the grid shows it wears the accent colour
+// of the not-calculated mark.
+bool marked(GridWindowDriver& w, int col, int row) {
+    const QImage shown = w.grid()->viewport()->grab().toImage();
+    const QColor accent = GridPalette::forWidget(w.grid(), w.grid()->record().gridLineColorHex).accent;
+    const QPoint corner =
+        w.grid()->viewportRect(col, row, w.grid()->geometry().cellRect(col, row)).topLeft().toPoint() + QPoint(2, 2);
+    return shown.pixelColor(corner) == accent;
+}
+
+} // namespace
+
+// The formulas a stop left wear a mark in the grid, in their corner, which
+// goes once they are calculated: by a command changing what they read, or by
+// F9. Cells calculated wear none.
+TEST(CalculationBusyWindow, CellsAStopLeftAreMarkedUntilTheyAreCalculated) {
+    Sheet sheet(QStringLiteral("S"), 20, 4);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("100"));
+    sheet.cellPtr(0, 2)->setValue(QStringLiteral("=B1+1"));
+    sheet.cellPtr(1, 2)->setValue(QStringLiteral("=A1+1"));
+    LumeraDocument doc({sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
+    w.window.calculationBusy()->setTiming(0, 0);
+    EscapeOnce escape;
+    escape.mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(escape.mode);
+    escape.mode->installEventFilter(&escape);
+    // Hours of work while A1 is 100; none once it is 1.
+    w.type(1, 0,
+           QStringLiteral("=SUM(MAKEARRAY(A1,A1,LAMBDA(r,c,SUM(MAKEARRAY(A1,A1,LAMBDA(i,j,"
+                          "SUM(MAKEARRAY(A1,A1,LAMBDA(x,y,x+y)))))))))"));
+    ASSERT_TRUE(escape.pressed);
+    ASSERT_EQ(w.editor().context().calculators.notCalculatedCount(), 2);
+    EXPECT_TRUE(marked(w, 1, 0)) << "the long formula";
+    EXPECT_TRUE(marked(w, 2, 0)) << "what reads it";
+    EXPECT_FALSE(marked(w, 2, 1)) << "calculated";
+    EXPECT_FALSE(marked(w, 0, 0)) << "a value";
+
+    // A command that changes what they read calculates them.
+    w.type(0, 0, QStringLiteral("1"));
+    EXPECT_EQ(w.shown(2, 0), QStringLiteral("3"));
+    EXPECT_FALSE(marked(w, 1, 0));
+    EXPECT_FALSE(marked(w, 2, 0));
+
+    // Stopped again, then F9 once the work is short.
+    escape.pressed = false;
+    w.type(0, 0, QStringLiteral("100"));
+    ASSERT_TRUE(escape.pressed);
+    EXPECT_TRUE(marked(w, 1, 0));
+    // The work made short behind the calculator's back, as a cell's value
+    // read afresh: only F9 calculates the marked formulas then.
+    w.editor().binding().modify([](LumeraDocument& d) {
+        Cell* a1 = d.sheets[0].cellPtr(0, 0);
+        a1->setValue(QStringLiteral("1"));
+        a1->setResultFromContent();
+    });
+    QApplication::processEvents();
+    EXPECT_TRUE(marked(w, 1, 0));
+    w.key(Qt::Key_F9);
+    QApplication::processEvents();
+    EXPECT_EQ(w.editor().context().calculators.notCalculatedCount(), 0);
+    EXPECT_EQ(w.shown(2, 0), QStringLiteral("3"));
+    EXPECT_FALSE(marked(w, 1, 0));
+    EXPECT_FALSE(marked(w, 2, 0));
+}
+
+// While formulas are evaluated on every core the window shows the count and
+// Stop but the grid does not read cells being written: it keeps the picture
+// it last painted, even where it was asked to paint, and paints it once the
+// workbook is whole.
+TEST(CalculationBusyWindow, TheGridKeepsItsPictureWhileFormulasRunOnEveryCore) {
+    constexpr int kFormulas = 600; // a level evaluated on every core
+    Sheet sheet(QStringLiteral("S"), kFormulas + 2, 3);
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("1"));
+    for (int r = 0; r < kFormulas; ++r)
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("=SUM(MAKEARRAY(60,60,LAMBDA(r,c,r*c+$B$1)))"));
+    LumeraDocument doc({sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
+    w.window.calculationBusy()->setTiming(0, 0);
+    int asideMoments = 0, paintedAside = 0;
+    w.grid()->setUnderlay([&](QPainter&, const QRegion&) { paintedAside += w.window.calculationBusy()->isAside(); });
+    struct Watch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } watch;
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(mode);
+    // Every time the count is painted the grid is asked to paint too.
+    watch.onPaint = [&] {
+        if (!w.window.calculationBusy()->isShowing())
+            return;
+        asideMoments += w.window.calculationBusy()->isAside();
+        w.grid()->viewport()->update();
+    };
+    mode->installEventFilter(&watch);
+    w.type(1, 0, QStringLiteral("2"));
+    EXPECT_GT(asideMoments, 1);
+    EXPECT_EQ(paintedAside, 0);
+    EXPECT_EQ(w.shown(0, kFormulas - 1), QStringLiteral("3356100"));
+    EXPECT_FALSE(w.grid()->isPaintHeld());
+}
+
+// The Stop beside the count ends the recalculation as Escape does: a click
+// on it, while the window shows the work, leaves the long formula not
+// calculated and the window ready.
+TEST(CalculationBusyWindow, TheStopButtonEndsALongRecalculation) {
+    Sheet sheet(QStringLiteral("S"), 20, 4);
+    sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+    LumeraDocument doc({sheet});
+    GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
+    w.window.calculationBusy()->setTiming(0, 0);
+    auto* stop = w.window.findChild<QToolButton*>(QStringLiteral("stopCalculationButton"));
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_TRUE(stop && mode);
+    struct Clicker : QObject {
+        QLabel* mode = nullptr;
+        QToolButton* stop = nullptr;
+        bool clicked = false;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (watched == mode && e->type() == QEvent::Paint && !clicked && stop->isVisible()) {
+                clicked = true;
+                const QPointF at = QRectF(stop->rect()).center();
+                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(stop, new QMouseEvent(type, at, stop->mapToGlobal(at), Qt::LeftButton,
+                                                                      type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                       : Qt::NoButton,
+                                                                      Qt::NoModifier));
+            }
+            return false;
+        }
+    } clicker;
+    clicker.mode = mode;
+    clicker.stop = stop;
+    mode->installEventFilter(&clicker);
+    w.type(1, 0,
+           QStringLiteral("=SUM(MAKEARRAY(100,100,LAMBDA(r,c,SUM(MAKEARRAY(100,100,LAMBDA(i,j,"
+                          "SUM(MAKEARRAY(100,100,LAMBDA(x,y,x+y)))))))))"));
+    EXPECT_TRUE(clicker.clicked);
+    EXPECT_FALSE(w.window.calculationBusy()->isShowing());
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_EQ(w.editor().context().calculators.notCalculatedCount(), 1);
 }

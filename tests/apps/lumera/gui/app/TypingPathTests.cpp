@@ -6,14 +6,17 @@
 #include "app/SheetTabStrip.h"
 #include "dialogs/FindBar.h"
 #include "formula/FormulaAssistViews.h"
+#include "formula/FormulaAutocompleteList.h"
 #include "editor/EditorController.h"
 #include "grid/CellTextMeasure.h"
 #include "grid/GridCellEditor.h"
+#include "grid/GridPalette.h"
 #include "grid/GridView.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -286,20 +289,22 @@ TEST(TypingPath, TheFormulaBarTypesPointsAndCancels) {
 }
 
 // A text longer than a field shows whole (a file's 10 MB cell) shows a part:
-// the bar without the keyboard what lies before its caret, the text's end;
-// with it, the head a cell of other programs holds; the in-cell field its
-// tail, where typing goes on; an edit there keeps the rest of the text.
+// the bar what lies around its caret, the text's end, with the keyboard and
+// without, though it edits the whole text; the in-cell field its tail, where
+// typing goes on; an edit there keeps the rest of the text.
 TEST(TypingPath, LongTextsShowAPartAndSurviveReEditing) {
     Window w;
     const QString longText = QString(40000, u'x') + QStringLiteral("END");
     w.window.editor()->values().setCellValue(CellAddress{0, 2}, longText);
     w.select(CellAddress{0, 2});
-    QLineEdit* field = w.window.formulaBar()->formulaField();
+    WindowedLineEdit* field = w.window.formulaBar()->formulaField();
     EXPECT_TRUE(longText.endsWith(field->text()));
     EXPECT_GT(field->text().size(), field->width() / QFontInfo(field->font()).pixelSize());
     EXPECT_LT(field->text().size(), 32767);
     field->setFocus();
-    EXPECT_EQ(field->text(), longText.left(32767));
+    EXPECT_TRUE(longText.endsWith(field->text()));
+    EXPECT_LT(field->text().size(), 32767);
+    EXPECT_EQ(field->wholeText(), longText);
     w.grid()->setFocus();
     w.key(Qt::Key_F2);
     ASSERT_NE(w.grid()->editField(), nullptr);
@@ -362,12 +367,118 @@ TEST(TypingPath, ALongFormulaTypedInACellKeepsEveryKey) {
     QTest::mouseClick(w.window.formulaBar()->expandButton(), Qt::LeftButton);
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
-    EXPECT_EQ(bar->text(), formula);
+    EXPECT_EQ(w.window.formulaBar()->formulaField()->wholeText(), formula);
     QTest::keyClicks(bar, QStringLiteral("+1"));
     EXPECT_EQ(w.state().editing.formulaBarText(), formula + QStringLiteral("+1"));
     QTest::keyClick(bar, Qt::Key_Return);
     EXPECT_EQ(w.formula(0, 0), formula.mid(1) + QStringLiteral("+1"));
     EXPECT_EQ(w.sheet().cellAt(0, 0).computedValue(), QString::number(2 * formula.count(QStringLiteral("B1")) + 1));
+}
+
+// The formula bar edits a formula of 30,000 characters as it edits a short
+// one, though it holds only a window of it around the caret: typing at both
+// ends, Home, End and Shift, undo and redo, copy, select all and paste act on
+// the whole text; Escape gives the formula back; a click on a cell points at
+// the caret, on its sheet and on another; the autocomplete list completes at
+// the end; Return commits all.
+TEST(TypingPath, TheBarEditsALongFormulaAsAShortOne) {
+    for (const int length : {40, 30000}) {
+        SCOPED_TRACE(length);
+        Window w(twoSheets());
+        for (int row = 0; row < 3; ++row)
+            w.window.editor()->values().setCellValue(CellAddress{1, row}, QString::number(row + 1));
+        QString formula = QStringLiteral("=B1");
+        while (formula.size() < length)
+            formula += QStringLiteral("+B1");
+        w.window.editor()->values().setCellValue(CellAddress{0, 0}, formula);
+        w.select(CellAddress{0, 0});
+        WindowedLineEdit* bar = w.window.formulaBar()->formulaField();
+        const QString& text = w.state().editing.formulaBarText();
+        const auto startInBar = [&] {
+            QTest::mouseClick(bar, Qt::LeftButton);
+            bar->setFocus();
+            ASSERT_EQ(w.keyboard(), bar);
+        };
+        startInBar();
+        w.key(Qt::Key_End);
+        w.type("+B2");
+        EXPECT_EQ(text, formula + "+B2");
+        EXPECT_LT(bar->text().size(), 4000); // a window, however long the text
+        // A click in the bar edits the formula by hand: the arrows move the caret.
+        QTest::mouseClick(bar, Qt::LeftButton);
+        w.key(Qt::Key_Home);
+        w.key(Qt::Key_Right);
+        w.type("(");
+        w.key(Qt::Key_End);
+        w.type(")");
+        const QString edited = "=(" + formula.mid(1) + "+B2)";
+        EXPECT_EQ(text, edited);
+        // Undo and redo within the bar.
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text, "=(" + formula.mid(1) + "+B2");
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text, formula + "+B2");
+        w.key(Qt::Key_Y, Qt::ControlModifier);
+        w.key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(text, edited);
+        // Shift with Home, select all, copy and paste: the whole text.
+        w.key(Qt::Key_End);
+        w.key(Qt::Key_Home, Qt::ShiftModifier);
+        w.key(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), edited);
+        QTest::mouseClick(bar, Qt::LeftButton);
+        w.key(Qt::Key_End);
+        w.key(Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(bar->wholeSelectedText(), QStringLiteral(")"));
+        w.key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(bar->wholeSelectedText(), edited);
+        QGuiApplication::clipboard()->setText(QStringLiteral("=B3*2"));
+        w.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(text, QStringLiteral("=B3*2"));
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text, edited);
+        // Escape gives back the formula the cell holds.
+        w.key(Qt::Key_Escape);
+        EXPECT_EQ(text, formula);
+        EXPECT_EQ(w.formula(0, 0), formula.mid(1));
+
+        // A click on a cell after an operator points where the caret is.
+        startInBar();
+        w.key(Qt::Key_End);
+        w.type("+");
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(1, 2));
+        EXPECT_EQ(text, formula + "+B3");
+        EXPECT_EQ(w.keyboard(), bar);
+        EXPECT_EQ(bar->wholeCaret(), text.size());
+        w.type("*2+su");
+        auto* list = w.window.findChild<FormulaAutocompleteList*>();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_FALSE(list->suggestions().isEmpty());
+        const QString first = list->suggestions().first().name;
+        w.key(Qt::Key_Down);
+        w.key(Qt::Key_Tab);
+        EXPECT_EQ(text, formula + "+B3*2+" + first + "(");
+        EXPECT_EQ(bar->wholeCaret(), text.size());
+        w.type("B1)");
+        w.key(Qt::Key_Return);
+        const QString committed = formula + "+B3*2+" + first + "(B1)";
+        EXPECT_EQ(w.formula(0, 0), committed.mid(1));
+
+        // A sheet tab after an operator shows that sheet for pointing.
+        w.select(CellAddress{0, 0});
+        startInBar();
+        w.key(Qt::Key_End);
+        w.type("-");
+        w.clickTab(1);
+        ASSERT_EQ(w.state().selection.activeSheetIndex(), 1);
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.centre(0, 1));
+        EXPECT_EQ(text, committed + "-Sheet2!A2");
+        EXPECT_EQ(bar->wholeCaret(), text.size());
+        w.key(Qt::Key_Return);
+        EXPECT_EQ(w.state().selection.activeSheetIndex(), 0);
+        EXPECT_EQ(w.formula(0, 0), committed.mid(1) + "-Sheet2!A2");
+    }
 }
 
 TEST(TypingPath, SheetKeysAndTheLastUsedCell) {
@@ -864,6 +975,44 @@ TEST(TypingPath, ASheetTabClickedInAFormulaEditedByHandPoints) {
     EXPECT_FALSE(w.state().editing.editingCell());
     EXPECT_EQ(w.formula(6, 11), QStringLiteral("SUM(B2:B3)*2"));
     EXPECT_EQ(w.value(1, 2, 1), QStringLiteral("2"));
+}
+
+// The outline of the cell being edited belongs to its own sheet: another
+// sheet shown for pointing draws none at the same address, before and after a
+// click there points, and the edited sheet draws it again once the edit ends.
+TEST(TypingPath, AnotherSheetShownForPointingDrawsNoOutlineAtTheEditedAddress) {
+    Sheet qty(QStringLiteral("Qty"), 30, 10);
+    qty.cellPtr(11, 6)->setFormula(QStringLiteral("SUM(B2:B3)"));
+    Window w(LumeraDocument(QList<Sheet>{qty, Sheet(QStringLiteral("Two"), 30, 10)}));
+    const GridPalette palette = GridPalette::forWidget(w.grid(), QStringLiteral("D2D2D7"));
+    // Pixels of `colour` on the frame of cell (col, row) as drawn now.
+    const auto onFrame = [&](int col, int row, const QColor& colour) {
+        QApplication::processEvents();
+        const QImage image = w.grid()->viewport()->grab().toImage();
+        const QRect r = w.grid()->viewportRect(col, row, w.grid()->geometry().cellRect(col, row)).toRect();
+        int count = 0;
+        for (int x = r.left() - 1; x <= r.right() + 1; ++x)
+            for (int y : {r.top() - 1, r.top(), r.top() + 1, r.bottom() - 1, r.bottom(), r.bottom() + 1})
+                count += image.pixelColor(x, y).rgb() == colour.rgb();
+        return count;
+    };
+    w.select(CellAddress{6, 11});
+    EXPECT_GT(onFrame(6, 11, palette.accent), 20);
+    w.key(Qt::Key_F2);
+    w.key(Qt::Key_End);
+    w.key(Qt::Key_Backspace);
+    w.type(",");
+    w.clickTab(1);
+    ASSERT_EQ(w.state().selection.activeSheetIndex(), 1);
+    ASSERT_TRUE(w.state().editing.editingCell());
+    EXPECT_EQ(onFrame(6, 11, palette.accent), 0);
+    click(w, w.centre(1, 2));
+    EXPECT_EQ(w.state().editing.formulaBarText(), QStringLiteral("=SUM(B2:B3,Two!B3"));
+    EXPECT_GT(onFrame(1, 2, palette.highlightLine), 20);
+    EXPECT_EQ(onFrame(6, 11, palette.accent), 0);
+    w.key(Qt::Key_Escape);
+    ASSERT_EQ(w.state().selection.activeSheetIndex(), 0);
+    EXPECT_GT(onFrame(6, 11, palette.accent), 20);
 }
 
 // While pointing, Shift+click on a header extends the pointed columns from
