@@ -35,13 +35,22 @@ void CellEditStep::apply(bool after) {
     const bool anyLeft = std::any_of(m_changes.cbegin(), m_changes.cend(), [&](const CellChange& c) {
         return c.at.row < grid.rowCount() && c.at.col < grid.columnCount();
     });
-    if (!anyLeft) {
+    // An entry past the grid grew it; the redo grows it again where an undo
+    // of an earlier step gave back the grid as it was before.
+    int rows = 0, cols = 0;
+    for (const CellChange& c : m_changes) {
+        rows = std::max(rows, c.at.row + 1);
+        cols = std::max(cols, c.at.col + 1);
+    }
+    if (!anyLeft && !after) {
         qCDebug(lcEditor) << "undo: the cells of the edit are gone";
         return;
     }
     auto action = context->state.action();
     context->binding.modify(
         [&](LumeraDocument& d) {
+            if (after)
+                d.ensureGridSize(index, rows, cols);
             CellWriter::write(*context, d, index, m_fields, m_changes,
                               after ? CellWriter::Side::After : CellWriter::Side::Before,
                               m_sharedAfter ? &*m_sharedAfter : nullptr);

@@ -9,6 +9,7 @@
 #include "editor/EntryValidation.h"
 #include "editor/SheetCellsStep.h"
 #include "editor/SheetProtection.h"
+#include "formula/FormulaParser.h"
 #include "model/ArrayRanges.h"
 #include "tools/ScriptEngine.h"
 
@@ -106,12 +107,15 @@ private:
         Cell* cell = m_work.cellPtr(r, c);
         const bool startsFormula = !text.isEmpty() && text.front() == u'=';
         if (cell->hasFormula()) {
-            // The formula stays; the written text shows until it is computed again.
+            // The formula stays; the written text shows until it is computed
+            // again. One that does not parse is never computed again, so it
+            // goes on showing what it showed (its parse error, or a file's value).
             if (startsFormula)
                 cell->setText(text);
             else
                 cell->setContent(CellValue::fromEnteredText(text));
-            cell->setComputedValue(text);
+            if (FormulaParser::parseFormula(cell->formula()).ok())
+                cell->setComputedValue(text);
         } else {
             cell->clearComputedValue();
             cell->setSpillResult(false);

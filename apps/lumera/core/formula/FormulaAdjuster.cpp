@@ -1,5 +1,6 @@
 #include "formula/FormulaAdjuster.h"
 
+#include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/RecordFormulas.h"
 #include "model/LumeraDocument.h"
@@ -359,7 +360,11 @@ void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, 
         }
         void apply(Cell& cell, const QString& formula) const {
             cell.rewriteFormula(formula);
-            cell.setComputedValue(QStringLiteral("#REF!"));
+            // A text that does not parse (a spill's "A1#" the cut leaves as
+            // "#REF!A1#") reads nothing to recalculate it by: it shows its
+            // parse error now, as a fresh calculation of it does.
+            const ParseResult parsed = FormulaParser::parseFormula(formula);
+            cell.setComputedValue(parsed.ok() ? QStringLiteral("#REF!") : parsed.error().description());
         }
     } rewrite{sheetName, order};
     rewriteFormulas(sheets, rewrite);

@@ -88,7 +88,8 @@ public:
 
     // Runs withoutSheet over every formula of the remaining sheets (their
     // cells' and their rules'); a cell whose formula changed shows
-    // "#REF!" until it is recalculated. `before` holds the sheets as they
+    // "#REF!" until it is recalculated, or its parse error when the new
+    // text does not parse. `before` holds the sheets as they
     // stood before the deletion.
     static void cleanupReferencesToDeletedSheet(const QString& sheetName, QList<Sheet>& sheets,
                                                 const QList<Sheet>& before = {});

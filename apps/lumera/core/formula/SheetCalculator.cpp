@@ -1124,8 +1124,12 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
             reach.removeIf([&](Key k) {
                 if (!m_pinned.contains(k) || !m_graph.hasFormula(k))
                     return false;
+                // Marked again where a command wrote over its mark (a
+                // sheet's deletion shows "#REF!" in what read it).
                 if (!m_circular.contains(k))
                     markCircular(writer, k);
+                else
+                    setComputed(writer, k, FormulaError(FormulaError::CircularReference));
                 return true;
             });
         }

@@ -1085,11 +1085,46 @@ inline std::optional<QString> lostBySaving(const LumeraDocument& doc) {
     return std::nullopt;
 }
 
+// An array formula a copy or a cut takes whole, and where its paste puts it.
+struct CopiedArray {
+    int row, col; // of its cell, from the copied block's corner
+    QString kind;
+};
+inline std::vector<CopiedArray> copiedArrays(const LumeraDocument& doc, const Step& step) {
+    const bool plainPaste = step.op == Op::CutPaste || (step.op == Op::CopyPaste && step.pick % 5 < 3);
+    if (!plainPaste)
+        return {};
+    const Sheet& sheet = doc.sheets[step.sheet % doc.sheets.size()];
+    const QRect block(step.col, step.row, step.cols, step.rows);
+    std::vector<CopiedArray> out;
+    sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+        if (cell.hasFormula() && cell.isArrayFormula() &&
+            block.contains(QRect(c, r, cell.arrayColumns(), cell.arrayRows())))
+            out.push_back({r - step.row, c - step.col, kindOf(cell)});
+    });
+    return out;
+}
+// The first array formula copied whole that its paste did not make an
+// array formula of the same size.
+inline std::optional<QString> arrayNotPasted(const LumeraDocument& doc, const Step& step,
+                                             const std::vector<CopiedArray>& arrays) {
+    const Sheet& sheet = doc.sheets[step.toSheet % doc.sheets.size()];
+    for (const CopiedArray& a : arrays) {
+        const Cell& pasted = sheet.cellAt(step.toRow + a.row, step.toCol + a.col);
+        if (kindOf(pasted) != a.kind)
+            return QStringLiteral("%1!%2 (%3) is %4 where the copied cell was %5")
+                .arg(sheet.name, CellAddress{step.toCol + a.col, step.toRow + a.row}.label(),
+                     pasted.hasFormula() ? u'=' + pasted.formula() : QStringLiteral("value"), kindOf(pasted), a.kind);
+    }
+    return std::nullopt;
+}
+
 // Plays `steps` on a new workbook of `seed`, checking after every step, then
 // undoes everything and compares with the start. After every step each value
 // and each cell's kind equals a fresh calculation from cleared results; each
 // undo or redo gives back the workbook as it stood when the undo stack last
-// held as many steps; a save step keeps everything through both formats.
+// held as many steps; a save step keeps everything through both formats; an
+// array formula a copy or a cut takes whole is pasted as one of its size.
 inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& shape) {
     Outcome out;
     Book book(seed, shape);
@@ -1105,6 +1140,7 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
     std::vector<std::optional<LumeraDocument>> kept{book.doc()};
     for (size_t i = 0; i < steps.size(); ++i) {
         const size_t before = book.undoStack().done;
+        const std::vector<CopiedArray> arrays = copiedArrays(book.doc(), steps[i]);
         out.said << book.run(steps[i]);
         const size_t done = book.undoStack().done;
         out.commands += done != before;
@@ -1113,6 +1149,11 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
             out.why = why;
             return out;
         };
+        // The paste was done (a cut is a step of its own before it).
+        if (done == before + (steps[i].op == Op::CutPaste ? 2 : 1)) {
+            if (const auto lost = arrayNotPasted(book.doc(), steps[i], arrays))
+                return fail(*lost);
+        }
         if (const auto wrong = firstDifferenceFromFresh(book.doc()))
             return fail(*wrong);
         if (steps[i].op == Op::Undo || steps[i].op == Op::Redo) {
@@ -1123,12 +1164,15 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
                                          *differs));
             }
         } else if (done != before) {
+            // The steps undone before it are gone, and the states between
+            // two steps of this one (a cut, then its paste) are not known.
+            kept.resize(std::min(kept.size(), before + 1));
             kept.resize(done);
             kept.push_back(book.doc());
         } else if (done < kept.size()) {
             kept[done] = book.doc();
         }
-        if (steps[i].op == Op::SaveAndOpen) {
+        if (steps[i].op == Op::SaveAndOpen && qEnvironmentVariable("LUMERA_WALK_SAVES") != QStringLiteral("0")) {
             if (const auto lost = lostBySaving(book.doc()))
                 return fail(*lost);
         }

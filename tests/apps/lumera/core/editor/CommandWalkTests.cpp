@@ -36,6 +36,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
         const char* what;
         std::vector<Step> steps;
         quint32 seed = 1; // the workbook's
+        bool grown = false; // the grown workbook of the seed, not the classic one
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -108,6 +109,35 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::InsertRows, .sheet = 7, .row = 4, .col = 4, .rows = 1, .cols = 1, .toSheet = 7, .toRow = 6, .toCol = 4, .pick = 404},
           {.op = Op::Subtotals, .sheet = 7, .row = 2, .col = 1, .rows = 1, .cols = 1, .toSheet = 6, .toRow = 3, .toCol = 5, .pick = 499}},
          404},
+        {"a sheet deleted that a spill's reference read: the text left does not parse and shows why, as a fresh calculation",
+         {{.op = Op::TypeFormula, .sheet = 0, .row = 0, .col = 1, .pick = 10}, {.op = Op::DeleteSheet, .sheet = 4}}},
+        {"a formula Replace All left unparsable, then the sheet it read deleted: its parse error stays",
+         {{.op = Op::ReplaceAll, .sheet = 4, .pick = 144}, {.op = Op::DeleteSheet, .sheet = 0}}},
+        {"a macro writing into a formula that does not parse: it goes on showing its parse error",
+         {{.op = Op::TypeKind, .sheet = 0, .row = 2, .col = 2, .pick = 10}, {.op = Op::Macro, .sheet = 0, .row = 2, .col = 2, .pick = 512}}},
+        {"a cell on a cycle through sheets that read a sheet then deleted: still on its cycle",
+         {{.op = Op::CutPaste, .sheet = 1, .row = 0, .col = 1, .toSheet = 4, .toRow = 2, .toCol = 6},
+          {.op = Op::DeleteSheet, .sheet = 4}},
+         1263,
+         true},
+        {"a formula typed past the grid's last column, undone with the steps before it and done again: it comes back",
+         {{.op = Op::Scenario, .sheet = 0, .row = 0, .col = 7, .rows = 2, .cols = 2, .pick = 618},
+          {.op = Op::AddName, .sheet = 4, .row = 8, .col = 3, .pick = 699},
+          {.op = Op::TypeAcross, .sheet = 0, .row = 5, .col = 2, .toSheet = 5, .toRow = 6, .toCol = 1, .pick = 481},
+          {.op = Op::TypeKind, .sheet = 3, .row = 3, .col = 2, .rows = 2, .cols = 3, .pick = 549},
+          {.op = Op::TypeFormula, .sheet = 5, .row = 9, .col = 7, .pick = 451},
+          {.op = Op::Undo, .pick = 864},
+          {.op = Op::Undo, .pick = 404},
+          {.op = Op::Redo, .pick = 355}},
+         1528,
+         true},
+        {"a step undone, then a cut and its paste, then one undo: the cut's cells stay cut, as the walk keeps the steps",
+         {{.op = Op::GoalSeek, .sheet = 0, .pick = 826},
+          {.op = Op::Undo, .pick = 871},
+          {.op = Op::CutPaste, .sheet = 0, .row = 0, .col = 4, .toSheet = 2, .toRow = 4, .toCol = 2},
+          {.op = Op::Undo, .pick = 156}}},
+        {"an array formula copied whole, pasted: an array formula of the same size there",
+         {{.op = Op::CopyPaste, .sheet = 5, .row = 0, .col = 2, .rows = 3, .toSheet = 5, .toRow = 4, .toCol = 7}}},
         {"a spill growing into the spill it reads (UNIQUE over SEQUENCE's column): a cycle, in either order",
          {{.op = Op::RenameSheet, .sheet = 0, .pick = 3},
           {.op = Op::RenameSheet, .sheet = 3, .pick = 0},
@@ -186,7 +216,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(c.seed, c.steps, walk::Shape::classic());
+        const walk::Outcome outcome = walk::play(c.seed, c.steps, c.grown ? walk::Shape{} : walk::Shape::classic());
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
