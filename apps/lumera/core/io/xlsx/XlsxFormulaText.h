@@ -20,8 +20,8 @@ QString withoutPrefixes(QString formula);
 
 // The formula with each range of sheets this format quotes whole
 // ('Jan 1:Mar 1'!B5; a sheet's name here holds no ":") in the engine's form,
-// each name quoted on its own ('Jan 1':'Mar 1'!B5); a null text when it
-// holds none.
+// each name quoted on its own where it must be ('Jan 1':Mar!B5, as a rename
+// writes it); a null text when it holds none.
 QString sheetSpansFromFile(QStringView formula);
 
 // The union of references written "A1:A2~B1", as the OpenDocument form
