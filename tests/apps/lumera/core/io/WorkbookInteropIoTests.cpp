@@ -500,6 +500,66 @@ TEST(WorkbookInterop, AnArrayFormulaBesideSpillsKeepsItsRange) {
     }
 }
 
+// A spill is saved as a dynamic array (an array formula its cell metadata
+// marks), the form other programs size by its result: read back it is a
+// spill again, whose size follows its result once calculated, where an array
+// formula keeps its range. Metadata of other kinds, or none, leaves an array.
+TEST(WorkbookInterop, SpillsStaySpillsThroughAnXlsxSave) {
+    Sheet data("Data", 8, 4);
+    const char* items[] = {"x", "y", "x", "z"};
+    for (int r = 0; r < 4; ++r)
+        data.cellPtr(r, 0)->setValue(QString::fromLatin1(items[r]));
+    data.cellPtr(0, 1)->setFormula(QStringLiteral("UNIQUE(A1:A4)"));
+    data.cellPtr(0, 2)->setFormula(QStringLiteral("A1:A2"));
+    data.cellPtr(0, 2)->setArrayRange(2, 1);
+    LumeraDocument doc(QList<Sheet>{data});
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "B3"), "z");
+
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage p = TestPackage::read(xlsx);
+    QStringList cells;
+    for (const XmlNode* row : p.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").exists())
+                cells << cell->attr("r") + u' ' + cell->at("f").attr("ref") + u' ' + cell->attr("cm");
+    EXPECT_EQ(cells, (QStringList{"B1 B1:B3 1", "C1 C1:C2 "}));
+    EXPECT_EQ(p.xml("xl/metadata.xml").at("cellMetadata/bk/rc").attr("t"), "1");
+
+    LumeraDocument again = fromXlsx(xlsx);
+    EXPECT_FALSE(again.sheets[0].cellAt(0, 1).isArrayFormula());
+    EXPECT_TRUE(again.sheets[0].cellAt(0, 2).isArrayFormula());
+    EXPECT_EQ(shown(again, 0, "B3"), "z"); // as kept, before a calculation
+    // The list grows by one: the spill with it, the array over its range.
+    again.sheets[0].cellPtr(2, 0)->setValue(QStringLiteral("q"));
+    again.sheets[0].cellPtr(1, 0)->setValue(QStringLiteral("w"));
+    WorkbookRecalc::recalculateAll(again);
+    for (const auto& [cell, value] : {std::pair{"B1", "x"}, {"B2", "w"}, {"B3", "q"}, {"B4", "z"}, {"C2", "w"},
+                                      {"C3", ""}}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(shown(again, 0, cell), value);
+    }
+
+    // As another program writes it: the dynamic arrays' type second, after one of other records.
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "1") +
+            "<c r=\"B1\" cm=\"2\"><f t=\"array\" ref=\"B1:B2\">A1:A2*2</f><v>2</v></c>"
+            "<c r=\"C1\" cm=\"1\"><f t=\"array\" ref=\"C1:C2\">A1:A2*3</f><v>3</v></c>"
+            "<c r=\"D1\" cm=\"9\"><f t=\"array\" ref=\"D1:D2\">A1:A2*4</f><v>4</v></c></row>"
+            "<row r=\"2\">" + c("A2", nullptr, "5") + c("B2", nullptr, "10") + c("C2", nullptr, "15") +
+            c("D2", nullptr, "20") + "</row></sheetData>");
+    f.metadata = "<metadataTypes count=\"2\"><metadataType name=\"XLRICHVALUE\"/><metadataType name=\"XLDAPR\"/>"
+                 "</metadataTypes><futureMetadata name=\"XLDAPR\" count=\"1\"><bk><extLst><ext uri=\"{x}\">"
+                 "<xda:dynamicArrayProperties fDynamic=\"1\" fCollapsed=\"0\"/></ext></extLst></bk></futureMetadata>"
+                 "<cellMetadata count=\"2\"><bk><rc t=\"1\" v=\"0\"/></bk><bk><rc t=\"2\" v=\"0\"/></bk></cellMetadata>";
+    const LumeraDocument theirs = fromXlsx(f.build());
+    EXPECT_FALSE(theirs.sheets[0].cellAt(0, 1).isArrayFormula());
+    EXPECT_TRUE(theirs.sheets[0].cellAt(0, 2).isArrayFormula());
+    EXPECT_TRUE(theirs.sheets[0].cellAt(0, 3).isArrayFormula());
+    EXPECT_EQ(shown(theirs, 0, "B2"), "10");
+    EXPECT_TRUE(theirs.sheets[0].cellAt(1, 1).isSpillResult());
+}
+
 // A report sheet headed by spilling formulas of many functions and sizes,
 // each reaching past the sheet's last typed row: an ODS save writes every
 // row and column a spill fills, and the spills come back whole in Lumera,
