@@ -552,7 +552,7 @@ private:
             m_x.raw(value.booleanValue() ? "<v>1</v>" : "<v>0</v>");
             break;
         case CellKind::Error:
-            m_x.raw("<v>").ascii(SavedValue::standardErrorCode(value.textValue())).raw("</v>");
+            m_x.raw("<v>").ascii(SavedValue::xlsxErrorCode(value.textValue())).raw("</v>");
             break;
         case CellKind::Text:
             if (sharedIndex >= 0)

@@ -97,8 +97,10 @@ XlsxFixture interopWorkbook() {
     return f;
 }
 
-// What the interop workbook must show after a recalculation.
-void expectInteropResults(const LumeraDocument& doc) {
+// What the interop workbook must show after a recalculation. An ODS file
+// holds an error constant as the formula of its code alone, which reads back
+// as the error value (`errorFormulasAreValues`).
+void expectInteropResults(const LumeraDocument& doc, bool errorFormulasAreValues = false) {
     SCOPED_TRACE("results");
     ASSERT_EQ(doc.sheets.size(), 3);
     EXPECT_TRUE(doc.date1904);
@@ -115,7 +117,9 @@ void expectInteropResults(const LumeraDocument& doc) {
     const char* errors[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#SPILL!"};
     for (int r = 0; r < 8; ++r) {
         SCOPED_TRACE(errors[r]);
-        EXPECT_EQ(doc.sheets[0].cellAt(r, 1).formula(), errors[r]);
+        const Cell& cell = doc.sheets[0].cellAt(r, 1);
+        EXPECT_EQ(cell.hasFormula() ? cell.formula() : cell.content().text(), errors[r]);
+        EXPECT_EQ(cell.hasFormula(), !errorFormulasAreValues);
         EXPECT_EQ(doc.sheets[0].cellAt(r, 1).displayValue(), errors[r]);
     }
     QStringList scopes;
@@ -161,7 +165,7 @@ TEST(WorkbookInterop, OtherProgramsWorkbookReadsCalculatesAndRoundTrips) {
     EXPECT_TRUE(content.contains(R"(table:formula="of:=Sheet2.LOCAL_B3")"));
     LumeraDocument fromOdsDoc = fromOds(ods);
     WorkbookRecalc::recalculateAll(fromOdsDoc);
-    expectInteropResults(fromOdsDoc);
+    expectInteropResults(fromOdsDoc, true);
 }
 
 // Dates typed into an ODS file are day counts of the file's null date.
@@ -497,6 +501,42 @@ TEST(WorkbookInterop, AnArrayFormulaBesideSpillsKeepsItsRange) {
         WorkbookRecalc::recalculateAll(again);
         expectRanges(again);
         EXPECT_EQ(arrayAreas(xlsxOf(again)), (QStringList{"D1:D3", "C2:C4", "A5:C5"}));
+    }
+}
+
+// An error a cell holds as its value (pasted as a value) reads back as
+// itself from each format that has it, a value and not a formula; one a
+// format lacks comes back as the error other programs read in its place.
+TEST(WorkbookInterop, ErrorValuesRoundTripAsThemselves) {
+    struct Case {
+        const char* error;
+        const char* xlsx; // what an XLSX save gives back
+        const char* ods;
+    };
+    const Case cases[] = {
+        {"#NULL!", "#NULL!", "#NULL!"}, {"#DIV/0!", "#DIV/0!", "#DIV/0!"}, {"#VALUE!", "#VALUE!", "#VALUE!"},
+        {"#REF!", "#REF!", "#REF!"},    {"#NAME?", "#NAME?", "#NAME?"},    {"#NUM!", "#NUM!", "#NUM!"},
+        {"#N/A", "#N/A", "#N/A"},       {"#SPILL!", "#SPILL!", "#REF!"},  {"#CIRC!", "#REF!", "#REF!"},
+    };
+    Sheet sheet("S", 12, 3);
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        sheet.cellPtr(r, 0)->setContent(CellValue::error(QString::fromLatin1(cases[r].error)));
+        sheet.cellPtr(r, 1)->setFormula(QStringLiteral("ISERROR(A%1)").arg(r + 1));
+    }
+    LumeraDocument doc(QList<Sheet>{sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        WorkbookRecalc::recalculateAll(again);
+        for (int r = 0; r < int(std::size(cases)); ++r) {
+            SCOPED_TRACE(cases[r].error);
+            const Cell& cell = again.sheets[0].cellAt(r, 0);
+            EXPECT_FALSE(cell.hasFormula());
+            EXPECT_EQ(cell.kind(), CellKind::Error);
+            EXPECT_EQ(cell.displayValue(), ods ? cases[r].ods : cases[r].xlsx);
+            EXPECT_EQ(again.sheets[0].cellAt(r, 1).displayValue(), "TRUE");
+        }
     }
 }
 
