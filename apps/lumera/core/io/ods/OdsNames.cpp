@@ -1,6 +1,7 @@
 #include "io/ods/OdsNames.h"
 
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaTokenizer.h"
 #include "io/ods/OpenFormula.h"
 
 namespace OdsNames {
@@ -120,6 +121,50 @@ bool readRangeAddress(const QString& address, NamedRange& n) {
         return false;
     n.sheetName = sheet;
     return true;
+}
+
+std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& scoped) {
+    if (!formula.contains(u'.'))
+        return std::nullopt;
+    QString out;
+    qsizetype copied = 0;
+    for (const Token& t : FormulaTokenizer(formula).tokenize()) {
+        if (t.kind != Token::Kind::FunctionName || (t.end < formula.size() && formula[t.end] == u'('))
+            continue;
+        const QStringView word = QStringView(formula).mid(t.begin, t.end - t.begin);
+        const qsizetype dot = word.indexOf(u'.');
+        if (dot <= 0 || dot + 1 >= word.size())
+            continue;
+        const QString sheet = word.left(dot).toString();
+        if (!scoped.contains(sheet.toCaseFolded() + u'\n' + word.mid(dot + 1).toString().toCaseFolded()))
+            continue;
+        out += QStringView(formula).mid(copied, t.begin - copied);
+        out += FormulaAdjuster::quotedSheetName(sheet) + u'!' + word.mid(dot + 1).toString();
+        copied = t.end;
+    }
+    if (copied == 0)
+        return std::nullopt;
+    out += QStringView(formula).mid(copied);
+    return out;
+}
+
+void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names) {
+    QSet<QString> scoped;
+    for (const NamedRange& n : names)
+        if (const std::optional<QString> sheet = n.scope(); sheet && !sheet->contains(u' '))
+            scoped.insert(sheet->toCaseFolded() + u'\n' + n.name.toCaseFolded());
+    if (scoped.isEmpty())
+        return;
+    for (Sheet& sheet : sheets) {
+        QList<std::pair<std::pair<int, int>, QString>> rewritten;
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (cell.hasFormula())
+                if (std::optional<QString> text = qualifiedNamesToEngine(cell.formula(), scoped))
+                    rewritten.append({{r, c}, std::move(*text)});
+        });
+        for (const auto& [at, text] : std::as_const(rewritten))
+            sheet.cellPtr(at.first, at.second)->rewriteFormula(text);
+    }
 }
 
 } // namespace OdsNames

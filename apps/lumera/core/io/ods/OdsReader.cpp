@@ -11,6 +11,7 @@
 #include "io/XmlTagSearch.h"
 #include "io/ods/OdsContentHandler.h"
 #include "io/ods/OdsLinks.h"
+#include "io/ods/OdsNames.h"
 #include "io/ods/OdsRowScanner.h"
 #include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsSettingsHandler.h"
@@ -414,6 +415,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
                 activeSheet = int(i);
         }
     }
+    // A name of another sheet's scope, written "Summary.Local", in the engine's form.
+    OdsNames::qualifiedNamesToEngine(handler.sheets, handler.names);
     // Formulas and names that read other documents read them as other workbooks.
     QList<ExternalBook> books;
     const bool namesRead = std::any_of(handler.names.cbegin(), handler.names.cend(), [](const NamedRange& n) {

@@ -166,6 +166,9 @@ TEST(WorkbookInterop, OtherProgramsWorkbookReadsCalculatesAndRoundTrips) {
     LumeraDocument fromOdsDoc = fromOds(ods);
     WorkbookRecalc::recalculateAll(fromOdsDoc);
     expectInteropResults(fromOdsDoc, true);
+    // Names of another sheet's scope read back as they were written.
+    for (const auto& [cell, formula] : {std::pair{1, "NAMEX"}, {2, "Sheet2!NAMEX"}, {3, "Sheet2!LOCAL_B3"}})
+        EXPECT_EQ(fromOdsDoc.sheets[0].cellAt(0, 3 + cell - 1).formula(), formula);
 }
 
 // Dates typed into an ODS file are day counts of the file's null date.
