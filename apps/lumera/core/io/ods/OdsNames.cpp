@@ -4,6 +4,8 @@
 #include "formula/FormulaTokenizer.h"
 #include "io/ods/OpenFormula.h"
 
+#include <algorithm>
+
 namespace OdsNames {
 
 // A name inside a table belongs to that table's sheet.
@@ -123,7 +125,7 @@ bool readRangeAddress(const QString& address, NamedRange& n) {
     return true;
 }
 
-std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& scoped) {
+std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& names) {
     if (!formula.contains(u'.'))
         return std::nullopt;
     QString out;
@@ -135,9 +137,9 @@ std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet
         const qsizetype dot = word.indexOf(u'.');
         if (dot <= 0 || dot + 1 >= word.size())
             continue;
-        const QString sheet = word.left(dot).toString();
-        if (!scoped.contains(sheet.toCaseFolded() + u'\n' + word.mid(dot + 1).toString().toCaseFolded()))
+        if (names.contains(word.toString().toCaseFolded()))
             continue;
+        const QString sheet = word.left(dot).toString();
         out += QStringView(formula).mid(copied, t.begin - copied);
         out += FormulaAdjuster::quotedSheetName(sheet) + u'!' + word.mid(dot + 1).toString();
         copied = t.end;
@@ -149,17 +151,16 @@ std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet
 }
 
 void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names) {
-    QSet<QString> scoped;
-    for (const NamedRange& n : names)
-        if (const std::optional<QString> sheet = n.scope(); sheet && !sheet->contains(u' '))
-            scoped.insert(sheet->toCaseFolded() + u'\n' + n.name.toCaseFolded());
-    if (scoped.isEmpty())
+    if (std::none_of(names.begin(), names.end(), [](const NamedRange& n) { return n.scope().has_value(); }))
         return;
+    QSet<QString> all;
+    for (const NamedRange& n : names)
+        all.insert(n.name.toCaseFolded());
     for (Sheet& sheet : sheets) {
         QList<std::pair<std::pair<int, int>, QString>> rewritten;
         sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
             if (cell.hasFormula())
-                if (std::optional<QString> text = qualifiedNamesToEngine(cell.formula(), scoped))
+                if (std::optional<QString> text = qualifiedNamesToEngine(cell.formula(), all))
                     rewritten.append({{r, c}, std::move(*text)});
         });
         for (const auto& [at, text] : std::as_const(rewritten))

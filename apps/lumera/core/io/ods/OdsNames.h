@@ -26,13 +26,14 @@ void setFormula(NamedRange& n, const QString& formula, const QString& baseAddres
 // The second corner may leave out its table and dot ("$Sheet1.$A$1:$B$5").
 bool readRangeAddress(const QString& address, NamedRange& n);
 
-// The formula with each name of another sheet's scope written as the format
-// writes it ("Summary.Local", its sheet's name needing no quotes) in the
-// engine's form ("Summary!Local"); none when it holds none. `scoped` holds
-// each such name as "sheet\nname", case-folded.
-std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& scoped);
+// The formula with each name of a sheet written as the format writes it
+// ("Summary.Local", the sheet's name needing no quotes) in the engine's form
+// ("Summary!Local"); none when it holds none. A word with a dot that is a
+// name of the workbook (`names`, case-folded) is that name.
+std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& names);
 
-// Every formula of `sheets` rewritten so, for the names of `names`.
+// Every formula of `sheets` rewritten so, for the names of `names`, when
+// the file held a name of one sheet.
 void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names);
 
 } // namespace OdsNames
