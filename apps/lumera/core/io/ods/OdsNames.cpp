@@ -4,7 +4,7 @@
 #include "formula/FormulaTokenizer.h"
 #include "io/ods/OpenFormula.h"
 
-#include <algorithm>
+#include <QHash>
 
 namespace OdsNames {
 
@@ -151,17 +151,24 @@ std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet
 }
 
 void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names) {
-    if (std::none_of(names.begin(), names.end(), [](const NamedRange& n) { return n.scope().has_value(); }))
-        return;
     QSet<QString> all;
     for (const NamedRange& n : names)
         all.insert(n.name.toCaseFolded());
+    // A form many cells share names the same names in each: it is read once.
+    QHash<const SharedFormula*, bool> formsWithout;
     for (Sheet& sheet : sheets) {
         QList<std::pair<std::pair<int, int>, QString>> rewritten;
         sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
-            if (cell.hasFormula())
-                if (std::optional<QString> text = qualifiedNamesToEngine(cell.formula(), all))
-                    rewritten.append({{r, c}, std::move(*text)});
+            if (!cell.hasFormula())
+                return;
+            const SharedFormula* form = cell.sharedFormula();
+            if (form && formsWithout.value(form))
+                return;
+            std::optional<QString> text = qualifiedNamesToEngine(cell.formula(), all);
+            if (form && !text)
+                formsWithout.insert(form, true);
+            if (text)
+                rewritten.append({{r, c}, std::move(*text)});
         });
         for (const auto& [at, text] : std::as_const(rewritten))
             sheet.cellPtr(at.first, at.second)->rewriteFormula(text);

@@ -32,8 +32,7 @@ bool readRangeAddress(const QString& address, NamedRange& n);
 // name of the workbook (`names`, case-folded) is that name.
 std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& names);
 
-// Every formula of `sheets` rewritten so, for the names of `names`, when
-// the file held a name of one sheet.
+// Every formula of `sheets` rewritten so, for the names of `names`.
 void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names);
 
 } // namespace OdsNames

@@ -415,8 +415,6 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
                 activeSheet = int(i);
         }
     }
-    // A name of another sheet's scope, written "Summary.Local", in the engine's form.
-    OdsNames::qualifiedNamesToEngine(handler.sheets, handler.names);
     // Formulas and names that read other documents read them as other workbooks.
     QList<ExternalBook> books;
     const bool namesRead = std::any_of(handler.names.cbegin(), handler.names.cend(), [](const NamedRange& n) {
@@ -424,6 +422,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     });
     if (handler.readsOtherDocuments->load() || namesRead || !handler.otherDocumentTables.isEmpty())
         books = OdsLinks::resolve(handler.sheets, handler.names, handler.otherDocumentTables);
+    // A name of a sheet, written "Summary.Local", in the engine's form.
+    OdsNames::qualifiedNamesToEngine(handler.sheets, handler.names);
     const qint64 cells = InputBudget::allowance(InputBudget::Kind::Cells, handler.budget->inputBytes()) -
                          handler.budget->left(InputBudget::Kind::Cells);
     return Workbook{handler.sheets,
