@@ -7,8 +7,7 @@
 // lengths than the default ten seeds from 100 of 1,000 steps each (every
 // fifth seed over thousands of rows); LUMERA_WALK_SAME_CELL=1 keeps the
 // shortest sequence failing at the same cell; LUMERA_WALK_ARRAY_TABLES=1
-// puts an array formula in the list the commands sort and move, and
-// LUMERA_WALK_ODS=1 saves as ODS too at the save steps.
+// puts an array formula in the list the commands sort and move.
 #include "apps/lumera/core/editor/CommandWalk.h"
 #include "support/CoreApplication.h"
 
