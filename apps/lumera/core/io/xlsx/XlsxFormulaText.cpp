@@ -561,6 +561,13 @@ QString sheetSpansFromFile(QStringView formula) {
     return out;
 }
 
+QString fromFile(const QString& formula) {
+    QString out = withoutPrefixes(formula);
+    if (QString spans = sheetSpansFromFile(out); !spans.isNull())
+        return spans;
+    return out;
+}
+
 QString withoutPrefixes(QString formula) {
     if (!formula.contains(QLatin1String("_xl")))
         return formula;

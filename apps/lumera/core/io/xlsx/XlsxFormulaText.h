@@ -24,6 +24,10 @@ QString withoutPrefixes(QString formula);
 // writes it); a null text when it holds none.
 QString sheetSpansFromFile(QStringView formula);
 
+// A formula of a rule's bound or list as the engine reads it: without the
+// prefixes, its ranges of sheets in the engine's form.
+QString fromFile(const QString& formula);
+
 // The union of references written "A1:A2~B1", as the OpenDocument form
 // writes it, in the form this format and the engine read: the areas in
 // parentheses, separated by commas ("(A1:A2,B1)"). The text is returned

@@ -740,7 +740,11 @@ TEST(WorkbookInterop, RangesOfSheetsAndIntersectionsRoundTrip) {
     f.sheet("<sheetData><row r=\"1\">" + c("A1", "SUM('Jan 1:Mar 1'!B2)", "0") +
                 c("B1", "SUM(Feb:'Mar 1'!A1:B3)+COUNT('Jan 1:Feb'!A:A)", "0") + c("C1", "SUM(S2!A1:A3 S2!A2:C2)", "0") +
                 c("D1", "SUM('Jan 1'!B2:'Mar 1'!B2)", "0") + c("E1", "SUM(Months)", "0") +
-                c("F1", "S2!A1:B3 S2!B2:C3", "0") + "</row></sheetData>",
+                c("F1", "S2!A1:B3 S2!B2:C3", "0") + "</row></sheetData>" +
+                "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" operator=\"greaterThan\" priority=\"1\">"
+                "<formula>SUM('Jan 1:Mar 1'!$B$2)</formula></cfRule></conditionalFormatting>"
+                "<dataValidations count=\"1\"><dataValidation type=\"decimal\" operator=\"lessThan\" sqref=\"A2\">"
+                "<formula1>SUM('Jan 1:Mar 1'!$B$2)</formula1></dataValidation></dataValidations>",
             "S");
     f.sheet("<sheetData>" + cells + "</sheetData>", "S2");
     for (const char* month : {"Jan 1", "Feb", "Mar 1"})
@@ -756,6 +760,11 @@ TEST(WorkbookInterop, RangesOfSheetsAndIntersectionsRoundTrip) {
     };
     LumeraDocument doc = fromXlsx(f.build());
     EXPECT_EQ(doc.sheets[0].cellAt(0, 0).formula(), "SUM('Jan 1':'Mar 1'!B2)");
+    // A rule's bound reads the range of sheets as a cell does.
+    ASSERT_EQ(doc.sheets[0].conditionalFormats.size(), 1);
+    EXPECT_EQ(doc.sheets[0].conditionalFormats[0].ruleType.formula1, "SUM('Jan 1':'Mar 1'!$B$2)");
+    ASSERT_EQ(doc.sheets[0].dataValidations.size(), 1);
+    EXPECT_EQ(doc.sheets[0].dataValidations[0].validationType.maxFormula, "SUM('Jan 1':'Mar 1'!$B$2)");
     WorkbookRecalc::recalculateAll(doc);
     expectResults(doc);
     for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc)), fromXlsx(xlsxOf(fromOds(odsOf(doc))))}) {
