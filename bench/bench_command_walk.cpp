@@ -8,8 +8,7 @@
 // fifth seed over thousands of rows); LUMERA_WALK_SAME_CELL=1 keeps the
 // shortest sequence failing at the same cell; LUMERA_WALK_ARRAY_TABLES=1
 // puts an array formula in the list the commands sort and move, and
-// LUMERA_WALK_ODS=1 saves as ODS too at the save steps; LUMERA_WALK_SAVES=0
-// skips the save steps' checks, to sweep the commands alone.
+// LUMERA_WALK_SAVES=0 skips the save steps' checks, to sweep the commands alone.
 #include "apps/lumera/core/editor/CommandWalk.h"
 #include "support/CoreApplication.h"
 

@@ -367,6 +367,12 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
             const QList<Sheet> before = d.sheets;
             d.sheets.removeAt(i);
             FormulaAdjuster::cleanupReferencesToDeletedSheet(name, d.sheets, before);
+            // The sheet's own names go with it (the undo gives them back), so
+            // a sheet added later under its name does not take them up.
+            d.namedRanges.removeIf([&](const NamedRange& range) {
+                const std::optional<QString> scope = range.scope();
+                return scope && scope->compare(name, Qt::CaseInsensitive) == 0;
+            });
             // Names of its cells refer to "#REF!", as a formula's references
             // do, so a sheet added later under its name does not take them.
             QStringList order;

@@ -41,4 +41,9 @@ QString standardErrorCode(QStringView displayText) {
     return QStringLiteral("#VALUE!");
 }
 
+QString xlsxErrorCode(QStringView displayText) {
+    const std::optional<FormulaError> error = FormulaError::fromDisplayText(displayText);
+    return error && error->kind() == FormulaError::Spill ? error->description() : standardErrorCode(displayText);
+}
+
 } // namespace SavedValue

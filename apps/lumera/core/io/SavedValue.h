@@ -19,4 +19,9 @@ CellValue of(const Cell& cell);
 // "#SPILL!" as "#REF!").
 QString standardErrorCode(QStringView displayText);
 
+// The error code an XLSX file holds: the standard codes, and "#SPILL!",
+// which that format's programs write and read (OpenDocument has no such
+// code); "#CIRC!" no program knows, and is "#REF!" there too.
+QString xlsxErrorCode(QStringView displayText);
+
 } // namespace SavedValue

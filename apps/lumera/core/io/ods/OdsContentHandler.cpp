@@ -54,6 +54,17 @@ qint64 utf16Units(std::string_view utf8) {
     return units;
 }
 
+// The error a formula of an error code alone ("#N/A") gives, or none.
+std::optional<QString> errorValueOf(std::string_view formula) {
+    if (formula.size() < 2 || formula.size() > 16 || formula.front() != '#')
+        return std::nullopt;
+    const QString text = QString::fromLatin1(formula.data(), qsizetype(formula.size()));
+    const std::optional<FormulaError> error = FormulaError::fromDisplayText(text);
+    if (!error || error->description() != text)
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 OdsContentHandler OdsContentHandler::rowsReader(std::vector<ParsedRow>* out) const {
@@ -859,9 +870,15 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
                 break;
             }
         }
+        const bool matrix = a[A::MatrixColumns] || a[A::MatrixRows];
         // A formula read as the one above one row down is translated only
         // where that cell's form does not serve, once the row is placed.
-        if (readsAsAbove(*f, a[A::MatrixColumns] || a[A::MatrixRows])) {
+        if (const std::optional<QString> error = matrix ? std::nullopt : errorValueOf(formula)) {
+            // The format has no type for an error a cell holds as its value:
+            // every program writes one as the formula of its code alone.
+            m_typedValue = CellValue::error(*error);
+            m_stringValue.reset();
+        } else if (readsAsAbove(*f, matrix)) {
             m_cell.setFormula(kTranslatedLater);
             m_rowLikeAbove.emplace_back(m_cellPosition, std::string(formula));
         } else {
@@ -875,7 +892,7 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
         const qint64 matrixColumns = OdsAttributes::repeatCount(a[A::MatrixColumns]);
         const qint64 matrixRows = OdsAttributes::repeatCount(a[A::MatrixRows]);
         // A matrix formula computes element by element over its area, which it keeps.
-        m_cell.setArrayFormula(a[A::MatrixColumns] || a[A::MatrixRows]);
+        m_cell.setArrayFormula(matrix);
         if (m_cell.isArrayFormula())
             m_cell.setArrayRange(int(std::min<qint64>(matrixRows, kMaxRows)),
                                  int(std::min<qint64>(matrixColumns, kMaxColumns)));

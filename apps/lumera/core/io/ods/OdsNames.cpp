@@ -1,7 +1,10 @@
 #include "io/ods/OdsNames.h"
 
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaTokenizer.h"
 #include "io/ods/OpenFormula.h"
+
+#include <QHash>
 
 namespace OdsNames {
 
@@ -120,6 +123,56 @@ bool readRangeAddress(const QString& address, NamedRange& n) {
         return false;
     n.sheetName = sheet;
     return true;
+}
+
+std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& names) {
+    if (!formula.contains(u'.'))
+        return std::nullopt;
+    QString out;
+    qsizetype copied = 0;
+    for (const Token& t : FormulaTokenizer(formula).tokenize()) {
+        if (t.kind != Token::Kind::FunctionName || (t.end < formula.size() && formula[t.end] == u'('))
+            continue;
+        const QStringView word = QStringView(formula).mid(t.begin, t.end - t.begin);
+        const qsizetype dot = word.indexOf(u'.');
+        if (dot <= 0 || dot + 1 >= word.size())
+            continue;
+        if (names.contains(word.toString().toCaseFolded()))
+            continue;
+        const QString sheet = word.left(dot).toString();
+        out += QStringView(formula).mid(copied, t.begin - copied);
+        out += FormulaAdjuster::quotedSheetName(sheet) + u'!' + word.mid(dot + 1).toString();
+        copied = t.end;
+    }
+    if (copied == 0)
+        return std::nullopt;
+    out += QStringView(formula).mid(copied);
+    return out;
+}
+
+void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names) {
+    QSet<QString> all;
+    for (const NamedRange& n : names)
+        all.insert(n.name.toCaseFolded());
+    // A form many cells share names the same names in each: it is read once.
+    QHash<const SharedFormula*, bool> formsWithout;
+    for (Sheet& sheet : sheets) {
+        QList<std::pair<std::pair<int, int>, QString>> rewritten;
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (!cell.hasFormula())
+                return;
+            const SharedFormula* form = cell.sharedFormula();
+            if (form && formsWithout.value(form))
+                return;
+            std::optional<QString> text = qualifiedNamesToEngine(cell.formula(), all);
+            if (form && !text)
+                formsWithout.insert(form, true);
+            if (text)
+                rewritten.append({{r, c}, std::move(*text)});
+        });
+        for (const auto& [at, text] : std::as_const(rewritten))
+            sheet.cellPtr(at.first, at.second)->rewriteFormula(text);
+    }
 }
 
 } // namespace OdsNames

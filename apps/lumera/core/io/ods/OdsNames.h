@@ -3,6 +3,7 @@
 #include "io/ods/OdsAttributes.h"
 #include "model/LumeraDocument.h"
 
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -24,5 +25,14 @@ void setFormula(NamedRange& n, const QString& formula, const QString& baseAddres
 // "$'My Sheet'.$A$1:.$B$5" -> the sheet and corners; false for anything else.
 // The second corner may leave out its table and dot ("$Sheet1.$A$1:$B$5").
 bool readRangeAddress(const QString& address, NamedRange& n);
+
+// The formula with each name of a sheet written as the format writes it
+// ("Summary.Local", the sheet's name needing no quotes) in the engine's form
+// ("Summary!Local"); none when it holds none. A word with a dot that is a
+// name of the workbook (`names`, case-folded) is that name.
+std::optional<QString> qualifiedNamesToEngine(const QString& formula, const QSet<QString>& names);
+
+// Every formula of `sheets` rewritten so, for the names of `names`.
+void qualifiedNamesToEngine(QList<Sheet>& sheets, const QList<NamedRange>& names);
 
 } // namespace OdsNames

@@ -11,6 +11,7 @@
 #include "io/XmlTagSearch.h"
 #include "io/ods/OdsContentHandler.h"
 #include "io/ods/OdsLinks.h"
+#include "io/ods/OdsNames.h"
 #include "io/ods/OdsRowScanner.h"
 #include "io/ods/OdsRowSplitter.h"
 #include "io/ods/OdsSettingsHandler.h"
@@ -421,6 +422,8 @@ Result<Workbook> readPackage(const QByteArray& data, int threads) {
     });
     if (handler.readsOtherDocuments->load() || namesRead || !handler.otherDocumentTables.isEmpty())
         books = OdsLinks::resolve(handler.sheets, handler.names, handler.otherDocumentTables);
+    // A name of a sheet, written "Summary.Local", in the engine's form.
+    OdsNames::qualifiedNamesToEngine(handler.sheets, handler.names);
     const qint64 cells = InputBudget::allowance(InputBudget::Kind::Cells, handler.budget->inputBytes()) -
                          handler.budget->left(InputBudget::Kind::Cells);
     return Workbook{handler.sheets,

@@ -372,16 +372,8 @@ std::optional<BracketPart> parseBracketPart(QStringView s) {
     return part;
 }
 
-QString engineSheetName(const QString& name) {
-    bool bare = !name.isEmpty() && (name[0].isLetter() || name[0] == u'_') && !isBoolWord(name);
-    for (QChar c : name)
-        bare = bare && (c.isLetterOrNumber() || c == u'_');
-    if (bare)
-        return name;
-    QString quoted = name;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + quoted + u'\'';
-}
+// A sheet's name as the engine writes it, quoted only where it must be.
+QString engineSheetName(const QString& name) { return FormulaAdjuster::quotedSheetName(name); }
 
 // The engine form of the inside of "[...]", or none when it is no reference
 // the engine can name.

@@ -144,7 +144,7 @@ void XlsxConditionalFormatReader::finishRule() {
             m_ranges.size() == 1 && first.startCol == first.endCol && first.startRow == first.endRow;
         bool evaluable = op != std::end(ops) && p.formulas.size() >= bounds;
         for (qsizetype i = 0; evaluable && i < bounds; ++i) {
-            const QString formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
+            const QString formula = XlsxFormulaText::fromFile(p.formulas[i].trimmed());
             evaluable = !formula.isEmpty() && (oneCell || !ConditionalBounds::readsRelativeCells(formula));
         }
         if (!evaluable) {
@@ -157,7 +157,7 @@ void XlsxConditionalFormatReader::finishRule() {
                 if (const std::optional<double> n = NumberText::parse(p.formulas[i].trimmed()))
                     value = *n;
                 else
-                    formula = XlsxFormulaText::withoutPrefixes(p.formulas[i].trimmed());
+                    formula = XlsxFormulaText::fromFile(p.formulas[i].trimmed());
             };
             bound(0, t.value1, t.formula1);
             if (two)

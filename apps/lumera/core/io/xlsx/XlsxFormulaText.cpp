@@ -1,5 +1,6 @@
 #include "io/xlsx/XlsxFormulaText.h"
 
+#include "formula/FormulaAdjuster.h"
 #include "formula/FormulaTokenizer.h"
 
 #include <QSet>
@@ -546,13 +547,24 @@ QString sheetSpansFromFile(QStringView formula) {
         if (colon < 0 || colon == open + 1 || colon + 1 >= i || i + 1 >= formula.size() ||
             formula[i + 1] != u'!')
             continue;
-        out += formula.mid(copied, colon - copied);
-        out += QStringLiteral("':'");
-        copied = colon + 1;
+        // Each name quoted as the engine quotes it, only where it must be.
+        const auto name = [&](qsizetype from, qsizetype to) {
+            return formula.mid(from, to - from).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+        };
+        out += formula.mid(copied, open - copied);
+        out += FormulaAdjuster::quotedSheetSpan(name(open + 1, colon), name(colon + 1, i));
+        copied = i + 1;
     }
     if (copied == 0)
         return {};
     out += formula.mid(copied);
+    return out;
+}
+
+QString fromFile(const QString& formula) {
+    QString out = withoutPrefixes(formula);
+    if (QString spans = sheetSpansFromFile(out); !spans.isNull())
+        return spans;
     return out;
 }
 

@@ -20,9 +20,13 @@ QString withoutPrefixes(QString formula);
 
 // The formula with each range of sheets this format quotes whole
 // ('Jan 1:Mar 1'!B5; a sheet's name here holds no ":") in the engine's form,
-// each name quoted on its own ('Jan 1':'Mar 1'!B5); a null text when it
-// holds none.
+// each name quoted on its own where it must be ('Jan 1':Mar!B5, as a rename
+// writes it); a null text when it holds none.
 QString sheetSpansFromFile(QStringView formula);
+
+// A formula of a rule's bound or list as the engine reads it: without the
+// prefixes, its ranges of sheets in the engine's form.
+QString fromFile(const QString& formula);
 
 // The union of references written "A1:A2~B1", as the OpenDocument form
 // writes it, in the form this format and the engine read: the areas in

@@ -7,6 +7,7 @@
 #include "io/ImportLimits.h"
 #include "io/InflateAhead.h"
 #include "io/NotKept.h"
+#include "io/xlsx/XlsxCellMetadata.h"
 #include "io/xlsx/XlsxChartReader.h"
 #include "io/xlsx/XlsxExternalLinks.h"
 #include "io/xlsx/XlsxFormulaText.h"
@@ -477,6 +478,15 @@ Result<LumeraDocument> read(const QByteArray& package) {
     // failure in the workbook's order is the one reported, as a serial read
     // would report it.
     XlsxSheetReader sheetReader(styles, sharedStrings ? &*sharedStrings : nullptr, budget);
+    // Which array formulas spill: a damaged record leaves them arrays of their ranges.
+    XlsxCellMetadata metadata;
+    if (const auto path = partOfType(workbookRels, workbookPath, QLatin1String("sheetMetadata"))) {
+        if (auto xml = archive.readPart(*path))
+            metadata = XlsxCellMetadata::parse(xml.value());
+        else if (xml.error().kind == FormatKitError::Kind::DamagedEntry)
+            otherSheets.addDamaged(*path, QStringLiteral("which array formulas spill"));
+    }
+    sheetReader.setCellMetadata(&metadata);
     // The digit the widths count, measured here once rather than on the threads.
     const double digit = SheetGeometry::pixelsPerCharacter(styles.defaultFontName(), styles.defaultFontSize());
     // Sheets after a failed one need not be read.

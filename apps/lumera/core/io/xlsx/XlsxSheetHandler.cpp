@@ -5,6 +5,7 @@
 #include "formula/FormulaRuns.h"
 #include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
+#include "io/xlsx/XlsxCellMetadata.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxRange.h"
 #include "io/xlsx/XlsxRowOutlines.h"
@@ -379,8 +380,13 @@ inline void XlsxSheetHandler::startCell(const XmlEventReader::Attributes& a) {
     const char* r = nullptr;
     const char* type = nullptr;
     const char* style = nullptr;
+    m_dynamicArray = false;
     for (const char* const* p = a.pairs(); *p; p += 2) {
         const char* name = p[0];
+        if (name[0] == 'c' && name[1] == 'm' && name[2] == '\0') {
+            m_dynamicArray = m_metadata && m_metadata->isDynamicArray(XlsxXml::wholeNumber(p[1]).value_or(0));
+            continue;
+        }
         if (name[0] == '\0' || name[1] != '\0')
             continue;
         if (name[0] == 'r')
@@ -627,8 +633,9 @@ inline XlsxSheetHandler::FormulaSet XlsxSheetHandler::setFormula(Cell& cell) {
         }
         // A formula kept as its text: repeated texts share one string.
         cell.setFormula(prefixed ? formula : m_memory.texts.get(m_formula, decoded));
-        // An array formula computes element by element over its range.
-        cell.setArrayFormula(m_formulaType == FormulaType::Array);
+        // An array formula computes element by element over its range; a
+        // dynamic one is a formula whose range is what it spilled.
+        cell.setArrayFormula(m_formulaType == FormulaType::Array && !m_dynamicArray);
         return FormulaSet::Set;
     }
     const qint64 weight = XlsxImportBudget::kParsedFormulaWeight + formula.size();

@@ -19,6 +19,7 @@
 #include <vector>
 
 class XlsxStyles;
+class XlsxCellMetadata;
 
 // Reads a worksheet part: the whole of it into a sheet, or a piece of its
 // rows apart into an XlsxRowPiece that a whole reader takes over in order.
@@ -80,6 +81,10 @@ public:
                      RowPiece* piece = nullptr, TextMemory* memory = nullptr);
 
     void attach(XmlEventReader* reader) { m_reader = reader; }
+
+    // The workbook's cell metadata: an array formula it marks dynamic is a
+    // formula that spills, its range the spilled results it kept.
+    void setCellMetadata(const XlsxCellMetadata* metadata) { m_metadata = metadata; }
 
     // True right inside sheetData, where a piece of rows continues the worksheet.
     bool atRows() const;
@@ -210,6 +215,8 @@ private:
     std::string m_inlineRuns;
     bool m_hasFormula = false;
     FormulaType m_formulaType = FormulaType::Normal;
+    const XlsxCellMetadata* m_metadata = nullptr;
+    bool m_dynamicArray = false; // the cell's metadata marks a dynamic array
     std::vector<Area> m_arrays; // array formulas' ranges
     // The ranges by bands of the rows they span (band = row >> kArrayBandShift),
     // the tallest apart, so a cell meets only the ranges near its row.

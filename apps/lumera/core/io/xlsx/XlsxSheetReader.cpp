@@ -106,6 +106,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
     if (const auto size = archive.partSize(path); threads > 1 && size && *size >= kPiecewiseFrom) {
         sheet.resize(kMaxRows, kMaxColumns);
         XlsxSheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
+        handler.setCellMetadata(m_metadata);
         XlsxTextMemories memories;
         const auto readPiece = [&](const QByteArray& bytes) {
             XlsxRowPiece piece;
@@ -115,6 +116,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
             std::unique_ptr<XlsxTextMemory> memory = memories.take();
             XlsxSheetHandler rows(m_styles, m_sharedStrings, m_budget, nullptr, &piece, memory.get());
             rows.setShownRowHeight(handler.shownRowHeight());
+            rows.setCellMetadata(m_metadata);
             // The piece is wrapped in a sheetData element, one level below the worksheet.
             XmlEventReader pieceReader(rows, XmlEventReader::kDefaultMaxDepth - 1);
             rows.attach(&pieceReader);
@@ -145,6 +147,7 @@ std::optional<FileError> XlsxSheetReader::read(const OOXMLArchive& archive, cons
 
     sheet.resize(kMaxRows, kMaxColumns);
     XlsxSheetHandler handler(m_styles, m_sharedStrings, m_budget, &sheet);
+    handler.setCellMetadata(m_metadata);
     XmlEventReader reader(handler);
     handler.attach(&reader);
     WorksheetSizeGuard guard(m_budget);

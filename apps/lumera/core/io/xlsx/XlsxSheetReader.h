@@ -13,6 +13,7 @@
 
 class OOXMLArchive;
 class XlsxStyles;
+class XlsxCellMetadata;
 
 // What one XLSX import may build, shared by all its worksheets: the
 // input's budget of cells read and characters of text held, cell slots laid
@@ -74,7 +75,11 @@ public:
                                   int threads = 1, QList<Scenario>* scenarios = nullptr,
                                   qint64* filterConditionsNotKept = nullptr);
 
+    // The workbook's cell metadata, which marks array formulas that spill.
+    void setCellMetadata(const XlsxCellMetadata* metadata) { m_metadata = metadata; }
+
 private:
+    const XlsxCellMetadata* m_metadata = nullptr;
     const XlsxStyles& m_styles;
     const QStringList* m_sharedStrings;
     XlsxImportBudget& m_budget;

@@ -101,7 +101,7 @@ void XlsxValidationReader::end() {
             return b;
         b.number = NumberText::parse(written);
         if (!b.number)
-            b.formula = XlsxFormulaText::withoutPrefixes(written.startsWith(u'=') ? written.mid(1) : written);
+            b.formula = XlsxFormulaText::fromFile(written.startsWith(u'=') ? written.mid(1) : written);
         return b;
     };
     const auto bounds = [&] {
@@ -143,7 +143,7 @@ void XlsxValidationReader::end() {
         const QString formula = trimmedOf(first, u" \t");
         if (!formula.startsWith(u'"') && !formula.isEmpty() && !NumberText::parse(formula) &&
             !hasTopLevelComma(formula)) {
-            t.listValues = QStringList{XlsxFormulaText::withoutPrefixes(formula)};
+            t.listValues = QStringList{XlsxFormulaText::fromFile(formula)};
             if (!ValidationFormulas::listSource(t))
                 t.listValues.front().prepend(u'=');
         } else {

@@ -5,6 +5,7 @@
 #include "formula/ParsedFormula.h"
 #include "formula/functions/SerialDate.h"
 #include "io/SavedValue.h"
+#include "io/xlsx/XlsxCellMetadata.h"
 #include "io/xlsx/XlsxConditionalFormats.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxProtection.h"
@@ -486,6 +487,9 @@ private:
         // compute alike is saved as its values.
         const SpillAreas::Area area = cell.hasFormula() ? m_spills->at(r, c) : SpillAreas::Area{};
         const bool formula = cell.hasFormula() && !area.valuesOnly;
+        // A spill is a dynamic array: an array formula its metadata marks,
+        // which other programs size by its result again.
+        const bool dynamic = formula && area.spills() && !cell.isArrayFormula();
         const CellValue value = formula && !m_formulaResults ? CellValue() : SavedValue::of(cell);
         int sharedIndex = -1;
         switch (value.kind()) {
@@ -509,6 +513,8 @@ private:
             break;
         }
         appendStyle(xf);
+        if (dynamic)
+            m_x.raw(" cm=\"").integer(XlsxCellMetadata::kDynamicArray).raw("\"");
         m_x.raw(">");
         if (formula) {
             if (area.spills() || cell.isArrayFormula())
@@ -546,7 +552,7 @@ private:
             m_x.raw(value.booleanValue() ? "<v>1</v>" : "<v>0</v>");
             break;
         case CellKind::Error:
-            m_x.raw("<v>").ascii(SavedValue::standardErrorCode(value.textValue())).raw("</v>");
+            m_x.raw("<v>").ascii(SavedValue::xlsxErrorCode(value.textValue())).raw("</v>");
             break;
         case CellKind::Text:
             if (sharedIndex >= 0)

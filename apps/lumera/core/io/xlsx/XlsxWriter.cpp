@@ -5,6 +5,7 @@
 #include "formatkit/OOXMLArchiveWriter.h"
 #include "formula/FormulaAdjuster.h"
 #include "io/ImportLimits.h"
+#include "io/xlsx/XlsxCellMetadata.h"
 #include "io/xlsx/XlsxCharts.h"
 #include "io/xlsx/XlsxComments.h"
 #include "io/xlsx/XlsxExternalLinks.h"
@@ -37,7 +38,7 @@ struct SheetParts {
     bool hasComments() const { return !comments.isEmpty(); }
 };
 
-QByteArray contentTypes(const QList<SheetParts>& parts, const QList<int>& linkParts) {
+QByteArray contentTypes(const QList<SheetParts>& parts, const QList<int>& linkParts, bool metadata) {
     bool anyComments = false;
     for (const SheetParts& p : parts)
         anyComments = anyComments || p.hasComments();
@@ -58,6 +59,8 @@ QByteArray contentTypes(const QList<SheetParts>& parts, const QList<int>& linkPa
     over("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
     over("/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
     over("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    if (metadata)
+        over("/xl/metadata.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
     for (int n = 1; n <= parts.size(); ++n)
         over(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(n),
              "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
@@ -254,7 +257,7 @@ QByteArray workbook(const LumeraDocument& document, const XlsxSheetNames& names,
     return x.take();
 }
 
-QByteArray workbookRels(int sheetCount, const QList<int>& linkParts) {
+QByteArray workbookRels(int sheetCount, const QList<int>& linkParts, bool metadata) {
     XlsxXmlText x = XlsxXmlText::part(256 + sheetCount * 160);
     x.raw("<Relationships").attr("xmlns", kRelationshipsNs).raw(">");
     auto rel = [&](int id, const char* type, const QString& target) {
@@ -270,6 +273,8 @@ QByteArray workbookRels(int sheetCount, const QList<int>& linkParts) {
     rel(sheetCount + 2, "styles", QStringLiteral("styles.xml"));
     for (int n = 1; n <= linkParts.size(); ++n)
         rel(sheetCount + 2 + n, "externalLink", XlsxExternalLinks::partPath(linkParts[n - 1]).mid(3));
+    if (metadata)
+        rel(sheetCount + 3 + int(linkParts.size()), "sheetMetadata", QStringLiteral("metadata.xml"));
     x.raw("</Relationships>");
     return x.take();
 }
@@ -294,6 +299,23 @@ QByteArray sheetRels(int n, const SheetParts& parts) {
     }
     x.raw("</Relationships>");
     return x.take();
+}
+
+// True when a sheet holds a spilled result, which the worksheets may mark
+// as a dynamic array's (an array formula's range holds such cells too).
+bool holdsSpills(const QList<Sheet>& sheets) {
+    for (const Sheet& sheet : sheets) {
+        bool found = false;
+        sheet.forEachStoredRunIn(0, 0, sheet.rowCount() - 1, sheet.columnCount() - 1,
+                                 [&](int, int, std::span<const Cell> run) {
+                                     found = found || std::any_of(run.begin(), run.end(), [](const Cell& cell) {
+                                                 return cell.isSpillResult() && !cell.hasFormula();
+                                             });
+                                 });
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 // A worksheet part from this size on is written in pieces as the package is
@@ -364,13 +386,16 @@ Result<QByteArray> writePackage(const LumeraDocument& document, bool stored) {
     const QList<int> linkParts = XlsxExternalLinks::partNumbers(document.externalBooks);
     OOXMLArchiveWriter archive;
     archive.setStored(stored);
-    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts, linkParts));
+    const bool metadata = holdsSpills(sheets);
+    archive.addPart(QStringLiteral("[Content_Types].xml"), contentTypes(parts, linkParts, metadata));
     archive.addPart(QStringLiteral("_rels/.rels"), packageRels());
     archive.addPart(QStringLiteral("docProps/app.xml"), appProps());
     archive.addPart(QStringLiteral("docProps/core.xml"), coreProps());
     archive.addPart(QStringLiteral("xl/workbook.xml"), workbook(document, names, activeSheet, hidden));
     archive.addPart(QStringLiteral("xl/_rels/workbook.xml.rels"),
-                    workbookRels(int(sheets.size()), linkParts));
+                    workbookRels(int(sheets.size()), linkParts, metadata));
+    if (metadata)
+        archive.addPart(QStringLiteral("xl/metadata.xml"), XlsxCellMetadata::dynamicArrayPart());
     for (int n = 1; n <= document.externalBooks.size(); ++n) {
         if (linkParts[n - 1] != n)
             continue;

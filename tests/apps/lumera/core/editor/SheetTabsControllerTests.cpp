@@ -468,3 +468,46 @@ TEST(SheetTabsController, ADeletedSheetsReadersKeepTheirErrorThroughASave) {
         }
     }
 }
+
+// A sheet's own names go with it, as a save of the workbook has them; the
+// undo gives them back. A workbook name of its cells stays, reading #REF!.
+TEST(SheetTabsController, ASheetsOwnNamesGoWithItAndComeBackOnUndo) {
+    Tabs f{"A", "B"};
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3"));
+        NamedRange own;
+        own.name = QStringLiteral("Own");
+        own.sheetName = QStringLiteral("A");
+        own.formula = QStringLiteral("A!$B$2*2");
+        NamedRange wide;
+        wide.name = QStringLiteral("Wide");
+        wide.sheetName = QStringLiteral("a"); // any case
+        wide.workbookScope = true;
+        wide.startCol = wide.endCol = 1;
+        wide.startRow = wide.endRow = 1;
+        NamedRange other = own;
+        other.name = QStringLiteral("Kept");
+        other.sheetName = QStringLiteral("B");
+        other.formula = QStringLiteral("7");
+        d.namedRanges = {own, wide, other};
+    });
+    const auto names = [](const LumeraDocument& d) {
+        QStringList out;
+        for (const NamedRange& n : d.namedRanges)
+            out << n.name + u' ' + n.scope().value_or(QStringLiteral("*")) + u' ' + n.formula.value_or(QString());
+        out.sort();
+        return out;
+    };
+    ASSERT_TRUE(f.tabs().deleteSheet(f.id("A")));
+    EXPECT_EQ(names(f.doc()), (QStringList{"Kept B 7", "Wide * #REF!"}));
+    const Result<QByteArray> saved = DocumentIO::save(f.doc(), DocumentType::Xlsx);
+    ASSERT_TRUE(saved.ok());
+    const Result<LumeraDocument> back = DocumentIO::open(saved.value(), QStringLiteral("t.xlsx"), DocumentType::Xlsx);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(names(back.value()), names(f.doc()));
+
+    f.undo.undo();
+    EXPECT_EQ(names(f.doc()), (QStringList{"Kept B 7", "Own A A!$B$2*2", "Wide * "}));
+    f.undo.redo();
+    EXPECT_EQ(names(f.doc()), (QStringList{"Kept B 7", "Wide * #REF!"}));
+}

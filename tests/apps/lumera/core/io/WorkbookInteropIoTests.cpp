@@ -97,8 +97,10 @@ XlsxFixture interopWorkbook() {
     return f;
 }
 
-// What the interop workbook must show after a recalculation.
-void expectInteropResults(const LumeraDocument& doc) {
+// What the interop workbook must show after a recalculation. An ODS file
+// holds an error constant as the formula of its code alone, which reads back
+// as the error value (`errorFormulasAreValues`).
+void expectInteropResults(const LumeraDocument& doc, bool errorFormulasAreValues = false) {
     SCOPED_TRACE("results");
     ASSERT_EQ(doc.sheets.size(), 3);
     EXPECT_TRUE(doc.date1904);
@@ -115,7 +117,9 @@ void expectInteropResults(const LumeraDocument& doc) {
     const char* errors[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!", "#SPILL!"};
     for (int r = 0; r < 8; ++r) {
         SCOPED_TRACE(errors[r]);
-        EXPECT_EQ(doc.sheets[0].cellAt(r, 1).formula(), errors[r]);
+        const Cell& cell = doc.sheets[0].cellAt(r, 1);
+        EXPECT_EQ(cell.hasFormula() ? cell.formula() : cell.content().text(), errors[r]);
+        EXPECT_EQ(cell.hasFormula(), !errorFormulasAreValues);
         EXPECT_EQ(doc.sheets[0].cellAt(r, 1).displayValue(), errors[r]);
     }
     QStringList scopes;
@@ -161,7 +165,10 @@ TEST(WorkbookInterop, OtherProgramsWorkbookReadsCalculatesAndRoundTrips) {
     EXPECT_TRUE(content.contains(R"(table:formula="of:=Sheet2.LOCAL_B3")"));
     LumeraDocument fromOdsDoc = fromOds(ods);
     WorkbookRecalc::recalculateAll(fromOdsDoc);
-    expectInteropResults(fromOdsDoc);
+    expectInteropResults(fromOdsDoc, true);
+    // Names of another sheet's scope read back as they were written.
+    for (const auto& [cell, formula] : {std::pair{1, "NAMEX"}, {2, "Sheet2!NAMEX"}, {3, "Sheet2!LOCAL_B3"}})
+        EXPECT_EQ(fromOdsDoc.sheets[0].cellAt(0, 3 + cell - 1).formula(), formula);
 }
 
 // Dates typed into an ODS file are day counts of the file's null date.
@@ -500,6 +507,102 @@ TEST(WorkbookInterop, AnArrayFormulaBesideSpillsKeepsItsRange) {
     }
 }
 
+// An error a cell holds as its value (pasted as a value) reads back as
+// itself from each format that has it, a value and not a formula; one a
+// format lacks comes back as the error other programs read in its place.
+TEST(WorkbookInterop, ErrorValuesRoundTripAsThemselves) {
+    struct Case {
+        const char* error;
+        const char* xlsx; // what an XLSX save gives back
+        const char* ods;
+    };
+    const Case cases[] = {
+        {"#NULL!", "#NULL!", "#NULL!"}, {"#DIV/0!", "#DIV/0!", "#DIV/0!"}, {"#VALUE!", "#VALUE!", "#VALUE!"},
+        {"#REF!", "#REF!", "#REF!"},    {"#NAME?", "#NAME?", "#NAME?"},    {"#NUM!", "#NUM!", "#NUM!"},
+        {"#N/A", "#N/A", "#N/A"},       {"#SPILL!", "#SPILL!", "#REF!"},  {"#CIRC!", "#REF!", "#REF!"},
+    };
+    Sheet sheet("S", 12, 3);
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        sheet.cellPtr(r, 0)->setContent(CellValue::error(QString::fromLatin1(cases[r].error)));
+        sheet.cellPtr(r, 1)->setFormula(QStringLiteral("ISERROR(A%1)").arg(r + 1));
+    }
+    LumeraDocument doc(QList<Sheet>{sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        WorkbookRecalc::recalculateAll(again);
+        for (int r = 0; r < int(std::size(cases)); ++r) {
+            SCOPED_TRACE(cases[r].error);
+            const Cell& cell = again.sheets[0].cellAt(r, 0);
+            EXPECT_FALSE(cell.hasFormula());
+            EXPECT_EQ(cell.kind(), CellKind::Error);
+            EXPECT_EQ(cell.displayValue(), ods ? cases[r].ods : cases[r].xlsx);
+            EXPECT_EQ(again.sheets[0].cellAt(r, 1).displayValue(), "TRUE");
+        }
+    }
+}
+
+// A spill is saved as a dynamic array (an array formula its cell metadata
+// marks), the form other programs size by its result: read back it is a
+// spill again, whose size follows its result once calculated, where an array
+// formula keeps its range. Metadata of other kinds, or none, leaves an array.
+TEST(WorkbookInterop, SpillsStaySpillsThroughAnXlsxSave) {
+    Sheet data("Data", 8, 4);
+    const char* items[] = {"x", "y", "x", "z"};
+    for (int r = 0; r < 4; ++r)
+        data.cellPtr(r, 0)->setValue(QString::fromLatin1(items[r]));
+    data.cellPtr(0, 1)->setFormula(QStringLiteral("UNIQUE(A1:A4)"));
+    data.cellPtr(0, 2)->setFormula(QStringLiteral("A1:A2"));
+    data.cellPtr(0, 2)->setArrayRange(2, 1);
+    LumeraDocument doc(QList<Sheet>{data});
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "B3"), "z");
+
+    const QByteArray xlsx = xlsxOf(doc);
+    const TestPackage p = TestPackage::read(xlsx);
+    QStringList cells;
+    for (const XmlNode* row : p.xml("xl/worksheets/sheet1.xml").at("sheetData").all("row"))
+        for (const XmlNode* cell : row->all("c"))
+            if (cell->at("f").exists())
+                cells << cell->attr("r") + u' ' + cell->at("f").attr("ref") + u' ' + cell->attr("cm");
+    EXPECT_EQ(cells, (QStringList{"B1 B1:B3 1", "C1 C1:C2 "}));
+    EXPECT_EQ(p.xml("xl/metadata.xml").at("cellMetadata/bk/rc").attr("t"), "1");
+
+    LumeraDocument again = fromXlsx(xlsx);
+    EXPECT_FALSE(again.sheets[0].cellAt(0, 1).isArrayFormula());
+    EXPECT_TRUE(again.sheets[0].cellAt(0, 2).isArrayFormula());
+    EXPECT_EQ(shown(again, 0, "B3"), "z"); // as kept, before a calculation
+    // The list grows by one: the spill with it, the array over its range.
+    again.sheets[0].cellPtr(2, 0)->setValue(QStringLiteral("q"));
+    again.sheets[0].cellPtr(1, 0)->setValue(QStringLiteral("w"));
+    WorkbookRecalc::recalculateAll(again);
+    for (const auto& [cell, value] : {std::pair{"B1", "x"}, {"B2", "w"}, {"B3", "q"}, {"B4", "z"}, {"C2", "w"},
+                                      {"C3", ""}}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(shown(again, 0, cell), value);
+    }
+
+    // As another program writes it: the dynamic arrays' type second, after one of other records.
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\">" + c("A1", nullptr, "1") +
+            "<c r=\"B1\" cm=\"2\"><f t=\"array\" ref=\"B1:B2\">A1:A2*2</f><v>2</v></c>"
+            "<c r=\"C1\" cm=\"1\"><f t=\"array\" ref=\"C1:C2\">A1:A2*3</f><v>3</v></c>"
+            "<c r=\"D1\" cm=\"9\"><f t=\"array\" ref=\"D1:D2\">A1:A2*4</f><v>4</v></c></row>"
+            "<row r=\"2\">" + c("A2", nullptr, "5") + c("B2", nullptr, "10") + c("C2", nullptr, "15") +
+            c("D2", nullptr, "20") + "</row></sheetData>");
+    f.metadata = "<metadataTypes count=\"2\"><metadataType name=\"XLRICHVALUE\"/><metadataType name=\"XLDAPR\"/>"
+                 "</metadataTypes><futureMetadata name=\"XLDAPR\" count=\"1\"><bk><extLst><ext uri=\"{x}\">"
+                 "<xda:dynamicArrayProperties fDynamic=\"1\" fCollapsed=\"0\"/></ext></extLst></bk></futureMetadata>"
+                 "<cellMetadata count=\"2\"><bk><rc t=\"1\" v=\"0\"/></bk><bk><rc t=\"2\" v=\"0\"/></bk></cellMetadata>";
+    const LumeraDocument theirs = fromXlsx(f.build());
+    EXPECT_FALSE(theirs.sheets[0].cellAt(0, 1).isArrayFormula());
+    EXPECT_TRUE(theirs.sheets[0].cellAt(0, 2).isArrayFormula());
+    EXPECT_TRUE(theirs.sheets[0].cellAt(0, 3).isArrayFormula());
+    EXPECT_EQ(shown(theirs, 0, "B2"), "10");
+    EXPECT_TRUE(theirs.sheets[0].cellAt(1, 1).isSpillResult());
+}
+
 // A report sheet headed by spilling formulas of many functions and sizes,
 // each reaching past the sheet's last typed row: an ODS save writes every
 // row and column a spill fills, and the spills come back whole in Lumera,
@@ -637,7 +740,11 @@ TEST(WorkbookInterop, RangesOfSheetsAndIntersectionsRoundTrip) {
     f.sheet("<sheetData><row r=\"1\">" + c("A1", "SUM('Jan 1:Mar 1'!B2)", "0") +
                 c("B1", "SUM(Feb:'Mar 1'!A1:B3)+COUNT('Jan 1:Feb'!A:A)", "0") + c("C1", "SUM(S2!A1:A3 S2!A2:C2)", "0") +
                 c("D1", "SUM('Jan 1'!B2:'Mar 1'!B2)", "0") + c("E1", "SUM(Months)", "0") +
-                c("F1", "S2!A1:B3 S2!B2:C3", "0") + "</row></sheetData>",
+                c("F1", "S2!A1:B3 S2!B2:C3", "0") + "</row></sheetData>" +
+                "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" operator=\"greaterThan\" priority=\"1\">"
+                "<formula>SUM('Jan 1:Mar 1'!$B$2)</formula></cfRule></conditionalFormatting>"
+                "<dataValidations count=\"1\"><dataValidation type=\"decimal\" operator=\"lessThan\" sqref=\"A2\">"
+                "<formula1>SUM('Jan 1:Mar 1'!$B$2)</formula1></dataValidation></dataValidations>",
             "S");
     f.sheet("<sheetData>" + cells + "</sheetData>", "S2");
     for (const char* month : {"Jan 1", "Feb", "Mar 1"})
@@ -653,6 +760,11 @@ TEST(WorkbookInterop, RangesOfSheetsAndIntersectionsRoundTrip) {
     };
     LumeraDocument doc = fromXlsx(f.build());
     EXPECT_EQ(doc.sheets[0].cellAt(0, 0).formula(), "SUM('Jan 1':'Mar 1'!B2)");
+    // A rule's bound reads the range of sheets as a cell does.
+    ASSERT_EQ(doc.sheets[0].conditionalFormats.size(), 1);
+    EXPECT_EQ(doc.sheets[0].conditionalFormats[0].ruleType.formula1, "SUM('Jan 1':'Mar 1'!$B$2)");
+    ASSERT_EQ(doc.sheets[0].dataValidations.size(), 1);
+    EXPECT_EQ(doc.sheets[0].dataValidations[0].validationType.maxFormula, "SUM('Jan 1':'Mar 1'!$B$2)");
     WorkbookRecalc::recalculateAll(doc);
     expectResults(doc);
     for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc)), fromXlsx(xlsxOf(fromOds(odsOf(doc))))}) {

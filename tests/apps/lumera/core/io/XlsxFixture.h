@@ -33,6 +33,7 @@ struct XlsxFixture {
     QString definedNames;                 // children of definedNames
     QString workbookDeclaration;          // put before the workbook element instead of the default
     QString workbookPr;                   // a workbookPr element, before the sheets
+    std::optional<QString> metadata;      // children of metadata, the cells' "cm" records
 
     XlsxFixture& sheet(const QString& body, const QString& name = QStringLiteral("Sheet1")) {
         sheets.append({name, body, {}, std::nullopt, std::nullopt, {}, {}, 1});
@@ -75,6 +76,14 @@ struct XlsxFixture {
                     "<Relationship Id=\"rIdS\" Type=\"%1/sharedStrings\" Target=\"sharedStrings.xml\"/>"
                     "<Relationship Id=\"rIdT\" Type=\"%1/styles\" Target=\"/xl/styles.xml\"/>")
                     .arg(relNs);
+        if (metadata) {
+            rels += QStringLiteral("<Relationship Id=\"rIdM\" Type=\"%1/sheetMetadata\" Target=\"metadata.xml\"/>")
+                        .arg(relNs);
+            w.addXMLPart("xl/metadata.xml",
+                         QStringLiteral("<metadata xmlns=\"%1\" xmlns:xda=\"http://schemas.microsoft.com/office/"
+                                        "spreadsheetml/2017/dynamicarray\">%2</metadata>")
+                             .arg(mainNs, *metadata));
+        }
         const QString workbook =
             QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\">%5<sheets>%3</sheets>%4</workbook>")
                 .arg(mainNs, relNs, sheetList,

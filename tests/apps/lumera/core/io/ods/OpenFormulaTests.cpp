@@ -1,3 +1,4 @@
+#include "io/ods/OdsNames.h"
 #include "io/ods/OpenFormula.h"
 #include "support/QtPrinters.h"
 
@@ -23,6 +24,8 @@ TEST(OpenFormula, FileFormToEngine) {
         {"SUM([$Jan.B5:$Mar.B5])+[$'Jan 1'.A1:'Mar 1'.B2]", "SUM(Jan:Mar!B5)+'Jan 1':'Mar 1'!A1:B2"},
         {"SUM([$Jan.B:$Mar.B];[$Jan.$2:$Mar.$2])", "SUM(Jan:Mar!B:B,Jan:Mar!$2:$2)"},
         {"[$'It''s'.A1]", "'It''s'!A1"},
+        // A sheet's name is quoted where the engine quotes it: one read as a cell too.
+        {"SUM([$Jan2.$B:.$B])+[$Data.A1]", "SUM('Jan2'!$B:$B)+Data!A1"},
         {"[$'a]b'.C4]", "'a]b'!C4"},
         {"[$'TRUE'.A1]+[$'2024'.A1]", "'TRUE'!A1+'2024'!A1"},
         {"IF([.A1]>0;\"a;[.B1]\";\"\"\"[.C1]\")", "IF(A1>0,\"a;[.B1]\",\"\"\"[.C1]\")"},
@@ -144,7 +147,7 @@ TEST(OpenFormula, RoundTripsEngineFormulas) {
         "CONCAT(\"[.A1]\",\"a\"\"b\")",
         "SUM((A1:A3,Data!C1:C3))",
         "SUM(INDEX(G1:G9,2):INDEX(G1:G9,4))",
-        "SUMIF(S1!X:AA,\"a\",S1!$B:$E)+SUM(2:3)",
+        "SUMIF('S1'!X:AA,\"a\",'S1'!$B:$E)+SUM(2:3)",
         "FLOOR(-7,-2)+CEILING(A1,FLOOR(B1,2))",
         "FLOOR(A1, 0.05)*CEILING(-A1,0.05)+FLOOR.PRECISE(A1)",
         "FLOOR.MATH(A1)+CEILING.MATH(A1,-0.05)*FLOOR.MATH(A1,B1,1)+CEILING.MATH(FLOOR.MATH(A1,2))",
@@ -202,4 +205,22 @@ TEST(OpenFormula, ReadsOneRowBelow) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(OpenFormula::readsOneRowBelow(c.above, c.below), c.is) << c.above << " / " << c.below;
+}
+
+// A name of a sheet, written "Summary.Local" (as both other programs write
+// and read it), in the engine's form; a name of the workbook holding a dot
+// is that name.
+TEST(OdsNames, NamesOfASheetReadInTheEnginesForm) {
+    const QSet<QString> names{QStringLiteral("local"), QStringLiteral("my.rate")};
+    const Case cases[] = {
+        {"Summary.Local+1", "Summary!Local+1"},
+        {"Jan2.Local*My.Rate", "'Jan2'!Local*My.Rate"},
+        {"Gone.Local&\"Summary.Local\"", "Gone!Local&\"Summary.Local\""},
+        {"SUM(Summary!A1)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const std::optional<QString> out = OdsNames::qualifiedNamesToEngine(QString::fromUtf8(c.from), names);
+        EXPECT_EQ(out, c.to ? std::optional(QString::fromUtf8(c.to)) : std::nullopt);
+    }
 }

@@ -701,6 +701,29 @@ TEST(XlsxFormulas, NewerFunctionsGetTheirPrefix) {
     }
 }
 
+// A range of sheets, which the format quotes whole, reads back as the
+// engine writes it (a rename included): each name quoted only where it must
+// be, so the text a formula shows is the one it was saved with.
+TEST(XlsxFormulas, RangesOfSheetsReadBackAsTheEngineQuotesThem) {
+    struct Case {
+        const char* file;
+        const char* engine;
+    };
+    const Case cases[] = {
+        {"SUM('Jan2:Mar'!B1)", "SUM('Jan2':Mar!B1)"},
+        {"SUM('Jan:Feb2'!B1)", "SUM(Jan:'Feb2'!B1)"},
+        {"'Jan 1:Mar 1'!B2+'Jan:Mar 1'!B5", "'Jan 1':'Mar 1'!B2+Jan:'Mar 1'!B5"},
+        {"SUM('Jan 1:It''s'!B:B)&\"'a:b'!\"", "SUM('Jan 1':'It''s'!B:B)&\"'a:b'!\""},
+    };
+    const XlsxSheetNames names(QList<Sheet>{Sheet("Data", 1, 1)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString engine = QString::fromUtf8(c.engine);
+        EXPECT_EQ(XlsxFormulaText::sheetSpansFromFile(QString::fromUtf8(c.file)), engine);
+        EXPECT_EQ(XlsxFormulaText::sheetSpansFromFile(XlsxFormulaText::toFile(engine, names)), engine);
+    }
+}
+
 TEST(XlsxSheetNames, InvalidNamesAreReplacedEverywhere) {
     LumeraDocument doc = workbook(4);
     doc.sheets[0].name = "Q1: plan/actual [draft]?";
