@@ -5,6 +5,8 @@
 #include "formatkit/NumberText.h"
 #include "formula/EvaluationBudget.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -37,11 +39,19 @@ FormulaValue FormulaValue::array(FormulaArray values) {
     qint64 elements = 0;
     if (EvaluationBudget::counting()) {
         elements = values.heldValues().size() + (values.hasTail() ? values.columnCount() : 0);
-        const auto textsOf = [](const auto& held) {
+        // A text many elements share is held once: it counts once.
+        QSet<const QChar*> counted;
+        const auto textsOf = [&counted](const auto& held) {
             qint64 more = 0;
             for (const FormulaValue& e : held) {
-                if (e.isText())
-                    more += EvaluationBudget::textElements(e.textValue().size());
+                if (!e.isText())
+                    continue;
+                const QString& text = e.textValue();
+                const qint64 size = EvaluationBudget::textElements(text.size());
+                if (size > 0 && !counted.contains(text.constData())) {
+                    counted.insert(text.constData());
+                    more += size;
+                }
             }
             return more;
         };

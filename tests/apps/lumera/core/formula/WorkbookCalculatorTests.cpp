@@ -395,6 +395,8 @@ TEST(WorkbookCalculator, LongTextsCountForWhatArraysHoldNotForHowManyAreMade) {
     const Case cases[] = {
         {"=SUM(MAKEARRAY(1000,1000,LAMBDA(r,c,LEN(REPT(\"a\",300)&r))))", "302893000"},
         {"=SUMPRODUCT(LEN(SUBSTITUTE(A1:A100000,\"x\",\"\")))", "29900000"},
+        // One text every cell shares is held once, however many hold it.
+        {"=ROWS(SORT(A1:A100000))", "100000"},
         {"=SUM(LEN(REPT(\"a\",1000)&SEQUENCE(10000)))", "10038894"},
         {"=SUM(LEN(MAKEARRAY(100,100,LAMBDA(r,c,REPT(\"a\",32000)))))", "#NUM!"},
         {"=IFERROR(SUM(LEN(REPT(\"a\",32000)&SEQUENCE(10000))),0)", "#NUM!"},
