@@ -68,22 +68,6 @@ struct Editor : EditorFixture {
                cell(ref).arrayColumns() == cols;
     }
     void set(const char* ref, const char* text) { editor.values().setCellValue(addressOf(ref), s(text)); }
-    void select(const char* from, const char* to = nullptr) {
-        state().selection.selectedCell = addressOf(from);
-        state().selection.selectionEnd = to ? OptionalAddress(addressOf(to)) : OptionalAddress();
-    }
-    void copy(const char* from, const char* to = nullptr) {
-        select(from, to);
-        editor.clipboard().copyCell();
-    }
-    void paste(const char* at) {
-        select(at);
-        editor.clipboard().pasteCell();
-    }
-    void pasteSpecial(const char* at, PasteSpecialMode mode) {
-        select(at);
-        editor.pasteSpecial().pasteSpecial(mode);
-    }
     // Every message a command or a tool's dialog gave, joined.
     QString said() {
         const DataToolState& t = state().dataTools;

@@ -30,22 +30,6 @@ struct ClipboardEditor : EditorFixture {
     void protect() {
         binding.modify([](LumeraDocument& d) { d.sheets[0].isProtected = true; });
     }
-    void select(const char* from, const char* to = nullptr) {
-        state().selection.selectedCell = addressOf(from);
-        state().selection.selectionEnd = to ? OptionalAddress(addressOf(to)) : OptionalAddress();
-    }
-    void copy(const char* from, const char* to = nullptr) {
-        select(from, to);
-        editor.clipboard().copyCell();
-    }
-    void paste(const char* at) {
-        select(at);
-        editor.clipboard().pasteCell();
-    }
-    void pasteSpecial(const char* at, PasteSpecialMode mode) {
-        select(at);
-        editor.pasteSpecial().pasteSpecial(mode);
-    }
 
     FakeClipboard own;
     FakeClipboard& clip;

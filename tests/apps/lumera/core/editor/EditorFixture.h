@@ -50,6 +50,24 @@ struct EditorFixture {
     const LumeraDocument& doc() const { return binding.document(); }
     const Sheet& sheet(int i = 0) const { return doc().sheets[i]; }
 
+    // The selection the commands read, and the clipboard's steps over it.
+    void select(const char* from, const char* to = nullptr) {
+        state().selection.selectedCell = addressOf(from);
+        state().selection.selectionEnd = to ? OptionalAddress(addressOf(to)) : OptionalAddress();
+    }
+    void copy(const char* from, const char* to = nullptr) {
+        select(from, to);
+        editor.clipboard().copyCell();
+    }
+    void paste(const char* at) {
+        select(at);
+        editor.clipboard().pasteCell();
+    }
+    void pasteSpecial(const char* at, PasteSpecialMode mode) {
+        select(at);
+        editor.pasteSpecial().pasteSpecial(mode);
+    }
+
     QTemporaryDir dir;
     DocumentBinding binding;
     TestUndo undo;
