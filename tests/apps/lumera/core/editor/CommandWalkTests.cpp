@@ -213,6 +213,10 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::TypeFormula, .sheet = 1, .row = 10, .col = 1, .pick = 376},
           {.op = Op::CutPaste, .sheet = 6, .row = 5, .cols = 2, .toSheet = 4, .toRow = 10, .toCol = 5}},
          541},
+        {"a value pasted inside another sheet's spill that reads the pasted cell's reader: the spill is blocked, not a cycle",
+         {{.op = Op::CutPaste, .sheet = 0, .row = 5, .col = 1, .toSheet = 5, .toRow = 0, .toCol = 5}},
+         3477,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
