@@ -217,6 +217,10 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
          {{.op = Op::CutPaste, .sheet = 0, .row = 5, .col = 1, .toSheet = 5, .toRow = 0, .toCol = 5}},
          3477,
          true},
+        {"rows inserted above a whole column's first row: a position found in it moves",
+         {{.op = Op::TypeKind, .sheet = 0, .row = 9, .col = 2, .pick = 388}, {.op = Op::InsertRows, .sheet = 0, .col = 6, .rows = 3}},
+         8066,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
