@@ -221,6 +221,21 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
          {{.op = Op::TypeKind, .sheet = 0, .row = 9, .col = 2, .pick = 388}, {.op = Op::InsertRows, .sheet = 0, .col = 6, .rows = 3}},
          8066,
          true},
+        {"a pivot table's new sheet takes the name a formula read as #REF!: the formula reads it",
+         {{.op = Op::DeleteSheet, .sheet = 6, .row = 8, .col = 2, .pick = 826},
+          {.op = Op::DeleteSheet, .sheet = 5, .row = 5, .col = 5, .pick = 164},
+          {.op = Op::PivotTable, .sheet = 3, .row = 11, .col = 7, .toSheet = 3, .toRow = 10, .toCol = 2, .pick = 361},
+          {.op = Op::DeleteSheet, .sheet = 7, .row = 9, .col = 3, .pick = 775},
+          {.op = Op::PivotTable, .sheet = 1, .row = 3, .col = 4, .toSheet = 2, .toRow = 1, .toCol = 2, .pick = 725},
+          {.op = Op::DeleteSheet, .sheet = 3, .col = 5, .rows = 3, .pick = 550},
+          {.op = Op::TypeAcross, .sheet = 6, .row = 11, .col = 7, .rows = 3, .toSheet = 6, .toRow = 7, .pick = 624},
+          {.op = Op::DeleteSheet, .sheet = 4, .pick = 165},
+          {.op = Op::DuplicateSheet, .sheet = 4, .row = 6, .col = 4, .cols = 3, .pick = 429},
+          {.op = Op::ReplaceAll, .sheet = 6, .col = 4, .pick = 250},
+          {.op = Op::PivotTable, .sheet = 4, .row = 6, .col = 1, .toRow = 3, .toCol = 7, .pick = 356},
+          {.op = Op::PivotTable, .sheet = 4, .row = 8, .col = 5, .cols = 3, .toSheet = 2, .toCol = 4, .pick = 235}},
+         8059,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
