@@ -236,6 +236,21 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::PivotTable, .sheet = 4, .row = 8, .col = 5, .cols = 3, .toSheet = 2, .toCol = 4, .pick = 235}},
          8059,
          true},
+        {"Replace All makes a cycle through INDIRECT on a renamed sheet and its undo breaks it: the formulas calculate again",
+         {{.op = Op::DuplicateSheet, .row = 1, .col = 2, .toSheet = 6, .toRow = 4, .toCol = 4, .pick = 169},
+          {.op = Op::AddSheet, .sheet = 2, .row = 1, .col = 3, .toRow = 11, .toCol = 5, .pick = 957},
+          {.op = Op::DeleteSheet, .row = 9, .col = 1, .cols = 2, .toSheet = 4, .toCol = 7, .pick = 494},
+          {.op = Op::MoveSheet, .sheet = 1, .col = 6, .toSheet = 3, .toRow = 11, .pick = 576},
+          {.op = Op::DuplicateSheet, .row = 1, .col = 2, .toRow = 1, .toCol = 2, .pick = 524},
+          {.op = Op::DeleteSheet, .sheet = 2, .row = 5, .col = 6, .cols = 3, .toSheet = 7, .toRow = 10, .toCol = 5, .pick = 982},
+          {.op = Op::DuplicateSheet, .sheet = 3, .row = 7, .col = 5, .rows = 2, .toSheet = 2, .toRow = 8, .pick = 537},
+          {.op = Op::RenameSheet, .sheet = 6, .row = 2, .col = 1, .cols = 2, .toSheet = 5, .toCol = 4, .pick = 264},
+          {.op = Op::MoveSheet, .sheet = 5, .row = 6, .col = 7, .rows = 2, .toSheet = 7, .toRow = 8, .toCol = 1, .pick = 631},
+          {.op = Op::TypeFormula, .sheet = 3, .row = 4, .col = 1, .cols = 3, .toSheet = 7, .toRow = 5, .pick = 85},
+          {.op = Op::ReplaceAll, .sheet = 5, .row = 3, .col = 4, .rows = 2, .cols = 3, .toSheet = 3, .toRow = 9, .toCol = 2, .pick = 802},
+          {.op = Op::Undo}},
+         3,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
