@@ -1186,13 +1186,36 @@ inline std::optional<QString> arrayCutApart(const LumeraDocument& doc, Op op, co
     return out;
 }
 
+// An array formula's range holds its results only: the first cell of one
+// that holds a value or a formula of its own (a command wrote part of it).
+inline std::optional<QString> arrayPartWritten(const LumeraDocument& doc) {
+    std::optional<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (out || !cell.hasFormula() || !cell.isArrayFormula())
+                return;
+            const int bottom = std::min(r + cell.arrayRows(), sheet.rowCount()) - 1;
+            const int right = std::min(c + cell.arrayColumns(), sheet.columnCount()) - 1;
+            sheet.forEachStoredCellIn(r, c, bottom, right, [&](int row, int col, const Cell& part) {
+                if (!out && (row != r || col != c) && (part.hasFormula() || !part.content().isEmpty()))
+                    out = QStringLiteral("%1!%2 holds %3 inside the array formula of %4:%5")
+                              .arg(sheet.name, CellAddress{col, row}.label(),
+                                   part.hasFormula() ? u'=' + part.formula() : part.content().text(),
+                                   CellAddress{c, r}.label(), CellAddress{right, bottom}.label());
+            });
+        });
+    }
+    return out;
+}
+
 // Plays `steps` on a new workbook of `seed`, checking after every step, then
 // undoes everything and compares with the start. After every step each value
 // and each cell's kind equals a fresh calculation from cleared results; each
 // undo or redo gives back the workbook as it stood when the undo stack last
 // held as many steps; a save step keeps everything through both formats; an
 // array formula a copy or a cut takes whole is pasted as one of its size,
-// and one a command moving rows or columns reaches moves whole.
+// one a command moving rows or columns reaches moves whole, and no command
+// leaves a value or formula of its own inside an array formula's range.
 inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& shape) {
     Outcome out;
     Book book(seed, shape);
@@ -1226,6 +1249,8 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
         if (done != before) {
             if (const auto cut = arrayCutApart(book.doc(), steps[i].op, arraysBefore))
                 return fail(*cut);
+            if (const auto written = arrayPartWritten(book.doc()))
+                return fail(*written);
         }
         if (const auto wrong = firstDifferenceFromFresh(book.doc()))
             return fail(*wrong);
