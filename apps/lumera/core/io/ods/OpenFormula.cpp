@@ -521,7 +521,7 @@ std::optional<QString> sheetOf(const Token& t) {
 // "$Sheet.A1" when it names a sheet other than the one before it; where its
 // column and row are written is added to `corners` when given.
 void appendFileRefPart(QString& out, const Token& t, const std::optional<QString>& inherited,
-                       std::vector<Corner>* corners) {
+                       std::vector<Corner>* corners, QStringView source) {
     const auto sheet = sheetOf(t);
     if (sheet && sheet != inherited)
         out += u'$' + fileSheetName(*sheet);
@@ -538,7 +538,16 @@ void appendFileRefPart(QString& out, const Token& t, const std::optional<QString
     if (!t.wholeColumn) {
         if (t.absRow)
             out += u'$';
-        out += QString::number(t.row + 1);
+        // The row's digits as written: "B02" stays "B02", as the engine's text has it.
+        const QStringView written = source.mid(t.begin, t.end - t.begin);
+        qsizetype digits = 0;
+        while (digits < written.size() && written[written.size() - 1 - digits] >= u'0' &&
+               written[written.size() - 1 - digits] <= u'9')
+            ++digits;
+        if (digits > 1 && written[written.size() - digits] == u'0')
+            out += written.right(digits);
+        else
+            out += QString::number(t.row + 1);
     }
     if (corners)
         corners->push_back(Corner{begin, out.size(), t.col, t.row, t.absCol, t.absRow, !t.wholeRow, !t.wholeColumn});
@@ -1162,6 +1171,40 @@ QString fromEngine(QStringView formula) {
     return fromEngine(formula, nullptr);
 }
 
+namespace {
+constexpr QStringView kUnparsedCall = u"ORG.GNUMERIC.ERROR(";
+}
+
+QString unparsedFromEngine(QStringView text) {
+    if (text.startsWith(u'='))
+        text = text.mid(1);
+    QString out = kUnparsedCall.toString() + u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    return out + QStringLiteral("\")");
+}
+
+bool mayBeUnparsed(std::string_view formula) {
+    constexpr std::string_view call = "ORG.GNUMERIC.ERROR(";
+    return formula.size() > call.size() &&
+           QLatin1StringView(formula.data(), qsizetype(call.size())).compare(QLatin1StringView(call.data(), qsizetype(call.size())), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> unparsedToEngine(QStringView formula) {
+    // The call alone, its one argument a string literal.
+    if (!formula.startsWith(kUnparsedCall, Qt::CaseInsensitive) || !formula.endsWith(QStringLiteral("\")")))
+        return std::nullopt;
+    const qsizetype open = kUnparsedCall.size();
+    if (formula.size() < open + 3 || formula[open] != u'"' || stringLiteralEnd(formula, open) != formula.size() - 1)
+        return std::nullopt;
+    QString text = formula.mid(open + 1, formula.size() - open - 3).toString();
+    text.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return text;
+}
+
 QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
     const std::optional<QString> rounded = roundingForFile(formula);
     const QStringView t = rounded ? QStringView(*rounded) : formula;
@@ -1213,7 +1256,7 @@ QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
         case Token::Kind::CellRef:
         case Token::Kind::SheetCellRef: {
             out += u'[';
-            appendFileRefPart(out, token, std::nullopt, corners);
+            appendFileRefPart(out, token, std::nullopt, corners, t);
             const bool range = i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
                                tokens[i + 1].begin == token.end && tokens[i + 2].isReference() &&
                                tokens[i + 2].begin == tokens[i + 1].end;
@@ -1224,10 +1267,10 @@ QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
                 last.kind = Token::Kind::SheetCellRef;
                 last.text = token.lastSheet;
                 out += u':';
-                appendFileRefPart(out, last, std::nullopt, corners);
+                appendFileRefPart(out, last, std::nullopt, corners, t);
             } else if (range) {
                 out += u':';
-                appendFileRefPart(out, tokens[i + 2], sheetOf(token), corners);
+                appendFileRefPart(out, tokens[i + 2], sheetOf(token), corners, t);
             }
             if (range) {
                 end = tokens[i + 2].end;

@@ -6,6 +6,7 @@
 #include "io/csv/CsvFormat.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
+#include "io/SavedValue.h"
 #include "io/ods/OpenFormula.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxReader.h"
@@ -541,6 +542,43 @@ TEST(WorkbookInterop, ErrorValuesRoundTripAsThemselves) {
             EXPECT_EQ(again.sheets[0].cellAt(r, 1).displayValue(), "TRUE");
         }
     }
+}
+
+// A formula whose text does not parse keeps that text exactly through both
+// saves (ODS marks it as the call other programs write for one) and shows the
+// error code the file holds for it; the rows of references keep their digits
+// as written.
+TEST(WorkbookInterop, FormulasThatDoNotParseKeepTheirTextThroughBothSaves) {
+    const char* formulas[] = {
+        "SUM(Jan:Mar!B)", "#REF!I4+", "A1?+1&\"say \"\"hi\"\"\"", "SUM(#REF!A1:B2)+", "B02*2", "SUM(Jan:Mar!A1)",
+    };
+    Sheet jan("Jan", 8, 2);
+    for (int r = 0; r < int(std::size(formulas)); ++r)
+        jan.cellPtr(r, 1)->setFormula(QString::fromUtf8(formulas[r]));
+    LumeraDocument doc(QList<Sheet>{jan, Sheet("Feb", 2, 2), Sheet("Mar", 2, 2)});
+    WorkbookRecalc::recalculateAll(doc);
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        WorkbookRecalc::recalculateAll(again);
+        for (int r = 0; r < int(std::size(formulas)); ++r) {
+            SCOPED_TRACE(formulas[r]);
+            const Cell& cell = again.sheets[0].cellAt(r, 1);
+            EXPECT_EQ(cell.formula(), QString::fromUtf8(formulas[r]));
+            // A file's parse error shows the code the file holds for it.
+            const Cell& before = doc.sheets[0].cellAt(r, 1);
+            const QString shown = before.displayValue();
+            const bool error = before.shownValue().kind() == Cell::Kind::Error;
+            EXPECT_EQ(cell.displayValue(), !error ? shown
+                                           : ods  ? SavedValue::standardErrorCode(shown)
+                                                  : SavedValue::xlsxErrorCode(shown));
+        }
+    }
+    // Other programs' own mark reads as the text it holds; a call of it
+    // among others is an unknown function as before.
+    EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"A1?\"\"x\"\"\")"), QStringLiteral("A1?\"x\""));
+    EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"A1?\")+1"), std::nullopt);
+    EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"a\";\"b\")"), std::nullopt);
 }
 
 // A spill is saved as a dynamic array (an array formula its cell metadata
