@@ -216,26 +216,61 @@ TEST(SheetTabsController, ADuplicateSavesTheSameRulesAsItsSource) {
     }
 }
 
-TEST(SheetTabsController, RenameRefusesBlankAndTakenNamesAndEscapeChangesNothing) {
+// A rename is refused by the one rule for a sheet's name, whose message
+// says why; 31 characters are allowed, as both file formats hold them.
+TEST(SheetTabsController, RenameRefusesNamesOutsideTheRuleWithItsMessageAndEscapeChangesNothing) {
     Tabs f{"Budget", "Budget Copy"};
     const QUuid copy = f.id("Budget Copy");
-    for (const char* name : {"", "  ", "budget", "BUDGET"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        const char* message;
+    } refused[] = {
+        {"", "A sheet needs a name."},
+        {"  ", "A sheet needs a name."},
+        {"budget", "Another sheet is named \u201Cbudget\u201D."},
+        {"BUDGET", "Another sheet is named \u201CBUDGET\u201D."},
+        {"Budget for the year 2026 and 2027", "A sheet's name can have at most 31 characters."},
+        {"Q1/Q2", "A sheet's name cannot hold any of [ ] : * ? / \\ or a control character."},
+        {"'Quoted'", "A sheet's name cannot begin or end with an apostrophe (')."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        f.state().dialogs.commandRefusal = QString();
         f.tabs().beginRenaming(copy);
         EXPECT_EQ(f.state().tabs.renameText(), QStringLiteral("Budget Copy"));
         EXPECT_EQ(f.state().tabs.renamingSheetIndex(), std::optional<int>(1));
-        f.state().tabs.renameText = QString::fromUtf8(name);
+        f.state().tabs.renameText = QString::fromUtf8(c.name);
         EXPECT_FALSE(f.tabs().commitRenaming());
         EXPECT_FALSE(f.state().tabs.renamingSheetIndex());
         EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy"));
+        EXPECT_EQ(f.state().dialogs.commandRefusal(), QString::fromUtf8(c.message));
     }
     f.tabs().beginRenaming(copy);
     f.state().tabs.renameText = QStringLiteral("Other");
     f.tabs().cancelRenaming();
     EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy"));
     EXPECT_EQ(f.undo.done, 0u);
-    // A sheet may take its own name in other case.
+    // A sheet may take its own name in other case; 31 characters are a name.
     EXPECT_TRUE(f.tabs().renameSheet(copy, QStringLiteral("budget copy")));
+    EXPECT_TRUE(f.tabs().renameSheet(copy, QStringLiteral("Budget for the year 2026 and 20")));
+}
+
+// A duplicate's name keeps within 31 characters, its source's name cut to
+// make room for " Copy" and its number, so a save never renames it.
+TEST(SheetTabsController, ADuplicatesNameKeepsWithinTheLengthAFileHolds) {
+    Tabs f{"Summary Copy Copy 2 Copy Copy 2", "Other"};
+    const QUuid source = f.id("Summary Copy Copy 2 Copy Copy 2");
+    f.tabs().duplicateSheet(source);
+    f.tabs().duplicateSheet(source);
+    // The second copy cut to "... Copy Copy 2" would be its source's name.
+    EXPECT_EQ(f.names().toStdString(), "Summary Copy Copy 2 Copy Copy 2,Summary Copy Copy 2 Copy Copy 3,"
+                                       "Summary Copy Copy 2 Copy C Copy,Other");
+    const Result<QByteArray> bytes = DocumentIO::save(f.doc(), DocumentType::Xlsx);
+    ASSERT_TRUE(bytes.ok());
+    const Result<LumeraDocument> opened = DocumentIO::open(bytes.value(), QStringLiteral("t.xlsx"), DocumentType::Xlsx);
+    ASSERT_TRUE(opened.ok());
+    for (int i = 0; i < f.doc().sheets.size(); ++i)
+        EXPECT_EQ(opened.value().sheets[i].name.toStdString(), f.doc().sheets[i].name.toStdString());
 }
 
 TEST(SheetTabsController, RenameRewritesFormulasAndNamesAsOneUndoStep) {
