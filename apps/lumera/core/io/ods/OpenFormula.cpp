@@ -521,7 +521,7 @@ std::optional<QString> sheetOf(const Token& t) {
 // "$Sheet.A1" when it names a sheet other than the one before it; where its
 // column and row are written is added to `corners` when given.
 void appendFileRefPart(QString& out, const Token& t, const std::optional<QString>& inherited,
-                       std::vector<Corner>* corners, QStringView source) {
+                       std::vector<Corner>* corners) {
     const auto sheet = sheetOf(t);
     if (sheet && sheet != inherited)
         out += u'$' + fileSheetName(*sheet);
@@ -538,16 +538,7 @@ void appendFileRefPart(QString& out, const Token& t, const std::optional<QString
     if (!t.wholeColumn) {
         if (t.absRow)
             out += u'$';
-        // The row's digits as written: "B02" stays "B02", as the engine's text has it.
-        const QStringView written = source.mid(t.begin, t.end - t.begin);
-        qsizetype digits = 0;
-        while (digits < written.size() && written[written.size() - 1 - digits] >= u'0' &&
-               written[written.size() - 1 - digits] <= u'9')
-            ++digits;
-        if (digits > 1 && written[written.size() - digits] == u'0')
-            out += written.right(digits);
-        else
-            out += QString::number(t.row + 1);
+        out += QString::number(t.row + 1);
     }
     if (corners)
         corners->push_back(Corner{begin, out.size(), t.col, t.row, t.absCol, t.absRow, !t.wholeRow, !t.wholeColumn});
@@ -1256,7 +1247,7 @@ QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
         case Token::Kind::CellRef:
         case Token::Kind::SheetCellRef: {
             out += u'[';
-            appendFileRefPart(out, token, std::nullopt, corners, t);
+            appendFileRefPart(out, token, std::nullopt, corners);
             const bool range = i + 2 < tokens.size() && tokens[i + 1].kind == Token::Kind::Colon &&
                                tokens[i + 1].begin == token.end && tokens[i + 2].isReference() &&
                                tokens[i + 2].begin == tokens[i + 1].end;
@@ -1267,10 +1258,10 @@ QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
                 last.kind = Token::Kind::SheetCellRef;
                 last.text = token.lastSheet;
                 out += u':';
-                appendFileRefPart(out, last, std::nullopt, corners, t);
+                appendFileRefPart(out, last, std::nullopt, corners);
             } else if (range) {
                 out += u':';
-                appendFileRefPart(out, tokens[i + 2], sheetOf(token), corners, t);
+                appendFileRefPart(out, tokens[i + 2], sheetOf(token), corners);
             }
             if (range) {
                 end = tokens[i + 2].end;
