@@ -11,6 +11,7 @@
 #include "editor/SheetSwitch.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/RecordFormulas.h"
 #include "formula/ValidationFormulas.h"
@@ -391,17 +392,24 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
             QStringList order;
             for (const Sheet& sheet : before)
                 order.append(sheet.name);
+            // A name whose text did not parse ("Summary!$A$1#") read no sheet
+            // its readers could be found by; rewritten it may parse.
+            bool unparsedNameChanged = false;
             for (NamedRange& range : d.namedRanges) {
                 if (range.formula) {
-                    if (std::optional<QString> cut =
-                            FormulaAdjuster(*range.formula).withoutSheet(name, order))
+                    if (std::optional<QString> cut = FormulaAdjuster(*range.formula).withoutSheet(name, order)) {
+                        unparsedNameChanged = unparsedNameChanged || !FormulaParser::parseFormula(*range.formula).ok();
                         range.formula = *cut;
+                    }
                 } else if (range.sheetName && range.sheetName->compare(name, Qt::CaseInsensitive) == 0) {
                     range.formula = QStringLiteral("#REF!");
                 }
             }
             // Formulas that read it (rewritten, or through names) read #REF! now.
-            m_context->calculators.sheetsChanged(d, {name});
+            if (unparsedNameChanged)
+                m_context->calculators.recalculateAll(d);
+            else
+                m_context->calculators.sheetsChanged(d, {name});
         },
         activate);
     return true;

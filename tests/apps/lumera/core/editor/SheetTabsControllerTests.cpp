@@ -484,12 +484,26 @@ TEST(SheetTabsController, DragMovesLiveAndTheActiveSheetKeepsItsId) {
 
 // Cells reading a deleted sheet show #REF! again after a save and reopen in
 // either format, and a recalculation keeps it.
+// Its spills' readers too (A!B1#, and through a name of one, which did not
+// parse before), in the window as in a fresh calculation.
 TEST(SheetTabsController, ADeletedSheetsReadersKeepTheirErrorThroughASave) {
     Tabs f{"A", "B"};
-    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3")); });
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3"));
+        NamedRange spilled;
+        spilled.name = QStringLiteral("Spilled");
+        spilled.workbookScope = true;
+        spilled.formula = QStringLiteral("A!$B$1#");
+        d.namedRanges = {spilled};
+    });
     f.setFormula("B", 0, 0, QStringLiteral("=A!B2*2"));
     f.setFormula("B", 1, 0, QStringLiteral("=SUM(A!B1:B3)"));
+    f.setFormula("B", 2, 0, QStringLiteral("=SUM(A!B1#)"));
+    f.setFormula("B", 3, 0, QStringLiteral("=SUM(Spilled)+1"));
     ASSERT_TRUE(f.tabs().deleteSheet(f.id("A")));
+    expectFullRecalculation(f.doc(), QStringLiteral("after the delete"));
+    for (int row : {0, 1, 2, 3})
+        EXPECT_EQ(f.doc().sheets[0].cellAt(row, 0).displayValue(), u"#REF!") << " row " << row;
     for (const auto& [type, name] : {std::pair(DocumentType::Xlsx, "t.xlsx"), std::pair(DocumentType::Ods, "t.ods")}) {
         const Result<QByteArray> saved = DocumentIO::save(f.doc(), type);
         ASSERT_TRUE(saved.ok());
@@ -497,7 +511,7 @@ TEST(SheetTabsController, ADeletedSheetsReadersKeepTheirErrorThroughASave) {
         ASSERT_TRUE(back.ok());
         LumeraDocument doc = back.take();
         for (int pass = 0; pass < 2; ++pass) {
-            for (int row : {0, 1})
+            for (int row : {0, 1, 2, 3})
                 EXPECT_EQ(doc.sheets[0].cellAt(row, 0).computedValue(), u"#REF!") << name << " row " << row << " pass " << pass;
             WorkbookCalculator().recalculateAll(doc);
         }
