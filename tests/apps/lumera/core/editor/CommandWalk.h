@@ -283,8 +283,15 @@ inline std::optional<QString> firstDifference(const LumeraDocument& a, const Lum
     // A sheet's name quoted where it need not be ('Mar2'!A1, as typed) and
     // as the engine quotes it are one formula: a save may write either.
     static const QRegularExpression quotedPlain(QStringLiteral("'([A-Za-z_][A-Za-z0-9_.]*)'(?=[!:])"));
+    // Format limit: ODS has one form for a range of sheets whose two ends
+    // are one sheet (Jan2:Jan2!B1) and for that sheet alone (Jan2!B1).
+    static const QRegularExpression oneSheetRange(QStringLiteral("(?<![A-Za-z0-9_.'])([A-Za-z_][A-Za-z0-9_.]*):\\1!"));
     const auto unquoted = [&](QString text) {
-        return savedErrors && text.contains(u'\'') ? text.replace(quotedPlain, QStringLiteral("\\1")) : text;
+        if (savedErrors && text.contains(u'\''))
+            text.replace(quotedPlain, QStringLiteral("\\1"));
+        if (ods && text.contains(u':'))
+            text.replace(oneSheetRange, QStringLiteral("\\1!"));
+        return text;
     };
     const auto cellText = [&](const Cell& cell) {
         if (cell.hasFormula())
@@ -318,10 +325,10 @@ inline std::optional<QString> firstDifference(const LumeraDocument& a, const Lum
                     return QStringLiteral("%1 (%2) is %3 showing \"%4\", not %5 showing \"%6\"")
                         .arg(label, cellText(p), kindOf(p), p.displayValue().left(80), kindOf(q),
                              q.displayValue().left(80));
-                // Not a format limit: the engine gives another error than
-                // #REF! for some reads of a deleted sheet (OFFSET(#REF!$B$2,...)
-                // is "#NAME? (OFFSET)", SUM(#REF!$A$1#) "#VALUE!"), where the
-                // file's "#REF!" reads as #REF!; forgiven until the engine mends them.
+                // Not a format limit: a function the engine does not have
+                // gives its unknown-function error before any argument is
+                // read (OFFSET(#REF!$B$2,...) is "#NAME? (OFFSET)"), where the
+                // file's "#REF!" alone reads as #REF!.
                 const bool deletedSheetError = savedErrors && q.displayValue() == QStringLiteral("#REF!") &&
                                                p.shownValue().kind() == Cell::Kind::Error;
                 if (values && shown(p) != shown(q) && !deletedSheetError)
