@@ -29,8 +29,10 @@
 // of the table is a file built here and opened, recalculated where that is
 // the point, and saved or printed by the converters (lumera-convert,
 // orvex-convert) as processes of their own, as a user runs them. A case ends
-// in one of two ways: the file opens and its output is written (and holds
-// what it must), or the file is refused with a message and leaves no output.
+// in one of three ways: the file opens and its output is written (and holds
+// what it must); the file is refused with a message and leaves no output; or
+// its calculation, asking hours, is stopped by the converter's time limit
+// and leaves no output.
 // Either way the run is held to 30 CPU seconds and 500 MB (20 times the input
 // plus 100 MB for an input of more than 20 MB). The counters give the
 // input's size, the CPU time, the peak memory and the outcome. A run past a
