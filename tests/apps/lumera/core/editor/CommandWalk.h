@@ -1154,12 +1154,68 @@ inline std::optional<QString> arrayNotPasted(const LumeraDocument& doc, const St
     return std::nullopt;
 }
 
+// The kinds of the workbook's array formulas ("array 6x1"), each once.
+inline QSet<QString> arrayKinds(const LumeraDocument& doc) {
+    QSet<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+            if (cell.hasFormula() && cell.isArrayFormula())
+                out.insert(kindOf(cell));
+        });
+    }
+    return out;
+}
+// A command that moves rows or columns and writes no formula of its own
+// moves an array formula whole or refuses: the first array after it of a
+// size no array had before (one stretched or shrunk by rows inserted or
+// deleted inside it).
+inline std::optional<QString> arrayCutApart(const LumeraDocument& doc, Op op, const QSet<QString>& before) {
+    const bool moves = op == Op::SortAscending || op == Op::SortDescending || op == Op::SortByTwoKeys ||
+                       op == Op::InsertRows || op == Op::DeleteRows || op == Op::InsertColumns ||
+                       op == Op::DeleteColumns || op == Op::Subtotals || op == Op::RemoveDuplicates;
+    if (!moves)
+        return std::nullopt;
+    std::optional<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (!out && cell.hasFormula() && cell.isArrayFormula() && !before.contains(kindOf(cell)))
+                out = QStringLiteral("%1!%2 is %3, a size no array formula had before the command")
+                          .arg(sheet.name, CellAddress{c, r}.label(), kindOf(cell));
+        });
+    }
+    return out;
+}
+
+// An array formula's range holds its results only: the first cell of one
+// that holds a value or a formula of its own (a command wrote part of it).
+inline std::optional<QString> arrayPartWritten(const LumeraDocument& doc) {
+    std::optional<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (out || !cell.hasFormula() || !cell.isArrayFormula())
+                return;
+            const int bottom = std::min(r + cell.arrayRows(), sheet.rowCount()) - 1;
+            const int right = std::min(c + cell.arrayColumns(), sheet.columnCount()) - 1;
+            sheet.forEachStoredCellIn(r, c, bottom, right, [&](int row, int col, const Cell& part) {
+                if (!out && (row != r || col != c) && (part.hasFormula() || !part.content().isEmpty()))
+                    out = QStringLiteral("%1!%2 holds %3 inside the array formula of %4:%5")
+                              .arg(sheet.name, CellAddress{col, row}.label(),
+                                   part.hasFormula() ? u'=' + part.formula() : part.content().text(),
+                                   CellAddress{c, r}.label(), CellAddress{right, bottom}.label());
+            });
+        });
+    }
+    return out;
+}
+
 // Plays `steps` on a new workbook of `seed`, checking after every step, then
 // undoes everything and compares with the start. After every step each value
 // and each cell's kind equals a fresh calculation from cleared results; each
 // undo or redo gives back the workbook as it stood when the undo stack last
 // held as many steps; a save step keeps everything through both formats; an
-// array formula a copy or a cut takes whole is pasted as one of its size.
+// array formula a copy or a cut takes whole is pasted as one of its size,
+// one a command moving rows or columns reaches moves whole, and no command
+// leaves a value or formula of its own inside an array formula's range.
 inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& shape) {
     Outcome out;
     Book book(seed, shape);
@@ -1176,6 +1232,7 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
     for (size_t i = 0; i < steps.size(); ++i) {
         const size_t before = book.undoStack().done;
         const std::vector<CopiedArray> arrays = copiedArrays(book.doc(), steps[i]);
+        const QSet<QString> arraysBefore = arrayKinds(book.doc());
         out.said << book.run(steps[i]);
         const size_t done = book.undoStack().done;
         out.commands += done != before;
@@ -1188,6 +1245,12 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
         if (done == before + (steps[i].op == Op::CutPaste ? 2 : 1)) {
             if (const auto lost = arrayNotPasted(book.doc(), steps[i], arrays))
                 return fail(*lost);
+        }
+        if (done != before) {
+            if (const auto cut = arrayCutApart(book.doc(), steps[i].op, arraysBefore))
+                return fail(*cut);
+            if (const auto written = arrayPartWritten(book.doc()))
+                return fail(*written);
         }
         if (const auto wrong = firstDifferenceFromFresh(book.doc()))
             return fail(*wrong);
