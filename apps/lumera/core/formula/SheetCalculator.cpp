@@ -1524,7 +1524,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_progress->requestStop(
             QStringLiteral("The formulas' results would fill more than %L1 cells, the most this workbook's "
                            "cells may hold.")
-                .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes)));
+                .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes) + ArraySpills::kResultCells));
     }
     if (withinBudget) {
         // A spill over cells it reads would read its own results: a cycle too,

@@ -120,8 +120,10 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
 InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
     if (!m_budget) {
         m_budget = std::make_unique<InputBudget>(document.inputBytes);
-        // One allowance for the cells the file made and those its formulas fill.
+        // One allowance for the cells the file made and those its formulas
+        // fill, with the results' own room beside it.
         m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
+        m_budget->refund(InputBudget::Kind::Cells, ArraySpills::kResultCells);
     }
     return *m_budget;
 }
