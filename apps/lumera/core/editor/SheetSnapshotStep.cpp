@@ -48,7 +48,7 @@ void SheetSnapshotStep::apply(const SheetsSnapshot& side, bool forward) {
             if (movedIndex >= 0 && !side.namedRanges) {
                 // The results come back with the cells; the calculators follow.
                 const GridShift shift = forward ? m_moved->shift : m_moved->shift.inverse();
-                context->calculators.moveCells(doc, int(movedIndex), shift, restore);
+                context->calculators.moveCells(doc, int(movedIndex), shift, restore, true);
             } else {
                 // The sheets come back with the results they had, but formulas
                 // elsewhere (and on them, reading other sheets) still hold the

@@ -946,7 +946,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
     recalculateFrom(roots);
 }
 
-bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
+bool SheetCalculator::moveCells(const GridShift& shift, Sheet before, bool restored) {
     // Array results claim blocks that an edit may cut through: evaluated
     // afresh; and so is a second move before the first is settled.
     if (!m_calculated || !m_spills.isEmpty() || !m_arrays.isEmpty() || m_pendingMove) {
@@ -966,7 +966,7 @@ bool SheetCalculator::moveCells(const GridShift& shift, Sheet before) {
     again += m_graph.blockedOrigins();
     m_movedAgain = std::move(again);
     m_external.moveFormulas(shift);
-    m_pendingMove = PendingMove{shift, std::move(before)};
+    m_pendingMove = PendingMove{shift, std::move(before), restored};
     const auto movedSet = [&](const QSet<Key>& keys) {
         QSet<Key> out;
         for (Key k : keys) {
@@ -1052,6 +1052,12 @@ bool SheetCalculator::settleMove() {
     QList<Key> roots;
     qsizetype known = 0;
     const GridShift back = move->shift.inverse();
+    // Cells an undo puts back where lines were deleted may share their form
+    // with what the deletion left though they read more: a range the
+    // deletion cut keeps its relative form ($B$2:C7 cut to $B$2:B7 one column
+    // left), and its lines come back beside it. A shared form proves nothing
+    // then for a formula the insertion moved.
+    const bool formsProveNothing = move->restored && move->shift.insert;
     // The sheet held no spill and no array when it moved: spilled cells or
     // arrays it holds now came back with the cells an undo put back.
     QList<Key> putBack;
@@ -1071,7 +1077,7 @@ bool SheetCalculator::settleMove() {
                 form = dynamic_cast<const ParsedFormula*>(
                     move->before.cellAt(DependencyGraph::rowOf(*from), DependencyGraph::colOf(*from)).sharedFormula());
         }
-        if (!form || cell.sharedFormula() != form)
+        if (!form || cell.sharedFormula() != form || (formsProveNothing && DependencyGraph::moved(back, k) != k))
             attachAgain.append(k);
         else if (form->readsPlace())
             roots.append(k);

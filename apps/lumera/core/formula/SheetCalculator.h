@@ -165,7 +165,7 @@ public:
     // back the edited cells (returnSheet) and the workbook, then settleMove().
     // False when it cannot follow (arrays on the sheet): the next request
     // recalculates everything.
-    bool moveCells(const GridShift& shift, Sheet before);
+    bool moveCells(const GridShift& shift, Sheet before, bool restored = false);
     // Rows or columns of the sheet named `sheetName` were inserted or
     // deleted: what this sheet's formulas read there moves with its cells;
     // settleReads() next, once the workbook is set (and the formulas the
@@ -449,6 +449,7 @@ private:
     struct PendingMove {
         GridShift shift;
         Sheet before;
+        bool restored = false; // cells put back from before a deletion, not rewritten by the shift
     };
     std::optional<PendingMove> m_pendingMove;
     mutable RangeMemo m_memo;        // cleared on every edit of the cells or sheets

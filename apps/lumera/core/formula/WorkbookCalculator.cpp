@@ -403,7 +403,7 @@ void WorkbookCalculator::calculateKeys(LumeraDocument& document, int sheetIndex,
 }
 
 void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, const GridShift& shift,
-                                   const std::function<void(LumeraDocument&)>& edit) {
+                                   const std::function<void(LumeraDocument&)>& edit, bool restored) {
     if (sheetIndex < 0 || sheetIndex >= document.sheets.size()) {
         edit(document);
         return;
@@ -456,7 +456,7 @@ void WorkbookCalculator::moveCells(LumeraDocument& document, int sheetIndex, con
     // evaluates the sheet whole; the others' reads of it move all the same,
     // or they would go on reading where the cells stood.
     const bool follows =
-        inStep.contains(editedId) && m_kept[editedId].calculator->moveCells(shift, std::move(before));
+        inStep.contains(editedId) && m_kept[editedId].calculator->moveCells(shift, std::move(before), restored);
     QList<int> others;
     for (int t = 0; t < document.sheets.size(); ++t) {
         const Sheet& sheet = document.sheets[t];

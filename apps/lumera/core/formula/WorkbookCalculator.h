@@ -49,8 +49,10 @@ public:
     // cells, in any sheet, and may put whole sheets back, as an undo does).
     // Calculators in step before it move their indexes with the cells and
     // evaluate only what the edit changed; the others recalculate.
+    // `restored`: the edit puts back cells an undo kept, not the shift's
+    // rewrite of the cells there.
     void moveCells(LumeraDocument& document, int sheetIndex, const GridShift& shift,
-                   const std::function<void(LumeraDocument&)>& edit);
+                   const std::function<void(LumeraDocument&)>& edit, bool restored = false);
 
     // The sheet list changed order or gained a sheet (not a rename or a
     // deletion, which rewrite formulas): formulas reading a range of sheets

@@ -255,6 +255,20 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::Undo}},
          3,
          true},
+        {"columns deleted after undos that put back a deleted column: a running total counts its range once",
+         {{.op = Op::CopyPaste, .row = 5, .col = 3, .toRow = 6, .toCol = 4, .pick = 321},
+          {.op = Op::DuplicateSheet, .sheet = 1, .row = 1, .col = 5, .toSheet = 5, .toRow = 3, .toCol = 2, .pick = 749},
+          {.op = Op::TypeFormula, .sheet = 4, .row = 9, .col = 5, .toSheet = 1, .toRow = 3, .toCol = 1, .pick = 276},
+          {.op = Op::DeleteSheet, .sheet = 2, .row = 2, .toSheet = 5, .toRow = 3, .pick = 767},
+          {.op = Op::DeleteColumns, .row = 9, .col = 2, .toSheet = 6, .toRow = 6, .toCol = 5, .pick = 757},
+          {.op = Op::DuplicateSheet, .sheet = 4, .row = 9, .col = 1, .toSheet = 7, .toRow = 9, .toCol = 3, .pick = 91},
+          {.op = Op::CopyPaste, .sheet = 1, .row = 10, .col = 7, .toSheet = 5, .toRow = 2, .pick = 280},
+          {.op = Op::Undo, .sheet = 1, .row = 2, .col = 4, .rows = 3, .toSheet = 3, .toRow = 8, .toCol = 6, .pick = 379},
+          {.op = Op::Solver, .sheet = 1, .row = 7, .toSheet = 4, .toRow = 9, .pick = 69},
+          {.op = Op::Undo, .sheet = 6, .row = 4, .col = 3, .rows = 2, .toRow = 3, .toCol = 1, .pick = 629},
+          {.op = Op::DeleteColumns, .sheet = 7, .row = 10, .col = 2, .toSheet = 1, .toRow = 5, .toCol = 7, .pick = 341}},
+         11428,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
