@@ -3,6 +3,7 @@
 #include "model/TextUnits.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,14 @@ struct Count {
     const std::atomic<bool>* stop = nullptr;
     const std::function<void()>* poll = nullptr;
     quint32 sincePoll = 0;
+    qint64 limit = EvaluationBudget::kMaxHeldElements; // what the formula may hold
+    // Under a Share: the thread's part of the bound (0: none), what the
+    // results it evaluated in its batch keep, and whether the formula last
+    // evaluated went past its part.
+    qint64 part = 0;
+    qint64 kept = 0;
+    quint64 batch = 0;
+    bool setAside = false;
 };
 
 // Checks of passed() between two calls of the poll.
@@ -41,11 +50,17 @@ EvaluationBudget::Scope::Scope(const std::atomic<bool>* stop, const std::functio
     count.stop = stop;
     count.poll = poll;
     count.sincePoll = 0;
+    count.limit =
+        count.part > 0 ? std::max<qint64>(count.part - count.kept, 0) : EvaluationBudget::kMaxHeldElements;
+    count.setAside = false;
 }
 
 EvaluationBudget::Scope::~Scope() {
     if (--count.depth > 0)
         return;
+    // Past its part of a share (not stopped: a stop keeps nothing anyway),
+    // the formula is evaluated again alone.
+    count.setAside = count.part > 0 && count.mostHeld > count.limit;
     // Arrays the formula's result keeps are no longer its own.
     ++count.scope;
     count.stop = nullptr;
@@ -64,8 +79,8 @@ bool EvaluationBudget::elementsFit(qint64 elements) {
     if (count.depth == 0)
         return true;
     // Elements refused count as passed: the formula is past its limit.
-    if (elements > kMaxHeldElements - count.held)
-        count.mostHeld = kMaxHeldElements + 1;
+    if (elements > count.limit - count.held)
+        count.mostHeld = count.limit + 1;
     return !passed();
 }
 
@@ -104,10 +119,47 @@ bool EvaluationBudget::passed() {
         count.sincePoll = 0;
         (*count.poll)();
     }
-    return count.depth > 0 &&
-           (count.mostHeld > kMaxHeldElements || stopped());
+    return count.depth > 0 && (count.mostHeld > count.limit || stopped());
 }
 
 bool EvaluationBudget::stopped() {
     return count.stop && count.stop->load(std::memory_order_relaxed);
+}
+
+EvaluationBudget::Share::Share(int parts, quint64 batch) {
+    Q_ASSERT(count.depth == 0); // set around formulas, never inside one
+    if (parts <= 1)
+        return;
+    count.part = kMaxHeldElements / parts;
+    if (count.batch != batch) {
+        count.batch = batch;
+        count.kept = 0;
+    }
+}
+
+EvaluationBudget::Share::~Share() {
+    count.part = 0;
+    count.setAside = false;
+}
+
+quint64 EvaluationBudget::Share::nextBatch() {
+    static std::atomic<quint64> batches{0};
+    return ++batches;
+}
+
+bool EvaluationBudget::Share::sharing() {
+    return count.part > 0;
+}
+
+bool EvaluationBudget::Share::keep(qint64 elements) {
+    if (count.part == 0 || elements <= 0)
+        return true;
+    if (elements > count.part - count.kept)
+        return false;
+    count.kept += elements;
+    return true;
+}
+
+bool EvaluationBudget::setAside() {
+    return std::exchange(count.setAside, false);
 }

@@ -23,7 +23,9 @@
 // then, so the loops of a long formula that ask it end within moments; the
 // calculator keeps no result of a formula evaluated while stopped.
 //
-// The count is per thread: one formula is evaluated on one thread.
+// The count is per thread: one formula is evaluated on one thread. Formulas
+// evaluated at once on several threads hold together what one may hold
+// (Share): memory is the process's, and values stay those of one thread.
 class EvaluationBudget {
 public:
     // Elements one formula's arrays hold at once: four whole columns of a
@@ -42,6 +44,33 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     };
+
+    // While a Share stands on a thread, the formulas it evaluates may hold
+    // its part of the bound (one of `parts`, the threads evaluating at once),
+    // less what the results it keeps for later hold (keep()). A formula that
+    // would hold more stops as one past the bound does, and is set aside
+    // (setAside()): its caller drops its result and evaluates it again alone,
+    // with the whole bound, so its value is the one a single thread gives,
+    // whatever the timing or the number of cores. Shares of one `batch` (a
+    // number from nextBatch()) add up what their thread keeps; a new batch
+    // starts the thread's part afresh.
+    class Share {
+    public:
+        Share(int parts, quint64 batch);
+        ~Share();
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+        static quint64 nextBatch();
+        // Whether a Share with more than one part stands on this thread.
+        static bool sharing();
+        // Keeps a result holding `elements` (FormulaValue::heldElements())
+        // until its batch is written; false, and nothing kept, past the
+        // thread's part: that result is set aside too.
+        static bool keep(qint64 elements);
+    };
+    // Whether the formula last evaluated on this thread went past its part
+    // of a Share; asked once after each formula (it forgets).
+    static bool setAside();
 
     // What a text of `characters` held in an array counts beside its
     // element: a long one (TextUnits::kLongText characters or more) its size

@@ -5,6 +5,8 @@
 #include "support/QtPrinters.h"
 #include "formula/SheetCalculator.h"
 #include "formula/WorkbookRecalc.h"
+#include "formula/EvaluationBudget.h"
+#include "platform/ParallelFor.h"
 
 #include <QRandomGenerator>
 #include <atomic>
@@ -1000,6 +1002,57 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
                 calc->recalculate(changed);
             compare(parallel, serial);
         }
+    }
+}
+
+// Formulas evaluated at once on every core hold together what one formula
+// may hold: one holding more than its thread's part is evaluated again alone
+// and gives the value one thread gives; one past the whole bound gives the
+// array-limit error on one thread or several. Cells a grid block apart are
+// written as they come, a spill beside them makes the level wait to be
+// written in order: the same values either way.
+TEST(SheetCalculator, FormulasOnEveryCoreShareWhatOneMayHold) {
+    const int threads = ParallelFor::threadCount();
+    if (threads < 2)
+        GTEST_SKIP() << "one thread: nothing is shared";
+    // SEQUENCE(n)+ROW() holds 2n elements at once.
+    const qint64 part = EvaluationBudget::kMaxHeldElements / threads;
+    const qint64 n = part * 11 / 20;                            // past a thread's part, within the bound
+    const qint64 tooMany = EvaluationBudget::kMaxHeldElements / 2 + 1; // past the bound
+    constexpr int kFormulas = 12;
+    for (const bool spill : {false, true}) {
+        SCOPED_TRACE(spill ? "written in order" : "written as they come");
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kFormulas * Sheet::kRowsPerBlock, 3);
+        const auto formulaOf = [&](int i) -> QString {
+            if (i == 4)
+                return QStringLiteral("=SUM(SEQUENCE(%1)+ROW())").arg(tooMany);
+            if (i > 4)
+                return QStringLiteral("=ROW()*2");
+            return QStringLiteral("=SUM(SEQUENCE(%1)+ROW())").arg(n);
+        };
+        for (int i = 0; i < kFormulas; ++i)
+            sheet.cellPtr(i * Sheet::kRowsPerBlock, 0)->setValue(formulaOf(i));
+        if (spill)
+            sheet.cellPtr(0, 1)->setValue(QStringLiteral("=SEQUENCE(2)"));
+        SheetCalculator parallel(sheet), serial(sheet);
+        parallel.setParallel(true, 1);
+        serial.setParallel(false);
+        for (SheetCalculator* calc : {&parallel, &serial}) {
+            calc->setWorkbook({sheet}, sheet.name, {});
+            calc->recalculateAll();
+        }
+        for (int i = 0; i < kFormulas; ++i) {
+            SCOPED_TRACE(formulaOf(i).toStdString());
+            const int row = i * Sheet::kRowsPerBlock;
+            const QString shown = parallel.sheet().cellAt(row, 0).displayValue();
+            EXPECT_EQ(shown, serial.sheet().cellAt(row, 0).displayValue());
+            if (i == 4) {
+                EXPECT_EQ(shown, "#NUM!");
+            } else if (i < 4) {
+                EXPECT_EQ(shown, QString::number(n * (n + 1) / 2 + n * (row + 1)));
+            }
+        }
+        EXPECT_EQ(parallel.sheet().cellAt(1, 1).displayValue(), spill ? "2" : "");
     }
 }
 
