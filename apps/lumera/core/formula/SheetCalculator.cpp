@@ -37,6 +37,39 @@ constexpr size_t kMaxComputedReads = 4096;
 // result to write, or written already, changing what the cell showed or not.
 enum : char { kPending, kSetAside, kEvaluated, kWritten, kWrittenUnchanged };
 
+bool isComputed(char state) {
+    return state == kEvaluated || state == kWritten || state == kWrittenUnchanged;
+}
+
+// Counts the formulas a thread computes while a level is evaluated on several
+// threads, a few at a time, for the window's count; on the calling thread it
+// also lets the window hear the user between formulas.
+class AsideCount {
+public:
+    AsideCount(CalculationProgress* progress, const std::function<void()>* poll)
+        : m_progress(progress), m_poll(poll) {}
+    ~AsideCount() { flush(); }
+    AsideCount(const AsideCount&) = delete;
+    AsideCount& operator=(const AsideCount&) = delete;
+    void one() {
+        if (++m_count == kEvery)
+            flush();
+    }
+
+private:
+    static constexpr qint64 kEvery = 16;
+    void flush() {
+        if (m_progress && m_count > 0)
+            m_progress->countAside(m_count);
+        m_count = 0;
+        if (m_poll)
+            (*m_poll)();
+    }
+    CalculationProgress* m_progress;
+    const std::function<void()>* m_poll;
+    qint64 m_count = 0;
+};
+
 // The cells of a form one thread set aside in a batch are likely to be set
 // aside too: the thread sets them aside untried, trying one again after 1,
 // 2, 4, ... of them, and forgets the form once one fits. Only which cells are
@@ -1318,6 +1351,7 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                     ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
                         const EvaluationBudget::Share share(ParallelFor::sharers(), batchId);
                         SetAsideForms setAside(batchId);
+                        AsideCount counted(m_progress, poll());
                         for (qsizetype i = lo; i < hi; ++i) {
                             const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                             if (m_volatile.contains(k) || stopped())
@@ -1331,23 +1365,37 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                             const bool pastPart = EvaluationBudget::setAside();
                             ready[size_t(i)] = keepAside(std::move(result), results[size_t(i)], pastPart);
                             setAside.note(form, pastPart);
+                            if (ready[size_t(i)] == kEvaluated)
+                                counted.one();
                         }
                     });
                 }
                 m_pollingAside = false;
             }
+            // Once stopped during a batch evaluated on several threads, what
+            // it computed is kept (written in order): only what it did not
+            // reach is left not calculated.
+            bool stoppedInBatch = false;
             bool droppedKept = false;
             for (qsizetype i = 0; i < size; ++i) {
-                // No other thread works here: the cells may be shown.
-                if (m_progress && m_progress->step() && m_yield) {
-                    writer.forget();
-                    m_yield(m_cells);
-                }
-                if (stopped())
-                    return stopHere(from + i);
-                const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
-                noteCalculated(k);
                 const char state = parallel ? ready[size_t(i)] : char(kPending);
+                if (!stoppedInBatch) {
+                    // No other thread works here: the cells may be shown.
+                    // (What was computed aside was counted then.)
+                    if (m_progress && m_progress->step(isComputed(state) ? 0 : 1) && m_yield) {
+                        writer.forget();
+                        m_yield(m_cells);
+                    }
+                    if (stopped() && !parallel)
+                        return stopHere(from + i);
+                    stoppedInBatch = stopped();
+                }
+                const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
+                if (stoppedInBatch && !isComputed(state)) {
+                    m_notCalculated.insert(k);
+                    continue;
+                }
+                noteCalculated(k);
                 if (state == kWritten) {
                     noteChanged(k);
                 } else if (state == kWrittenUnchanged) {
@@ -1366,11 +1414,18 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                     if (std::exchange(m_polled, false))
                         writer.forget();
                     // A formula stopped part way has no result to keep.
-                    if (stopped())
-                        return stopHere(from + i);
+                    if (stopped()) {
+                        if (!parallel)
+                            return stopHere(from + i);
+                        m_notCalculated.insert(k);
+                        stoppedInBatch = true;
+                        continue;
+                    }
                     write(k, &result);
                 }
             }
+            if (stoppedInBatch)
+                return stopHere(from + size);
             if (timed && size == batch) {
                 const qint64 ms = batchClock.elapsed();
                 if (ms < kEvaluationBatchMs / 2)
@@ -1528,6 +1583,7 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
         ResultWriter writer(m_cells, m_budget, m_progress); // its texts; blocks come from the list
         const EvaluationBudget::Share share(ParallelFor::sharers(), batchId);
         SetAsideForms setAside(batchId);
+        AsideCount counted(m_progress, poll());
         for (qsizetype b = lo; b < hi; ++b) {
             const BlockCells& cells = blocks[size_t(b)];
             for (size_t j = cells.begin; j < cells.end; ++j) {
@@ -1555,6 +1611,8 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
                 } else {
                     ready[i] = writer.write(*cell, result, m_trackChanges) ? kWritten : kWrittenUnchanged;
                 }
+                if (isComputed(ready[i]))
+                    counted.one();
             }
         }
     });
