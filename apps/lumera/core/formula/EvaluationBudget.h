@@ -24,8 +24,8 @@
 // calculator keeps no result of a formula evaluated while stopped.
 //
 // The count is per thread: one formula is evaluated on one thread. Formulas
-// evaluated at once on several threads hold together what one may hold
-// (Share): memory is the process's, and values stay those of one thread.
+// evaluated at once on several threads draw from one pool of what one may
+// hold (Share): memory is the process's, and values stay those of one thread.
 class EvaluationBudget {
 public:
     // Elements one formula's arrays hold at once: four whole columns of a
@@ -45,31 +45,39 @@ public:
         Scope& operator=(const Scope&) = delete;
     };
 
-    // While a Share stands on a thread, the formulas it evaluates may hold
-    // its part of the bound (one of `parts`, the threads evaluating at once),
-    // less what the results it keeps for later hold (keep()). A formula that
-    // would hold more stops as one past the bound does, and is set aside
-    // (setAside()): its caller drops its result and evaluates it again alone,
-    // with the whole bound, so its value is the one a single thread gives,
-    // whatever the timing or the number of cores. Shares of one `batch` (a
-    // number from nextBatch()) add up what their thread keeps; a new batch
-    // starts the thread's part afresh.
+    // What the formulas evaluated at once on several threads hold together,
+    // and the results they keep until their batch is written: at most the
+    // bound one formula may hold.
+    struct Pool {
+        std::atomic<qint64> held{0};
+    };
+
+    // While a Share stands on a thread, the formulas it evaluates draw what
+    // their arrays hold from `pool` as they grow and give back what they
+    // free. A formula that finds no room there stops as one past the bound
+    // does, and is set aside (setAside()): its caller drops its result and
+    // evaluates it again alone, with the whole bound, so its value is the
+    // one a single thread gives, whatever the timing or the number of cores.
+    // With one sharer (the loop runs on one thread) the formulas have the
+    // whole bound each, as outside a Share.
     class Share {
     public:
-        Share(int parts, quint64 batch);
+        Share(Pool& pool, int sharers);
         ~Share();
         Share(const Share&) = delete;
         Share& operator=(const Share&) = delete;
+        // A number for each batch of formulas evaluated at once.
         static quint64 nextBatch();
-        // Whether a Share with more than one part stands on this thread.
+        // Whether this thread draws from a pool.
         static bool sharing();
-        // Keeps a result holding `elements` (FormulaValue::heldElements())
-        // until its batch is written; false, and nothing kept, past the
-        // thread's part: that result is set aside too.
+        // Keeps the result of the formula last evaluated, holding `elements`
+        // (FormulaValue::heldElements()), in the pool until its batch is
+        // written; false, and nothing kept, when the pool has no room: that
+        // result is set aside too.
         static bool keep(qint64 elements);
     };
-    // Whether the formula last evaluated on this thread went past its part
-    // of a Share; asked once after each formula (it forgets).
+    // Whether the formula last evaluated on this thread found no room in its
+    // Share's pool; asked once after each formula (it forgets).
     static bool setAside();
 
     // What a text of `characters` held in an array counts beside its

@@ -32,8 +32,8 @@ constexpr size_t kRecentShapes = ShapeParser::kRecentShapes;
 // them the ranges of each sheet are kept as the one block holding them all.
 constexpr size_t kMaxComputedReads = 4096;
 // What is left of each cell of a level evaluated on several threads: nothing
-// done yet (a volatile formula, evaluated at its place), set aside (past its
-// thread's part of what formulas may hold, evaluated alone at its place), its
+// done yet (a volatile formula, evaluated at its place), set aside (no room
+// in the pool of what formulas may hold, evaluated alone at its place), its
 // result to write, or written already, changing what the cell showed or not.
 enum : char { kPending, kSetAside, kEvaluated, kWritten, kWrittenUnchanged };
 
@@ -1340,16 +1340,18 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 // are all written: evaluate them at once, write them in order
                 // after (single values as they come, where blocks can be
                 // shared out: nothing in the write depends on the order then).
-                // The threads share what one formula may hold (Share).
+                // The threads draw from one pool of what one formula may hold
+                // (Share).
                 results.assign(size_t(size), FormulaValue());
                 ready.assign(size_t(size), kPending);
                 const bool direct = !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
                                     m_pinned.isEmpty() && m_displaced.isEmpty();
                 const quint64 batchId = EvaluationBudget::Share::nextBatch();
+                EvaluationBudget::Pool pool;
                 m_pollingAside = paints;
-                if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock, batchId)) {
+                if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock, batchId, pool)) {
                     ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
-                        const EvaluationBudget::Share share(ParallelFor::sharers(), batchId);
+                        const EvaluationBudget::Share share(pool, ParallelFor::sharers());
                         SetAsideForms setAside(batchId);
                         AsideCount counted(m_progress, poll());
                         for (qsizetype i = lo; i < hi; ++i) {
@@ -1362,9 +1364,9 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                                 continue;
                             }
                             FormulaValue result = evaluateCell(k);
-                            const bool pastPart = EvaluationBudget::setAside();
-                            ready[size_t(i)] = keepAside(std::move(result), results[size_t(i)], pastPart);
-                            setAside.note(form, pastPart);
+                            const bool noRoom = EvaluationBudget::setAside();
+                            ready[size_t(i)] = keepAside(std::move(result), results[size_t(i)], noRoom);
+                            setAside.note(form, noRoom);
                             if (ready[size_t(i)] == kEvaluated)
                                 counted.one();
                         }
@@ -1532,11 +1534,11 @@ void SheetCalculator::noteComputedReference(const CellRange& range) const {
     reads = std::move(blocks);
 }
 
-char SheetCalculator::keepAside(FormulaValue&& result, FormulaValue& into, bool pastPart) const {
+char SheetCalculator::keepAside(FormulaValue&& result, FormulaValue& into, bool noRoom) const {
     // Stopped: the result may be cut short, and is not kept.
     if (stopped())
         return kPending;
-    if (pastPart ||
+    if (noRoom ||
         (EvaluationBudget::Share::sharing() && !EvaluationBudget::Share::keep(result.heldElements())))
         return kSetAside;
     into = std::move(result);
@@ -1554,7 +1556,8 @@ void SheetCalculator::dropKeptResults(qsizetype from, std::vector<FormulaValue>&
 
 bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
                                       std::vector<FormulaValue>& results, std::vector<char>& ready,
-                                      std::vector<std::pair<int, quint32>>& byBlock, quint64 batchId) {
+                                      std::vector<std::pair<int, quint32>>& byBlock, quint64 batchId,
+                                      EvaluationBudget::Pool& pool) {
     // The batch's cells by grid block, in the order they come within each.
     byBlock.resize(size_t(size));
     for (qsizetype i = 0; i < size; ++i) {
@@ -1581,7 +1584,7 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
         b.block = m_cells.resultBlock(byBlock[b.begin].first);
     ParallelFor::run(qsizetype(blocks.size()), 1, [&](qsizetype lo, qsizetype hi) {
         ResultWriter writer(m_cells, m_budget, m_progress); // its texts; blocks come from the list
-        const EvaluationBudget::Share share(ParallelFor::sharers(), batchId);
+        const EvaluationBudget::Share share(pool, ParallelFor::sharers());
         SetAsideForms setAside(batchId);
         AsideCount counted(m_progress, poll());
         for (qsizetype b = lo; b < hi; ++b) {
@@ -1600,14 +1603,14 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
                 // Stopped: the result may be cut short, and is not written.
                 if (stopped())
                     continue;
-                const bool pastPart = EvaluationBudget::setAside();
-                Cell* cell = !pastPart && cells.block && !result.isArray()
+                const bool noRoom = EvaluationBudget::setAside();
+                Cell* cell = !noRoom && cells.block && !result.isArray()
                                  ? cells.block->storedCell(DependencyGraph::rowOf(k) % Sheet::kRowsPerBlock,
                                                            DependencyGraph::colOf(k))
                                  : nullptr;
-                setAside.note(form, pastPart);
+                setAside.note(form, noRoom);
                 if (!cell) {
-                    ready[i] = keepAside(std::move(result), results[i], pastPart);
+                    ready[i] = keepAside(std::move(result), results[i], noRoom);
                 } else {
                     ready[i] = writer.write(*cell, result, m_trackChanges) ? kWritten : kWrittenUnchanged;
                 }

@@ -1005,31 +1005,33 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
     }
 }
 
-// Formulas evaluated at once on every core hold together what one formula
-// may hold: one holding more than its thread's part is evaluated again alone
-// and gives the value one thread gives; one past the whole bound gives the
-// array-limit error on one thread or several. Cells a grid block apart are
-// written as they come, a spill beside them makes the level wait to be
-// written in order: the same values either way.
+// Formulas evaluated at once on every core draw from one pool of what one
+// formula may hold: those that fit together run together; one past the
+// pool's room is evaluated again alone and gives the value one thread gives;
+// one past the whole bound gives the array-limit error on one thread or
+// several. Cells a grid block apart are written as they come, a spill beside
+// them makes the level wait to be written in order: the same values either
+// way.
 TEST(SheetCalculator, FormulasOnEveryCoreShareWhatOneMayHold) {
     const int threads = ParallelFor::threadCount();
     if (threads < 2)
         GTEST_SKIP() << "one thread: nothing is shared";
-    // SEQUENCE(n)+ROW() holds 2n elements at once.
-    const qint64 part = EvaluationBudget::kMaxHeldElements / threads;
-    const qint64 n = part * 11 / 20;                            // past a thread's part, within the bound
-    const qint64 tooMany = EvaluationBudget::kMaxHeldElements / 2 + 1; // past the bound
+    // A LET of k names, each a million elements, holds them all at once:
+    // two of five do not fit in the pool together, nine are past the bound,
+    // and the small ones all fit together.
+    const qint64 few = EvaluationBudget::kMaxHeldElements / (threads * 4000);
+    const auto names = [](qint64 rows, int k) {
+        const auto name = [](int i) { return QStringLiteral("l") + QChar(u'a' + i); };
+        QString let = QStringLiteral("=LET(la,SEQUENCE(%1,1000)+ROW()").arg(rows);
+        for (int i = 1; i < k; ++i)
+            let += QLatin1Char(',') + name(i) + QLatin1Char(',') + name(i - 1) + QStringLiteral("+1");
+        return let + QStringLiteral(",SUM(%1))").arg(name(k - 1));
+    };
     constexpr int kFormulas = 12;
     for (const bool spill : {false, true}) {
         SCOPED_TRACE(spill ? "written in order" : "written as they come");
         Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kFormulas * Sheet::kRowsPerBlock, 3);
-        const auto formulaOf = [&](int i) -> QString {
-            if (i == 4)
-                return QStringLiteral("=SUM(SEQUENCE(%1)+ROW())").arg(tooMany);
-            if (i > 4)
-                return QStringLiteral("=ROW()*2");
-            return QStringLiteral("=SUM(SEQUENCE(%1)+ROW())").arg(n);
-        };
+        const auto formulaOf = [&](int i) { return i < 4 ? names(1000, 5) : i == 4 ? names(1000, 9) : names(few, 1); };
         for (int i = 0; i < kFormulas; ++i)
             sheet.cellPtr(i * Sheet::kRowsPerBlock, 0)->setValue(formulaOf(i));
         if (spill)
@@ -1046,11 +1048,10 @@ TEST(SheetCalculator, FormulasOnEveryCoreShareWhatOneMayHold) {
             const int row = i * Sheet::kRowsPerBlock;
             const QString shown = parallel.sheet().cellAt(row, 0).displayValue();
             EXPECT_EQ(shown, serial.sheet().cellAt(row, 0).displayValue());
-            if (i == 4) {
-                EXPECT_EQ(shown, "#NUM!");
-            } else if (i < 4) {
-                EXPECT_EQ(shown, QString::number(n * (n + 1) / 2 + n * (row + 1)));
-            }
+            const qint64 m = (i < 4 ? 1000 : few) * 1000;
+            const qint64 more = i < 4 ? 4 : 0;
+            EXPECT_EQ(shown,
+                      i == 4 ? QStringLiteral("#NUM!") : QString::number(m * (m + 1) / 2 + m * (row + 1 + more)));
         }
         EXPECT_EQ(parallel.sheet().cellAt(1, 1).displayValue(), spill ? "2" : "");
     }
