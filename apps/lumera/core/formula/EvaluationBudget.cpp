@@ -168,6 +168,10 @@ bool EvaluationBudget::Making::holdText(qsizetype characters) {
 }
 
 void EvaluationBudget::Making::done() {
+    // The array made next charges them again: their room stays drawn, so
+    // that no other formula takes it meanwhile.
+    if (count.pool && m_held.elements > 0)
+        count.asked = std::max(count.asked, count.held);
     released(m_held);
     m_held = {};
 }
