@@ -27,9 +27,9 @@ struct Count {
 
 // Room is drawn from a pool in steps of this many elements, so that small
 // arrays leave the pool's count, which every thread touches, alone. The bound
-// is a multiple of it: a formula alone never draws more than the bound.
+// pool's room is a multiple of it: a formula alone draws it all at most.
 constexpr qint64 kGrain = qint64(64) << 10;
-static_assert(EvaluationBudget::kMaxHeldElements % kGrain == 0);
+static_assert(EvaluationBudget::Pool::kElements % kGrain == 0);
 
 // Checks of passed() between two calls of the poll.
 constexpr quint32 kChecksPerPoll = 1024;
@@ -49,7 +49,7 @@ bool draw(qint64 elements) {
     std::atomic<qint64>& held = count.pool->held;
     qint64 now = held.load(std::memory_order_relaxed);
     do {
-        if (wanted - count.drawn > EvaluationBudget::kMaxHeldElements - now)
+        if (wanted - count.drawn > EvaluationBudget::Pool::kElements - now)
             return false;
     } while (!held.compare_exchange_weak(now, now + wanted - count.drawn, std::memory_order_relaxed));
     count.drawn = wanted;

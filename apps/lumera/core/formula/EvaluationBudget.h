@@ -46,9 +46,12 @@ public:
     };
 
     // What the formulas evaluated at once on several threads hold together,
-    // and the results they keep until their batch is written: at most the
-    // bound one formula may hold.
+    // and the results they keep until their batch is written.
     struct Pool {
+        // Half the bound one formula may hold: memory a thread frees stays
+        // with that thread's allocator, so the threads together keep about
+        // what each held at most, not only what they hold at once.
+        static constexpr qint64 kElements = kMaxHeldElements / 2;
         std::atomic<qint64> held{0};
     };
 

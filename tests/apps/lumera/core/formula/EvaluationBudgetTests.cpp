@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 // Formulas evaluated at once draw from one pool: what they hold together
-// stays within the bound one formula may hold. One that finds no room stops
+// stays within its room. One that finds no room stops
 // and is set aside, and everything it drew goes back; a kept result stays
 // drawn; a loop on one thread leaves each formula the whole bound.
 TEST(EvaluationBudget, FormulasOnSeveralThreadsDrawFromOnePool) {
-    constexpr qint64 kBound = EvaluationBudget::kMaxHeldElements;
+    constexpr qint64 kBound = EvaluationBudget::Pool::kElements;
     constexpr qint64 kOthers = kBound / 2; // what formulas on other threads hold
     EvaluationBudget::Pool pool;
     pool.held = kOthers;
@@ -66,8 +66,8 @@ TEST(EvaluationBudget, FormulasOnSeveralThreadsDrawFromOnePool) {
     EXPECT_FALSE(EvaluationBudget::Share::sharing());
     {
         const EvaluationBudget::Scope scope;
-        EXPECT_TRUE(EvaluationBudget::elementsFit(kBound));
-        EXPECT_FALSE(EvaluationBudget::elementsFit(kBound + 1));
+        EXPECT_TRUE(EvaluationBudget::elementsFit(EvaluationBudget::kMaxHeldElements));
+        EXPECT_FALSE(EvaluationBudget::elementsFit(EvaluationBudget::kMaxHeldElements + 1));
     }
     EXPECT_FALSE(EvaluationBudget::setAside());
     EXPECT_EQ(pool.held.load(), kOthers + 1000);

@@ -1017,9 +1017,10 @@ TEST(SheetCalculator, FormulasOnEveryCoreShareWhatOneMayHold) {
     if (threads < 2)
         GTEST_SKIP() << "one thread: nothing is shared";
     // A LET of k names, each a million elements, holds them all at once:
-    // two of five do not fit in the pool together, nine are past the bound,
-    // and the small ones all fit together.
-    const qint64 few = EvaluationBudget::kMaxHeldElements / (threads * 4000);
+    // five are past the pool's room, nine past the bound; the small ones all
+    // fit together.
+    static_assert(EvaluationBudget::Pool::kElements < 5000000 && EvaluationBudget::kMaxHeldElements > 6000000);
+    const qint64 few = EvaluationBudget::Pool::kElements / (threads * 4000);
     const auto names = [](qint64 rows, int k) {
         const auto name = [](int i) { return QStringLiteral("l") + QChar(u'a' + i); };
         QString let = QStringLiteral("=LET(la,SEQUENCE(%1,1000)+ROW()").arg(rows);
