@@ -32,6 +32,7 @@ struct Run {
     double seconds = 0;
     double cpuSeconds = 0; // user and system time of it and the children it waited for
     double peakMB = 0;
+    int exitCode = -1; // the status it exited with; -1 when it was ended by a signal or never started
 };
 
 // The processes started by `pid` and by them, as the kernel lists them (by
@@ -89,7 +90,8 @@ inline Run runProgram(const QStringList& args, double timeoutSeconds = 0, const 
             if (done == pid) {
                 const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
                 run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-                run.ok = !run.timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                run.ok = !run.timedOut && run.exitCode == 0;
                 break;
             }
             if (done < 0)

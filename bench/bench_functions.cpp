@@ -121,6 +121,30 @@ void BM_MatchOfEachElementOfAnArray(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchOfEachElementOfAnArray)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// XLOOKUP and XMATCH of each of 20,000 keys searching 100,000 rows from
+// their last (the latest entry of each key in a log): the list is indexed
+// once for all the keys, not walked back from its end for each.
+void BM_LastMatchOfEachKey(benchmark::State& state) {
+    Sheet grid(QStringLiteral("Sheet 1"), kRows, 4);
+    for (int r = 0; r < kRows; ++r) {
+        grid.cellPtr(r, 0)->setValue(NumberText::format(double(r % 50000)));
+        grid.cellPtr(r, 1)->setValue(NumberText::format(double(r)));
+    }
+    grid.cellPtr(0, 2)->setFormula(
+        QString::fromLatin1(state.range(0) ? "SUM(XLOOKUP(SEQUENCE(20000),A1:A100000,B1:B100000,0,0,-1))"
+                                           : "SUM(XMATCH(SEQUENCE(20000),A1:A100000,0,-1))"));
+    // Key k is last met at row 50,001 + k (its value 50,000 + k).
+    qint64 expected = 0;
+    for (qint64 k = 1; k <= 20000; ++k)
+        expected += state.range(0) ? 50000 + k : 50001 + k;
+    if (const QString shown = firstResult(grid, 0, 2); shown != QString::number(expected)) {
+        state.SkipWithError(qPrintable(QStringLiteral("gave %1").arg(shown)));
+        return;
+    }
+    recalculate(state, grid);
+}
+BENCHMARK(BM_LastMatchOfEachKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // RANK and LARGE taking each of 100,000 numbers and 50,000 ks: the list
 // beside them is read and sorted once, not once per element.
 void BM_RankOfEachElement(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "WholeProcess.h"
 #include "formatkit/OOXMLArchive.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/WorkbookRecalc.h"
 #include "io/DocumentIO.h"
 #include "io/csv/CsvFormat.h"
 #include "model/LumeraDocument.h"
@@ -28,8 +29,10 @@
 // of the table is a file built here and opened, recalculated where that is
 // the point, and saved or printed by the converters (lumera-convert,
 // orvex-convert) as processes of their own, as a user runs them. A case ends
-// in one of two ways: the file opens and its output is written (and holds
-// what it must), or the file is refused with a message and leaves no output.
+// in one of three ways: the file opens and its output is written (and holds
+// what it must); the file is refused with a message and leaves no output; or
+// its calculation, asking hours, is stopped by the converter's time limit
+// and leaves no output.
 // Either way the run is held to 30 CPU seconds and 500 MB (20 times the input
 // plus 100 MB for an input of more than 20 MB). The counters give the
 // input's size, the CPU time, the peak memory and the outcome. A run past a
@@ -361,6 +364,14 @@ enum class Expect {
     Opens,   // the output is written
     Refused, // the input is refused with a message, and no output is left
     Either,  // whichever, within the bounds
+    // The calculation asks far more than the converter's time limit (hours):
+    // it is stopped there (exit code 3, the message naming the limit) and
+    // nothing is written.
+    Stopped,
+    // Seconds of work, more than the limit on a busy or small machine: the
+    // output is written and holds its values, or the calculation is stopped
+    // as above.
+    ComputesOrStops,
 };
 
 struct HostileCase {
@@ -372,6 +383,8 @@ struct HostileCase {
     bool recalc = false;
     // What an output written must hold: the fault found, empty when right.
     std::function<QString(const QString&)> check = {};
+    // What a refusal or a stop must say (a part of its message); empty: any message.
+    QString says = {};
 };
 
 // One row of twelve formulas repeated `rows` times, each formula reading
@@ -587,14 +600,15 @@ QList<HostileCase> budgetCases() {
          },
          "styles-out.csv"});
     // A column filled by an array formula, and the count of each of its
-    // values in it: a million criteria over a million values each.
+    // values in it: a million criteria over a million values each, hours of
+    // work (LibreOffice had not ended after 180 s) that the time limit stops.
     cases.append({"CriteriaOverAnArrayColumn", "criteria.xlsx",
                   [](const QString& in) {
                       writeOneRow(
                           in, R"(<c r="A1"><f t="array" ref="A1:A1000000">ROW(A1:A1000000)</f><v>1</v></c>)"
                               R"(<c r="B1"><f>SUMPRODUCT(COUNTIF(A1:A1000000,A1:A1000000))</f></c>)");
                   },
-                  "criteria-out.csv", Expect::Opens, true});
+                  "criteria-out.csv", Expect::Stopped, true});
     return cases;
 }
 
@@ -669,22 +683,52 @@ std::function<bool(QByteArray&)> keptNumbers(qint64 cells) {
     };
 }
 
-// How many times the content of an ODS output holds `text`.
-qsizetype countInContent(const QString& ods, const QByteArray& text) {
+// The content of an ODS output; empty when it cannot be read.
+QByteArray contentOf(const QString& ods) {
     QFile file(ods);
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     auto archive = OOXMLArchive::fromData(file.readAll());
     if (!archive)
-        return -1;
+        return {};
     const auto content = archive.value()->readPart(QStringLiteral("content.xml"));
-    return content ? content.value().count(text) : -1;
+    return content ? content.value() : QByteArray();
+}
+
+// A check of an ODS whose formulas read the kept values of another
+// workbook's sheet Data: they are written once, on one hidden table
+// Link1_Data, in a content of at most `mostBytes` (a kept corner far down a
+// whole sheet is written as repeats, not cell by cell), and the output,
+// opened and calculated again, gives `expected(n)` in cell A`n` of its
+// first sheet for n from 1 to `rows`.
+std::function<QString(const QString&)> keptValuesRead(qint64 rows, std::function<QByteArray(qint64)> expected,
+                                                      qint64 mostBytes) {
+    return [=](const QString& out) {
+        const QByteArray content = contentOf(out);
+        const qsizetype tables = content.count(R"(<table:table table:name="Link1_Data" table:style-name="ta-hidden">)");
+        if (tables != 1)
+            return QStringLiteral("the kept values were written on %1 hidden tables").arg(tables);
+        if (content.size() > mostBytes)
+            return QStringLiteral("the content holds %1 bytes").arg(content.size());
+        Result<LumeraDocument> back = DocumentIO::openFile(out);
+        if (!back)
+            return QStringLiteral("the output did not open: ") + back.error().userMessage();
+        WorkbookRecalc::recalculateAll(back.value());
+        const Sheet& sheet = back.value().sheets.value(0);
+        for (qint64 n = 1; n <= rows; ++n) {
+            const QString shown = sheet.cellAt(int(n - 1), 0).displayValue();
+            if (shown != QString::fromLatin1(expected(n)))
+                return QStringLiteral("A%1 computes \"%2\"").arg(n).arg(shown.left(80));
+        }
+        return QString();
+    };
 }
 
 // Kept corners and whole kept columns, a part of millions of kept cells, a
 // part every one of 300 references names, and 5,000 lookups into one kept
-// table of 5,000 rows: every kept cell is charged to the file's budget, a part is read
-// once, and what an ODS save writes of a kept range is written once.
+// table of 5,000 rows: every kept cell is charged to the file's budget, a
+// part is read once, and an ODS save writes a kept sheet once, as a hidden
+// table whose blank stretches are repeats.
 QList<HostileCase> linkCases() {
     const QByteArray corners = R"(<row r="1"><cell r="A1"><v>1</v></cell><cell r="B1"><v>1</v></cell>)"
                                R"(<cell r="C1"><v>1</v></cell></row><row r="1048576"><cell r="A1048576"><v>1</v>)"
@@ -701,17 +745,15 @@ QList<HostileCase> linkCases() {
                       writeLinkedXlsx(in, StreamedPackage::text(rows), {StreamedPackage::text(corners)}, {1});
                   },
                   "columns-out.ods", Expect::Opens, false,
-                  [](const QString& out) {
-                      const qsizetype names = countInContent(out, R"(<table:named-expression table:name="Link1_)");
-                      return names == 3 ? QString() : QStringLiteral("%1 kept ranges written, not 3").arg(names);
-                  }});
+                  keptValuesRead(600, [](qint64) { return QByteArray("2"); }, 1'000'000)});
     cases.append({"LinkWholeSheetToOds", "sheet.xlsx",
                   [corners](const QString& in) {
                       writeLinkedXlsx(in, StreamedPackage::text(R"(<row r="1"><c r="A1"><f>SUM([1]Data!A:XFD)</f>)"
                                                                 R"(<v>7</v></c></row>)"),
                                       {StreamedPackage::text(corners)}, {1});
                   },
-                  "sheet-out.ods", Expect::Refused});
+                  "sheet-out.ods", Expect::Opens, false,
+                  keptValuesRead(1, [](qint64) { return QByteArray("7"); }, 100'000)});
     for (const char* output : {"kept-out.csv", "kept-out.xlsx"})
         cases.append({QStringLiteral("LinkPartOfMillionsOfCells/%1").arg(output), "kept.xlsx",
                       [](const QString& in) {
@@ -755,10 +797,7 @@ QList<HostileCase> linkCases() {
                       writeLinkedXlsx(in, StreamedPackage::text(rows), {StreamedPackage::text(table)}, {1});
                   },
                   "lookups-out.ods", Expect::Opens, false,
-                  [](const QString& out) {
-                      const qsizetype tables = countInContent(out, "of:={1;2|2;4|3;6|");
-                      return tables == 1 ? QString() : QStringLiteral("the kept table was written %1 times").arg(tables);
-                  }});
+                  keptValuesRead(5000, [](qint64 n) { return QByteArray::number(2 * n); }, 5'000'000)});
     // Forty and two hundred link parts each listing 10,000 sheets of some
     // bytes each: the sheets all parts list count against the most a
     // workbook opens, refused before they are built.
@@ -992,9 +1031,9 @@ QList<HostileCase> textBoundCases() {
 }
 
 // The other criteria functions over a column filled by an array formula,
-// each of its values a criterion: every pass they make over the column,
-// comparing and then adding, averaging or taking the largest, is charged as
-// COUNTIF's is, and the sum stops at the budget with the array-limit error.
+// each of its values a criterion: a million passes over the column,
+// comparing and then adding, averaging or taking the largest, stopped by the
+// time limit as COUNTIF's are.
 QList<HostileCase> criteriaPassCases() {
     QList<HostileCase> cases;
     for (const char* call :
@@ -1011,7 +1050,7 @@ QList<HostileCase> criteriaPassCases() {
                              R"(<c r="B1"><f>SUMPRODUCT()" +
                                  formula + ")</f></c>");
              },
-             "criteria-out.csv", Expect::Opens, true, firstLineIs("1,#NUM!")});
+             "criteria-out.csv", Expect::Stopped, true});
     }
     return cases;
 }
@@ -1132,10 +1171,11 @@ QList<HostileCase> sharedLongTextCases() {
             },
             "printed.pdf", Expect::Opens});
     // Saved as ODS, which has no shared texts: one text of a million
-    // characters in 10,000 cells, and a kept text of ten million characters
-    // of another workbook read by 1,000 formulas, would write it each time
-    // (ten billion characters): refused by the save's budget before it is
-    // written, no file left.
+    // characters in 10,000 cells would be written each time (ten billion
+    // characters): refused by the save's budget before it is written, no
+    // file left. A kept text of ten million characters of another workbook
+    // read by 1,000 formulas is written once, on the hidden table of kept
+    // values that the formulas read.
     cases.append(HostileCase{"SharedLongTextSavedAsOds", "cells.xlsx",
                              [](const QString& in) {
                                  LedgerWorkbook::writeXlsxPackage(
@@ -1158,7 +1198,8 @@ QList<HostileCase> sharedLongTextCases() {
                                                                         "</v></cell></row>")},
                                                  {1});
                              },
-                             "linked.ods", Expect::Refused});
+                             "linked.ods", Expect::Opens, false,
+                             keptValuesRead(1000, [](qint64) { return QByteArray("10000000"); }, 12'000'000)});
     // A kept range of 1,600 texts of 10,000 characters (16 million) that one
     // formula reads: charged before its array is built.
     cases.append(HostileCase{"KeptLongTextsArraySavedAsOds", "array.xlsx",
@@ -1229,17 +1270,15 @@ void writeLongTextColumn(const QString& in, int cells, const QByteArray& perRow,
     LedgerWorkbook::writeXlsxPackage(in, sheets, strings + "</sst>", extra);
 }
 
-// A CSV whose lines are `expected(n)` for the rows n from 1 to `rows`, or
-// (where `limited`) the error of a formula past its limit.
-std::function<QString(const QString&)> linesAre(qint64 rows, std::function<QByteArray(qint64)> expected,
-                                                bool limited = false) {
+// A CSV whose lines are `expected(n)` for the rows n from 1 to `rows`.
+std::function<QString(const QString&)> linesAre(qint64 rows, std::function<QByteArray(qint64)> expected) {
     return [=](const QString& out) {
         const QList<QByteArray> lines = linesOf(out);
         if (lines.size() != rows)
             return QStringLiteral("the CSV holds %1 lines").arg(lines.size());
         for (qint64 n = 1; n <= rows; ++n) {
             const QByteArray& line = lines[n - 1];
-            if (line != expected(n) && !(limited && n > 1 && line == "#NUM!"))
+            if (line != expected(n))
                 return QStringLiteral("line %1 is \"%2\"").arg(n).arg(QString::fromUtf8(line.left(80)));
         }
         return QString();
@@ -1389,9 +1428,9 @@ QList<HostileCase> readBudgetCases() {
                                      "apart.csv", Expect::Opens, true, linesAre(shape.cells, shape.line)});
     }
     // 2,000 distinct texts of 10,000 characters alike but for their last
-    // six, each ordered against all: every comparison is charged to the
-    // formula's budget, so the run ends in time; a formula past it gives
-    // #NUM!, the first ones their counts.
+    // six, each ordered against all: four million comparisons of 10,000
+    // characters, seconds of work that gives every count or, on a busy
+    // machine, is stopped by the time limit.
     cases.append(HostileCase{"DistinctLongTextsOrdered", "distinct.xlsx",
                              [](const QString& in) {
                                  QByteArray results, texts, strings;
@@ -1410,8 +1449,8 @@ QList<HostileCase> readBudgetCases() {
                                      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
                                          strings + "</sst>");
                              },
-                             "distinct.csv", Expect::Opens, true,
-                             linesAre(2000, [](qint64 n) { return QByteArray::number(n - 1); }, true)});
+                             "distinct.csv", Expect::ComputesOrStops, true,
+                             linesAre(2000, [](qint64 n) { return QByteArray::number(n - 1); })});
     // One text of ten million characters in 20,000 cells saved as XLSX: the
     // shared-strings table finds it by its storage, not by hashing it per cell.
     cases.append(HostileCase{"LongSharedTextSavedAsXlsx", "shared.xlsx",
@@ -1639,7 +1678,8 @@ QList<HostileCase> saveBudgetCases() {
             return readsBack(100000, {99999, 5}, {})(out);
         }});
     // Nine kept texts of 16 million characters (144 million, packed some 20
-    // to 1), which one formula reads as a range.
+    // to 1), which one formula reads as a range: written once each, on the
+    // hidden table of kept values, within the save's bounds.
     cases.append(HostileCase{
         "SaveBudget/KeptLongTextsRange", "kept.xlsx",
         [](const QString& in) {
@@ -1662,7 +1702,7 @@ QList<HostileCase> saveBudgetCases() {
                                                   R"(<v>9</v></c></row>)"),
                             {kept}, {1});
         },
-        "kept.ods", Expect::Refused});
+        "kept.ods", Expect::Opens, false, keptValuesRead(1, [](qint64) { return QByteArray("9"); }, 150'000'000)});
     return cases;
 }
 
@@ -1768,10 +1808,9 @@ std::function<QString(const QString&)> firstLineIsOrLimit(const QByteArray& expe
 // charged as a sheet's other texts: the crafted ones are refused at open,
 // honest ones just under the bounds open and save in both formats. A formula
 // over whole columns of a sheet whose one far cell makes them a million rows
-// long, LET values and names' values of a million elements, a long text
-// handed to a million lifted calls: each is charged to the formula's or the
-// calculation's allowance, so the first ones compute and the rest give
-// #NUM!. Decomposed long texts counted and long texts sorted are read once
+// long compute; LET values and names' values of a million elements held at
+// once give #NUM!; a long text handed to two million lifted calls is long
+// work that the time limit stops. Decomposed long texts counted and long texts sorted are read once
 // each. A long formula that cannot be written as one shared formula is
 // refused by the XLSX save as by the ODS save.
 QList<HostileCase> ruleAndArrayBudgetCases() {
@@ -1841,8 +1880,8 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
     }
     // 10 rows of numbers, one number at the sheet's last row, and 200
     // formulas over the two whole columns on a sheet of their own: each
-    // makes two million blanks from nothing, past its share of the file's
-    // allowance, and gives #NUM! on every run.
+    // reads two million cells, nearly all blank, and gives its total (3 CPU s
+    // in all, near the time limit on a busy machine; LibreOffice 52 s).
     cases.append(HostileCase{"ArrayBudget/WholeColumnsToAFarCell", "far.xlsx",
                              [](const QString& in) {
                                  QByteArray data, results;
@@ -1858,10 +1897,11 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  LedgerWorkbook::writeXlsxPackage(in, {{"Results", sheetXml(results)},
                                                                        {"Data", sheetXml(data)}});
                              },
-                             "far.csv", Expect::Opens, true, linesAre(200, [](qint64) { return QByteArray("#NUM!"); })});
+                             "far.csv", Expect::ComputesOrStops, true,
+                             linesAre(200, [](qint64 n) { return QByteArray::number(10 - n % 10); })});
     // LET of 60 bindings of a million elements each; 40 names each the last
     // plus 1 over a million; a text of 32,000 characters handed to 1,920,000
-    // calls of MID.
+    // calls of MID (a minute of work here, two in LibreOffice).
     QByteArray let = "LET(";
     QByteArray sum = "SUM(";
     for (int i = 1; i <= 60; ++i) {
@@ -1886,13 +1926,7 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
         [](const QString& in) {
             writeOneRow(in, R"(<c r="A1"><f>SUM(LEN(MID(REPT("ab",16000),SEQUENCE(32000),SEQUENCE(1,60))))</f></c>)");
         },
-        "mid.csv", Expect::Opens, true, [](const QString& out) {
-            qint64 total = 0; // what it computes: each slice as long as the text lets it be
-            for (qint64 start = 1; start <= 32000; ++start)
-                for (qint64 length = 1; length <= 60; ++length)
-                    total += std::min(length, 32001 - start);
-            return firstLineIsOrLimit(QByteArray::number(total))(out);
-        }});
+        "mid.csv", Expect::Stopped, true});
     // Honest arrays just under the bounds: LET and names over 100,000 rows.
     cases.append(HostileCase{
         "HonestArrays/LetOver100000Rows", "honest-let.xlsx",
@@ -1962,17 +1996,18 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                              "decomposed.csv", Expect::Opens, true, firstLineIs("0")});
     // Functions taken element by element whose every call reads a long list
     // again: statistics over a million lifted over 20,000 x, lookups halving
-    // or walking from the end lifted over 20,000-100,000 keys. Each call past
-    // the first is charged what it reads; PERCENTRANK sorts its list once and
-    // the halving lookups gather it once, so they compute.
+    // or walking from the end lifted over 20,000-100,000 keys. PERCENTRANK
+    // sorts its list once, and the lookups index it once, so they compute;
+    // FORECAST and TRIMMEAN read their million again in each call (LibreOffice
+    // had not ended either after 180 s), long work the time limit stops.
     const struct {
         const char* name;
         const char* formula;
         std::function<QByteArray()> total; // what it computes
-        bool computes = false;              // never the allowance's #NUM!
+        Expect expect = Expect::Opens;
     } lifted[] = {
         {"Forecast", "SUM(FORECAST(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(1000000)))",
-         [] { return QByteArray("200010000"); }},
+         [] { return QByteArray("200010000"); }, Expect::Stopped},
         {"PercentRank", "SUM(PERCENTRANK(_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(20000)))",
          [] {
              // Each rank cut to three decimals: floor((x - 1) / 999.999) thousandths.
@@ -1982,10 +2017,10 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
              return QByteArray::number(double(thousandths) / 1000, 'g', 15);
          }},
         {"TrimMean", "SUM(TRIMMEAN(_xlfn.SEQUENCE(1000000),_xlfn.SEQUENCE(20000)/40000))",
-         [] { return QByteArray("10000010000"); }},
+         [] { return QByteArray("10000010000"); }, Expect::Stopped},
         {"XLookupHalving",
          "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,2))",
-         [] { return QByteArray("5000050000"); }, true},
+         [] { return QByteArray("5000050000"); }},
         {"XLookupFromTheEnd",
          "SUM(_xlfn.XLOOKUP(_xlfn.SEQUENCE(20000),_xlfn.SEQUENCE(100000),_xlfn.SEQUENCE(100000),0,0,-1))",
          [] { return QByteArray("200010000"); }},
@@ -1997,21 +2032,19 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  [formula = QByteArray(l.formula)](const QString& in) {
                                      writeOneRow(in, "<c r=\"A1\"><f>" + formula + "</f></c>");
                                  },
-                                 "lifted.csv", Expect::Opens, true,
-                                 l.computes ? firstLineIs(l.total()) : firstLineIsOrLimit(l.total())});
+                                 "lifted.csv", l.expect, true, firstLineIs(l.total())});
     // A million shared formulas of a 5 MB file, each within what one formula
-    // may make alone: a quarter of a column from nothing, repeated texts, a
-    // 60 x 60 MAKEARRAY of LAMBDA calls. Together their floors stay within
-    // seconds: each gives its total or the array-limit error.
+    // may hold: a fifth of a column from nothing, repeated texts, a 60 x 60
+    // MAKEARRAY of LAMBDA calls. Together they ask hours (2 x 10^11
+    // elements, 3.6 x 10^9 calls), stopped by the time limit within the
+    // memory bound.
     const struct {
         const char* name;
         const char* formula;
-        const char* total;
     } atTheFloor[] = {
-        {"Sequence", "SUM(_xlfn.SEQUENCE(200000))", "20000100000"},
-        {"RepeatedText", "SUM(LEN(REPT(\"abcdefgh\",4000)&amp;_xlfn.SEQUENCE(1500)))", "48004893"},
-        {"LambdaCalls", "SUM(_xlfn.MAKEARRAY(60,60,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r*_xlpm.c)))",
-         "3348900"},
+        {"Sequence", "SUM(_xlfn.SEQUENCE(200000))"},
+        {"RepeatedText", "SUM(LEN(REPT(\"abcdefgh\",4000)&amp;_xlfn.SEQUENCE(1500)))"},
+        {"LambdaCalls", "SUM(_xlfn.MAKEARRAY(60,60,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,_xlpm.r*_xlpm.c)))"},
     };
     for (const auto& f : atTheFloor)
         cases.append(HostileCase{QStringLiteral("ManyFormulasAtTheFloor/") + QLatin1String(f.name),
@@ -2019,9 +2052,10 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
                                  [formula = QByteArray(f.formula)](const QString& in) {
                                      writeSharedFormulas(in, 1000000, 0, {formula});
                                  },
-                                 "floor.csv", Expect::Opens, true, firstLineIsOrLimit(f.total)});
+                                 "floor.csv", Expect::Stopped, true});
     // 200 formulas searching a whole column, from its first row, for 100
-    // keys each, on a sheet whose one far cell makes the column a million rows.
+    // keys each, on a sheet whose one far cell makes the column a million
+    // rows: none is found (3 CPU s in all, near the time limit on a busy machine).
     cases.append(HostileCase{
         "LiftedWork/XMatchOverAFarCell", "xmatch.xlsx",
         [](const QString& in) {
@@ -2042,11 +2076,11 @@ QList<HostileCase> ruleAndArrayBudgetCases() {
             rows += R"(<row r="1048576"><c r="A1048576"><v>0</v></c></row>)";
             LedgerWorkbook::writeXlsxPackage(in, {{"Search", sheetXml(rows)}});
         },
-        "xmatch.csv", Expect::Opens, true, [](const QString& out) {
+        "xmatch.csv", Expect::ComputesOrStops, true, [](const QString& out) {
             const QList<QByteArray> fields = linesOf(out).value(0).split(',');
             bool right = fields.size() == 201 && fields.front() == "1";
             for (qsizetype i = 1; right && i < fields.size(); ++i)
-                right = fields[i] == "0" || fields[i] == "#NUM!";
+                right = fields[i] == "0";
             return right ? QString()
                          : QStringLiteral("the CSV begins \"%1\"").arg(QString::fromUtf8(linesOf(out).value(0).left(80)));
         }});
@@ -2589,9 +2623,11 @@ QList<HostileCase> hostileCases() {
              writeOneRow(in, R"(<c r="A1"><f>IFERROR(SUMPRODUCT(LEN(REPT("x",30000)&amp;ROW(A:B))),1)</f></c>)");
          },
          "texts-out.csv", Expect::Opens, true, firstLineIs("#NUM!")},
-        // 64 formulas each making text just under what one formula may make:
-        // together they pass what the workbook's calculation may make, and
-        // the later ones give the array-limit error at once.
+        // 64 formulas each holding 4,000 texts of 30,000 characters at once
+        // (240 MB), just under what one formula's arrays may hold: each gives
+        // its total, and the run stays within the memory bound. Making 7.7
+        // billion characters takes seconds (12 CPU s; LibreOffice 40 s), so
+        // on a busy machine the time limit may stop it first.
         {"FormulasJustUnderTheirTextBudget", "texts.xlsx",
          [](const QString& in) {
              QByteArray rows;
@@ -2600,13 +2636,8 @@ QList<HostileCase> hostileCases() {
                          R"("><f>SUMPRODUCT(LEN(REPT("x",30000)&amp;ROW(A1:A4000)))</f></c></row>)";
              LedgerWorkbook::writeXlsxPackage(in, {{"Texts", sheetXml(rows)}});
          },
-         "texts-out.csv", Expect::Opens, true,
-         [](const QString& out) {
-             const QList<QByteArray> lines = linesOf(out);
-             return lines.size() == 64 && lines.last() == "#NUM!" ? QString()
-                                                                    : QStringLiteral("the last formula gave \"%1\"")
-                                                                          .arg(QString::fromUtf8(lines.value(63)));
-         }},
+         "texts-out.csv", Expect::ComputesOrStops, true,
+         linesAre(64, [](qint64) { return QByteArray::number(4000 * 30000 + 9 + 90 * 2 + 900 * 3 + 3001 * 4); })},
         // TEXTSPLIT of a cell text of 15 MB into 5 million pieces: past the
         // array cap, refused before a piece is made.
         {"TextSplitIntoMillionsOfPieces", "split.xlsx",
@@ -2622,7 +2653,8 @@ QList<HostileCase> hostileCases() {
                                                                             : QStringLiteral("no array-limit error");
          }},
         // MAKEARRAY of 100 x 100 whose function makes such an array, whose
-        // function makes another: 10^12 calls, each level within its own cap.
+        // function makes another: 10^12 calls, each level within its own cap,
+        // hours of work that the time limit stops.
         {"NestedMakeArray", "nested.xlsx",
          [](const QString& in) {
              writeOneRow(in, R"(<c r="A1"><f>SUM(_xlfn.MAKEARRAY(100,100,_xlfn.LAMBDA(_xlpm.r,_xlpm.c,)"
@@ -2630,10 +2662,11 @@ QList<HostileCase> hostileCases() {
                              R"(SUM(_xlfn.MAKEARRAY(100,100,_xlfn.LAMBDA(_xlpm.x,_xlpm.y,_xlpm.x+_xlpm.y))))))))))"
                              R"(</f></c>)");
          },
-         "nested-out.csv", Expect::Opens, true, firstLineIs("#NUM!")},
+         "nested-out.csv", Expect::Stopped, true},
         // A hundred formulas each spilling a million numbers, and four on
-        // each of ten sheets: the cells all spills fill share one budget, and
-        // the rest spill nothing.
+        // each of ten sheets (40 million cells, some 1.8 GB): what the
+        // spills of a workbook fill together is bounded as the cells a file
+        // may hold are, and past it the calculation stops, naming the figure.
         {"ManySpills", "spills.xlsx",
          [](const QString& in) {
              QByteArray cells;
@@ -2642,7 +2675,7 @@ QList<HostileCase> hostileCases() {
                           "1\"><f>SEQUENCE(1000000)</f></c>";
              writeOneRow(in, cells);
          },
-         "spills-out.xlsx", Expect::Opens, true},
+         "spills-out.xlsx", Expect::Refused, true, {}, "cells, the most this workbook's cells may hold"},
         {"SpillsOnTenSheets", "spills.xlsx",
          [](const QString& in) {
              QList<std::pair<QByteArray, std::function<bool(QByteArray&)>>> sheets;
@@ -2654,7 +2687,7 @@ QList<HostileCase> hostileCases() {
                                          R"(<c r="D1"><f>_xlfn.SEQUENCE(1000000)</f></c></row>)")});
              LedgerWorkbook::writeXlsxPackage(in, sheets);
          },
-         "spills-out.xlsx", Expect::Opens, true},
+         "spills-out.xlsx", Expect::Refused, true, {}, "cells, the most this workbook's cells may hold"},
         // An array formula listed by its first cell whose area is sixteen
         // whole columns, and twelve sheets of one of four whole columns each:
         // the areas are filled only as far as the file's size allows.
@@ -3030,6 +3063,9 @@ void runCase(benchmark::State& state, const HostileCase& c) {
         const QString message = refusalMessage(errors);
         const bool opened = run.ok && QFileInfo(out).size() > 0;
         const bool refused = !run.ok && !run.timedOut && !message.isEmpty() && !QFile::exists(out);
+        const bool stopped =
+            refused && run.exitCode == 3 &&
+            message.contains(QStringLiteral("time limit of %1 s").arg(kTimeLimitSeconds));
         const double boundMB = std::max(kBoundMB, 20 * inputMB + 100);
         state.counters["input_KB"] = inputMB * 1e3;
         state.counters["cpu_s"] = run.cpuSeconds;
@@ -3037,6 +3073,7 @@ void runCase(benchmark::State& state, const HostileCase& c) {
         state.counters["bound_MB"] = boundMB;
         state.counters["opened"] = opened ? 1 : 0;
         state.counters["refused"] = refused ? 1 : 0;
+        state.counters["stopped"] = stopped ? 1 : 0;
         QString fault;
         if (run.timedOut)
             fault = QStringLiteral("the run did not end");
@@ -3046,6 +3083,15 @@ void runCase(benchmark::State& state, const HostileCase& c) {
             fault = QStringLiteral("refused: ") + message;
         else if (c.expect == Expect::Refused && !refused)
             fault = QStringLiteral("not refused");
+        else if (c.expect == Expect::Stopped && !stopped)
+            fault = opened ? QStringLiteral("computed within the time limit, not stopped")
+                           : QStringLiteral("not stopped by the time limit: ") + message;
+        else if (c.expect == Expect::ComputesOrStops && !opened && !stopped)
+            fault = QStringLiteral("refused: ") + message;
+        else if (!opened && !c.says.isEmpty() && !message.contains(c.says))
+            fault = QStringLiteral("ended with another message: ") + message;
+        else if (stopped && run.seconds > kBoundSeconds)
+            fault = QStringLiteral("stopped only after %1 s").arg(run.seconds, 0, 'f', 1);
         else if (opened && c.check)
             fault = c.check(out);
         else if (opened && out.endsWith(u".pdf"))

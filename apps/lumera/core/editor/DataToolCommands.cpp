@@ -392,8 +392,9 @@ bool DataToolCommands::createPivotTable() {
         doc.sheets.append(std::move(*pivot));
         index = int(doc.sheets.size()) - 1;
         ++doc.changeCount;
+        // Formulas that named a sheet of its name before there was one read it now.
+        ctx.calculators.sheetsChanged(doc, {doc.sheets[index].name});
     });
-    ctx.calculators.reset();
     SheetSwitch::show(ctx, index);
     ctx.state.selection.selectedCell = CellAddress{0, 0};
     ctx.state.selection.selectionEnd = std::nullopt;

@@ -1,5 +1,7 @@
 #include "editor/SheetTabsController.h"
 
+#include "model/SheetName.h"
+
 #include "editor/DocumentBinding.h"
 #include "editor/EditorContext.h"
 #include "editor/EditorLog.h"
@@ -9,9 +11,11 @@
 #include "editor/SheetSwitch.h"
 #include "editor/ValueCommands.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
 #include "formula/RecordFormulas.h"
 #include "formula/ValidationFormulas.h"
+#include "model/SheetName.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -149,12 +153,18 @@ void SheetTabsController::cancelRenaming() {
     publishTabState();
 }
 
-bool SheetTabsController::isNameFree(const QList<Sheet>& sheets, const QString& name, const QUuid& except) {
+std::optional<QString> SheetTabsController::nameProblem(const QList<Sheet>& sheets, const QString& name,
+                                                        const QUuid& except) {
     if (name.trimmed().isEmpty())
-        return false;
-    return std::none_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
+        return SheetName::problem(QString());
+    if (std::optional<QString> problem = SheetName::problem(name))
+        return problem;
+    const bool taken = std::any_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
         return s.id != except && s.name.compare(name, Qt::CaseInsensitive) == 0;
     });
+    if (taken)
+        return QCoreApplication::translate("SheetTabsController", "Another sheet is named \u201C%1\u201D.").arg(name);
+    return std::nullopt;
 }
 
 bool SheetTabsController::renameSheet(const QUuid& id, const QString& name) {
@@ -165,8 +175,9 @@ bool SheetTabsController::renameSheet(const QUuid& id, const QString& name) {
     const QString old = doc.sheets[i].name;
     if (name == old)
         return false;
-    if (!isNameFree(doc.sheets, name, id)) {
-        qCDebug(lcEditor) << "sheet rename refused: blank or taken";
+    if (const std::optional<QString> problem = nameProblem(doc.sheets, name, id)) {
+        auto action = m_context->state.action();
+        m_context->state.dialogs.commandRefusal = *problem;
         return false;
     }
     change(QStringLiteral("Rename Sheet"), [&](LumeraDocument& d) {
@@ -211,11 +222,14 @@ QString SheetTabsController::addedSheetName(const QList<Sheet>& sheets) {
 }
 
 QString SheetTabsController::copyName(const QList<Sheet>& sheets, const QString& name) {
-    const QString base = name + QStringLiteral(" Copy");
+    const auto named = [&](const QString& suffix) {
+        return SheetName::cut(name, SheetName::kMaxLength - suffix.size()) + suffix;
+    };
+    const QString base = named(QStringLiteral(" Copy"));
     if (isNameFree(sheets, base))
         return base;
     for (int n = 2;; ++n) {
-        const QString numbered = base + u' ' + QString::number(n);
+        const QString numbered = named(QStringLiteral(" Copy ") + QString::number(n));
         if (isNameFree(sheets, numbered))
             return numbered;
     }
@@ -378,17 +392,24 @@ bool SheetTabsController::deleteSheet(const QUuid& id) {
             QStringList order;
             for (const Sheet& sheet : before)
                 order.append(sheet.name);
+            // A name whose text did not parse ("Summary!$A$1#") read no sheet
+            // its readers could be found by; rewritten it may parse.
+            bool unparsedNameChanged = false;
             for (NamedRange& range : d.namedRanges) {
                 if (range.formula) {
-                    if (std::optional<QString> cut =
-                            FormulaAdjuster(*range.formula).withoutSheet(name, order))
+                    if (std::optional<QString> cut = FormulaAdjuster(*range.formula).withoutSheet(name, order)) {
+                        unparsedNameChanged = unparsedNameChanged || !FormulaParser::parseFormula(*range.formula).ok();
                         range.formula = *cut;
+                    }
                 } else if (range.sheetName && range.sheetName->compare(name, Qt::CaseInsensitive) == 0) {
                     range.formula = QStringLiteral("#REF!");
                 }
             }
             // Formulas that read it (rewritten, or through names) read #REF! now.
-            m_context->calculators.sheetsChanged(d, {name});
+            if (unparsedNameChanged)
+                m_context->calculators.recalculateAll(d);
+            else
+                m_context->calculators.sheetsChanged(d, {name});
         },
         activate);
     return true;

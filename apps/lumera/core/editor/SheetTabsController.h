@@ -97,10 +97,17 @@ public:
 
     // "Sheet N": N the smallest free number from the sheet count + 1.
     static QString addedSheetName(const QList<Sheet>& sheets);
-    // "Name Copy", else "Name Copy 2", "Name Copy 3", ...
+    // "Name Copy", else "Name Copy 2", "Name Copy 3", ..., the name cut to
+    // keep the whole within a sheet name's length.
     static QString copyName(const QList<Sheet>& sheets, const QString& name);
-    // Not blank and borne by no other sheet, ignoring case.
-    static bool isNameFree(const QList<Sheet>& sheets, const QString& name, const QUuid& except = {});
+    // Why `name` cannot name a sheet beside `sheets` (`except` the one it is
+    // for): blank, borne by another sheet ignoring case, or outside the rule
+    // of SheetName; none when it can.
+    static std::optional<QString> nameProblem(const QList<Sheet>& sheets, const QString& name,
+                                              const QUuid& except = {});
+    static bool isNameFree(const QList<Sheet>& sheets, const QString& name, const QUuid& except = {}) {
+        return !nameProblem(sheets, name, except);
+    }
 
 private:
     int indexOf(const QUuid& id) const;

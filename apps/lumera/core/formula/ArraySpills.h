@@ -38,6 +38,10 @@ public:
     // stay charged when the areas are dropped with their calculator, as
     // they stay in the grid; clear() and remove() give their cells back.
     void setBudget(InputBudget* budget) { m_budget = budget; }
+    // Room the results have beside the file's own cells: a few spills of a
+    // million rows each (about 45 bytes a cell, some 140 MB) whatever the
+    // file's size, while hundreds of millions stay refused within memory.
+    static constexpr qint64 kResultCells = qint64(3) << 20;
 
     bool isEmpty() const { return m_areas.isEmpty(); }
     // Whether the results of the formula at `origin` cover cells past it.

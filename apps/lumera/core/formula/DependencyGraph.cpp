@@ -430,10 +430,12 @@ QList<Key> DependencyGraph::move(const GridShift& shift, bool formulaCells, bool
         if (namedCells) {
             int& first = rows ? area.top : area.left;
             int& last = rows ? area.bottom : area.right;
-            cut[id] = shift.cuts(first, last);
             // Whole columns (or rows) read every row whatever moves: rows
-            // inserted above the first stay in them, as the text B:B does.
+            // inserted above the first stay in them, as the text B:B does,
+            // and move the cells they hold, so what reads a position in them
+            // (XMATCH, INDEX) reads again.
             const bool whole = first == 0 && last == (rows ? kMaxRows : kMaxColumns) - 1;
+            cut[id] = whole || shift.cuts(first, last);
             if (!whole) {
                 const auto span = shift.span(first, last);
                 if (!span)

@@ -360,11 +360,11 @@ void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, 
         }
         void apply(Cell& cell, const QString& formula) const {
             cell.rewriteFormula(formula);
-            // A text that does not parse (a spill's "A1#" the cut leaves as
-            // "#REF!A1#") reads nothing to recalculate it by: it shows its
-            // parse error now, as a fresh calculation of it does.
+            // A text that does not parse ("#REF!I4+") reads nothing to
+            // recalculate it by: it shows its parse error now, an error as
+            // a fresh calculation of it gives.
             const ParseResult parsed = FormulaParser::parseFormula(formula);
-            cell.setComputedValue(parsed.ok() ? QStringLiteral("#REF!") : parsed.error().description());
+            cell.setResult(CellValue::error(parsed.ok() ? QStringLiteral("#REF!") : parsed.error().description()));
         }
     } rewrite{sheetName, order};
     rewriteFormulas(sheets, rewrite);

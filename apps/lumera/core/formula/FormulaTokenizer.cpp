@@ -624,7 +624,8 @@ bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
     const qsizetype begin = m_pos;
     m_pos += 5;
     // The reference text that followed a deleted sheet's name goes with it:
-    // a cell, a range of cells ("#REF!B2:B4") or of whole lines ("#REF!I:I").
+    // a cell, a range of cells ("#REF!B2:B4") or of whole lines ("#REF!I:I"),
+    // a spill's cells ("#REF!A1#").
     QList<Token> lines;
     if (!readWholeLines(lines, QString(), m_pos)) {
         const auto cell = [this] {
@@ -637,11 +638,15 @@ bool FormulaTokenizer::readRefError(QList<Token>& tokens) {
             m_pos = save;
             return false;
         };
-        if (cell() && current() == ':') {
+        const bool read = cell();
+        if (read && current() == ':') {
             const qsizetype colon = m_pos;
             advance();
             if (!cell())
                 m_pos = colon;
+        } else if (read && current() == '#') {
+            // A spill's cells on a deleted sheet ("#REF!A1#") are as gone as the cell.
+            advance();
         }
     }
     tokens.append(simple(Token::Kind::RefError, begin, m_pos));

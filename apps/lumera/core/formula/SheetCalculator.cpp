@@ -1209,11 +1209,14 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
         QList<Key> reach = m_graph.reachableFrom(roots);
         // A formula on a cycle through other sheets is marked, not evaluated:
         // what reads it on this sheet is behind a cycle, as behind one of
-        // this sheet, however the request came to it.
+        // this sheet, however the request came to it. One computing its
+        // references (INDIRECT) is evaluated all the same, its result
+        // dropped for the mark: what it reads now tells whether it is still
+        // on that cycle.
         if (!m_pinned.isEmpty()) {
             ResultWriter writer(m_cells);
             reach.removeIf([&](Key k) {
-                if (!m_pinned.contains(k) || !m_graph.hasFormula(k))
+                if (!m_pinned.contains(k) || !m_graph.hasFormula(k) || m_computed.contains(k))
                     return false;
                 // Marked again where a command wrote over its mark (a
                 // sheet's deletion shows "#REF!" in what read it).
@@ -1685,7 +1688,7 @@ void SheetCalculator::spillArray(const FormulaArray& array, Key origin) {
         m_progress->requestStop(
             QStringLiteral("The formulas' results would fill more than %L1 cells, the most this workbook's "
                            "cells may hold.")
-                .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes)));
+                .arg(InputBudget::allowance(InputBudget::Kind::Cells, bytes) + ArraySpills::kResultCells));
     }
     if (withinBudget) {
         // A spill over cells it reads would read its own results: a cycle too,

@@ -1,5 +1,6 @@
 #include "formula/WorkbookCalculator.h"
 
+#include "formula/ArraySpills.h"
 #include "formula/ConditionalBounds.h"
 
 #include <algorithm>
@@ -22,6 +23,23 @@ constexpr int kMaxCycleRounds = 8;
 // undo moved most rows), the sheet is recalculated whole: following costs
 // each changed cell, more than a recalculation costs each formula.
 constexpr qsizetype kCellsAlwaysFollowed = 1 << 16;
+
+// Whether a cell of an array's area past its origin holds something of its
+// own (a value, or a formula): the array could not spill there, so it reads
+// as #SPILL! and feeds no one through that area, whatever claim it kept from
+// before (an array on a cycle is not evaluated, and one whose sheet has not
+// yet seen the write still holds the claim it spilled).
+bool areaHeld(const Sheet& sheet, DependencyGraph::Key origin, const DependencyGraph::Area& area) {
+    for (int row = area.top; row <= std::min(area.bottom, sheet.rowCount() - 1); ++row)
+        for (int col = area.left; col <= std::min(area.right, sheet.columnCount() - 1); ++col) {
+            if (DependencyGraph::key(col, row) == origin)
+                continue;
+            const Cell& cell = sheet.cellAt(row, col);
+            if (!cell.content().isEmpty() || hasFormulaText(cell))
+                return true;
+        }
+    return false;
+}
 
 // The sheets in evaluation order: each after the sheets it reads, sheets that
 // read one another together in tab order (Tarjan's components, emitted after
@@ -102,8 +120,10 @@ WorkbookCalculator::Kept& WorkbookCalculator::keptFor(const LumeraDocument& docu
 InputBudget& WorkbookCalculator::budgetFor(const LumeraDocument& document) {
     if (!m_budget) {
         m_budget = std::make_unique<InputBudget>(document.inputBytes);
-        // One allowance for the cells the file made and those its formulas fill.
+        // One allowance for the cells the file made and those its formulas
+        // fill, with the results' own room beside it.
         m_budget->charge(InputBudget::Kind::Cells, document.inputCells);
+        m_budget->refund(InputBudget::Kind::Cells, ArraySpills::kResultCells);
     }
     return *m_budget;
 }
@@ -680,7 +700,8 @@ QHash<int, QSet<DependencyGraph::Key>> WorkbookCalculator::cyclesAcrossSheets(co
             for (Key k : c.graph().dependents(node.key))
                 next.append(number(node.sheet, k));
             QList<CellRef> cells{CellRef{DependencyGraph::colOf(node.key), DependencyGraph::rowOf(node.key), {}}};
-            if (const auto claim = c.graph().claim(node.key); claim && !c.graph().isBlockedClaim(node.key)) {
+            if (const auto claim = c.graph().claim(node.key);
+                claim && !c.graph().isBlockedClaim(node.key) && !areaHeld(document.sheets[node.sheet], node.key, *claim)) {
                 for (int row = claim->top; row <= claim->bottom; ++row)
                     for (int col = claim->left; col <= claim->right; ++col)
                         if (row != DependencyGraph::rowOf(node.key) || col != DependencyGraph::colOf(node.key))

@@ -1,6 +1,9 @@
 #include "io/SavedValue.h"
 
 #include "formula/FormulaError.h"
+#include "formula/FormulaParser.h"
+#include "formula/ParsedFormula.h"
+#include "model/ExternalBook.h"
 
 
 namespace SavedValue {
@@ -44,6 +47,16 @@ QString standardErrorCode(QStringView displayText) {
 QString xlsxErrorCode(QStringView displayText) {
     const std::optional<FormulaError> error = FormulaError::fromDisplayText(displayText);
     return error && error->kind() == FormulaError::Spill ? error->description() : standardErrorCode(displayText);
+}
+
+bool keepsUnparsedText(const Cell& cell) {
+    if (!cell.hasFormula())
+        return false;
+    const auto* form = dynamic_cast<const ParsedFormula*>(cell.sharedFormula());
+    if (form ? form->ok() : FormulaParser::parseFormula(cell.formula()).ok())
+        return false;
+    // Another workbook's names ("[1]!Rate") are the links' to write.
+    return !ExternalBook::isRead(cell.formula());
 }
 
 } // namespace SavedValue

@@ -24,4 +24,9 @@ QString standardErrorCode(QStringView displayText);
 // code); "#CIRC!" no program knows, and is "#REF!" there too.
 QString xlsxErrorCode(QStringView displayText);
 
+// Whether the cell's formula is a text the engine cannot parse, kept as the
+// user wrote it and shown with its parse error: writers save that text
+// exactly, marked so that other programs show an error, never another formula.
+bool keepsUnparsedText(const Cell& cell);
+
 } // namespace SavedValue

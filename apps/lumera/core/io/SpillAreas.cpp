@@ -145,10 +145,10 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (!isSpilled(sheet, row, col + 1) && !isSpilled(sheet, row + 1, col))
         return {};
     // A formula blocked from spilling shows #SPILL!; the flagged cells beside
-    // it belong to another array.
-    if (const auto error = FormulaError::fromDisplayText(origin.computedValue());
-        error && error->kind() == FormulaError::Spill)
-        return {};
+    // it belong to another array, unless its own array holds that error first
+    // (SORT of a column holding one) and every flagged cell its element.
+    const auto error = FormulaError::fromDisplayText(origin.computedValue());
+    const bool showsSpillError = error && error->kind() == FormulaError::Spill;
 
     if (!m_resolver) {
         m_resolver = std::make_unique<SheetCalculator>(sheet);
@@ -164,6 +164,8 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     std::vector<FormulaEvaluator::Intersected> intersected;
     evaluator.noteIntersections(&intersected);
     const FormulaValue result = evaluator.evaluateFormula(form->tree());
+    if (!result.isArray() && showsSpillError)
+        return {};
     if (!result.isArray()) {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another
@@ -183,6 +185,12 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         for (int c = 0; c < area.columns; ++c)
             if ((r || c) && !isSpilled(sheet, row + r, col + c))
                 return {};
+    if (showsSpillError) {
+        for (int r = 0; r < area.rows; ++r)
+            for (int c = 0; c < area.columns; ++c)
+                if (array.at(r, c).toCellValue() != sheet.cellAt(row + r, col + c).result())
+                    return {};
+    }
     if (area.spills()) {
         const std::optional<QString> written = withIntersections(origin.formula(), form->tree(), intersected, row, col);
         if (written)

@@ -267,10 +267,12 @@ FormulaValue fnTranspose(FunctionArgs& a) {
 }
 
 FormulaValue fnUnique(FunctionArgs& a) {
-    const FormulaArray grid = a.rows(0);
+    // A whole column holds every row: its blank rows past the stored ones
+    // give one blank row, however many the sheet stores.
+    const bool byColumn = option(a, 1);
+    const FormulaArray grid = byColumn ? a.rows(0) : a.distinctRows(0);
     if (grid.isEmpty())
         return valueError();
-    const bool byColumn = option(a, 1);
     const bool exactlyOnce = option(a, 2);
     if (!byColumn) {
         FormulaArray out = uniqueRows(grid, exactlyOnce);

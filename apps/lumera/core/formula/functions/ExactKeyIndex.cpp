@@ -223,6 +223,26 @@ qsizetype ExactKeyIndex::first(const DisplayTextMatcher& key) const {
     return best;
 }
 
+qsizetype ExactKeyIndex::last(const DisplayTextMatcher& key) const {
+    // The tail's last row comes after every value held.
+    for (qsizetype c = m_tail.size() - 1; m_tailRows > 0 && c >= 0; --c) {
+        if (key.matches(m_tail[c]))
+            return m_size + qsizetype(m_tailRows - 1) * m_tail.size() + c;
+    }
+    qsizetype best = -1;
+    const auto [begin, end] = numbersOf(key);
+    for (size_t i = begin; i < end; ++i)
+        best = std::max<qsizetype>(best, numberPosition(i));
+    quint32 groups[2];
+    const int n = groupsOf(key, groups);
+    for (int i = 0; i < n; ++i) {
+        const quint32 from = m_starts[groups[i]], to = m_starts[groups[i] + 1];
+        if (from < to)
+            best = std::max<qsizetype>(best, m_positions[to - 1]);
+    }
+    return best;
+}
+
 std::vector<quint32> ExactKeyIndex::positions(const DisplayTextMatcher& key) const {
     std::vector<quint32> out;
     const auto [first, last] = numbersOf(key);

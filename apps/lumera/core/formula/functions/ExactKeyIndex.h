@@ -40,6 +40,8 @@ public:
 
     // The first position the key matches; -1: none.
     qsizetype first(const DisplayTextMatcher& key) const;
+    // The last position the key matches; -1: none.
+    qsizetype last(const DisplayTextMatcher& key) const;
     // Every position the key matches, ascending.
     std::vector<quint32> positions(const DisplayTextMatcher& key) const;
     // How many values the range holds (the tail's included).

@@ -1156,30 +1156,64 @@ FunctionArgs::AggregateSource FunctionArgs::aggregateValues(int i) const {
 }
 
 FormulaArray FunctionArgs::rows(int i) const {
+    return rows(i, false);
+}
+
+FormulaArray FunctionArgs::distinctRows(int i) const {
+    return rows(i, true);
+}
+
+FormulaArray FunctionArgs::rows(int i, bool pastHeldStand) const {
     FormulaArray out;
     if (!has(i))
         return out;
+    // Rows that read alike, appended to `flat` of `width` columns: two stand
+    // for any number past one.
+    const auto stand = [](QList<FormulaValue>& flat, std::span<const FormulaValue> row, qint64 count) {
+        for (qint64 k = 0; k < std::min<qint64>(count, 2); ++k)
+            for (const FormulaValue& v : row)
+                flat.append(v);
+    };
     const FormulaNode& n = node(i);
     // A range, or a name, INDIRECT or INDEX standing for one, is its cells.
     if (const auto range = n.kind() == FormulaNode::Kind::CellRef ? std::nullopt : reference(i)) {
+        const bool failedBefore = m_forcedError.has_value();
         const auto readable = readableRange(*range, FormulaLimits::kMaxHeldElements);
-        if (!readable)
+        if (!readable && (!pastHeldStand || m_forcedError.has_value() != failedBefore))
             return out;
         QList<FormulaValue> flat;
-        flat.reserve(readable->cellCount());
-        resolver().appendValues(*readable, flat);
-        const int width = readable->columnCount();
-        // Whole rows only.
-        flat.resize(flat.size() - flat.size() % width);
+        const int width = readable ? readable->columnCount() : range->columnCount();
+        if (readable) {
+            flat.reserve(readable->cellCount());
+            resolver().appendValues(*readable, flat);
+            // Whole rows only.
+            flat.resize(flat.size() - flat.size() % width);
+        }
+        if (pastHeldStand) {
+            // The rows cut past the stored ones are blank.
+            const int lastRead = readable ? readable->top() + int(flat.size() / width) - 1 : range->top() - 1;
+            const QList<FormulaValue> blank(width);
+            stand(flat, blank, qint64(range->bottom()) - lastRead);
+        }
         return FormulaArray(std::move(flat), width);
     }
     noteDeletedReference(n);
     const FormulaValue v = value(i);
     if (!v.isArray())
         return FormulaArray(1, 1, v);
-    if (v.arrayValue().hasTail() && v.arrayValue().elementCount() > FormulaLimits::kMaxHeldElements) {
+    const FormulaArray& array = v.arrayValue();
+    if (array.hasTail() && pastHeldStand) {
+        if (array.heldRows() * array.columnCount() > FormulaLimits::kMaxHeldElements) {
+            raise(m_evaluator.tooLarge().errorValue());
+            return out;
+        }
+        QList<FormulaValue> flat = array.heldValues();
+        stand(flat, array.row(array.heldRows()), array.rowCount() - array.heldRows());
+        return FormulaArray(std::move(flat), array.columnCount());
+    }
+    if (array.hasTail() && array.elementCount() > FormulaLimits::kMaxHeldElements) {
         raise(m_evaluator.tooLarge().errorValue());
         return out;
     }
-    return v.arrayValue().withoutTail();
+    return array.withoutTail();
 }

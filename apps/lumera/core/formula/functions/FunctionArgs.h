@@ -204,6 +204,12 @@ public:
     // The argument as an array: a range's values row by row, an array result
     // itself, anything else one value.
     FormulaArray rows(int i) const;
+    // The same for a result that depends on which rows occur and whether
+    // once or more (UNIQUE), not on how many: the blank rows of a whole
+    // column past the ones its sheet stores, or an array's tail, are read as
+    // two rows at the end (one when there is one), so the result does not
+    // depend on how many rows the sheet stores.
+    FormulaArray distinctRows(int i) const;
     // The argument evaluated as an array formula evaluates it, whatever the
     // formula: a range or a name of one is the array of its values, operators
     // and functions over arrays work element by element.
@@ -317,6 +323,9 @@ private:
     // The range, or past `limit` cells its stored part; none (and #NUM!)
     // when that is still past the limit.
     std::optional<CellRange> readableRange(const CellRange& range, qint64 limit) const;
+    // rows() and distinctRows(): the rows past those held (a range's past
+    // the stored rows, an array's tail) cut, or standing as at most two.
+    FormulaArray rows(int i, bool pastHeldStand) const;
     bool noteDeletedReference(const FormulaNode& n) const;
     // Cells of a sheet the workbook does not hold (INDIRECT("Nope!A2:A8"), a
     // file's formula naming a sheet it lacks, a sheet since deleted or

@@ -173,6 +173,18 @@ qsizetype lastMatch(const FunctionArgs::AggregateSource& list, const DisplayText
     return -1;
 }
 
+// The last position of `list` (argument `listArg`) equal to `key`: through
+// the list's index where the call keeps one, as a call taken element by
+// element over many keys does (the list is indexed once, not walked for
+// each key), else walking back from its end.
+qsizetype findLast(const FunctionArgs& a, int listArg, const FormulaValue& key,
+                   const FunctionArgs::AggregateSource& list) {
+    const DisplayTextMatcher matcher(key, kExact);
+    if (const auto index = a.keptExactIndex(listArg, kExact))
+        return index->last(matcher);
+    return lastMatch(list, matcher);
+}
+
 // How XLOOKUP (its sixth argument) and XMATCH (its fourth) walk the list.
 enum class Search { FirstToLast, LastToFirst, Ascending, Descending };
 
@@ -350,7 +362,7 @@ FormulaValue fnXLookup(FunctionArgs& a) {
         return missing;
     }
     if (*search == Search::LastToFirst) {
-        if (const qsizetype p = lastMatch(keys, DisplayTextMatcher(lookup, kExact)); p >= 0)
+        if (const qsizetype p = findLast(a, 1, lookup, keys); p >= 0)
             return block.at(p);
         return nearestResult(nearest ? nearestValue(keys, lookup, mode == -1, true) : -1);
     }
@@ -532,7 +544,7 @@ FormulaValue fnXMatch(FunctionArgs& a) {
                             .position);
     case Search::LastToFirst: {
         const FunctionArgs::AggregateSource list = a.aggregateValues(1);
-        const qsizetype p = lastMatch(list, DisplayTextMatcher(lookup, kExact));
+        const qsizetype p = findLast(a, 1, lookup, list);
         return position(exact || p >= 0 ? p : nearestValue(list, lookup, below, true));
     }
     case Search::FirstToLast:

@@ -878,6 +878,12 @@ inline void OdsContentHandler::startCell(const OdsCellAttributes& a, bool covere
             // every program writes one as the formula of its code alone.
             m_typedValue = CellValue::error(*error);
             m_stringValue.reset();
+        } else if (const std::optional<QString> unparsed =
+                       OpenFormula::mayBeUnparsed(formula)
+                           ? OpenFormula::unparsedToEngine(QString::fromUtf8(formula.data(), qsizetype(formula.size())))
+                           : std::nullopt) {
+            // A text no program could parse, kept as its writer had it.
+            m_cell.setFormula(*unparsed);
         } else if (readsAsAbove(*f, matrix)) {
             m_cell.setFormula(kTranslatedLater);
             m_rowLikeAbove.emplace_back(m_cellPosition, std::string(formula));

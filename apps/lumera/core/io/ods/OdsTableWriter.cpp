@@ -354,9 +354,10 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     const void* formulaKey = nullptr;
     // A spilling formula no text makes other programs compute alike is saved as its values.
     const bool hasFormula = cell.hasFormula() && !spill.valuesOnly;
+    const bool unparsed = hasFormula && spill.formula.isEmpty() && SavedValue::keepsUnparsedText(cell);
     if (hasFormula) {
         const bool linked = m_links && m_links->any();
-        if (spill.formula.isEmpty() && !linked)
+        if (spill.formula.isEmpty() && !linked && !unparsed)
             shape = m_shapes.of(cell);
         if (shape) {
             formulaKey = shape;
@@ -377,6 +378,8 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     }
     if (shape) {
         formula = shape->at(cell.formulaRow(), cell.formulaColumn());
+    } else if (!formula.isEmpty() && unparsed) {
+        formula = OpenFormula::unparsedFromEngine(formula);
     } else if (!formula.isEmpty()) {
         const std::optional<QString> kept = m_links ? m_links->formula(formula) : std::optional<QString>(formula);
         formula = kept ? OpenFormula::fromEngine(*kept) : QString();

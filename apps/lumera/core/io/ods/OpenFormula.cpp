@@ -1162,6 +1162,40 @@ QString fromEngine(QStringView formula) {
     return fromEngine(formula, nullptr);
 }
 
+namespace {
+constexpr QStringView kUnparsedCall = u"ORG.GNUMERIC.ERROR(";
+}
+
+QString unparsedFromEngine(QStringView text) {
+    if (text.startsWith(u'='))
+        text = text.mid(1);
+    QString out = kUnparsedCall.toString() + u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    return out + QStringLiteral("\")");
+}
+
+bool mayBeUnparsed(std::string_view formula) {
+    constexpr std::string_view call = "ORG.GNUMERIC.ERROR(";
+    return formula.size() > call.size() &&
+           QLatin1StringView(formula.data(), qsizetype(call.size())).compare(QLatin1StringView(call.data(), qsizetype(call.size())), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> unparsedToEngine(QStringView formula) {
+    // The call alone, its one argument a string literal.
+    if (!formula.startsWith(kUnparsedCall, Qt::CaseInsensitive) || !formula.endsWith(QStringLiteral("\")")))
+        return std::nullopt;
+    const qsizetype open = kUnparsedCall.size();
+    if (formula.size() < open + 3 || formula[open] != u'"' || stringLiteralEnd(formula, open) != formula.size() - 1)
+        return std::nullopt;
+    QString text = formula.mid(open + 1, formula.size() - open - 3).toString();
+    text.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return text;
+}
+
 QString fromEngine(QStringView formula, std::vector<Corner>* corners) {
     const std::optional<QString> rounded = roundingForFile(formula);
     const QStringView t = rounded ? QStringView(*rounded) : formula;

@@ -29,6 +29,15 @@ QString fromEngine(QStringView formula);
 // sheets, quoted names, a row past the sheet's end): the caller translates.
 bool readsOneRowBelow(std::string_view above, std::string_view below);
 
+// A formula text the engine cannot parse, kept exactly as the call other
+// programs write for one (ORG.GNUMERIC.ERROR("text")), which they show as an
+// error or as the text; unparsedToEngine() gives the text back from it, and
+// none for any other formula.
+QString unparsedFromEngine(QStringView text);
+std::optional<QString> unparsedToEngine(QStringView formula);
+// Whether the file's text starts as that call: a cheap test before the text is decoded.
+bool mayBeUnparsed(std::string_view formula);
+
 // Where fromEngine() wrote the column and row of one end of a reference:
 // out[begin, end) is its text ("$B7", "C" of a whole column), from the
 // engine's corner (`col`, `row`, zero-based) and its "$" marks; a whole

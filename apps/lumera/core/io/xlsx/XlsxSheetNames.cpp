@@ -3,58 +3,15 @@
 #include "formula/FormulaAdjuster.h"
 
 #include "io/UniqueNameSet.h"
+#include "model/SheetName.h"
 
 #include <QSet>
 
 namespace {
 
-bool isForbidden(QChar c) {
-    switch (c.unicode()) {
-    case u'[':
-    case u']':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'/':
-    case u'\\':
-        return true;
-    default:
-        return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF;
-    }
-}
-
-bool hasUnpairedSurrogate(const QString& s) {
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate()) {
-            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
-                return true;
-            ++i;
-        } else if (s[i].isLowSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isValid(const QString& name) {
-    if (name.isEmpty() || name.size() > XlsxSheetNames::kMaxLength)
-        return false;
-    if (name.front() == u'\'' || name.back() == u'\'')
-        return false;
-    for (QChar c : name)
-        if (isForbidden(c))
-            return false;
-    return !hasUnpairedSurrogate(name);
-}
-
-// Cuts to at most `length` UTF-16 units without splitting a surrogate pair.
-QString cut(const QString& s, qsizetype length) {
-    if (s.size() <= length)
-        return s;
-    if (length > 0 && s[length - 1].isHighSurrogate())
-        --length;
-    return s.left(length);
-}
+using SheetName::cut;
+using SheetName::isForbidden;
+using SheetName::isValid;
 
 QString repaired(const QString& name, int position) {
     QString out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Sheet.h"
+#include "model/SheetName.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +15,7 @@
 // package (formulas, defined names, chart ranges) uses the replacement.
 class XlsxSheetNames {
 public:
-    static constexpr int kMaxLength = 31;
+    static constexpr int kMaxLength = SheetName::kMaxLength;
 
     explicit XlsxSheetNames(const QList<Sheet>& sheets);
 

@@ -536,10 +536,21 @@ private:
                     .raw(">");
             } else
                 m_x.raw("<f>");
-            m_x.text(XlsxFormulaText::toFile(area.formula.isEmpty() ? cell.formula() : area.formula, m_names))
-                .raw("</f>");
+            m_x.text(formulaText(cell, area)).raw("</f>");
         }
         writeValue(value, formula, sharedIndex);
+    }
+
+    // The formula as the file holds it; a text the engine cannot parse is
+    // written exactly, for other programs to show as an error.
+    QString formulaText(const Cell& cell, const SpillAreas::Area& area) const {
+        if (!area.formula.isEmpty())
+            return XlsxFormulaText::toFile(area.formula, m_names);
+        if (SavedValue::keepsUnparsedText(cell)) {
+            const QString text = cell.formula();
+            return text.startsWith(u'=') ? text.mid(1) : text;
+        }
+        return XlsxFormulaText::toFile(cell.formula(), m_names);
     }
 
     // The cell's value and its end tag.

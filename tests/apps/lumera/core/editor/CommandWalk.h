@@ -283,8 +283,20 @@ inline std::optional<QString> firstDifference(const LumeraDocument& a, const Lum
     // A sheet's name quoted where it need not be ('Mar2'!A1, as typed) and
     // as the engine quotes it are one formula: a save may write either.
     static const QRegularExpression quotedPlain(QStringLiteral("'([A-Za-z_][A-Za-z0-9_.]*)'(?=[!:])"));
+    // Format limit: ODS has one form for a range of sheets whose two ends
+    // are one sheet (Jan2:Jan2!B1) and for that sheet alone (Jan2!B1).
+    static const QRegularExpression oneSheetRange(QStringLiteral("(?<![A-Za-z0-9_.'])([A-Za-z_][A-Za-z0-9_.]*):\\1!"));
+    // Format limit: ODS writes a row typed with leading zeros (B02) as its
+    // number (B2), the form other programs read.
+    static const QRegularExpression zeroRow(QStringLiteral("(?<![A-Za-z0-9_.])(\\$?[A-Za-z]{1,3}\\$?)0+(?=[1-9])"));
     const auto unquoted = [&](QString text) {
-        return savedErrors && text.contains(u'\'') ? text.replace(quotedPlain, QStringLiteral("\\1")) : text;
+        if (ods)
+            text.replace(zeroRow, QStringLiteral("\\1"));
+        if (savedErrors && text.contains(u'\''))
+            text.replace(quotedPlain, QStringLiteral("\\1"));
+        if (ods && text.contains(u':'))
+            text.replace(oneSheetRange, QStringLiteral("\\1!"));
+        return text;
     };
     const auto cellText = [&](const Cell& cell) {
         if (cell.hasFormula())
@@ -318,10 +330,10 @@ inline std::optional<QString> firstDifference(const LumeraDocument& a, const Lum
                     return QStringLiteral("%1 (%2) is %3 showing \"%4\", not %5 showing \"%6\"")
                         .arg(label, cellText(p), kindOf(p), p.displayValue().left(80), kindOf(q),
                              q.displayValue().left(80));
-                // Not a format limit: the engine gives another error than
-                // #REF! for some reads of a deleted sheet (OFFSET(#REF!$B$2,...)
-                // is "#NAME? (OFFSET)", SUM(#REF!$A$1#) "#VALUE!"), where the
-                // file's "#REF!" reads as #REF!; forgiven until the engine mends them.
+                // Not a format limit: a function the engine does not have
+                // gives its unknown-function error before any argument is
+                // read (OFFSET(#REF!$B$2,...) is "#NAME? (OFFSET)"), where the
+                // file's "#REF!" alone reads as #REF!.
                 const bool deletedSheetError = savedErrors && q.displayValue() == QStringLiteral("#REF!") &&
                                                p.shownValue().kind() == Cell::Kind::Error;
                 if (values && shown(p) != shown(q) && !deletedSheetError)
@@ -1154,12 +1166,68 @@ inline std::optional<QString> arrayNotPasted(const LumeraDocument& doc, const St
     return std::nullopt;
 }
 
+// The kinds of the workbook's array formulas ("array 6x1"), each once.
+inline QSet<QString> arrayKinds(const LumeraDocument& doc) {
+    QSet<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int, int, const Cell& cell) {
+            if (cell.hasFormula() && cell.isArrayFormula())
+                out.insert(kindOf(cell));
+        });
+    }
+    return out;
+}
+// A command that moves rows or columns and writes no formula of its own
+// moves an array formula whole or refuses: the first array after it of a
+// size no array had before (one stretched or shrunk by rows inserted or
+// deleted inside it).
+inline std::optional<QString> arrayCutApart(const LumeraDocument& doc, Op op, const QSet<QString>& before) {
+    const bool moves = op == Op::SortAscending || op == Op::SortDescending || op == Op::SortByTwoKeys ||
+                       op == Op::InsertRows || op == Op::DeleteRows || op == Op::InsertColumns ||
+                       op == Op::DeleteColumns || op == Op::Subtotals || op == Op::RemoveDuplicates;
+    if (!moves)
+        return std::nullopt;
+    std::optional<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (!out && cell.hasFormula() && cell.isArrayFormula() && !before.contains(kindOf(cell)))
+                out = QStringLiteral("%1!%2 is %3, a size no array formula had before the command")
+                          .arg(sheet.name, CellAddress{c, r}.label(), kindOf(cell));
+        });
+    }
+    return out;
+}
+
+// An array formula's range holds its results only: the first cell of one
+// that holds a value or a formula of its own (a command wrote part of it).
+inline std::optional<QString> arrayPartWritten(const LumeraDocument& doc) {
+    std::optional<QString> out;
+    for (const Sheet& sheet : doc.sheets) {
+        sheet.forEachStoredCell([&](int r, int c, const Cell& cell) {
+            if (out || !cell.hasFormula() || !cell.isArrayFormula())
+                return;
+            const int bottom = std::min(r + cell.arrayRows(), sheet.rowCount()) - 1;
+            const int right = std::min(c + cell.arrayColumns(), sheet.columnCount()) - 1;
+            sheet.forEachStoredCellIn(r, c, bottom, right, [&](int row, int col, const Cell& part) {
+                if (!out && (row != r || col != c) && (part.hasFormula() || !part.content().isEmpty()))
+                    out = QStringLiteral("%1!%2 holds %3 inside the array formula of %4:%5")
+                              .arg(sheet.name, CellAddress{col, row}.label(),
+                                   part.hasFormula() ? u'=' + part.formula() : part.content().text(),
+                                   CellAddress{c, r}.label(), CellAddress{right, bottom}.label());
+            });
+        });
+    }
+    return out;
+}
+
 // Plays `steps` on a new workbook of `seed`, checking after every step, then
 // undoes everything and compares with the start. After every step each value
 // and each cell's kind equals a fresh calculation from cleared results; each
 // undo or redo gives back the workbook as it stood when the undo stack last
 // held as many steps; a save step keeps everything through both formats; an
-// array formula a copy or a cut takes whole is pasted as one of its size.
+// array formula a copy or a cut takes whole is pasted as one of its size,
+// one a command moving rows or columns reaches moves whole, and no command
+// leaves a value or formula of its own inside an array formula's range.
 inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& shape) {
     Outcome out;
     Book book(seed, shape);
@@ -1176,6 +1244,7 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
     for (size_t i = 0; i < steps.size(); ++i) {
         const size_t before = book.undoStack().done;
         const std::vector<CopiedArray> arrays = copiedArrays(book.doc(), steps[i]);
+        const QSet<QString> arraysBefore = arrayKinds(book.doc());
         out.said << book.run(steps[i]);
         const size_t done = book.undoStack().done;
         out.commands += done != before;
@@ -1188,6 +1257,12 @@ inline Outcome play(quint32 seed, const std::vector<Step>& steps, const Shape& s
         if (done == before + (steps[i].op == Op::CutPaste ? 2 : 1)) {
             if (const auto lost = arrayNotPasted(book.doc(), steps[i], arrays))
                 return fail(*lost);
+        }
+        if (done != before) {
+            if (const auto cut = arrayCutApart(book.doc(), steps[i].op, arraysBefore))
+                return fail(*cut);
+            if (const auto written = arrayPartWritten(book.doc()))
+                return fail(*written);
         }
         if (const auto wrong = firstDifferenceFromFresh(book.doc()))
             return fail(*wrong);

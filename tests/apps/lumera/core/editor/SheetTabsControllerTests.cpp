@@ -216,26 +216,61 @@ TEST(SheetTabsController, ADuplicateSavesTheSameRulesAsItsSource) {
     }
 }
 
-TEST(SheetTabsController, RenameRefusesBlankAndTakenNamesAndEscapeChangesNothing) {
+// A rename is refused by the one rule for a sheet's name, whose message
+// says why; 31 characters are allowed, as both file formats hold them.
+TEST(SheetTabsController, RenameRefusesNamesOutsideTheRuleWithItsMessageAndEscapeChangesNothing) {
     Tabs f{"Budget", "Budget Copy"};
     const QUuid copy = f.id("Budget Copy");
-    for (const char* name : {"", "  ", "budget", "BUDGET"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        const char* message;
+    } refused[] = {
+        {"", "A sheet needs a name."},
+        {"  ", "A sheet needs a name."},
+        {"budget", "Another sheet is named \u201Cbudget\u201D."},
+        {"BUDGET", "Another sheet is named \u201CBUDGET\u201D."},
+        {"Budget for the year 2026 and 2027", "A sheet's name can have at most 31 characters."},
+        {"Q1/Q2", "A sheet's name cannot hold any of [ ] : * ? / \\ or a control character."},
+        {"'Quoted'", "A sheet's name cannot begin or end with an apostrophe (')."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        f.state().dialogs.commandRefusal = QString();
         f.tabs().beginRenaming(copy);
         EXPECT_EQ(f.state().tabs.renameText(), QStringLiteral("Budget Copy"));
         EXPECT_EQ(f.state().tabs.renamingSheetIndex(), std::optional<int>(1));
-        f.state().tabs.renameText = QString::fromUtf8(name);
+        f.state().tabs.renameText = QString::fromUtf8(c.name);
         EXPECT_FALSE(f.tabs().commitRenaming());
         EXPECT_FALSE(f.state().tabs.renamingSheetIndex());
         EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy"));
+        EXPECT_EQ(f.state().dialogs.commandRefusal(), QString::fromUtf8(c.message));
     }
     f.tabs().beginRenaming(copy);
     f.state().tabs.renameText = QStringLiteral("Other");
     f.tabs().cancelRenaming();
     EXPECT_EQ(f.names(), QStringLiteral("Budget,Budget Copy"));
     EXPECT_EQ(f.undo.done, 0u);
-    // A sheet may take its own name in other case.
+    // A sheet may take its own name in other case; 31 characters are a name.
     EXPECT_TRUE(f.tabs().renameSheet(copy, QStringLiteral("budget copy")));
+    EXPECT_TRUE(f.tabs().renameSheet(copy, QStringLiteral("Budget for the year 2026 and 20")));
+}
+
+// A duplicate's name keeps within 31 characters, its source's name cut to
+// make room for " Copy" and its number, so a save never renames it.
+TEST(SheetTabsController, ADuplicatesNameKeepsWithinTheLengthAFileHolds) {
+    Tabs f{"Summary Copy Copy 2 Copy Copy 2", "Other"};
+    const QUuid source = f.id("Summary Copy Copy 2 Copy Copy 2");
+    f.tabs().duplicateSheet(source);
+    f.tabs().duplicateSheet(source);
+    // The second copy cut to "... Copy Copy 2" would be its source's name.
+    EXPECT_EQ(f.names().toStdString(), "Summary Copy Copy 2 Copy Copy 2,Summary Copy Copy 2 Copy Copy 3,"
+                                       "Summary Copy Copy 2 Copy C Copy,Other");
+    const Result<QByteArray> bytes = DocumentIO::save(f.doc(), DocumentType::Xlsx);
+    ASSERT_TRUE(bytes.ok());
+    const Result<LumeraDocument> opened = DocumentIO::open(bytes.value(), QStringLiteral("t.xlsx"), DocumentType::Xlsx);
+    ASSERT_TRUE(opened.ok());
+    for (int i = 0; i < f.doc().sheets.size(); ++i)
+        EXPECT_EQ(opened.value().sheets[i].name.toStdString(), f.doc().sheets[i].name.toStdString());
 }
 
 TEST(SheetTabsController, RenameRewritesFormulasAndNamesAsOneUndoStep) {
@@ -449,12 +484,26 @@ TEST(SheetTabsController, DragMovesLiveAndTheActiveSheetKeepsItsId) {
 
 // Cells reading a deleted sheet show #REF! again after a save and reopen in
 // either format, and a recalculation keeps it.
+// Its spills' readers too (A!B1#, and through a name of one, which did not
+// parse before), in the window as in a fresh calculation.
 TEST(SheetTabsController, ADeletedSheetsReadersKeepTheirErrorThroughASave) {
     Tabs f{"A", "B"};
-    f.binding.modify([](LumeraDocument& d) { d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3")); });
+    f.binding.modify([](LumeraDocument& d) {
+        d.sheets[0].cellPtr(1, 1)->setValue(QStringLiteral("3"));
+        NamedRange spilled;
+        spilled.name = QStringLiteral("Spilled");
+        spilled.workbookScope = true;
+        spilled.formula = QStringLiteral("A!$B$1#");
+        d.namedRanges = {spilled};
+    });
     f.setFormula("B", 0, 0, QStringLiteral("=A!B2*2"));
     f.setFormula("B", 1, 0, QStringLiteral("=SUM(A!B1:B3)"));
+    f.setFormula("B", 2, 0, QStringLiteral("=SUM(A!B1#)"));
+    f.setFormula("B", 3, 0, QStringLiteral("=SUM(Spilled)+1"));
     ASSERT_TRUE(f.tabs().deleteSheet(f.id("A")));
+    expectFullRecalculation(f.doc(), QStringLiteral("after the delete"));
+    for (int row : {0, 1, 2, 3})
+        EXPECT_EQ(f.doc().sheets[0].cellAt(row, 0).displayValue(), u"#REF!") << " row " << row;
     for (const auto& [type, name] : {std::pair(DocumentType::Xlsx, "t.xlsx"), std::pair(DocumentType::Ods, "t.ods")}) {
         const Result<QByteArray> saved = DocumentIO::save(f.doc(), type);
         ASSERT_TRUE(saved.ok());
@@ -462,7 +511,7 @@ TEST(SheetTabsController, ADeletedSheetsReadersKeepTheirErrorThroughASave) {
         ASSERT_TRUE(back.ok());
         LumeraDocument doc = back.take();
         for (int pass = 0; pass < 2; ++pass) {
-            for (int row : {0, 1})
+            for (int row : {0, 1, 2, 3})
                 EXPECT_EQ(doc.sheets[0].cellAt(row, 0).computedValue(), u"#REF!") << name << " row " << row << " pass " << pass;
             WorkbookCalculator().recalculateAll(doc);
         }

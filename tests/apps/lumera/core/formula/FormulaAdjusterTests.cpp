@@ -94,22 +94,38 @@ TEST(FormulaAdjuster, RewritesThroughACallback) {
 }
 
 TEST(FormulaAdjuster, DeletedSheetCleanup) {
-    Sheet sheet(QStringLiteral("Summary"), 1, 6);
-    const char* formulas[] = {"SUM(Data!A1:A3)", "'Data'!B2*2",    "MyData!A1",
-                              "data!A1+DATA!B1", "\"Data!A1\"&A1", "A1"};
-    for (int c = 0; c < 6; ++c) {
-        sheet.cellPtr(0, c)->setFormula(QString::fromUtf8(formulas[c]));
+    // A spill's cells on the sheet go with it; a text that does not parse
+    // shows its parse error, an error as a fresh calculation gives.
+    const struct {
+        const char* formula;
+        const char* expected;
+        const char* shown; // null: untouched
+    } cases[] = {
+        {"SUM(Data!A1:A3)", "SUM(#REF!A1:A3)", "#REF!"},
+        {"'Data'!B2*2", "#REF!B2*2", "#REF!"},
+        {"MyData!A1", "MyData!A1", nullptr},
+        {"data!A1+DATA!B1", "#REF!A1+#REF!B1", "#REF!"},
+        {"\"Data!A1\"&A1", "\"Data!A1\"&A1", nullptr},
+        {"A1", "A1", nullptr},
+        {"SUM(Data!$A$1#)", "SUM(#REF!$A$1#)", "#REF!"},
+        {"Data!I4+", "#REF!I4+", "#ERROR: Unexpected end of formula"},
+    };
+    const int count = int(std::size(cases));
+    Sheet sheet(QStringLiteral("Summary"), 1, count);
+    for (int c = 0; c < count; ++c) {
+        sheet.cellPtr(0, c)->setFormula(QString::fromUtf8(cases[c].formula));
         sheet.cellPtr(0, c)->setComputedValue(QStringLiteral("old"));
     }
     QList<Sheet> sheets{sheet};
     FormulaAdjuster::cleanupReferencesToDeletedSheet(QStringLiteral("Data"), sheets);
-    const char* expected[] = {"SUM(#REF!A1:A3)", "#REF!B2*2",      "MyData!A1",
-                              "#REF!A1+#REF!B1", "\"Data!A1\"&A1", "A1"};
-    const bool changed[] = {true, true, false, true, false, false};
-    for (int c = 0; c < 6; ++c) {
-        SCOPED_TRACE(formulas[c]);
-        EXPECT_EQ(sheets[0].cellAt(0, c).formula(), QString::fromUtf8(expected[c]));
-        EXPECT_EQ(sheets[0].cellAt(0, c).computedValue(), changed[c] ? "#REF!" : "old");
+    for (int c = 0; c < count; ++c) {
+        SCOPED_TRACE(cases[c].formula);
+        const Cell& cell = sheets[0].cellAt(0, c);
+        EXPECT_EQ(cell.formula(), QString::fromUtf8(cases[c].expected));
+        EXPECT_EQ(cell.computedValue(), cases[c].shown ? QString::fromUtf8(cases[c].shown) : QStringLiteral("old"));
+        if (cases[c].shown) {
+            EXPECT_EQ(cell.shownValue().kind(), Cell::Kind::Error);
+        }
     }
 }
 

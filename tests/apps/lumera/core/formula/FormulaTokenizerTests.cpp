@@ -125,6 +125,7 @@ TEST(FormulaTokenizer, Tokens) {
         // A deleted reference is one token with the cells it named.
         {"#REF!A1:A3+#ref!", "#REF! + #REF!"},
         {"#REF!I:I*#REF!$P$2-#REF!1:3&#REF!A1:B", "#REF! * #REF! - #REF! & #REF! : f:B"},
+        {"SORT(#REF!C1#)+#REF!$A$1#*#REF!#", "f:SORT ( #REF! ) + #REF! * #REF! !Unexpected character \"#\""},
         {"NORM.S.DIST(1)", "f:NORM.S.DIST ( 1 )"},
         {"é1", "f:É1"},
         // Sheet names that start with digits, read as sheet names before "!".

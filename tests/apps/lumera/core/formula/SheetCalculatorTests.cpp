@@ -486,6 +486,37 @@ TEST(SheetCalculator, WholeColumnsPastTheGridKeepTheirWidth) {
     EXPECT_EQ(s.shown("E6"), "9");
 }
 
+// UNIQUE over a whole column holds its blank rows as one blank, however many
+// rows the sheet stores: just the data's five, or blank rows below them.
+TEST(SheetCalculator, UniqueOverAWholeColumnHoldsItsBlanksWhateverRowsAreStored) {
+    const struct {
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"=ROWS(UNIQUE(A:A))", "4"},
+        {"=INDEX(UNIQUE(A:A),4)", "0"},
+        {"=ROWS(UNIQUE(A:A&\"\"))", "4"},
+        // The blanks are many: never among the values that occur once.
+        {"=ROWS(UNIQUE(A:A,FALSE,TRUE))", "1"},
+        {"=ROWS(UNIQUE(A:A&\"\",FALSE,TRUE))", "1"},
+        {"=ROWS(UNIQUE(A1:A5))", "3"},
+    };
+    for (const int rows : {5, 6, 40}) {
+        SCOPED_TRACE(rows);
+        // The formulas along row 5, each in a column of its own.
+        Script s(rows, 8);
+        s.set("A1", "a").set("A2", "b").set("A3", "a").set("A4", "c").set("A5", "b");
+        const auto at = [](int i) { return QByteArray(1, char('C' + i)) + "5"; };
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            s.set(at(i).constData(), cases[i].formula);
+        s.recalculateAll();
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(cases[i].formula);
+            EXPECT_EQ(s.shown(at(i).constData()), cases[i].shown);
+        }
+    }
+}
+
 // A range between references that functions make reads every cell between
 // them: a change there, outside the functions' own arguments, is followed.
 TEST(SheetCalculator, RangesBetweenFunctionsFollowTheCellsBetween) {

@@ -1,5 +1,6 @@
 #include "model/LumeraDocument.h"
 #include "support/QtPrinters.h"
+#include "formula/ArraySpills.h"
 #include "formula/WorkbookCalculator.h"
 #include "formula/WorkbookRecalc.h"
 #include "formatkit/InputBudget.h"
@@ -253,8 +254,8 @@ TEST(WorkbookCalculator, ManySheetsCostWhatEachSheetNeeds) {
 }
 
 // What a workbook's formulas fill comes out of one budget sized by the file
-// it was read from: the spills of all sheets share it (a new workbook's four
-// whole columns), and past it the calculation stops with a message naming
+// it was read from and the results' own room: the spills of all sheets
+// share it (a new workbook's seven columns of a million rows), and past it the calculation stops with a message naming
 // the figure, the formulas it did not reach keeping what they showed. A
 // text split into more pieces than an array holds is refused before a piece
 // is made. Freed cells can be filled again.
@@ -276,17 +277,21 @@ TEST(WorkbookCalculator, FormulasOfAllSheetsShareOneBudget) {
     EXPECT_EQ(b.shown(2, "A3"), "16001") << "within the cap";
     EXPECT_EQ(b.shown(2, "B1"), "#NUM!") << "IFERROR does not hide it";
 
-    b.commit(1, {{"B1", "=SEQUENCE(1000000)"}});
-    EXPECT_EQ(b.shown(1, "B1"), "#SPILL!") << "the fifth is past what all sheets may fill";
+    // Honest spills of a million rows each beside them: seven fit a small file.
+    b.commit(1, {{"B1", "=SEQUENCE(1000000)"}, {"C1", "=SEQUENCE(1000000)"}, {"D1", "=SEQUENCE(1000000)"}});
+    EXPECT_FALSE(b.m_calc.progress().stopRequested());
+    EXPECT_EQ(b.shown(1, "D1000000"), "1000000");
+    b.commit(2, {{"C1", "=SEQUENCE(1000000)"}});
+    EXPECT_EQ(b.shown(2, "C1"), "#SPILL!") << "the eighth is past what all sheets may fill";
     EXPECT_TRUE(b.m_calc.progress().stopRequested());
     const QString reason = b.m_calc.progress().stopReason();
-    EXPECT_TRUE(QString(reason).remove(QLocale().groupSeparator()).contains(QStringLiteral("more than 4194304 cells")))
+    EXPECT_TRUE(QString(reason).remove(QLocale().groupSeparator()).contains(QStringLiteral("more than 7340032 cells")))
         << reason.toStdString();
     // Freed cells can be filled again, by the next request.
     b.commit(0, {{"C1", "3"}});
-    b.commit(1, {{"B1", "=SEQUENCE(1000000)"}});
+    b.commit(2, {{"C1", "=SEQUENCE(1000000)"}});
     EXPECT_FALSE(b.m_calc.progress().stopRequested());
-    EXPECT_EQ(b.shown(1, "B2"), "2");
+    EXPECT_EQ(b.shown(2, "C2"), "2");
 }
 
 // One formula's value never depends on how many formulas its workbook holds:
@@ -534,10 +539,11 @@ TEST(WorkbookCalculator, AStoppedWholeCalculationLeavesEverySheet) {
 }
 
 // The cells the file's reader made (an array formula's area filled) come out
-// of the allowance the spills of its formulas share: one allowance for all.
+// of the allowance the spills of its formulas share (with the results' own
+// room): one allowance for all.
 TEST(WorkbookCalculator, CellsTheFileMadeShareTheSpillsAllowance) {
     Book b;
-    b.m_doc.inputCells = InputBudget::allowance(InputBudget::Kind::Cells, 0) - 1500000;
+    b.m_doc.inputCells = InputBudget::allowance(InputBudget::Kind::Cells, 0) + ArraySpills::kResultCells - 1500000;
     b.set(0, "A1", "=SEQUENCE(1000000)").set(0, "B1", "=SEQUENCE(1000000)");
     b.m_calc.recalculateAll(b.m_doc);
     EXPECT_EQ(b.shown(0, "A2"), "2");

@@ -6,6 +6,7 @@
 #include "io/csv/CsvFormat.h"
 #include "io/ods/OdsReader.h"
 #include "io/ods/OdsWriter.h"
+#include "io/SavedValue.h"
 #include "io/ods/OpenFormula.h"
 #include "io/xlsx/XlsxFormulaText.h"
 #include "io/xlsx/XlsxReader.h"
@@ -543,6 +544,42 @@ TEST(WorkbookInterop, ErrorValuesRoundTripAsThemselves) {
     }
 }
 
+// A formula whose text does not parse keeps that text exactly through both
+// saves (ODS marks it as the call other programs write for one) and shows the
+// error code the file holds for it.
+TEST(WorkbookInterop, FormulasThatDoNotParseKeepTheirTextThroughBothSaves) {
+    const char* formulas[] = {
+        "SUM(Jan:Mar!B)", "#REF!I4+", "A1?+1&\"say \"\"hi\"\"\"", "SUM(#REF!A1:B2)+", "SUM(Jan:Mar!A1)",
+    };
+    Sheet jan("Jan", 8, 2);
+    for (int r = 0; r < int(std::size(formulas)); ++r)
+        jan.cellPtr(r, 1)->setFormula(QString::fromUtf8(formulas[r]));
+    LumeraDocument doc(QList<Sheet>{jan, Sheet("Feb", 2, 2), Sheet("Mar", 2, 2)});
+    WorkbookRecalc::recalculateAll(doc);
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        WorkbookRecalc::recalculateAll(again);
+        for (int r = 0; r < int(std::size(formulas)); ++r) {
+            SCOPED_TRACE(formulas[r]);
+            const Cell& cell = again.sheets[0].cellAt(r, 1);
+            EXPECT_EQ(cell.formula(), QString::fromUtf8(formulas[r]));
+            // A file's parse error shows the code the file holds for it.
+            const Cell& before = doc.sheets[0].cellAt(r, 1);
+            const QString shown = before.displayValue();
+            const bool error = before.shownValue().kind() == Cell::Kind::Error;
+            EXPECT_EQ(cell.displayValue(), !error ? shown
+                                           : ods  ? SavedValue::standardErrorCode(shown)
+                                                  : SavedValue::xlsxErrorCode(shown));
+        }
+    }
+    // Other programs' own mark reads as the text it holds; a call of it
+    // among others is an unknown function as before.
+    EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"A1?\"\"x\"\"\")"), QStringLiteral("A1?\"x\""));
+    EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"A1?\")+1"), std::nullopt);
+    EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"a\";\"b\")"), std::nullopt);
+}
+
 // A spill is saved as a dynamic array (an array formula its cell metadata
 // marks), the form other programs size by its result: read back it is a
 // spill again, whose size follows its result once calculated, where an array
@@ -601,6 +638,38 @@ TEST(WorkbookInterop, SpillsStaySpillsThroughAnXlsxSave) {
     EXPECT_TRUE(theirs.sheets[0].cellAt(0, 3).isArrayFormula());
     EXPECT_EQ(shown(theirs, 0, "B2"), "10");
     EXPECT_TRUE(theirs.sheets[0].cellAt(1, 1).isSpillResult());
+}
+
+// A spill whose first element is a #SPILL! error it read (SORT of a column
+// holding a blocked spill) is a spill through both saves, not a blocked
+// formula beside cells of another array.
+TEST(WorkbookInterop, ASpillShowingASpillErrorItReadStaysASpill) {
+    Sheet data("Data", 6, 4);
+    data.cellPtr(0, 0)->setFormula(QStringLiteral("SEQUENCE(2)"));
+    data.cellPtr(1, 0)->setValue(QStringLiteral("5"));
+    data.cellPtr(2, 0)->setValue(QStringLiteral("9"));
+    data.cellPtr(0, 2)->setFormula(QStringLiteral("SORT(A1:A3,1,-1)"));
+    LumeraDocument doc(QList<Sheet>{data});
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "A1"), "#SPILL!");
+    ASSERT_EQ(shown(doc, 0, "C1"), "#SPILL!");
+    ASSERT_TRUE(doc.sheets[0].cellAt(1, 2).isSpillResult());
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        const LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r);
+            const Cell& cell = again.sheets[0].cellAt(r, 2);
+            // ODS has no code for #SPILL!: #REF! stands for it.
+            EXPECT_EQ(cell.displayValue(),
+                      r == 0 && ods ? QStringLiteral("#REF!") : doc.sheets[0].cellAt(r, 2).displayValue());
+            EXPECT_EQ(cell.hasFormula(), r == 0);
+            EXPECT_TRUE(r == 0 || cell.isSpillResult());
+        }
+        // The blocked spill stays blocked, its blocking value a value.
+        EXPECT_FALSE(again.sheets[0].cellAt(1, 0).hasFormula());
+        EXPECT_FALSE(again.sheets[0].cellAt(1, 0).isSpillResult());
+    }
 }
 
 // A report sheet headed by spilling formulas of many functions and sizes,

@@ -80,6 +80,27 @@ TEST(LookupFunctions, XLookupReturnsTheRecordItFinds) {
                      });
 }
 
+// Keys taken element by element and searched from the last value find what
+// each key alone finds: the last of equal values (texts without regard to
+// case, numbers at 15 digits), in an array over a whole column the rows
+// past the stored ones at its end, and nothing for a key the list lacks.
+TEST(LookupFunctions, KeysSearchedFromTheLastFindWhatEachFindsAlone) {
+    FakeCellResolver cells;
+    cells.set("A1", "pear").set("A2", "5").set("A3", "PEAR").set("A4", "=0.1+0.2").setComputed("A4", "0.3");
+    cells.set("A5", "0.3").set("A6", "5").set("A8", "fig");
+    for (int r = 1; r <= 8; ++r)
+        cells.set("B" + QString::number(r), "b" + QString::number(r));
+    expectAll(cells, {
+                         {"=TEXTJOIN(\"|\",FALSE,IFERROR(XMATCH({\"pear\";5;0.3;\"plum\";\"fig\"},A1:A8,0,-1),\"none\"))",
+                          "3|6|5|none|8"},
+                         {"=TEXTJOIN(\"|\",FALSE,XLOOKUP({\"pear\";5;0.3;\"plum\"},A1:A8,B1:B8,\"none\",0,-1))",
+                          "b3|b6|b5|none"},
+                         {"=TEXTJOIN(\"|\",FALSE,XMATCH({\"fig\";\"pear\"},A:A,0,-1))", "8|3"},
+                         {"=XMATCH(\"\",A:A&\"\",0,-1)", "1048576"},
+                         {"=TEXTJOIN(\"|\",FALSE,XMATCH({\"\";\"fig\"},A:A&\"\",0,-1))", "1048576|8"},
+                     });
+}
+
 // An error as the key or the criterion is the answer of every lookup and
 // criteria function, whatever the list holds: never an error cell found or
 // counted (so a lookup keyed on another's #N/A is #N/A, not a plausible row).
