@@ -9,7 +9,7 @@ void CalculationProgress::begin() {
     }
     m_stop.store(false, std::memory_order_relaxed);
     m_active.store(1);
-    m_evaluated = 0;
+    m_evaluated.store(0, std::memory_order_relaxed);
     m_sinceCheck = 0;
     m_lastReport = -1;
     if (m_listener)
@@ -22,7 +22,7 @@ void CalculationProgress::end() {
         return;
     m_active.store(0);
     if (m_listener && (m_lastReport >= 0 || stopRequested()))
-        m_listener(Report{m_evaluated, true, stopRequested()});
+        m_listener(Report{evaluated(), true, stopRequested()});
     m_lastReport = -1;
 }
 
@@ -51,5 +51,5 @@ void CalculationProgress::report(bool whole) {
     if (!m_listener || m_depth == 0)
         return;
     m_lastReport = m_clock.elapsed();
-    m_listener(Report{m_evaluated, false, false, whole});
+    m_listener(Report{evaluated(), false, false, whole});
 }

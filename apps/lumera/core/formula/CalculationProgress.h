@@ -46,23 +46,29 @@ public:
     void begin();
     void end();
 
-    // One formula (or `n`) evaluated. True when the listener is due: the
-    // caller then makes the workbook whole and calls report().
+    // One formula (or `n`, none for one counted aside) evaluated, on the
+    // request's thread while nothing is evaluated aside. True when the
+    // listener is due: the caller then makes the workbook whole and calls
+    // report().
     bool step(qint64 n = 1) {
-        m_evaluated += n;
+        if (n != 0)
+            m_evaluated.store(m_evaluated.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
         if (!m_listener || m_depth == 0)
             return false;
-        m_sinceCheck += n;
-        if (m_sinceCheck < kCheckEvery)
+        if (++m_sinceCheck < kCheckEvery)
             return false;
         m_sinceCheck = 0;
         return due();
     }
+    // Formulas evaluated on other threads too, while formulas are evaluated
+    // at once on several (from any of them): the count a report made
+    // meanwhile shows.
+    void countAside(qint64 n) { m_evaluated.fetch_add(n, std::memory_order_relaxed); }
     // The same without counting: at a moment the workbook is whole anyway.
     bool isDue() { return m_listener && m_depth > 0 && due(); }
     void report(bool whole = true);
     // The formulas evaluated by the request running, or by the last one.
-    qint64 evaluated() const { return m_evaluated; }
+    qint64 evaluated() const { return m_evaluated.load(std::memory_order_relaxed); }
 
     // Asks the request running to stop, saying why when the user did not
     // ask (empty: the user's Stop); the first reason given is kept. Ignored
@@ -76,7 +82,7 @@ public:
     QString stopReason() const;
 
 private:
-    // The clock is read once every so many formulas.
+    // The clock is read once every so many steps.
     static constexpr qint64 kCheckEvery = 64;
     bool due() const;
 
@@ -88,8 +94,8 @@ private:
     int m_delayMs = 1000;
     int m_intervalMs = 100;
     int m_depth = 0;
-    qint64 m_evaluated = 0;
-    qint64 m_sinceCheck = 0;
+    std::atomic<qint64> m_evaluated{0};
+    qint64 m_sinceCheck = 0;  // steps
     qint64 m_lastReport = -1; // ms into the request; -1: not reported yet
     QElapsedTimer m_clock;
 };

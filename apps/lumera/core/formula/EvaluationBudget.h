@@ -23,7 +23,9 @@
 // then, so the loops of a long formula that ask it end within moments; the
 // calculator keeps no result of a formula evaluated while stopped.
 //
-// The count is per thread: one formula is evaluated on one thread.
+// The count is per thread: one formula is evaluated on one thread. Formulas
+// evaluated at once on several threads draw from one pool of what one may
+// hold (Share): memory is the process's, and values stay those of one thread.
 class EvaluationBudget {
 public:
     // Elements one formula's arrays hold at once: four whole columns of a
@@ -42,6 +44,44 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     };
+
+    // What the formulas evaluated at once on several threads hold together,
+    // and the results they keep until their batch is written.
+    struct Pool {
+        // Half the bound one formula may hold: memory a thread frees stays
+        // with that thread's allocator, so the threads together keep about
+        // what each held at most, not only what they hold at once.
+        static constexpr qint64 kElements = kMaxHeldElements / 2;
+        std::atomic<qint64> held{0};
+    };
+
+    // While a Share stands on a thread, the formulas it evaluates draw what
+    // their arrays hold from `pool` as they grow and give back what they
+    // free. A formula that finds no room there stops as one past the bound
+    // does, and is set aside (setAside()): its caller drops its result and
+    // evaluates it again alone, with the whole bound, so its value is the
+    // one a single thread gives, whatever the timing or the number of cores.
+    // With one sharer (the loop runs on one thread) the formulas have the
+    // whole bound each, as outside a Share.
+    class Share {
+    public:
+        Share(Pool& pool, int sharers);
+        ~Share();
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+        // A number for each batch of formulas evaluated at once.
+        static quint64 nextBatch();
+        // Whether this thread draws from a pool.
+        static bool sharing();
+        // Keeps the result of the formula last evaluated, holding `elements`
+        // (FormulaValue::heldElements()), in the pool until its batch is
+        // written; false, and nothing kept, when the pool has no room: that
+        // result is set aside too.
+        static bool keep(qint64 elements);
+    };
+    // Whether the formula last evaluated on this thread found no room in its
+    // Share's pool; asked once after each formula (it forgets).
+    static bool setAside();
 
     // What a text of `characters` held in an array counts beside its
     // element: a long one (TextUnits::kLongText characters or more) its size

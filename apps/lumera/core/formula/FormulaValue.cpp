@@ -32,33 +32,45 @@ FormulaValue FormulaValue::boolean(bool b) {
     return v;
 }
 
+namespace {
+
+qint64 heldBy(const FormulaArray& values) {
+    qint64 elements = values.heldValues().size() + (values.hasTail() ? values.columnCount() : 0);
+    // A text many elements share is held once: it counts once.
+    QSet<const QChar*> counted;
+    const auto textsOf = [&counted](const auto& held) {
+        qint64 more = 0;
+        for (const FormulaValue& e : held) {
+            if (!e.isText())
+                continue;
+            const QString& text = e.textValue();
+            const qint64 size = EvaluationBudget::textElements(text.size());
+            if (size > 0 && !counted.contains(text.constData())) {
+                counted.insert(text.constData());
+                more += size;
+            }
+        }
+        return more;
+    };
+    elements += textsOf(values.heldValues());
+    if (values.hasTail())
+        elements += textsOf(values.row(values.heldRows()));
+    return elements;
+}
+
+} // namespace
+
+qint64 FormulaValue::heldElements() const {
+    if (isArray())
+        return heldBy(arrayValue());
+    return isText() ? EvaluationBudget::textElements(textValue().size()) : 0;
+}
+
 FormulaValue FormulaValue::array(FormulaArray values) {
     FormulaValue v;
     // What a formula's arrays hold is counted while they are held, long
     // texts by their size.
-    qint64 elements = 0;
-    if (EvaluationBudget::counting()) {
-        elements = values.heldValues().size() + (values.hasTail() ? values.columnCount() : 0);
-        // A text many elements share is held once: it counts once.
-        QSet<const QChar*> counted;
-        const auto textsOf = [&counted](const auto& held) {
-            qint64 more = 0;
-            for (const FormulaValue& e : held) {
-                if (!e.isText())
-                    continue;
-                const QString& text = e.textValue();
-                const qint64 size = EvaluationBudget::textElements(text.size());
-                if (size > 0 && !counted.contains(text.constData())) {
-                    counted.insert(text.constData());
-                    more += size;
-                }
-            }
-            return more;
-        };
-        elements += textsOf(values.heldValues());
-        if (values.hasTail())
-            elements += textsOf(values.row(values.heldRows()));
-    }
+    const qint64 elements = EvaluationBudget::counting() ? heldBy(values) : 0;
     const EvaluationBudget::Held held = EvaluationBudget::chargeElements(elements);
     if (held.elements == 0) {
         v.m_v = std::make_shared<const FormulaArray>(std::move(values));

@@ -56,6 +56,11 @@ public:
     const FormulaError& errorValue() const { return std::get<FormulaError>(m_v); }
     const FormulaArray& arrayValue() const { return *std::get<std::shared_ptr<const FormulaArray>>(m_v); }
 
+    // What the value holds as EvaluationBudget counts it: an array's held
+    // elements and long texts (a text its elements share counted once), a
+    // long text's size; nothing for other single values.
+    qint64 heldElements() const;
+
     // The display text: a number by NumberText (not finite: "#NUM!"), a text
     // as it stands, "TRUE"/"FALSE", an error's text, an array's first element,
     // and the empty text for nothing.

@@ -1,5 +1,6 @@
 #include "formula/SheetCalculator.h"
 
+#include "formula/EvaluationBudget.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaEvaluator.h"
 #include "formula/FormulaParser.h"
@@ -31,9 +32,99 @@ constexpr size_t kRecentShapes = ShapeParser::kRecentShapes;
 // them the ranges of each sheet are kept as the one block holding them all.
 constexpr size_t kMaxComputedReads = 4096;
 // What is left of each cell of a level evaluated on several threads: nothing
-// done yet (a volatile formula, evaluated at its place), its result to write,
-// or written already, changing what the cell showed or not.
-enum : char { kPending, kEvaluated, kWritten, kWrittenUnchanged };
+// done yet (a volatile formula, evaluated at its place), set aside (no room
+// in the pool of what formulas may hold, evaluated alone at its place), its
+// result to write, or written already, changing what the cell showed or not.
+enum : char { kPending, kSetAside, kEvaluated, kWritten, kWrittenUnchanged };
+
+bool isComputed(char state) {
+    return state == kEvaluated || state == kWritten || state == kWrittenUnchanged;
+}
+
+// Counts the formulas a thread computes while a level is evaluated on several
+// threads, a few at a time, for the window's count; on the calling thread it
+// also lets the window hear the user between formulas.
+class AsideCount {
+public:
+    AsideCount(CalculationProgress* progress, const std::function<void()>* poll)
+        : m_progress(progress), m_poll(poll) {}
+    ~AsideCount() { flush(); }
+    AsideCount(const AsideCount&) = delete;
+    AsideCount& operator=(const AsideCount&) = delete;
+    void one() {
+        if (++m_count == kEvery)
+            flush();
+    }
+
+private:
+    static constexpr qint64 kEvery = 16;
+    void flush() {
+        if (m_progress && m_count > 0)
+            m_progress->countAside(m_count);
+        m_count = 0;
+        if (m_poll)
+            (*m_poll)();
+    }
+    CalculationProgress* m_progress;
+    const std::function<void()>* m_poll;
+    qint64 m_count = 0;
+};
+
+// The cells of a form one thread set aside in a batch are likely to be set
+// aside too: the thread sets them aside untried, trying one again after 1,
+// 2, 4, ... of them, and forgets the form once one fits. Only which cells are
+// evaluated alone depends on it, never a value.
+class SetAsideForms {
+public:
+    explicit SetAsideForms(quint64 batch) {
+        if (t_batch != batch) {
+            t_batch = batch;
+            t_forms = {};
+        }
+    }
+    bool untried(const void* form) {
+        Form* f = find(form);
+        if (!f || f->untried == 0)
+            return false;
+        --f->untried;
+        return true;
+    }
+    void note(const void* form, bool setAside) {
+        Form* f = find(form);
+        if (!setAside) {
+            if (f)
+                *f = {};
+            return;
+        }
+        if (!f) {
+            f = &t_forms[t_next++ % t_forms.size()];
+            *f = {form, 0, 0};
+        }
+        f->run = std::min<qint64>(std::max<qint64>(f->run * 2, 1), kMostUntried);
+        f->untried = f->run;
+    }
+
+private:
+    static constexpr qint64 kMostUntried = 1024;
+    struct Form {
+        const void* form = nullptr;
+        qint64 run = 0;     // the last number left untried
+        qint64 untried = 0; // still to leave untried
+    };
+    Form* find(const void* form) {
+        for (Form& f : t_forms) {
+            if (f.form == form)
+                return &f;
+        }
+        return nullptr;
+    }
+    static thread_local quint64 t_batch;
+    static thread_local std::array<Form, 4> t_forms;
+    static thread_local size_t t_next;
+};
+thread_local quint64 SetAsideForms::t_batch = 0;
+thread_local std::array<SetAsideForms::Form, 4> SetAsideForms::t_forms{};
+thread_local size_t SetAsideForms::t_next = 0;
 
 // One part of a reference read `shift` away from where it was written, as
 // CellRef::shifted() moves it: -1 off the sheet.
@@ -1258,53 +1349,94 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
                 // are all written: evaluate them at once, write them in order
                 // after (single values as they come, where blocks can be
                 // shared out: nothing in the write depends on the order then).
+                // The threads draw from one pool of what one formula may hold
+                // (Share).
                 results.assign(size_t(size), FormulaValue());
                 ready.assign(size_t(size), kPending);
                 const bool direct = !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
                                     m_pinned.isEmpty() && m_displaced.isEmpty();
+                const quint64 batchId = EvaluationBudget::Share::nextBatch();
+                EvaluationBudget::Pool pool;
                 m_pollingAside = paints;
-                if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock)) {
+                if (!direct || !evaluateByBlock(order, from, size, results, ready, byBlock, batchId, pool)) {
                     ParallelFor::run(size, std::min(64, m_minParallelLevel), [&](qsizetype lo, qsizetype hi) {
+                        const EvaluationBudget::Share share(pool, ParallelFor::sharers());
+                        SetAsideForms setAside(batchId);
+                        AsideCount counted(m_progress, poll());
                         for (qsizetype i = lo; i < hi; ++i) {
                             const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
                             if (m_volatile.contains(k) || stopped())
                                 continue;
-                            results[size_t(i)] = evaluateCell(k);
-                            ready[size_t(i)] = kEvaluated;
+                            const ParsedFormula* form = formAt(k);
+                            if (setAside.untried(form)) {
+                                ready[size_t(i)] = kSetAside;
+                                continue;
+                            }
+                            FormulaValue result = evaluateCell(k);
+                            const bool noRoom = EvaluationBudget::setAside();
+                            ready[size_t(i)] = keepAside(std::move(result), results[size_t(i)], noRoom);
+                            setAside.note(form, noRoom);
+                            if (ready[size_t(i)] == kEvaluated)
+                                counted.one();
                         }
                     });
                 }
                 m_pollingAside = false;
             }
+            // Once stopped during a batch evaluated on several threads, what
+            // it computed is kept (written in order): only what it did not
+            // reach is left not calculated.
+            bool stoppedInBatch = false;
+            bool droppedKept = false;
             for (qsizetype i = 0; i < size; ++i) {
-                // No other thread works here: the cells may be shown.
-                if (m_progress && m_progress->step() && m_yield) {
-                    writer.forget();
-                    m_yield(m_cells);
-                }
-                if (stopped())
-                    return stopHere(from + i);
-                const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
-                noteCalculated(k);
                 const char state = parallel ? ready[size_t(i)] : char(kPending);
+                if (!stoppedInBatch) {
+                    // No other thread works here: the cells may be shown.
+                    // (What was computed aside was counted then.)
+                    if (m_progress && m_progress->step(isComputed(state) ? 0 : 1) && m_yield) {
+                        writer.forget();
+                        m_yield(m_cells);
+                    }
+                    if (stopped() && !parallel)
+                        return stopHere(from + i);
+                    stoppedInBatch = stopped();
+                }
+                const Key k = m_graph.keyOf(order.ordered[size_t(from + i)]);
+                if (stoppedInBatch && !isComputed(state)) {
+                    m_notCalculated.insert(k);
+                    continue;
+                }
+                noteCalculated(k);
                 if (state == kWritten) {
                     noteChanged(k);
                 } else if (state == kWrittenUnchanged) {
                     continue;
                 } else if (state == kEvaluated) {
                     write(k, &results[size_t(i)]);
+                    results[size_t(i)] = FormulaValue();
                 } else {
+                    // A formula evaluated alone holds what one may: the
+                    // results of its batch still waiting hold nothing then.
+                    if (state == kSetAside && !std::exchange(droppedKept, true))
+                        dropKeptResults(i + 1, results, ready);
                     m_polling = paints;
                     const FormulaValue result = evaluateHere(k);
                     m_polling = false;
                     if (std::exchange(m_polled, false))
                         writer.forget();
                     // A formula stopped part way has no result to keep.
-                    if (stopped())
-                        return stopHere(from + i);
+                    if (stopped()) {
+                        if (!parallel)
+                            return stopHere(from + i);
+                        m_notCalculated.insert(k);
+                        stoppedInBatch = true;
+                        continue;
+                    }
                     write(k, &result);
                 }
             }
+            if (stoppedInBatch)
+                return stopHere(from + size);
             if (timed && size == batch) {
                 const qint64 ms = batchClock.elapsed();
                 if (ms < kEvaluationBatchMs / 2)
@@ -1411,9 +1543,30 @@ void SheetCalculator::noteComputedReference(const CellRange& range) const {
     reads = std::move(blocks);
 }
 
+char SheetCalculator::keepAside(FormulaValue&& result, FormulaValue& into, bool noRoom) const {
+    // Stopped: the result may be cut short, and is not kept.
+    if (stopped())
+        return kPending;
+    if (noRoom ||
+        (EvaluationBudget::Share::sharing() && !EvaluationBudget::Share::keep(result.heldElements())))
+        return kSetAside;
+    into = std::move(result);
+    return kEvaluated;
+}
+
+void SheetCalculator::dropKeptResults(qsizetype from, std::vector<FormulaValue>& results, std::vector<char>& ready) {
+    for (size_t i = size_t(from); i < results.size(); ++i) {
+        if (ready[i] == kEvaluated && results[i].heldElements() > 0) {
+            results[i] = FormulaValue();
+            ready[i] = kSetAside;
+        }
+    }
+}
+
 bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
                                       std::vector<FormulaValue>& results, std::vector<char>& ready,
-                                      std::vector<std::pair<int, quint32>>& byBlock) {
+                                      std::vector<std::pair<int, quint32>>& byBlock, quint64 batchId,
+                                      EvaluationBudget::Pool& pool) {
     // The batch's cells by grid block, in the order they come within each.
     byBlock.resize(size_t(size));
     for (qsizetype i = 0; i < size; ++i) {
@@ -1440,6 +1593,9 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
         b.block = m_cells.resultBlock(byBlock[b.begin].first);
     ParallelFor::run(qsizetype(blocks.size()), 1, [&](qsizetype lo, qsizetype hi) {
         ResultWriter writer(m_cells, m_budget, m_progress); // its texts; blocks come from the list
+        const EvaluationBudget::Share share(pool, ParallelFor::sharers());
+        SetAsideForms setAside(batchId);
+        AsideCount counted(m_progress, poll());
         for (qsizetype b = lo; b < hi; ++b) {
             const BlockCells& cells = blocks[size_t(b)];
             for (size_t j = cells.begin; j < cells.end; ++j) {
@@ -1447,20 +1603,28 @@ bool SheetCalculator::evaluateByBlock(const DependencyGraph::Order& order, qsize
                 const Key k = m_graph.keyOf(order.ordered[size_t(from) + i]);
                 if (m_volatile.contains(k))
                     continue;
+                const ParsedFormula* form = formAt(k);
+                if (setAside.untried(form)) {
+                    ready[i] = kSetAside;
+                    continue;
+                }
                 FormulaValue result = evaluateCell(k);
                 // Stopped: the result may be cut short, and is not written.
                 if (stopped())
                     continue;
-                Cell* cell = cells.block && !result.isArray()
+                const bool noRoom = EvaluationBudget::setAside();
+                Cell* cell = !noRoom && cells.block && !result.isArray()
                                  ? cells.block->storedCell(DependencyGraph::rowOf(k) % Sheet::kRowsPerBlock,
                                                            DependencyGraph::colOf(k))
                                  : nullptr;
+                setAside.note(form, noRoom);
                 if (!cell) {
-                    results[i] = std::move(result);
-                    ready[i] = kEvaluated;
-                    continue;
+                    ready[i] = keepAside(std::move(result), results[i], noRoom);
+                } else {
+                    ready[i] = writer.write(*cell, result, m_trackChanges) ? kWritten : kWrittenUnchanged;
                 }
-                ready[i] = writer.write(*cell, result, m_trackChanges) ? kWritten : kWrittenUnchanged;
+                if (isComputed(ready[i]))
+                    counted.one();
             }
         }
     });

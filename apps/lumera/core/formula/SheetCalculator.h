@@ -6,6 +6,7 @@
 #include "formula/CellResolver.h"
 #include "formula/DenseCellMap.h"
 #include "formula/DependencyGraph.h"
+#include "formula/EvaluationBudget.h"
 #include "formula/ExternalReads.h"
 #include "model/ExternalBook.h"
 #include "formula/FormulaNode.h"
@@ -384,7 +385,15 @@ private:
     // `byBlock` is room the caller keeps from batch to batch.
     bool evaluateByBlock(const DependencyGraph::Order& order, qsizetype from, qsizetype size,
                          std::vector<FormulaValue>& results, std::vector<char>& ready,
-                         std::vector<std::pair<int, quint32>>& byBlock);
+                         std::vector<std::pair<int, quint32>>& byBlock, quint64 batchId,
+                         EvaluationBudget::Pool& pool);
+    // Keeps the result of a formula evaluated aside `into` its place until
+    // it is written, unless it found no room in its pool (nor does the
+    // result) or was stopped; returns its state.
+    char keepAside(FormulaValue&& result, FormulaValue& into, bool noRoom) const;
+    // A formula set aside is evaluated alone: the results of its batch from
+    // `from` on that hold anything are dropped, set aside in turn.
+    static void dropKeptResults(qsizetype from, std::vector<FormulaValue>& results, std::vector<char>& ready);
     void writeResult(ResultWriter& writer, Key k, const FormulaValue& v);
     // Stores a single value as the formula's result (noting a change).
     void setComputed(ResultWriter& writer, Key k, const FormulaValue& v);

@@ -1,5 +1,7 @@
 #include "platform/ParallelFor.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +13,8 @@ namespace {
 
 // Set while a thread runs a loop body: a loop started there runs serially.
 thread_local bool t_inLoop = false;
+// The threads running the loop this thread works on (sharers()).
+thread_local int t_sharers = 1;
 
 struct InLoop {
     InLoop() { t_inLoop = true; }
@@ -113,6 +117,10 @@ int threadCount() {
     return helpers().size() + 1;
 }
 
+int sharers() {
+    return t_sharers;
+}
+
 void run(qsizetype count, qsizetype minChunk, const std::function<void(qsizetype, qsizetype)>& body) {
     if (count <= 0)
         return;
@@ -126,6 +134,8 @@ void run(qsizetype count, qsizetype minChunk, const std::function<void(qsizetype
     const qsizetype chunk = std::max(minChunk, count / (wanted * 4));
     std::atomic<qsizetype> next{0};
     const std::function<void()> work = [&] {
+        t_sharers = int(wanted);
+        const auto alone = qScopeGuard([] { t_sharers = 1; });
         for (;;) {
             const qsizetype begin = next.fetch_add(chunk, std::memory_order_relaxed);
             if (begin >= count)

@@ -16,4 +16,8 @@ void run(qsizetype count, qsizetype minChunk, const std::function<void(qsizetype
 // How many threads run() may use, the caller included.
 int threadCount();
 
+// Inside a loop body: how many threads run that loop at once (1 when it runs
+// on its calling thread alone, and outside any loop).
+int sharers();
+
 } // namespace ParallelFor

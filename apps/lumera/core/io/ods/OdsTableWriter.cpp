@@ -342,7 +342,10 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     // booleans; an error, which the format has no type for, is its
     // standard code as a string result or, without a formula, as a
     // formula of that code.
-    const CellValue value = SavedValue::of(cell);
+    // A formula a stopped calculation may have left is written without the
+    // result it shows: the other programs calculate it as the file opens.
+    const bool resultWritten = m_formulaResults || !cell.hasFormula() || spill.valuesOnly;
+    const CellValue value = resultWritten ? SavedValue::of(cell) : CellValue();
     QString shown = value.text();
     // The formula in the engine's form, or the shape it is written from
     // (converted once for all its cells); charged before it is converted.
@@ -396,7 +399,7 @@ void OdsTableWriter::writeCell(QByteArray& out, const Cell& cell, bool covered, 
     if (hasFormula && (spill.spills() || cell.isArrayFormula()))
         out += R"( table:number-matrix-columns-spanned=")" + QByteArray::number(spill.columns) +
                R"(" table:number-matrix-rows-spanned=")" + QByteArray::number(spill.rows) + '"';
-    const bool hasText = !formula.isEmpty() || !shown.isEmpty();
+    const bool hasText = resultWritten && (!formula.isEmpty() || !shown.isEmpty());
     if (hasText) {
         // Typed and shown by the look the cell shows, its column's where it has none.
         if (value.isNumber()) {

@@ -35,6 +35,10 @@ public:
     // What formulas that read other workbooks' cells write in their place
     // (a formula that reads one of which nothing is kept is written as its value).
     void setLinkValues(const OdsLinkValues* links) { m_links = links; }
+    // Whether formulas are written with the results they show (the workbook's
+    // calculation is complete); without, the other programs calculate them
+    // as the file opens.
+    void setFormulaResults(bool written) { m_formulaResults = written; }
     // What the texts written are charged to (none: nothing is charged); once
     // it is passed, cells are written without their texts.
     void setBudget(OdsSaveBudget* budget) { m_budget = budget; }
@@ -69,5 +73,6 @@ private:
     const QMap<int, double>* m_grown = nullptr; // the plan's rows grown for their text
     const OdsLinkValues* m_links = nullptr;
     OdsSaveBudget* m_budget = nullptr;
+    bool m_formulaResults = true;
     OdsFormulaShapes m_shapes;
 };

@@ -129,6 +129,7 @@ QList<QByteArray> writeContent(const LumeraDocument& document, const QStringList
     OdsCalculationSettings::write(out, document.date1904);
     OdsValidationWriter::write(out, plans, tableNames);
     OdsTableWriter tables(styles, nameWriter, flush, document.date1904);
+    tables.setFormulaResults(!document.calculationIncomplete);
     tables.setLinkValues(&links);
     tables.setBudget(&budget);
     int validationBase = 0;

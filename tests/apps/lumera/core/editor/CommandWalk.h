@@ -286,7 +286,12 @@ inline std::optional<QString> firstDifference(const LumeraDocument& a, const Lum
     // Format limit: ODS has one form for a range of sheets whose two ends
     // are one sheet (Jan2:Jan2!B1) and for that sheet alone (Jan2!B1).
     static const QRegularExpression oneSheetRange(QStringLiteral("(?<![A-Za-z0-9_.'])([A-Za-z_][A-Za-z0-9_.]*):\\1!"));
+    // Format limit: ODS writes a row typed with leading zeros (B02) as its
+    // number (B2), the form other programs read.
+    static const QRegularExpression zeroRow(QStringLiteral("(?<![A-Za-z0-9_.])(\\$?[A-Za-z]{1,3}\\$?)0+(?=[1-9])"));
     const auto unquoted = [&](QString text) {
+        if (ods)
+            text.replace(zeroRow, QStringLiteral("\\1"));
         if (savedErrors && text.contains(u'\''))
             text.replace(quotedPlain, QStringLiteral("\\1"));
         if (ods && text.contains(u':'))

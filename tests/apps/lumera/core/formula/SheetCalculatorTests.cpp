@@ -5,6 +5,8 @@
 #include "support/QtPrinters.h"
 #include "formula/SheetCalculator.h"
 #include "formula/WorkbookRecalc.h"
+#include "formula/EvaluationBudget.h"
+#include "platform/ParallelFor.h"
 
 #include <QRandomGenerator>
 #include <atomic>
@@ -1031,6 +1033,59 @@ TEST(SheetCalculator, ParallelRecalculationMatchesSerial) {
                 calc->recalculate(changed);
             compare(parallel, serial);
         }
+    }
+}
+
+// Formulas evaluated at once on every core draw from one pool of what one
+// formula may hold: those that fit together run together; one past the
+// pool's room is evaluated again alone and gives the value one thread gives;
+// one past the whole bound gives the array-limit error on one thread or
+// several. Cells a grid block apart are written as they come, a spill beside
+// them makes the level wait to be written in order: the same values either
+// way.
+TEST(SheetCalculator, FormulasOnEveryCoreShareWhatOneMayHold) {
+    const int threads = ParallelFor::threadCount();
+    if (threads < 2)
+        GTEST_SKIP() << "one thread: nothing is shared";
+    // A LET of k names, each a million elements, holds them all at once:
+    // five are past the pool's room, nine past the bound; the small ones all
+    // fit together.
+    static_assert(EvaluationBudget::Pool::kElements < 5000000 && EvaluationBudget::kMaxHeldElements > 6000000);
+    const qint64 few = EvaluationBudget::Pool::kElements / (threads * 4000);
+    const auto names = [](qint64 rows, int k) {
+        const auto name = [](int i) { return QStringLiteral("l") + QChar(u'a' + i); };
+        QString let = QStringLiteral("=LET(la,SEQUENCE(%1,1000)+ROW()").arg(rows);
+        for (int i = 1; i < k; ++i)
+            let += QLatin1Char(',') + name(i) + QLatin1Char(',') + name(i - 1) + QStringLiteral("+1");
+        return let + QStringLiteral(",SUM(%1))").arg(name(k - 1));
+    };
+    constexpr int kFormulas = 12;
+    for (const bool spill : {false, true}) {
+        SCOPED_TRACE(spill ? "written in order" : "written as they come");
+        Sheet sheet = LumeraDocument::newSheet(QStringLiteral("Sheet 1"), kFormulas * Sheet::kRowsPerBlock, 3);
+        const auto formulaOf = [&](int i) { return i < 4 ? names(1000, 5) : i == 4 ? names(1000, 9) : names(few, 1); };
+        for (int i = 0; i < kFormulas; ++i)
+            sheet.cellPtr(i * Sheet::kRowsPerBlock, 0)->setValue(formulaOf(i));
+        if (spill)
+            sheet.cellPtr(0, 1)->setValue(QStringLiteral("=SEQUENCE(2)"));
+        SheetCalculator parallel(sheet), serial(sheet);
+        parallel.setParallel(true, 1);
+        serial.setParallel(false);
+        for (SheetCalculator* calc : {&parallel, &serial}) {
+            calc->setWorkbook({sheet}, sheet.name, {});
+            calc->recalculateAll();
+        }
+        for (int i = 0; i < kFormulas; ++i) {
+            SCOPED_TRACE(formulaOf(i).toStdString());
+            const int row = i * Sheet::kRowsPerBlock;
+            const QString shown = parallel.sheet().cellAt(row, 0).displayValue();
+            EXPECT_EQ(shown, serial.sheet().cellAt(row, 0).displayValue());
+            const qint64 m = (i < 4 ? 1000 : few) * 1000;
+            const qint64 more = i < 4 ? 4 : 0;
+            EXPECT_EQ(shown,
+                      i == 4 ? QStringLiteral("#NUM!") : QString::number(m * (m + 1) / 2 + m * (row + 1 + more)));
+        }
+        EXPECT_EQ(parallel.sheet().cellAt(1, 1).displayValue(), spill ? "2" : "");
     }
 }
 

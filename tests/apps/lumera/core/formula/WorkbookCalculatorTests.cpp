@@ -456,6 +456,54 @@ TEST(WorkbookCalculator, AStoppedRequestLeavesItsFormulasNotCalculated) {
     EXPECT_EQ(b.m_calc.notCalculatedCount(), 0);
 }
 
+// A stop while a level of formulas is evaluated on every core keeps what the
+// level computed: only the formulas left showing their former values are
+// counted and marked not calculated. Meanwhile the window's count grows with
+// the formulas computed, though none is written yet. Cells a grid block apart
+// are written as they come; a spill beside them makes the level wait to be
+// written in order.
+TEST(WorkbookCalculator, AStopDuringALevelOnEveryCoreLeavesOnlyWhatItDidNotReach) {
+    constexpr int kFormulas = 600; // one level, evaluated on every core
+    for (const bool spill : {false, true}) {
+        SCOPED_TRACE(spill ? "written in order" : "written as they come");
+        LumeraDocument doc({LumeraDocument::newSheet(QStringLiteral("One"), kFormulas, 3)});
+        Sheet& sheet = doc.sheets[0];
+        sheet.cellPtr(0, 1)->setValue(QStringLiteral("1"));
+        for (int r = 0; r < kFormulas; ++r)
+            sheet.cellPtr(r, 0)->setValue(QStringLiteral("=SUM(MAKEARRAY(60,60,LAMBDA(r,c,r*c+$B$1)))"));
+        if (spill)
+            sheet.cellPtr(0, 2)->setValue(QStringLiteral("=SEQUENCE(2)"));
+        WorkbookCalculator calc;
+        calc.recalculateAll(doc);
+        const QString before = QStringLiteral("3352500"), after = QStringLiteral("3356100");
+        ASSERT_EQ(sheet.cellAt(kFormulas - 1, 0).displayValue(), before);
+
+        // Stopped once the count shows formulas of the level computed.
+        calc.progress().setTiming(0, 0);
+        calc.progress().setListener([&](const CalculationProgress::Report& r) {
+            if (!r.whole && !r.finished && r.evaluated > 0)
+                calc.progress().requestStop();
+        });
+        sheet.cellPtr(0, 1)->setValue(QStringLiteral("2"));
+        calc.recalculate(doc, 0, {CellRef{1, 0, {}}});
+        calc.progress().setListener({});
+        ASSERT_TRUE(calc.progress().stopRequested()) << "the count grew while the level ran";
+
+        QList<int> left;
+        for (const CellRef& ref : calc.notCalculated(sheet.id))
+            left.append(ref.row);
+        int computed = 0;
+        for (int r = 0; r < kFormulas; ++r) {
+            const QString shown = sheet.cellAt(r, 0).displayValue();
+            ASSERT_TRUE(shown == before || shown == after) << r << ": " << shown.toStdString();
+            EXPECT_EQ(left.contains(r), shown == before) << r;
+            computed += shown == after;
+        }
+        EXPECT_GT(computed, 0);
+        EXPECT_EQ(calc.notCalculatedCount(), kFormulas - computed);
+    }
+}
+
 // A whole calculation stopped leaves every formula it did not reach, on every
 // sheet, not calculated; the converter's time limit stops it the same way and
 // says so, naming the limit. Calculated again to its end, nothing is left.

@@ -371,3 +371,62 @@ TEST(CalculationBusyWindow, TheStopButtonEndsALongRecalculation) {
     EXPECT_FALSE(stop->isVisible());
     EXPECT_EQ(w.editor().context().calculators.notCalculatedCount(), 1);
 }
+
+// While formulas are evaluated on every core the count grows with the
+// formulas computed; Escape then keeps what they computed: only the formulas
+// left showing their former values are counted, and only they wear the mark.
+TEST(CalculationBusyWindow, EscapeWhileFormulasRunOnEveryCoreLeavesOnlyWhatItDidNotReach) {
+    constexpr int kFormulas = 600; // a level evaluated on every core
+    Sheet sheet(QStringLiteral("S"), kFormulas + 2, 3);
+    sheet.cellPtr(0, 1)->setValue(QStringLiteral("1"));
+    for (int r = 0; r < kFormulas; ++r)
+        sheet.cellPtr(r, 0)->setValue(QStringLiteral("=SUM(MAKEARRAY(60,60,LAMBDA(r,c,r*c+$B$1)))"));
+    LumeraDocument doc({sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    GridWindowDriver w(std::move(doc));
+    settleOpening(w.window);
+    w.window.calculationBusy()->setTiming(0, 0);
+    auto* mode = w.window.findChild<QLabel*>(QStringLiteral("modeLabel"));
+    auto* left = w.window.findChild<QLabel*>(QStringLiteral("notCalculatedLabel"));
+    ASSERT_TRUE(mode && left);
+    // Escape comes, from the queue as a key does, once the count painted
+    // while the formulas run shows some computed.
+    struct EscapeOnCount : QObject {
+        GridWindowDriver* w = nullptr;
+        QLabel* mode = nullptr;
+        qint64 shownAside = 0;
+        bool pressed = false;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (watched != mode || e->type() != QEvent::Paint || pressed || !w->window.calculationBusy()->isAside())
+                return false;
+            shownAside = QString(mode->text()).remove(QRegularExpression(QStringLiteral("\\D"))).toLongLong();
+            if (shownAside > 0) {
+                pressed = true;
+                QWidget* focus = QApplication::focusWidget();
+                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+            }
+            return false;
+        }
+    } presser;
+    presser.w = &w;
+    presser.mode = mode;
+    mode->installEventFilter(&presser);
+    w.type(1, 0, QStringLiteral("2"));
+    ASSERT_TRUE(presser.pressed) << "the count grew while the formulas ran";
+    EXPECT_FALSE(w.window.calculationBusy()->isShowing());
+
+    int former = 0;
+    for (int r = 0; r < kFormulas; ++r) {
+        const QString shown = w.shown(0, r);
+        ASSERT_TRUE(shown == "3352500" || shown == "3356100") << r << ": " << shown.toStdString();
+        former += shown == "3352500";
+    }
+    EXPECT_LT(former, kFormulas);
+    EXPECT_EQ(w.editor().context().calculators.notCalculatedCount(), former);
+    EXPECT_EQ(left->text(), former == 1 ? QStringLiteral("1 formula not calculated: F9 calculates it")
+                                        : QStringLiteral("%1 formulas not calculated: F9 calculates them").arg(former));
+    // The first cells, computed before the stop, wear no mark.
+    EXPECT_EQ(w.shown(0, 0), "3356100");
+    EXPECT_FALSE(marked(w, 0, 0));
+}

@@ -8,6 +8,7 @@
 #include "model/CellTextFormatter.h"
 #include "model/DecimalRounding.h"
 #include "model/LumeraDocument.h"
+#include "formula/WorkbookRecalc.h"
 #include "support/FormatCodeCases.h"
 #include "support/QtPrinters.h"
 
@@ -159,6 +160,43 @@ TEST(OdsWriter, FormulasCarryTheirCachedResult) {
         R"~(<table:table-cell table:formula="of:=1/0" office:value-type="string"><text:p>#DIV/0!</text:p>)~"));
     EXPECT_TRUE(xml.contains(
         R"~(table:formula="of:=SUM([$&apos;My Data&apos;.A1:.B2];&quot;x,y&quot;)" office:value-type="string"><text:p/>)~"));
+}
+
+// After a stopped calculation the formulas are written without the results
+// they show, as both other programs then calculate them on open (with a
+// result written, LibreOffice shows it as it stands); values and the
+// formulas' texts are written as ever. Read back, they calculate.
+TEST(OdsWriter, FormulasOfAStoppedCalculationAreWrittenWithoutResults) {
+    LumeraDocument doc({sheetWith({})});
+    Sheet& s = doc.sheets[0];
+    s.cellPtr(0, 0)->setValue(QStringLiteral("5"));
+    s.cellPtr(0, 1)->setFormula("A1*2");
+    s.cellPtr(0, 1)->setComputedValue("99");
+    s.cellPtr(0, 2)->setFormula("B1&\"x\"");
+    s.cellPtr(0, 2)->setComputedValue("stale");
+    s.cellPtr(0, 3)->setFormula("1/0");
+    s.cellPtr(0, 3)->setComputedValue("#DIV/0!");
+    doc.calculationIncomplete = true;
+    const Result<QByteArray> saved = DocumentIO::save(doc, DocumentType::Ods);
+    ASSERT_TRUE(saved);
+    const QString xml = part(saved.value(), QStringLiteral("content.xml"));
+    EXPECT_TRUE(xml.contains(R"~(office:value-type="float" office:value="5"><text:p>5</text:p>)~")) << "a value";
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell table:formula="of:=[.A1]*2"/>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell table:formula="of:=[.B1]&amp;&quot;x&quot;"/>)~"));
+    EXPECT_TRUE(xml.contains(R"~(<table:table-cell table:formula="of:=1/0"/>)~"));
+    EXPECT_FALSE(xml.contains(QStringLiteral("99")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("stale")));
+
+    Result<LumeraDocument> read = DocumentIO::open(saved.value(), QStringLiteral("stopped.ods"), std::nullopt);
+    ASSERT_TRUE(read);
+    WorkbookRecalc::recalculateAll(read.value());
+    EXPECT_EQ(read.value().sheets[0].cellAt(0, 1).displayValue(), "10");
+    EXPECT_EQ(read.value().sheets[0].cellAt(0, 2).displayValue(), "10x");
+    EXPECT_EQ(read.value().sheets[0].cellAt(0, 3).displayValue(), "#DIV/0!");
+
+    doc.calculationIncomplete = false;
+    const QString whole = part(DocumentIO::save(doc, DocumentType::Ods).value(), QStringLiteral("content.xml"));
+    EXPECT_TRUE(whole.contains(R"~(table:formula="of:=[.A1]*2" office:value-type="float" office:value="99")~"));
 }
 
 TEST(OdsWriter, CellsAreWrittenByTheirType) {
