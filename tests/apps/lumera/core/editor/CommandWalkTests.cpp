@@ -269,6 +269,18 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::DeleteColumns, .sheet = 7, .row = 10, .col = 2, .toSheet = 1, .toRow = 5, .toCol = 7, .pick = 341}},
          11428,
          true},
+        {"rows inserted inside an array formula made circular, whose other cells hold no results",
+         {{.op = Op::TypeKind, .sheet = 5, .col = 2, .pick = 384}, {.op = Op::InsertRows, .sheet = 5, .row = 1, .col = 2}},
+         12838,
+         true},
+        {"a value typed inside an array formula made circular",
+         {{.op = Op::TypeKind, .sheet = 5, .col = 2, .pick = 384}, {.op = Op::TypeValue, .sheet = 5, .row = 1, .col = 2}},
+         12838,
+         true},
+        {"a row deleted inside an array formula made circular",
+         {{.op = Op::TypeKind, .sheet = 5, .col = 2, .pick = 384}, {.op = Op::DeleteRows, .sheet = 5, .row = 1, .col = 2}},
+         12838,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
