@@ -37,6 +37,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
         std::vector<Step> steps;
         quint32 seed = 1; // the workbook's
         bool grown = false; // the grown workbook of the seed, not the classic one
+        int dataRows = 8;   // of the grown workbook's list
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -269,10 +270,20 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::DeleteColumns, .sheet = 7, .row = 10, .col = 2, .toSheet = 1, .toRow = 5, .toCol = 7, .pick = 341}},
          11428,
          true},
+        {"an array formula of more rows than its result, saved as ODS among thousands of rows: its #N/A cells read back",
+         {{.op = Op::DuplicateSheet, .sheet = 6, .row = 1, .col = 4, .toSheet = 5, .toRow = 8, .toCol = 5, .pick = 559},
+          {.op = Op::MoveSheet, .sheet = 3, .row = 2, .col = 6, .cols = 3, .toRow = 11, .toCol = 5, .pick = 17},
+          {.op = Op::DuplicateSheet, .sheet = 1, .row = 3, .col = 4, .rows = 2, .toSheet = 3, .toRow = 6, .toCol = 1, .pick = 480},
+          {.op = Op::DuplicateSheet, .sheet = 1, .row = 9, .col = 5, .rows = 3, .toSheet = 6, .toRow = 10, .toCol = 1, .pick = 146},
+          {.op = Op::RemoveDuplicates, .sheet = 1, .row = 10, .toSheet = 6, .toRow = 6, .toCol = 3, .pick = 387},
+          {.op = Op::SaveAndOpen, .sheet = 2, .row = 9, .col = 5, .toSheet = 2, .toRow = 9, .toCol = 2, .pick = 820}},
+         11935,
+         true,
+         3500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(c.seed, c.steps, c.grown ? walk::Shape{} : walk::Shape::classic());
+        const walk::Outcome outcome = walk::play(c.seed, c.steps, c.grown ? walk::Shape{true, c.dataRows, false} : walk::Shape::classic());
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
