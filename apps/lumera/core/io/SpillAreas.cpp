@@ -169,8 +169,9 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (!result.isArray()) {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another
-        // program calculated, which this one cannot): the array as read.
-        if (result.toCellValue() == origin.result())
+        // program calculated, which this one cannot): the array as read. A
+        // blank (=Other!I1 of an empty cell) shows 0, as the calculator writes it.
+        if ((result.isEmpty() ? CellValue::number(0) : result.toCellValue()) == origin.result())
             return {};
         return flaggedFrom(sheet, row, col);
     }
