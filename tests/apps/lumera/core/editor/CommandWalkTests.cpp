@@ -291,6 +291,17 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::SaveAndOpen, .sheet = 1, .row = 4, .col = 1, .toSheet = 7, .toRow = 9, .toCol = 5, .pick = 921}},
          11101,
          true},
+        {"a spill sorting a blocked spill's #SPILL! with a blank row inserted in its range, saved: it stays one spill",
+         {{.op = Op::DeleteSheet, .sheet = 7, .row = 9, .col = 4, .toSheet = 7, .toRow = 5, .toCol = 2, .pick = 815},
+          {.op = Op::MoveSheet, .sheet = 7, .row = 11, .col = 2, .rows = 2, .toSheet = 5, .toRow = 10, .toCol = 2, .pick = 142},
+          {.op = Op::TypeAcross, .sheet = 1, .row = 4, .col = 7, .toSheet = 3, .toRow = 9, .toCol = 3, .pick = 880},
+          {.op = Op::MoveSheet, .sheet = 6, .col = 4, .rows = 2, .toSheet = 3, .toRow = 4, .pick = 814},
+          {.op = Op::DeleteSheet, .sheet = 5, .row = 6, .col = 7, .rows = 3, .toSheet = 2, .toRow = 9, .toCol = 4, .pick = 221},
+          {.op = Op::InsertRows, .sheet = 2, .row = 8, .col = 4, .toSheet = 2, .toRow = 2, .toCol = 1, .pick = 850},
+          {.op = Op::TypeFormula, .sheet = 2, .row = 4, .col = 1, .toSheet = 1, .toRow = 11, .toCol = 5, .pick = 871},
+          {.op = Op::SaveAndOpen, .row = 5, .cols = 3, .toSheet = 1, .toRow = 3, .toCol = 6, .pick = 988}},
+         11477,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
