@@ -508,6 +508,33 @@ TEST(WorkbookInterop, AnArrayFormulaBesideSpillsKeepsItsRange) {
     }
 }
 
+// A formula showing a blank cell as 0 (B1 =Z9) above the spill of another
+// (A2's, reaching B2) is saved as itself, not as an array taking that spill
+// in: to XLSX and ODS, read back and calculated again.
+TEST(WorkbookInterop, AFormulaOfABlankCellAboveAnotherSpillStaysAlone) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\">" + c("B1", "Z9", "0") + "</row><row r=\"2\">" +
+            c("A2", "_xlfn.SEQUENCE(1,2)", "1") + "</row></sheetData>");
+    const auto expectAlone = [](const LumeraDocument& doc) {
+        const Cell& alone = doc.sheets[0].cellAt(0, 1);
+        EXPECT_FALSE(alone.isArrayFormula());
+        EXPECT_EQ(alone.formula(), "Z9");
+        EXPECT_EQ(shown(doc, 0, "B1"), "0");
+        EXPECT_EQ(shown(doc, 0, "B2"), "2");
+        EXPECT_TRUE(doc.sheets[0].cellAt(1, 1).isSpillResult());
+    };
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectAlone(doc);
+    const QByteArray xlsx = xlsxOf(doc);
+    EXPECT_EQ(arrayAreas(xlsx), QStringList{"A2:B2"});
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
+        expectAlone(again);
+        WorkbookRecalc::recalculateAll(again);
+        expectAlone(again);
+    }
+}
+
 // An error a cell holds as its value (pasted as a value) reads back as
 // itself from each format that has it, a value and not a formula; one a
 // format lacks comes back as the error other programs read in its place.
