@@ -478,7 +478,12 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         // A formula Lumera cannot read keeps the value it holds (a file's,
         // also when an undo puts the cell back); one just entered holds none
         // and shows why it does not read.
-        if (std::as_const(*this).cellAt(k).hasComputedValue()) {
+        if (const Cell& held = std::as_const(*this).cellAt(k); held.hasComputedValue()) {
+            // An error kept as its text (ODS holds a formula's error as a
+            // string) is that error to what reads the cell, as it shows.
+            if (const CellValue kept = held.result();
+                kept.isText() && FormulaError::fromDisplayText(kept.textValue()))
+                cellAt(k).setResult(CellValue::error(kept.textValue()));
             noteChanged(k);
             return;
         }
