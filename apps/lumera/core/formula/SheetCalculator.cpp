@@ -1138,9 +1138,13 @@ void SheetCalculator::attachHeld(Key k) {
 }
 
 bool SheetCalculator::endsAmongLines(const ParsedFormula& form, Key k, const GridShift& shift) {
+    // Names, ranges made of other parts (A1:INDEX(..)) and references
+    // computed as the formula runs: what they read is not known here.
+    if (form.computesReference())
+        return true;
     LocalReads& reads = localReads(&form);
     if (!reads.local)
-        return true; // names and computed ranges: what they read is not known here
+        return true;
     const bool rows = shift.axis == GridShift::Axis::Rows;
     const int moveBy = rows ? DependencyGraph::rowOf(k) - form.anchorRow() : DependencyGraph::colOf(k) - form.anchorCol();
     const int limit = rows ? kMaxRows : kMaxColumns;
