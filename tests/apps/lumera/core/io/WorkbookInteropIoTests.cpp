@@ -607,6 +607,48 @@ TEST(WorkbookInterop, FormulasThatDoNotParseKeepTheirTextThroughBothSaves) {
     EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"a\";\"b\")"), std::nullopt);
 }
 
+// What reads a formula that does not parse sees the error it shows, before
+// a save and after either save is opened again (ODS holds the error as a
+// string): a sum over it, arithmetic and ISERROR. A value the formula kept
+// from a file is read as it is, a text as a text.
+TEST(WorkbookInterop, ReadersOfAFormulaThatDoesNotParseSeeItsErrorThroughBothSaves) {
+    struct Case {
+        const char* what;
+        std::optional<CellValue> kept; // the formula's result as a file gave it
+        const char* sum;               // SUM over it, once saved and opened again
+        const char* isError;
+    };
+    const Case cases[] = {
+        {"none kept: its parse error", std::nullopt, "#VALUE!", "TRUE"},
+        {"a number kept", CellValue::number(5), "9", "FALSE"},
+        {"a text kept", CellValue::fromText(QStringLiteral("later")), "4", "FALSE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet("S", 4, 3);
+        sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+        sheet.cellPtr(1, 0)->setFormula(QStringLiteral("1+"));
+        if (c.kept)
+            sheet.cellPtr(1, 0)->setResult(*c.kept);
+        sheet.cellPtr(2, 0)->setValue(QStringLiteral("3"));
+        sheet.cellPtr(3, 0)->setFormula(QStringLiteral("SUM(A1:A3)"));
+        sheet.cellPtr(3, 1)->setFormula(QStringLiteral("ISERROR(A2)"));
+        LumeraDocument doc(QList<Sheet>{sheet});
+        WorkbookRecalc::recalculateAll(doc);
+        EXPECT_EQ(shown(doc, 0, "B4"), c.isError);
+        if (!c.kept) {
+            EXPECT_EQ(shown(doc, 0, "A4"), shown(doc, 0, "A2"));
+        }
+        for (const bool ods : {false, true}) {
+            SCOPED_TRACE(ods ? "ODS" : "XLSX");
+            LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+            WorkbookRecalc::recalculateAll(again);
+            EXPECT_EQ(shown(again, 0, "A4"), c.sum);
+            EXPECT_EQ(shown(again, 0, "B4"), c.isError);
+        }
+    }
+}
+
 // A spill is saved as a dynamic array (an array formula its cell metadata
 // marks), the form other programs size by its result: read back it is a
 // spill again, whose size follows its result once calculated, where an array
