@@ -1,6 +1,7 @@
 #include "io/SpillAreas.h"
 
 #include "formula/ArrayFormulas.h"
+#include "formula/ArraySpills.h"
 #include "formula/FormulaError.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaEvaluator.h"
@@ -188,7 +189,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (showsSpillError) {
         for (int r = 0; r < area.rows; ++r)
             for (int c = 0; c < area.columns; ++c)
-                if (array.at(r, c).toCellValue() != sheet.cellAt(row + r, col + c).result())
+                if (ArraySpills::shown(array.at(r, c)) != sheet.cellAt(row + r, col + c).result())
                     return {};
     }
     if (area.spills()) {

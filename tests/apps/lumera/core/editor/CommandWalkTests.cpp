@@ -269,6 +269,18 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::DeleteColumns, .sheet = 7, .row = 10, .col = 2, .toSheet = 1, .toRow = 5, .toCol = 7, .pick = 341}},
          11428,
          true},
+        {"a spill showing a #SPILL! error it sorted first, a blank among its results: both saves keep it a spill",
+         {{.op = Op::AddSheet, .sheet = 4, .row = 3, .col = 5, .toSheet = 4, .toRow = 6, .toCol = 7, .pick = 92},
+          {.op = Op::MoveSheet, .sheet = 7, .row = 6, .col = 2, .rows = 3, .cols = 2, .toSheet = 1, .toRow = 7, .toCol = 5, .pick = 311},
+          {.op = Op::DeleteSheet, .sheet = 5, .row = 9, .col = 6, .rows = 3, .toSheet = 3, .toRow = 6, .toCol = 4, .pick = 824},
+          {.op = Op::Subtotals, .sheet = 1, .row = 1, .rows = 3, .toSheet = 1, .toRow = 3, .pick = 317},
+          {.op = Op::DeleteColumns, .sheet = 1, .row = 10, .toSheet = 3, .toRow = 1, .toCol = 1, .pick = 860},
+          {.op = Op::TypeFormula, .sheet = 1, .row = 7, .col = 2, .toRow = 6, .toCol = 4, .pick = 3},
+          {.op = Op::RemoveDuplicates, .sheet = 1, .row = 9, .col = 2, .rows = 2, .cols = 2, .toSheet = 7, .toRow = 7, .toCol = 6, .pick = 92},
+          {.op = Op::FillSeries, .sheet = 7, .row = 4, .col = 2, .rows = 2, .toSheet = 6, .toRow = 2, .toCol = 6, .pick = 412},
+          {.op = Op::SaveAndOpen, .sheet = 1, .row = 9, .col = 5, .toSheet = 3, .toRow = 11, .toCol = 5, .pick = 473}},
+         11041,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
