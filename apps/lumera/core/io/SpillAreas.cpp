@@ -171,7 +171,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another
         // program calculated, which this one cannot): the array as read.
-        if (result.toCellValue() == origin.result())
+        if (ArraySpills::shown(result) == origin.result())
             return {};
         return flaggedFrom(sheet, row, col);
     }

@@ -1335,3 +1335,25 @@ TEST(WorkbookInterop, ABlankInASpillIsZeroInTheGridAndTheSaves) {
         expectOneValue(again);
     }
 }
+
+// A formula reading a blank cell shows 0; beside another array's spilled
+// cells it stays a formula of one cell through both saves, not an array
+// formula taking them in.
+TEST(WorkbookInterop, AFormulaReadingABlankBesideASpillStaysOneCell) {
+    Sheet data("Data", 6, 6);
+    data.cellPtr(0, 1)->setFormula(QStringLiteral("SEQUENCE(3)"));
+    data.cellPtr(1, 0)->setFormula(QStringLiteral("F6"));
+    LumeraDocument doc(QList<Sheet>{data});
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "A2"), "0");
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        const LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        const Sheet& sheet = again.sheets[0];
+        EXPECT_EQ(sheet.cellAt(1, 0).formula(), "F6");
+        EXPECT_FALSE(sheet.cellAt(1, 0).isArrayFormula());
+        EXPECT_EQ(shown(again, 0, "A2"), "0");
+        EXPECT_TRUE(sheet.cellAt(1, 1).isSpillResult());
+        EXPECT_TRUE(sheet.cellAt(2, 1).isSpillResult());
+    }
+}
