@@ -281,6 +281,17 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::SaveAndOpen, .sheet = 1, .row = 9, .col = 5, .toSheet = 3, .toRow = 11, .toCol = 5, .pick = 473}},
          11041,
          true},
+        {"a formula reading a blank cell beside another array's spilled cells: the ODS save keeps it one cell",
+         {{.op = Op::InsertRows, .sheet = 5, .row = 0, .col = 2, .cols = 2, .toSheet = 1, .toRow = 2, .toCol = 7, .pick = 819},
+          {.op = Op::TypeValue, .sheet = 6, .row = 10, .col = 7, .cols = 3, .toSheet = 2, .toRow = 5, .toCol = 4, .pick = 891},
+          {.op = Op::DeleteRows, .sheet = 7, .row = 9, .col = 6, .toRow = 9, .toCol = 3, .pick = 379},
+          {.op = Op::TypeAcross, .sheet = 5, .row = 7, .toRow = 0, .toCol = 3, .pick = 280},
+          {.op = Op::Undo, .sheet = 4, .row = 9, .col = 7, .toSheet = 4, .toRow = 2, .pick = 170},
+          {.op = Op::TypeAcross, .sheet = 5, .row = 6, .col = 4, .toSheet = 1, .toRow = 3, .toCol = 1, .pick = 739},
+          {.op = Op::DeleteColumns, .sheet = 5, .row = 5, .col = 6, .rows = 3, .cols = 2, .toSheet = 3, .toRow = 10, .toCol = 6, .pick = 418},
+          {.op = Op::SaveAndOpen, .sheet = 1, .row = 4, .col = 1, .toSheet = 7, .toRow = 9, .toCol = 5, .pick = 921}},
+         11101,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
