@@ -1205,13 +1205,15 @@ bool SheetCalculator::settleMove() {
 }
 
 void SheetCalculator::recalculateFrom(QList<Key> roots) {
-    // Asked to stop before they are evaluated: what they reach is not calculated.
-    if (stopped() && !roots.isEmpty()) {
-        for (Key k : m_graph.reachableFrom(roots))
-            m_notCalculated.insert(k);
-        return;
-    }
-    for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty() && !stopped(); ++round) {
+    for (int round = 0; round < kMaxClaimRounds && !roots.isEmpty(); ++round) {
+        // Asked to stop before they are evaluated (before this round, or in
+        // the last one, which left what it was to evaluate again after it):
+        // what they reach is not calculated.
+        if (stopped()) {
+            for (Key k : m_graph.reachableFrom(roots))
+                m_notCalculated.insert(k);
+            return;
+        }
         QList<Key> reach = m_graph.reachableFrom(roots);
         // A formula on a cycle through other sheets is marked, not evaluated:
         // what reads it on this sheet is behind a cycle, as behind one of
@@ -1327,13 +1329,22 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     forgetFinalReads();
     m_inOrder = true;
     // Once the request is asked to stop, no result is written: what was not
-    // written yet is left not calculated.
+    // written yet is left not calculated, and so is what the pass was to
+    // evaluate again after it (the caller leaves `changed` not calculated).
+    // Formulas that read other cells than the graph knew are attached with
+    // what they read now all the same, so that a later change there reaches
+    // them.
     const auto stopHere = [&](qsizetype position) {
         leaveNotCalculated(order, position);
         m_inOrder = false;
         forgetFinalReads();
-        m_readsChanged.clear();
-        return QList<Key>{};
+        for (Key k : std::exchange(m_readsChanged, {})) {
+            if (const ParsedFormula* form = formAt(k); form && m_graph.hasFormula(k)) {
+                attach(k, *form);
+                changed.append(k);
+            }
+        }
+        return changed;
     };
     for (qsizetype end : order.levelEnds) {
         const bool parallel = byLevel() && end - begin >= m_minParallelLevel;

@@ -887,3 +887,94 @@ TEST(WorkbookCalculator, AnArraySpillingOverWhatItReadsIsCircularHoweverItCameTh
         expectFresh(b.m_doc);
     }
 }
+
+namespace {
+
+// Every cell shows what a fresh calculation shows, but the formulas the
+// calculator lists not calculated.
+void expectFreshOrNotCalculated(const LumeraDocument& doc, const WorkbookCalculator& calc) {
+    LumeraDocument fresh = doc;
+    WorkbookCalculator().recalculateAll(fresh);
+    for (int s = 0; s < doc.sheets.size(); ++s) {
+        const Sheet& sheet = doc.sheets[s];
+        const QList<CellRef> left = calc.notCalculated(sheet.id);
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            for (int c = 0; c < sheet.columnCount(); ++c) {
+                if (std::any_of(left.cbegin(), left.cend(), [&](const CellRef& x) { return x.row == r && x.col == c; }))
+                    continue;
+                EXPECT_EQ(sheet.cellAt(r, c).displayValue(), fresh.sheets[s].cellAt(r, c).displayValue())
+                    << sheet.name.toStdString() << " row " << r << " column " << c;
+            }
+    }
+}
+
+} // namespace
+
+// A request stopped after a formula was written, in a long formula evaluated
+// after it, leaves not calculated what the pass was to evaluate again once it
+// ended: the formulas reading cells a spill came to cover, and a formula whose
+// reference is computed, which reads other cells now. Neither shows a stale
+// value unmarked, and the next command changing what they read brings every
+// value to what a fresh calculation shows.
+TEST(WorkbookCalculator, AStopLeavesWhatThePassWasToDoAfterItNotCalculated) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> cells;
+        std::pair<const char*, const char*> stopped; // the commit stopped part way
+        std::pair<const char*, const char*> writtenFirst; // stopped once this cell shows this
+        std::pair<const char*, const char*> next;
+        const char* longReads; // what the long formula after it reads
+    };
+    const char* longAfter = "=SUM(MAKEARRAY(200,200,LAMBDA(r,c,r*c+%1)))";
+    const Case cases[] = {
+        {"a spill grown over cells others read",
+         {{"B1", "1"}, {"A1", "=SEQUENCE(B1)"}, {"D1", "=SUM(A2:A6)"}, {"E1", "=COUNT(A3:A6)"}},
+         {"B1", "5"},
+         {"A5", "5"},
+         {"B1", "6"},
+         "A1"},
+        {"a computed reference read through a changed text",
+         {{"B1", "10"}, {"H1", "1"}, {"G2", "=H1+1"}, {"B2", "=G2*2"}, {"C1", "B1"}, {"D1", "=INDIRECT(C1)"}},
+         {"C1", "B2"},
+         {"D1", "4"},
+         {"H1", "5"},
+         "D1"},
+    };
+    // Written in place as the editor writes a typed value.
+    const auto type = [](Book& b, std::pair<const char*, const char*> edit) {
+        b.m_calc.writeAndRecalculate(b.m_doc, 0, [&](Sheet& sheet) {
+            const auto p = LumeraDocument::parseCellRef(QString::fromUtf8(edit.first));
+            Cell& cell = *sheet.cellPtr(p->row, p->col);
+            cell.clearFormula();
+            cell.setValue(QString::fromUtf8(edit.second));
+            return QList<DependencyGraph::Key>{DependencyGraph::key(p->col, p->row)};
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book b;
+        b.m_doc = LumeraDocument({LumeraDocument::newSheet(QStringLiteral("One"), 8, 8)});
+        for (const auto& [ref, text] : c.cells)
+            b.set(0, ref, text);
+        b.set(0, "F1", QString::fromLatin1(longAfter).arg(QLatin1String(c.longReads)).toUtf8().constData());
+        b.m_calc.recalculateAll(b.m_doc);
+        expectFresh(b.m_doc);
+
+        b.m_calc.progress().setTiming(0, 0);
+        b.m_calc.progress().setListener([&](const CalculationProgress::Report&) {
+            if (b.shown(0, c.writtenFirst.first) == c.writtenFirst.second)
+                b.m_calc.progress().requestStop();
+        });
+        type(b, c.stopped);
+        b.m_calc.progress().setListener({});
+        ASSERT_TRUE(b.m_calc.progress().stopRequested()) << "stopped in F1";
+        EXPECT_EQ(b.shown(0, c.writtenFirst.first), c.writtenFirst.second);
+        EXPECT_GT(b.m_calc.notCalculatedCount(), 0);
+        expectFreshOrNotCalculated(b.m_doc, b.m_calc);
+
+        type(b, c.next);
+        EXPECT_FALSE(b.m_calc.progress().stopRequested());
+        expectFresh(b.m_doc);
+        EXPECT_EQ(b.m_calc.notCalculatedCount(), 0);
+    }
+}
