@@ -64,11 +64,7 @@ void ArraySpills::write(Sheet& cells, const FormulaArray& array, Key origin, con
             const int row = int(row0 + r), col = int(col0 + c);
             Cell* target = cells.cellPtr(row, col);
             Q_ASSERT(target); // the area is stored
-            // A blank element shows 0, as a formula reading a blank cell
-            // does: what the grid shows, what COUNTA and ISBLANK read and
-            // what a save writes are one value.
-            const FormulaValue& element = array.at(r, c);
-            target->setResult(element.isEmpty() ? CellValue::number(0) : element.toCellValue());
+            target->setResult(shown(array.at(r, c)));
             if (changed)
                 changed->append(DependencyGraph::key(col, row));
             if (r == 0 && c == 0)

@@ -70,6 +70,12 @@ public:
     // the area), flagging the cells past the origin, and notes each cell
     // written in `changed` when given.
     void write(Sheet& cells, const FormulaArray& array, Key origin, const Area& area, QList<Key>* changed);
+    // The value a cell of the results shows for `element`: a blank element
+    // shows 0, as a formula reading a blank cell does, so that what the grid
+    // shows, what COUNTA and ISBLANK read and what a save writes are one value.
+    static CellValue shown(const FormulaValue& element) {
+        return element.isEmpty() ? CellValue::number(0) : element.toCellValue();
+    }
     // The formula at `origin` has an empty array result: it covers nothing.
     void setEmpty(Key origin);
     // Clears the results `origin` wrote past itself (those of cells without a

@@ -1,6 +1,7 @@
 #include "io/SpillAreas.h"
 
 #include "formula/ArrayFormulas.h"
+#include "formula/ArraySpills.h"
 #include "formula/FormulaError.h"
 #include "formula/FormulaAdjuster.h"
 #include "formula/FormulaEvaluator.h"
@@ -22,12 +23,6 @@ namespace {
 bool isSpilled(const Sheet& sheet, int row, int col) {
     const Cell& cell = sheet.cellAt(row, col);
     return cell.isSpillResult() && !cell.hasFormula();
-}
-
-// A value as a formula's cell shows it: a blank (=Other!I1 of an empty cell,
-// a blank element of an array) is 0, as the calculator writes it.
-CellValue shownResult(const FormulaValue& value) {
-    return value.isEmpty() ? CellValue::number(0) : value.toCellValue();
 }
 
 // The flagged cells to the right of and below a formula, as far as they reach.
@@ -176,7 +171,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another
         // program calculated, which this one cannot): the array as read.
-        if (shownResult(result) == origin.result())
+        if (ArraySpills::shown(result) == origin.result())
             return {};
         return flaggedFrom(sheet, row, col);
     }
@@ -194,7 +189,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (showsSpillError) {
         for (int r = 0; r < area.rows; ++r)
             for (int c = 0; c < area.columns; ++c)
-                if (shownResult(array.at(r, c)) != sheet.cellAt(row + r, col + c).result())
+                if (ArraySpills::shown(array.at(r, c)) != sheet.cellAt(row + r, col + c).result())
                     return {};
     }
     if (area.spills()) {

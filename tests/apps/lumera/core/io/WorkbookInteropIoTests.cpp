@@ -711,33 +711,37 @@ TEST(WorkbookInterop, SpillsStaySpillsThroughAnXlsxSave) {
 
 // A spill whose first element is a #SPILL! error it read (SORT of a column
 // holding a blocked spill) is a spill through both saves, not a blocked
-// formula beside cells of another array.
+// formula beside cells of another array; also when a blank cell it read
+// shows 0 among its results.
 TEST(WorkbookInterop, ASpillShowingASpillErrorItReadStaysASpill) {
-    Sheet data("Data", 6, 4);
-    data.cellPtr(0, 0)->setFormula(QStringLiteral("SEQUENCE(2)"));
-    data.cellPtr(1, 0)->setValue(QStringLiteral("5"));
-    data.cellPtr(2, 0)->setValue(QStringLiteral("9"));
-    data.cellPtr(0, 2)->setFormula(QStringLiteral("SORT(A1:A3,1,-1)"));
-    LumeraDocument doc(QList<Sheet>{data});
-    WorkbookRecalc::recalculateAll(doc);
-    ASSERT_EQ(shown(doc, 0, "A1"), "#SPILL!");
-    ASSERT_EQ(shown(doc, 0, "C1"), "#SPILL!");
-    ASSERT_TRUE(doc.sheets[0].cellAt(1, 2).isSpillResult());
-    for (const bool ods : {false, true}) {
-        SCOPED_TRACE(ods ? "ODS" : "XLSX");
-        const LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
-        for (int r = 0; r < 3; ++r) {
-            SCOPED_TRACE(r);
-            const Cell& cell = again.sheets[0].cellAt(r, 2);
-            // ODS has no code for #SPILL!: #REF! stands for it.
-            EXPECT_EQ(cell.displayValue(),
-                      r == 0 && ods ? QStringLiteral("#REF!") : doc.sheets[0].cellAt(r, 2).displayValue());
-            EXPECT_EQ(cell.hasFormula(), r == 0);
-            EXPECT_TRUE(r == 0 || cell.isSpillResult());
+    for (const int rows : {3, 4}) {
+        SCOPED_TRACE(rows == 4 ? "with a blank cell" : "without a blank cell");
+        Sheet data("Data", 6, 4);
+        data.cellPtr(0, 0)->setFormula(QStringLiteral("SEQUENCE(2)"));
+        data.cellPtr(1, 0)->setValue(QStringLiteral("5"));
+        data.cellPtr(2, 0)->setValue(QStringLiteral("9"));
+        data.cellPtr(0, 2)->setFormula(QStringLiteral("SORT(A1:A%1,1,-1)").arg(rows));
+        LumeraDocument doc(QList<Sheet>{data});
+        WorkbookRecalc::recalculateAll(doc);
+        ASSERT_EQ(shown(doc, 0, "A1"), "#SPILL!");
+        ASSERT_EQ(shown(doc, 0, "C1"), "#SPILL!");
+        ASSERT_TRUE(doc.sheets[0].cellAt(rows - 1, 2).isSpillResult());
+        for (const bool ods : {false, true}) {
+            SCOPED_TRACE(ods ? "ODS" : "XLSX");
+            const LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+            for (int r = 0; r < rows; ++r) {
+                SCOPED_TRACE(r);
+                const Cell& cell = again.sheets[0].cellAt(r, 2);
+                // ODS has no code for #SPILL!: #REF! stands for it.
+                EXPECT_EQ(cell.displayValue(),
+                          r == 0 && ods ? QStringLiteral("#REF!") : doc.sheets[0].cellAt(r, 2).displayValue());
+                EXPECT_EQ(cell.hasFormula(), r == 0);
+                EXPECT_TRUE(r == 0 || cell.isSpillResult());
+            }
+            // The blocked spill stays blocked, its blocking value a value.
+            EXPECT_FALSE(again.sheets[0].cellAt(1, 0).hasFormula());
+            EXPECT_FALSE(again.sheets[0].cellAt(1, 0).isSpillResult());
         }
-        // The blocked spill stays blocked, its blocking value a value.
-        EXPECT_FALSE(again.sheets[0].cellAt(1, 0).hasFormula());
-        EXPECT_FALSE(again.sheets[0].cellAt(1, 0).isSpillResult());
     }
 }
 
@@ -1398,5 +1402,27 @@ TEST(WorkbookInterop, ABlankInASpillIsZeroInTheGridAndTheSaves) {
         expectOneValue(again);
         WorkbookRecalc::recalculateAll(again);
         expectOneValue(again);
+    }
+}
+
+// A formula reading a blank cell shows 0; beside another array's spilled
+// cells it stays a formula of one cell through both saves, not an array
+// formula taking them in.
+TEST(WorkbookInterop, AFormulaReadingABlankBesideASpillStaysOneCell) {
+    Sheet data("Data", 6, 6);
+    data.cellPtr(0, 1)->setFormula(QStringLiteral("SEQUENCE(3)"));
+    data.cellPtr(1, 0)->setFormula(QStringLiteral("F6"));
+    LumeraDocument doc(QList<Sheet>{data});
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "A2"), "0");
+    for (const bool ods : {false, true}) {
+        SCOPED_TRACE(ods ? "ODS" : "XLSX");
+        const LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+        const Sheet& sheet = again.sheets[0];
+        EXPECT_EQ(sheet.cellAt(1, 0).formula(), "F6");
+        EXPECT_FALSE(sheet.cellAt(1, 0).isArrayFormula());
+        EXPECT_EQ(shown(again, 0, "A2"), "0");
+        EXPECT_TRUE(sheet.cellAt(1, 1).isSpillResult());
+        EXPECT_TRUE(sheet.cellAt(2, 1).isSpillResult());
     }
 }
