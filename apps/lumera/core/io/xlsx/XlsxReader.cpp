@@ -3,6 +3,7 @@
 #include "formatkit/OOXMLArchive.h"
 #include "formatkit/XmlEventReader.h"
 #include "formula/FormulaAdjuster.h"
+#include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
 #include "io/ImportLimits.h"
 #include "io/InflateAhead.h"
@@ -253,7 +254,11 @@ std::optional<NamedRange> namedRange(const DefinedName& d, const QStringList& sh
     if (d.localSheetId && *d.localSheetId >= 0 && *d.localSheetId < sheetNames.size())
         range.sheetName = sheetNames[qsizetype(*d.localSheetId)];
     if (reference.contains(QLatin1String("#REF!"))) {
-        range.formula = QStringLiteral("#REF!");
+        // An expression keeps its other parts ("#REF!*2", OFFSET(#REF!,..)),
+        // as the name was before the save; a deleted area alone
+        // ("Sheet1!#REF!") is the error.
+        const QString formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+        range.formula = FormulaParser::parseFormula(u'=' + formula).ok() ? formula : QStringLiteral("#REF!");
         return range;
     }
     // References without "$" are written from A1 and read relative to the

@@ -481,6 +481,9 @@ TEST(XlsxReader, DefinedNames) {
                      "<definedName name=\"Twice\">Sheet1!$A$1*2</definedName>"
                      "<definedName localSheetId=\"0\" name=\"Elsewhere\">'My Sheet'!$A$1</definedName>"
                      "<definedName name=\"Gone\">#REF!</definedName>"
+                     "<definedName name=\"GoneThere\">Sheet1!#REF!</definedName>"
+                     "<definedName name=\"PartGone\">#REF!*2</definedName>"
+                     "<definedName name=\"Shifted\">SUM(#REF!,Sheet1!$B$1)</definedName>"
                      "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
                      "hidden=\"1\">Sheet1!$A$1:$B$9</definedName>";
     const LumeraDocument doc = open(f);
@@ -500,6 +503,10 @@ TEST(XlsxReader, DefinedNames) {
         {"Twice", nullptr, 0, 0, 0, 0, "Sheet1!$A$1*2"},
         {"Elsewhere", "Sheet1", 0, 0, 0, 0, "'My Sheet'!$A$1"},
         {"Gone", nullptr, 0, 0, 0, 0, "#REF!"}, // formulas reading it say #REF!, not #NAME?
+        {"GoneThere", nullptr, 0, 0, 0, 0, "#REF!"},
+        // An expression keeps what it says beside the deleted reference.
+        {"PartGone", nullptr, 0, 0, 0, 0, "#REF!*2"},
+        {"Shifted", nullptr, 0, 0, 0, 0, "SUM(#REF!,Sheet1!$B$1)"},
     };
     ASSERT_EQ(doc.namedRanges.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
