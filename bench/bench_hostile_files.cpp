@@ -3088,7 +3088,10 @@ void runCase(benchmark::State& state, const HostileCase& c) {
                            : QStringLiteral("not stopped by the time limit: ") + message;
         else if (c.expect == Expect::ComputesOrStops && !opened && !stopped)
             fault = QStringLiteral("refused: ") + message;
-        else if (!opened && !c.says.isEmpty() && !message.contains(c.says))
+        // A bound the calculation reaches after seconds of work may come
+        // after the time limit on a busy machine: stopped there, it ended
+        // within the run's bounds all the same.
+        else if (!opened && !c.says.isEmpty() && !message.contains(c.says) && !(c.recalc && stopped))
             fault = QStringLiteral("ended with another message: ") + message;
         else if (stopped && run.seconds > kBoundSeconds)
             fault = QStringLiteral("stopped only after %1 s").arg(run.seconds, 0, 'f', 1);

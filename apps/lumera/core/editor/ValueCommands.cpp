@@ -271,11 +271,12 @@ bool ValueCommands::commit(const QList<CellText>& texts, const QString& actionNa
     // An array changes whole: texts written into part of one are refused,
     // but for a formula given to its first cell alone, which the array then
     // computes over its range, as it is the formula of the whole array. Only
-    // cells of arrays (their first cells, their results) lead to the search.
+    // texts an array may meet lead to the search.
     QSet<CellAddress> arrayFormulas;
-    const bool meetsArrays = std::any_of(accepted.cbegin(), accepted.cend(), [&](const CellText& t) {
-        return ArrayRanges::mayMeet(sheet, QRect(t.at.col, t.at.row, 1, 1));
-    });
+    QRect touched;
+    for (const CellText& t : std::as_const(accepted))
+        touched |= QRect(t.at.col, t.at.row, 1, 1);
+    const bool meetsArrays = ArrayRanges::mayMeet(sheet, touched);
     if (meetsArrays) {
         QSet<CellAddress> written; // each cell once: the areas must lie apart
         QList<QRect> areas;

@@ -179,10 +179,11 @@ std::unique_ptr<ElementPlan> ElementPlan::make(const FormulaEvaluator& arrays, c
         most = std::max(most, holding + peak[size_t(root)]);
         holding += sizeOf(*plan->m_steps[size_t(root)]);
     }
-    // The most held at once is charged and given back: past the bound the
-    // formula gives the same error as the evaluator's arrays.
-    if (most > 0)
-        EvaluationBudget::released(EvaluationBudget::chargeElements(most));
+    // The most the arrays would hold at once counts against the formula's
+    // bound: past it the formula gives the same error as the evaluator's
+    // arrays. The plan holds a block, so nothing is drawn from the memory
+    // formulas on other threads share.
+    EvaluationBudget::wouldHold(most);
 
     // A block holds no more rows than the ranges do (a short range's plan
     // clears no more memory than it reads).
@@ -222,7 +223,7 @@ int ElementPlan::addRange(const CellRange& range, Reach reach) {
         return addScalar(FormulaError::InvalidReference);
     const qint64 rows = range.rowCount(), cols = range.columnCount();
     const qint64 held = std::clamp<qint64>(qint64(*stored) - range.top(), 0, rows);
-    if (!m_evaluator->withinLimits(rows, cols, held) || !EvaluationBudget::elementsFit(held * cols)) {
+    if (!m_evaluator->withinLimits(rows, cols, held) || !EvaluationBudget::wouldFit(held * cols)) {
         m_tooLarge = true;
         return addScalar(FormulaError::InvalidNumber);
     }

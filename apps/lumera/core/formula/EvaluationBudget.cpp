@@ -139,6 +139,17 @@ bool EvaluationBudget::elementsFit(qint64 elements) {
     return !passed();
 }
 
+bool EvaluationBudget::wouldFit(qint64 elements) {
+    if (count.depth > 0 && elements > kMaxHeldElements - count.held)
+        refuse();
+    return !passed();
+}
+
+void EvaluationBudget::wouldHold(qint64 elements) {
+    if (count.depth > 0 && elements > 0)
+        count.mostHeld = std::max(count.mostHeld, count.held + elements);
+}
+
 void EvaluationBudget::released(const Held& held) {
     // Only the formula that charged them, on its own thread, is given them back.
     if (held.count == &count && held.scope == count.scope && count.depth > 0) {

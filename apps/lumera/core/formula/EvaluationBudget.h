@@ -104,6 +104,14 @@ public:
     // builds them; false past the bound or once the calculation stops.
     static bool elementsFit(qint64 count);
     static void released(const Held& held);
+    // For work that reads elements a block at a time where arrays would
+    // hold them all (an element plan): whether `count` more would fit, and
+    // that the formula's arrays would have held `count` more at once. Both
+    // count against the formula's own bound only, so its result is the one
+    // the arrays give, and draw nothing from a Share's pool: the memory is
+    // never held.
+    static bool wouldFit(qint64 count);
+    static void wouldHold(qint64 count);
 
     // The long texts an array being made holds so far, charged as they are
     // put in so that a maker stops before they outgrow memory; given back

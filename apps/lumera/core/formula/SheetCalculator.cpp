@@ -478,7 +478,12 @@ void SheetCalculator::attach(Key k, const ParsedFormula& formRef) {
         // A formula Lumera cannot read keeps the value it holds (a file's,
         // also when an undo puts the cell back); one just entered holds none
         // and shows why it does not read.
-        if (std::as_const(*this).cellAt(k).hasComputedValue()) {
+        if (const Cell& held = std::as_const(*this).cellAt(k); held.hasComputedValue()) {
+            // An error kept as its text (ODS holds a formula's error as a
+            // string) is that error to what reads the cell, as it shows.
+            if (const CellValue kept = held.result();
+                kept.isText() && FormulaError::fromDisplayText(kept.textValue()))
+                cellAt(k).setResult(CellValue::error(kept.textValue()));
             noteChanged(k);
             return;
         }
@@ -1132,6 +1137,25 @@ void SheetCalculator::attachHeld(Key k) {
     attach(k, *form);
 }
 
+bool SheetCalculator::endsAmongLines(const ParsedFormula& form, Key k, const GridShift& shift) {
+    // Names, ranges made of other parts (A1:INDEX(..)) and references
+    // computed as the formula runs: what they read is not known here.
+    if (form.computesReference())
+        return true;
+    LocalReads& reads = localReads(&form);
+    if (!reads.local)
+        return true;
+    const bool rows = shift.axis == GridShift::Axis::Rows;
+    const int moveBy = rows ? DependencyGraph::rowOf(k) - form.anchorRow() : DependencyGraph::colOf(k) - form.anchorCol();
+    const int limit = rows ? kMaxRows : kMaxColumns;
+    const auto among = [&](const CellRef& end) {
+        const int at = shiftedPart(rows ? end.row : end.col, rows ? end.absRow : end.absCol, moveBy, limit);
+        return at < 0 || (at >= shift.at && at < shift.at + shift.count);
+    };
+    return std::any_of(reads.ranges.begin(), reads.ranges.end(),
+                       [&](const auto& range) { return among(range.first) || among(range.second); });
+}
+
 bool SheetCalculator::settleMove() {
     const std::optional<PendingMove> move = std::exchange(m_pendingMove, std::nullopt);
     if (!m_calculated || !move) {
@@ -1145,10 +1169,11 @@ bool SheetCalculator::settleMove() {
     const GridShift back = move->shift.inverse();
     // Cells an undo puts back where lines were deleted may share their form
     // with what the deletion left though they read more: a range the
-    // deletion cut keeps its relative form ($B$2:C7 cut to $B$2:B7 one column
-    // left), and its lines come back beside it. A shared form proves nothing
-    // then for a formula the insertion moved.
-    const bool formsProveNothing = move->restored && move->shift.insert;
+    // deletion cut at an end keeps its relative form ($B$2:C7 cut to $B$2:B7
+    // one column left), and the insertion moves that end past the lines it
+    // puts back instead of onto them. Such formulas attach again; a range
+    // the lines come back inside grows with them (the graph's move).
+    const bool restoredLines = move->restored && move->shift.insert;
     // The sheet held no spill and no array when it moved: spilled cells or
     // arrays it holds now came back with the cells an undo put back.
     QList<Key> putBack;
@@ -1168,7 +1193,7 @@ bool SheetCalculator::settleMove() {
                 form = dynamic_cast<const ParsedFormula*>(
                     move->before.cellAt(DependencyGraph::rowOf(*from), DependencyGraph::colOf(*from)).sharedFormula());
         }
-        if (!form || cell.sharedFormula() != form || (formsProveNothing && DependencyGraph::moved(back, k) != k))
+        if (!form || cell.sharedFormula() != form || (restoredLines && endsAmongLines(*form, k, move->shift)))
             attachAgain.append(k);
         else if (form->readsPlace())
             roots.append(k);

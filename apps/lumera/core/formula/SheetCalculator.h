@@ -369,6 +369,9 @@ private:
     // Attaches the formula the cell holds (parsing a text once and keeping the
     // form), or forgets the formula of a cell that holds none.
     void attachHeld(Key k);
+    // Whether a range the form reads at k starts or ends among the lines the
+    // shift inserts (or reads what cannot be told without evaluating it).
+    bool endsAmongLines(const ParsedFormula& form, Key k, const GridShift& shift);
     FormulaValue evaluateCell(Key k) const;
     // evaluateCell() on the calling thread, noting what a formula whose
     // references are computed as it runs read (m_readsChanged when it

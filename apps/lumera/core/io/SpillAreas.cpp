@@ -24,6 +24,12 @@ bool isSpilled(const Sheet& sheet, int row, int col) {
     return cell.isSpillResult() && !cell.hasFormula();
 }
 
+// A value as a formula's cell shows it: a blank (=Other!I1 of an empty cell,
+// a blank element of an array) is 0, as the calculator writes it.
+CellValue shownResult(const FormulaValue& value) {
+    return value.isEmpty() ? CellValue::number(0) : value.toCellValue();
+}
+
 // The flagged cells to the right of and below a formula, as far as they reach.
 SpillAreas::Area flaggedFrom(const Sheet& sheet, int row, int col) {
     SpillAreas::Area area;
@@ -170,7 +176,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
         // A single value as the cell shows it: the flagged cells beside it are
         // another array's. A value the cell does not show (an array another
         // program calculated, which this one cannot): the array as read.
-        if (result.toCellValue() == origin.result())
+        if (shownResult(result) == origin.result())
             return {};
         return flaggedFrom(sheet, row, col);
     }
@@ -188,7 +194,7 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (showsSpillError) {
         for (int r = 0; r < area.rows; ++r)
             for (int c = 0; c < area.columns; ++c)
-                if (array.at(r, c).toCellValue() != sheet.cellAt(row + r, col + c).result())
+                if (shownResult(array.at(r, c)) != sheet.cellAt(row + r, col + c).result())
                     return {};
     }
     if (area.spills()) {

@@ -34,15 +34,24 @@ QList<QRect> all(const Sheet& sheet) {
 } // namespace
 
 bool mayMeet(const Sheet& sheet, const QRect& area) {
-    bool found = false;
     if (area.isEmpty())
         return false;
+    bool found = false;
     sheet.forEachStoredRunIn(area.top(), area.left(), area.bottom(), area.right(),
                              [&](int, int, std::span<const Cell> cells) {
                                  found = found || std::any_of(cells.begin(), cells.end(), [](const Cell& c) {
                                              return c.isSpillResult() || holdsArray(c);
                                          });
                              });
+    if (found)
+        return true;
+    // An array whose result is an error holds it in its first cell only,
+    // its other cells empty: its first cell stands above or left of the
+    // area.
+    sheet.forEachStoredRunIn(0, 0, area.bottom(), area.right(), [&](int row, int first, std::span<const Cell> cells) {
+        for (size_t i = 0; i < cells.size() && !found; ++i)
+            found = holdsArray(cells[i]) && rangeOf(cells[i], row, first + int(i)).intersects(area);
+    });
     return found;
 }
 

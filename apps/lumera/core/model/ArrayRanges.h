@@ -20,8 +20,9 @@ namespace ArrayRanges {
 // for any cell but an array formula's, cut at the grid's limits.
 QRect rangeOf(const Cell& cell, int row, int col);
 
-// Whether any stored cell of `area` holds an array formula of more than one
-// cell or an array's result: false spares the commands the search of the
+// Whether `area` may meet an array formula of more than one cell: a stored
+// cell of it holds one or an array's result, or an array standing above or
+// left of it reaches into it. False spares the commands the search of the
 // sheet below.
 bool mayMeet(const Sheet& sheet, const QRect& area);
 

@@ -108,7 +108,7 @@ struct CellTag {
 
     // Whether the attributes give the cell's value as the reader takes it: a
     // value type of "float", "percentage" or "currency" and a value that
-    // reads as a number, or "string" and a string value.
+    // reads as a number, or "string" and a string value not empty.
     bool givesValue() const { return read && OdsRowSplitter::valueGiven(type, value, stringValue); }
     // Whether the value type says no more than the cell's text: "string",
     // with no string value and no formula, whose result it would type.
@@ -245,7 +245,9 @@ bool OdsRowSplitter::valueGiven(std::optional<std::string_view> type, std::optio
         const auto plain = [](char c) { return c != '&' && c != '\t' && c != '\n' && c != '\r'; };
         return value && std::all_of(value->begin(), value->end(), plain) && NumberText::reads(*value);
     }
-    return type == "string" && stringValue;
+    // LibreOffice writes an error as a string of an empty value whose
+    // paragraph shows it: the reader takes the error from that paragraph.
+    return type == "string" && stringValue && !stringValue->empty();
 }
 
 size_t OdsRowSplitter::shownTextEnd(std::string_view piece, size_t close) {

@@ -51,7 +51,8 @@ public:
     // Whether a cell's value type, value and string value (each written once,
     // with the prefix "office") give its value as the reader takes it: a
     // value type of "float", "percentage" or "currency" and a value that
-    // reads as a number, or "string" and a string value.
+    // reads as a number, or "string" and a string value that is not empty
+    // (an empty one may stand for the error its paragraph shows).
     static bool valueGiven(std::optional<std::string_view> type, std::optional<std::string_view> value,
                            std::optional<std::string_view> stringValue);
     // Where a cell's content that dropShownValues() would drop, were the

@@ -37,6 +37,7 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
         std::vector<Step> steps;
         quint32 seed = 1; // the workbook's
         bool grown = false; // the grown workbook of the seed, not the classic one
+        int dataRows = 8;   // of the grown workbook's list
     };
     const Case cases[] = {
         {"a spill typed over the array formula's cell, then undone: the array's range comes back",
@@ -269,10 +270,54 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::DeleteColumns, .sheet = 7, .row = 10, .col = 2, .toSheet = 1, .toRow = 5, .toCol = 7, .pick = 341}},
          11428,
          true},
+        {"rows inserted inside an array formula made circular, whose other cells hold no results",
+         {{.op = Op::TypeKind, .sheet = 5, .col = 2, .pick = 384}, {.op = Op::InsertRows, .sheet = 5, .row = 1, .col = 2}},
+         12838,
+         true},
+        {"a value typed inside an array formula made circular",
+         {{.op = Op::TypeKind, .sheet = 5, .col = 2, .pick = 384}, {.op = Op::TypeValue, .sheet = 5, .row = 1, .col = 2}},
+         12838,
+         true},
+        {"a row deleted inside an array formula made circular",
+         {{.op = Op::TypeKind, .sheet = 5, .col = 2, .pick = 384}, {.op = Op::DeleteRows, .sheet = 5, .row = 1, .col = 2}},
+         12838,
+         true},
+        {"an array formula of more rows than its result, saved as ODS among thousands of rows: its #N/A cells read back",
+         {{.op = Op::DuplicateSheet, .sheet = 6, .row = 1, .col = 4, .toSheet = 5, .toRow = 8, .toCol = 5, .pick = 559},
+          {.op = Op::MoveSheet, .sheet = 3, .row = 2, .col = 6, .cols = 3, .toRow = 11, .toCol = 5, .pick = 17},
+          {.op = Op::DuplicateSheet, .sheet = 1, .row = 3, .col = 4, .rows = 2, .toSheet = 3, .toRow = 6, .toCol = 1, .pick = 480},
+          {.op = Op::DuplicateSheet, .sheet = 1, .row = 9, .col = 5, .rows = 3, .toSheet = 6, .toRow = 10, .toCol = 1, .pick = 146},
+          {.op = Op::RemoveDuplicates, .sheet = 1, .row = 10, .toSheet = 6, .toRow = 6, .toCol = 3, .pick = 387},
+          {.op = Op::SaveAndOpen, .sheet = 2, .row = 9, .col = 5, .toSheet = 2, .toRow = 9, .toCol = 2, .pick = 820}},
+         11935,
+         true,
+         3500},
+        {"a formula reading a blank cell of another sheet, above another formula's spill, saved: it stays a formula alone",
+         {{.op = Op::InsertRows, .sheet = 5, .col = 2, .cols = 2, .toSheet = 1, .toRow = 2, .toCol = 7, .pick = 819},
+          {.op = Op::TypeValue, .sheet = 6, .row = 10, .col = 7, .cols = 3, .toSheet = 2, .toRow = 5, .toCol = 4, .pick = 891},
+          {.op = Op::DeleteRows, .sheet = 7, .row = 9, .col = 6, .toRow = 9, .toCol = 3, .pick = 379},
+          {.op = Op::TypeAcross, .sheet = 5, .row = 7, .toCol = 3, .pick = 280},
+          {.op = Op::Undo, .sheet = 4, .row = 9, .col = 7, .toSheet = 4, .toRow = 2, .pick = 170},
+          {.op = Op::TypeAcross, .sheet = 5, .row = 6, .col = 4, .toSheet = 1, .toRow = 3, .toCol = 1, .pick = 739},
+          {.op = Op::DeleteColumns, .sheet = 5, .row = 5, .col = 6, .rows = 3, .cols = 2, .toSheet = 3, .toRow = 10, .toCol = 6, .pick = 418},
+          {.op = Op::SaveAndOpen, .sheet = 1, .row = 4, .col = 1, .toSheet = 7, .toRow = 9, .toCol = 5, .pick = 921}},
+         11101,
+         true},
+        {"a spill sorting a blocked spill's #SPILL! with a blank row inserted in its range, saved: it stays one spill",
+         {{.op = Op::DeleteSheet, .sheet = 7, .row = 9, .col = 4, .toSheet = 7, .toRow = 5, .toCol = 2, .pick = 815},
+          {.op = Op::MoveSheet, .sheet = 7, .row = 11, .col = 2, .rows = 2, .toSheet = 5, .toRow = 10, .toCol = 2, .pick = 142},
+          {.op = Op::TypeAcross, .sheet = 1, .row = 4, .col = 7, .toSheet = 3, .toRow = 9, .toCol = 3, .pick = 880},
+          {.op = Op::MoveSheet, .sheet = 6, .col = 4, .rows = 2, .toSheet = 3, .toRow = 4, .pick = 814},
+          {.op = Op::DeleteSheet, .sheet = 5, .row = 6, .col = 7, .rows = 3, .toSheet = 2, .toRow = 9, .toCol = 4, .pick = 221},
+          {.op = Op::InsertRows, .sheet = 2, .row = 8, .col = 4, .toSheet = 2, .toRow = 2, .toCol = 1, .pick = 850},
+          {.op = Op::TypeFormula, .sheet = 2, .row = 4, .col = 1, .toSheet = 1, .toRow = 11, .toCol = 5, .pick = 871},
+          {.op = Op::SaveAndOpen, .row = 5, .cols = 3, .toSheet = 1, .toRow = 3, .toCol = 6, .pick = 988}},
+         11477,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const walk::Outcome outcome = walk::play(c.seed, c.steps, c.grown ? walk::Shape{} : walk::Shape::classic());
+        const walk::Outcome outcome = walk::play(c.seed, c.steps, c.grown ? walk::Shape{true, c.dataRows, false} : walk::Shape::classic());
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }

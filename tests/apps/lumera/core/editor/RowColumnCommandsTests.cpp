@@ -343,6 +343,47 @@ TEST(RowColumnCommands, MovedCalculationEqualsAFullRecalculationAfterEveryEditUn
     }
 }
 
+// A ledger long enough for the calculator's indexes of large sheets: running
+// totals from the first row and up to the row before, a whole-column sum,
+// and a sheet reading the rows; with `spill`, a spill down over the rows too.
+// The undo of a row deleted at the top, the middle and the end gives what a
+// fresh calculation gives, and so does a value typed into the row it put
+// back (what the formulas are attached to after the undo).
+TEST(RowColumnCommands, UndoOfADeletedRowUnderLongRunningTotalsEqualsAFreshCalculation) {
+    constexpr int kRows = 3000;
+    const auto ledger = [](bool spill) {
+        Sheet rows = LumeraDocument::newSheet(QStringLiteral("Rows"), kRows, 5);
+        Sheet report = LumeraDocument::newSheet(QStringLiteral("Report"), kRows, 3);
+        for (int r = 0; r < kRows; ++r) {
+            const QString n = QString::number(r + 1);
+            rows.cellPtr(r, 0)->setValue(QString::number(r % 7 + 1));
+            rows.cellPtr(r, 1)->setFormula(QStringLiteral("SUM($A$1:A%1)").arg(n));
+            if (r > 0)
+                rows.cellPtr(r, 2)->setFormula(QStringLiteral("SUM($A$1:A%1)").arg(r));
+            report.cellPtr(r, 0)->setFormula(QStringLiteral("Rows!B%1").arg(n));
+            report.cellPtr(r, 1)->setFormula(QStringLiteral("SUM(Rows!$A$1:A%1)").arg(n));
+        }
+        rows.cellPtr(0, 3)->setFormula(QStringLiteral("SUM(A:A)"));
+        if (spill)
+            rows.cellPtr(0, 4)->setFormula(QStringLiteral("A1:A%1*2").arg(kRows));
+        return LumeraDocument({rows, report});
+    };
+    for (const bool spill : {false, true}) {
+        for (const int at : {0, kRows / 2, kRows - 1}) {
+            const QString what = QStringLiteral("row %1 deleted%2").arg(at + 1).arg(spill ? ", a spill over it" : "");
+            SCOPED_TRACE(what.toStdString());
+            Editor f(ledger(spill));
+            f.commands().edit(RowColumnShift{Axis::Rows, at, 1, false});
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what));
+            ASSERT_TRUE(f.undo.undo());
+            ASSERT_EQ(f.sheet().rowCount(), kRows);
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what + QStringLiteral(", undone")));
+            f.editor.values().setCellValue(CellAddress{0, at}, QStringLiteral("100"));
+            ASSERT_NO_FATAL_FAILURE(expectFullRecalculation(f.doc(), what + QStringLiteral(", then typed into")));
+        }
+    }
+}
+
 // The column commands act on every selected column, from the menu and from a
 // header clicked inside the selection; a header outside it acts on its own.
 TEST(RowColumnCommands, ColumnCommandsTakeEverySelectedColumn) {

@@ -1,3 +1,4 @@
+#include "formula/EvaluationBudget.h"
 #include "formula/functions/CompensatedSum.h"
 #include "support/FakeCellResolver.h"
 #include "support/QtPrinters.h"
@@ -168,3 +169,24 @@ TEST(ElementPlan, SameAsTheEvaluatorsArrays) {
     }
 }
 
+
+// A plan reads a block at a time: what the evaluator's arrays would hold at
+// once counts against the formula's own bound (EvaluationBudget's tests show
+// the bound), never against the memory formulas on other threads share, so a
+// plan over a column runs beside them however much they hold.
+TEST(ElementPlan, DrawsNothingFromThePoolOfFormulasOnOtherThreads) {
+    const FakeCellResolver cells = mixedColumns();
+    const ParseResult formula = FormulaParser::parseFormula(u"=SUMPRODUCT((A1:A2600=K1)*B1:B2600)");
+    const auto shown = [&] { return FormulaEvaluator(cells).evaluateFormula(*formula.tree()).description(); };
+    const QString alone = shown();
+    EXPECT_EQ(alone, cells.display("=SUMPRODUCT((A1:A2600=K1)*B1:B2600)"));
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "no room left in the pool" : "an empty pool");
+        EvaluationBudget::Pool pool;
+        pool.held = full ? EvaluationBudget::Pool::kElements : 0;
+        const EvaluationBudget::Share share(pool, 2);
+        EXPECT_EQ(shown(), alone);
+        EXPECT_FALSE(EvaluationBudget::setAside());
+        EXPECT_EQ(pool.held.load(), full ? EvaluationBudget::Pool::kElements : 0);
+    }
+}

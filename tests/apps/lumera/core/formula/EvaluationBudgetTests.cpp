@@ -72,3 +72,37 @@ TEST(EvaluationBudget, FormulasOnSeveralThreadsDrawFromOnePool) {
     EXPECT_FALSE(EvaluationBudget::setAside());
     EXPECT_EQ(pool.held.load(), kOthers + 1000);
 }
+
+// What a formula's arrays would hold at once, where it reads them a block at
+// a time, counts against its own bound only: with no room left in the pool
+// it fits up to the whole bound, is not set aside, and past the bound gives
+// the array-limit error as it would alone.
+TEST(EvaluationBudget, WhatWouldBeHeldCountsAgainstTheFormulaAlone) {
+    constexpr qint64 kBound = EvaluationBudget::kMaxHeldElements;
+    EvaluationBudget::Pool pool;
+    pool.held = EvaluationBudget::Pool::kElements;
+    const EvaluationBudget::Share share(pool, 2);
+    {
+        const EvaluationBudget::Scope scope;
+        EXPECT_TRUE(EvaluationBudget::wouldFit(kBound));
+        EvaluationBudget::wouldHold(kBound);
+        EXPECT_FALSE(EvaluationBudget::passed());
+    }
+    EXPECT_FALSE(EvaluationBudget::setAside());
+    EXPECT_EQ(pool.held.load(), EvaluationBudget::Pool::kElements);
+    // Past the bound beside what the formula holds: an empty pool has room
+    // for its arrays, not for what its bound does not allow.
+    pool.held = 0;
+    for (const bool asked : {false, true}) {
+        const EvaluationBudget::Scope scope;
+        const EvaluationBudget::Held held = EvaluationBudget::chargeElements(10);
+        if (asked)
+            EXPECT_FALSE(EvaluationBudget::wouldFit(kBound - 9));
+        else
+            EvaluationBudget::wouldHold(kBound - 9);
+        EXPECT_TRUE(EvaluationBudget::passed());
+        EvaluationBudget::released(held);
+    }
+    EXPECT_EQ(pool.held.load(), 0);
+}
+

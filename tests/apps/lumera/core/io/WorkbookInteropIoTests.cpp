@@ -508,6 +508,33 @@ TEST(WorkbookInterop, AnArrayFormulaBesideSpillsKeepsItsRange) {
     }
 }
 
+// A formula showing a blank cell as 0 (B1 =Z9) above the spill of another
+// (A2's, reaching B2) is saved as itself, not as an array taking that spill
+// in: to XLSX and ODS, read back and calculated again.
+TEST(WorkbookInterop, AFormulaOfABlankCellAboveAnotherSpillStaysAlone) {
+    XlsxFixture f;
+    f.sheet("<sheetData><row r=\"1\">" + c("B1", "Z9", "0") + "</row><row r=\"2\">" +
+            c("A2", "_xlfn.SEQUENCE(1,2)", "1") + "</row></sheetData>");
+    const auto expectAlone = [](const LumeraDocument& doc) {
+        const Cell& alone = doc.sheets[0].cellAt(0, 1);
+        EXPECT_FALSE(alone.isArrayFormula());
+        EXPECT_EQ(alone.formula(), "Z9");
+        EXPECT_EQ(shown(doc, 0, "B1"), "0");
+        EXPECT_EQ(shown(doc, 0, "B2"), "2");
+        EXPECT_TRUE(doc.sheets[0].cellAt(1, 1).isSpillResult());
+    };
+    LumeraDocument doc = fromXlsx(f.build());
+    WorkbookRecalc::recalculateAll(doc);
+    expectAlone(doc);
+    const QByteArray xlsx = xlsxOf(doc);
+    EXPECT_EQ(arrayAreas(xlsx), QStringList{"A2:B2"});
+    for (LumeraDocument again : {fromXlsx(xlsx), fromOds(odsOf(doc))}) {
+        expectAlone(again);
+        WorkbookRecalc::recalculateAll(again);
+        expectAlone(again);
+    }
+}
+
 // An error a cell holds as its value (pasted as a value) reads back as
 // itself from each format that has it, a value and not a formula; one a
 // format lacks comes back as the error other programs read in its place.
@@ -578,6 +605,48 @@ TEST(WorkbookInterop, FormulasThatDoNotParseKeepTheirTextThroughBothSaves) {
     EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"A1?\"\"x\"\"\")"), QStringLiteral("A1?\"x\""));
     EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"A1?\")+1"), std::nullopt);
     EXPECT_EQ(OpenFormula::unparsedToEngine(u"ORG.GNUMERIC.ERROR(\"a\";\"b\")"), std::nullopt);
+}
+
+// What reads a formula that does not parse sees the error it shows, before
+// a save and after either save is opened again (ODS holds the error as a
+// string): a sum over it, arithmetic and ISERROR. A value the formula kept
+// from a file is read as it is, a text as a text.
+TEST(WorkbookInterop, ReadersOfAFormulaThatDoesNotParseSeeItsErrorThroughBothSaves) {
+    struct Case {
+        const char* what;
+        std::optional<CellValue> kept; // the formula's result as a file gave it
+        const char* sum;               // SUM over it, once saved and opened again
+        const char* isError;
+    };
+    const Case cases[] = {
+        {"none kept: its parse error", std::nullopt, "#VALUE!", "TRUE"},
+        {"a number kept", CellValue::number(5), "9", "FALSE"},
+        {"a text kept", CellValue::fromText(QStringLiteral("later")), "4", "FALSE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet("S", 4, 3);
+        sheet.cellPtr(0, 0)->setValue(QStringLiteral("1"));
+        sheet.cellPtr(1, 0)->setFormula(QStringLiteral("1+"));
+        if (c.kept)
+            sheet.cellPtr(1, 0)->setResult(*c.kept);
+        sheet.cellPtr(2, 0)->setValue(QStringLiteral("3"));
+        sheet.cellPtr(3, 0)->setFormula(QStringLiteral("SUM(A1:A3)"));
+        sheet.cellPtr(3, 1)->setFormula(QStringLiteral("ISERROR(A2)"));
+        LumeraDocument doc(QList<Sheet>{sheet});
+        WorkbookRecalc::recalculateAll(doc);
+        EXPECT_EQ(shown(doc, 0, "B4"), c.isError);
+        if (!c.kept) {
+            EXPECT_EQ(shown(doc, 0, "A4"), shown(doc, 0, "A2"));
+        }
+        for (const bool ods : {false, true}) {
+            SCOPED_TRACE(ods ? "ODS" : "XLSX");
+            LumeraDocument again = ods ? fromOds(odsOf(doc)) : fromXlsx(xlsxOf(doc));
+            WorkbookRecalc::recalculateAll(again);
+            EXPECT_EQ(shown(again, 0, "A4"), c.sum);
+            EXPECT_EQ(shown(again, 0, "B4"), c.isError);
+        }
+    }
 }
 
 // A spill is saved as a dynamic array (an array formula its cell metadata

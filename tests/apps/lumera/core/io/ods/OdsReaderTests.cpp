@@ -1132,6 +1132,8 @@ TEST(OdsRowSplitter, DropsOnlyTheShownTextsOfValuesTheAttributesGive) {
         {R"(<table:table-cell table:formula="of:=&quot;a&quot;" office:value-type="string"><text:p>a</text:p>)",
          nullptr},
         {R"(<table:table-cell office:value-type="float" office:value="abc"><text:p>abc</text:p>)", nullptr},
+        // An empty string value stands for the error its paragraph shows.
+        {R"(<table:table-cell office:value-type="string" office:string-value=""><text:p>#N/A</text:p>)", nullptr},
         {R"(<table:table-cell office:value-type="float" office:value="&#49;"><text:p>1</text:p>)", nullptr},
         {R"(<table:table-cell office:value-type="date" office:date-value="2024-01-01"><text:p>1/1</text:p>)",
          nullptr},
@@ -1302,6 +1304,19 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
                       R"( calcext:value-type="&nbsp;"><text:p>1</text:p>)"
                       "</table:table-cell></table:table-row>"), true},
         {"columns of formulas of many shapes", largeContent(formulaColumns())},
+        // An error written as a string of an empty value whose paragraph
+        // shows it, with LibreOffice's second value type and without: a
+        // matrix's result, a formula's cached result.
+        {"errors written as strings of empty values",
+         largeContent(R"(<table:table-row><table:table-cell table:formula="of:=[.A1:.A2]")"
+                      R"( table:number-matrix-columns-spanned="1" table:number-matrix-rows-spanned="3")"
+                      R"( office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell>)"
+                      R"(<table:table-cell table:formula="of:=1/0" office:value-type="string" office:string-value="")"
+                      R"( calcext:value-type="error"><text:p>#DIV/0!</text:p></table:table-cell></table:table-row>)"
+                      R"(<table:table-row><table:table-cell office:value-type="float" office:value="2">)"
+                      R"(<text:p>2</text:p></table:table-cell></table:table-row><table:table-row>)"
+                      R"(<table:table-cell office:value-type="string" office:string-value=""><text:p>#N/A</text:p>)"
+                      R"(</table:table-cell></table:table-row>)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1362,6 +1377,13 @@ TEST(OdsReader, RowsReadOnSeveralThreadsMatchAReadOnOne) {
     while (longAt < withLongRow[0].rowCount() && withLongRow[0].cellAt(longAt, 0).value().size() != 1 << 20)
         ++longAt;
     EXPECT_EQ(withLongRow[0].cellAt(longAt, 16).value(), QString(1 << 20, u'q'));
+    const QList<Sheet> errors = OdsReader(cases[std::size(cases) - 1].bytes, 4).parse().value();
+    int matrixAt = 0;
+    while (matrixAt < errors[0].rowCount() && errors[0].cellAt(matrixAt, 0).formula() != QStringLiteral("A1:A2"))
+        ++matrixAt;
+    EXPECT_EQ(errors[0].cellAt(matrixAt, 1).displayValue(), QStringLiteral("#DIV/0!"));
+    EXPECT_TRUE(errors[0].cellAt(matrixAt + 2, 0).isSpillResult());
+    EXPECT_EQ(errors[0].cellAt(matrixAt + 2, 0).displayValue(), QStringLiteral("#N/A"));
 }
 
 // A formula's text result stays a text whatever it looks like (the empty
