@@ -1530,6 +1530,71 @@ QList<CellRef> SheetCalculator::notCalculated() const {
     return out;
 }
 
+namespace {
+
+// The cells a formula not evaluated since its inputs changed may spill onto
+// once it is: every cell of a spill is blank or spilled before, so the blank
+// run below it and the one right of it bound the area. None past the cell.
+std::optional<DependencyGraph::Area> spillRoom(const Sheet& cells, DependencyGraph::Key k) {
+    const int row = DependencyGraph::rowOf(k), col = DependencyGraph::colOf(k);
+    const auto free = [&](int r, int c) {
+        const Cell& cell = cells.cellAt(r, c);
+        return cell.isSpillResult() || (cell.content().isEmpty() && !hasFormulaText(cell));
+    };
+    int bottom = row;
+    while (bottom + 1 < kMaxRows && (bottom + 1 >= cells.rowCount() || free(bottom + 1, col)))
+        bottom = bottom + 1 >= cells.rowCount() ? kMaxRows - 1 : bottom + 1;
+    int right = col;
+    while (right + 1 < kMaxColumns && (right + 1 >= cells.columnCount() || free(row, right + 1)))
+        right = right + 1 >= cells.columnCount() ? kMaxColumns - 1 : right + 1;
+    if (bottom == row && right == col)
+        return std::nullopt;
+    return DependencyGraph::Area{col, row, right, bottom};
+}
+
+} // namespace
+
+QList<CellRef> SheetCalculator::leaveReadersNotCalculated(const Sheet& cells, const QList<CellRef>& readers,
+                                                          bool all) {
+    // A cell typed over a formula left not calculated holds its own value.
+    erase_if(m_notCalculated, [&](Key k) { return !m_graph.hasFormula(k); });
+    QList<Key> starts(m_notCalculated.cbegin(), m_notCalculated.cend());
+    for (const CellRef& r : readers) {
+        if (const Key k = DependencyGraph::key(r.col, r.row); m_graph.hasFormula(k))
+            starts.append(k);
+    }
+    QList<CellRef> out;
+    QSet<Key> visited;
+    // What reads them, and what reads the cells they may spill onto: the
+    // readers of a blank cell a spill will cover read it stale too.
+    while (!starts.isEmpty()) {
+        QList<Key> next;
+        for (Key k : m_graph.reachableFrom(std::exchange(starts, {}))) {
+            if (!m_graph.hasFormula(k) || visited.contains(k))
+                continue;
+            visited.insert(k);
+            const bool added = !m_notCalculated.contains(k);
+            if (added)
+                m_notCalculated.insert(k);
+            if (!added && !all)
+                continue;
+            out.append(CellRef{DependencyGraph::colOf(k), DependencyGraph::rowOf(k), {}});
+            const auto room = spillRoom(cells, k);
+            if (!room)
+                continue;
+            next += m_graph.readersOf(*room);
+            // Readers on other sheets are asked by cell: those of the grid.
+            for (int row = room->top; row <= std::min(room->bottom, cells.rowCount() - 1); ++row)
+                for (int col = room->left; col <= std::min(room->right, cells.columnCount() - 1); ++col)
+                    if (DependencyGraph::key(col, row) != k)
+                        out.append(CellRef{col, row, {}});
+        }
+        next.removeIf([&](Key k) { return visited.contains(k); });
+        starts = std::move(next);
+    }
+    return out;
+}
+
 FormulaValue SheetCalculator::evaluateHere(Key k) {
     if (m_computed.isEmpty() || !m_computed.contains(k))
         return evaluateCell(k);

@@ -138,6 +138,15 @@ public:
     // runs to its end.
     qsizetype notCalculatedCount() const;
     QList<CellRef> notCalculated() const;
+    bool hasNotCalculated() const { return !m_notCalculated.isEmpty(); }
+    // A formula that read a cell left not calculated computed from the value
+    // that cell kept: it is not calculated either. Leaves `readers` (formulas
+    // of this sheet reading such cells of other sheets) not calculated, and
+    // every formula reading one left so, directly or through others. Returns
+    // the cells whose values are stale: those it newly left, or every one
+    // when `all` (with the cells each may spill onto). `cells`: the sheet's
+    // grid, given back after the request.
+    QList<CellRef> leaveReadersNotCalculated(const Sheet& cells, const QList<CellRef>& readers, bool all);
     // One changed cell (column and row of the sheet being calculated): it and
     // every formula that depends on it, in dependency order, each once.
     void recalculate(const CellRef& cell);

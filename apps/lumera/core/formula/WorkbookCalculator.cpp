@@ -183,7 +183,46 @@ template <typename F> void WorkbookCalculator::run(LumeraDocument& document, int
     kept.seen = sheet;
 }
 
-void WorkbookCalculator::noteNotCalculated(LumeraDocument& document) const {
+void WorkbookCalculator::noteNotCalculated(LumeraDocument& document) {
+    // Nothing to do while no formula is left not calculated, the usual case.
+    if (std::any_of(m_kept.cbegin(), m_kept.cend(),
+                    [](const auto& kept) { return kept.second.calculator && kept.second.calculator->hasNotCalculated(); })) {
+        // A command after a stop may have evaluated a formula reading one
+        // still left (and cleared its mark), and a stop carries only changed
+        // cells to other sheets: what reads those formulas, on their sheet
+        // and on others, computed from stale values.
+        const int n = int(document.sheets.size());
+        std::vector<SheetCalculator*> calculators(size_t(n), nullptr);
+        for (int t = 0; t < n; ++t) {
+            const auto kept = m_kept.find(document.sheets[t].id);
+            if (kept != m_kept.end() && kept->second.calculator && kept->second.calculator->isCalculated())
+                calculators[size_t(t)] = kept->second.calculator.get();
+        }
+        QList<QList<CellRef>> stale(n);
+        for (int t = 0; t < n; ++t) {
+            if (calculators[size_t(t)] && calculators[size_t(t)]->hasNotCalculated())
+                stale[t] = calculators[size_t(t)]->leaveReadersNotCalculated(document.sheets[t], {}, true);
+        }
+        // Each step leaves more formulas not calculated, or ends: at most as
+        // many steps as the workbook has formulas, far fewer in practice.
+        for (bool more = true; more;) {
+            QList<QList<CellRef>> readers(n);
+            for (int s = 0; s < n; ++s) {
+                if (stale[s].isEmpty())
+                    continue;
+                for (int t = 0; t < n; ++t) {
+                    if (t != s && calculators[size_t(t)])
+                        readers[t] += calculators[size_t(t)]->readersOf(document.sheets[s].name, stale[s]);
+                }
+            }
+            more = false;
+            for (int t = 0; t < n; ++t) {
+                stale[t] = readers[t].isEmpty() ? QList<CellRef>{}
+                                                : calculators[size_t(t)]->leaveReadersNotCalculated(document.sheets[t], readers[t], false);
+                more = more || !stale[t].isEmpty();
+            }
+        }
+    }
     document.calculationIncomplete = m_progress.stopRequested() || notCalculatedCount() > 0;
 }
 

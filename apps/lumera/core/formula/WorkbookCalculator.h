@@ -119,8 +119,9 @@ private:
     // charged to it while they stay.
     InputBudget& budgetFor(const LumeraDocument& document);
     void startRequest(const LumeraDocument& document);
-    // Marks the document as holding formulas not calculated, or not.
-    void noteNotCalculated(LumeraDocument& document) const;
+    // Marks the document as holding formulas not calculated, or not, once
+    // what reads a formula left not calculated, on any sheet, is left so too.
+    void noteNotCalculated(LumeraDocument& document);
     // Runs `request` on the sheet's calculator with the sheet's grid lent to
     // it; the calculator first follows what changed in the grid since it
     // gave it back, when it can tell (the request is then told it is in step).

@@ -438,7 +438,9 @@ TEST(WorkbookCalculator, AStoppedRequestLeavesItsFormulasNotCalculated) {
     EXPECT_EQ(b.shown(0, "A1"), "10");
     EXPECT_EQ(b.shown(0, "B2"), "2");
     EXPECT_EQ(b.shown(1, "A1"), "200");
-    EXPECT_EQ(b.m_calc.notCalculatedCount(), 3);
+    // Two!A1 reads One!B2, left not calculated: it is not calculated either.
+    EXPECT_EQ(b.m_calc.notCalculatedCount(), 4);
+    EXPECT_EQ(b.m_calc.notCalculated(b.m_doc.sheets[1].id).size(), 1);
     const QList<CellRef> left = b.m_calc.notCalculated(b.m_doc.sheets[0].id);
     ASSERT_EQ(left.size(), 3);
     EXPECT_EQ(std::pair(left[0].row, left[0].col), std::pair(0, 0));
@@ -447,7 +449,7 @@ TEST(WorkbookCalculator, AStoppedRequestLeavesItsFormulasNotCalculated) {
     b.commit(0, {{"C1", "7"}, {"D1", "=C1+1"}});
     EXPECT_FALSE(b.m_calc.progress().stopRequested());
     EXPECT_EQ(b.shown(0, "D1"), "8");
-    EXPECT_EQ(b.m_calc.notCalculatedCount(), 3);
+    EXPECT_EQ(b.m_calc.notCalculatedCount(), 4);
 
     b.commit(0, {{"B1", "2"}});
     EXPECT_EQ(b.shown(0, "A1"), "20");
@@ -891,7 +893,8 @@ TEST(WorkbookCalculator, AnArraySpillingOverWhatItReadsIsCircularHoweverItCameTh
 namespace {
 
 // Every cell shows what a fresh calculation shows, but the formulas the
-// calculator lists not calculated.
+// calculator lists not calculated, and the cells their arrays spill onto,
+// now or once calculated.
 void expectFreshOrNotCalculated(const LumeraDocument& doc, const WorkbookCalculator& calc) {
     LumeraDocument fresh = doc;
     WorkbookCalculator().recalculateAll(fresh);
@@ -901,6 +904,11 @@ void expectFreshOrNotCalculated(const LumeraDocument& doc, const WorkbookCalcula
         for (int r = 0; r < sheet.rowCount(); ++r)
             for (int c = 0; c < sheet.columnCount(); ++c) {
                 if (std::any_of(left.cbegin(), left.cend(), [&](const CellRef& x) { return x.row == r && x.col == c; }))
+                    continue;
+                const bool spilled =
+                    sheet.cellAt(r, c).isSpillResult() || fresh.sheets[s].cellAt(r, c).isSpillResult();
+                if (spilled &&
+                    std::any_of(left.cbegin(), left.cend(), [&](const CellRef& x) { return x.row <= r && x.col <= c; }))
                     continue;
                 EXPECT_EQ(sheet.cellAt(r, c).displayValue(), fresh.sheets[s].cellAt(r, c).displayValue())
                     << sheet.name.toStdString() << " row " << r << " column " << c;
@@ -974,6 +982,60 @@ TEST(WorkbookCalculator, AStopLeavesWhatThePassWasToDoAfterItNotCalculated) {
 
         type(b, c.next);
         EXPECT_FALSE(b.m_calc.progress().stopRequested());
+        expectFresh(b.m_doc);
+        EXPECT_EQ(b.m_calc.notCalculatedCount(), 0);
+    }
+}
+
+// A formula a later command evaluates while a cell it reads is still left
+// not calculated computes from that cell's stale value: it stays not
+// calculated, with what reads it, on its sheet and on others. Readers on
+// other sheets of a cell a stop left are not calculated either. F9 then
+// brings every value to a fresh calculation's.
+TEST(WorkbookCalculator, WhatReadsACellLeftNotCalculatedIsNotCalculatedEither) {
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, const char*, const char*>> cells;
+        std::pair<const char*, const char*> next; // typed on One after the stop
+    };
+    const Case cases[] = {
+        {"read on its sheet", {{0, "A1", "1"}, {0, "C4", "=A1+C1"}, {0, "D4", "=C4*2"}, {1, "A1", "=One!D4"}}, {"A1", "5"}},
+        {"read through a computed reference",
+         {{0, "A2", "1"}, {0, "A1", "3"}, {0, "A3", "4"}, {0, "C4", "=INDIRECT(\"A\"&A2)+C1"}},
+         {"A2", "3"}},
+        {"read on another sheet", {{0, "A1", "1"}, {1, "A1", "=One!A1+One!C1"}, {1, "B1", "=A1+1"}}, {"A1", "5"}},
+        {"read where a formula left may spill",
+         {{0, "D1", "=SEQUENCE(B1)"}, {0, "A6", "=SUM(D2:D4)"}, {1, "A1", "=One!D2"}, {1, "B1", "=A1+1"}},
+         {"A1", "5"}},
+        {"read on another sheet through its own", {{1, "A1", "=One!C1*100"}, {1, "B1", "=A1+1"}, {0, "D1", "=Two!B1"}}, {"A1", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book b;
+        b.set(0, "B1", "1").set(0, "C1", "=B1*10");
+        for (const auto& [sheet, ref, text] : c.cells)
+            b.set(sheet, ref, text);
+        b.m_calc.recalculateAll(b.m_doc);
+        expectFresh(b.m_doc);
+
+        // Stopped before C1 is evaluated again.
+        b.m_calc.progress().setTiming(0, 0);
+        b.m_calc.progress().setListener([&](const CalculationProgress::Report& r) {
+            if (!r.finished)
+                b.m_calc.progress().requestStop();
+        });
+        b.commit(0, {{"B1", "2"}});
+        b.m_calc.progress().setListener({});
+        ASSERT_TRUE(b.m_calc.progress().stopRequested());
+        EXPECT_EQ(b.shown(0, "C1"), "10");
+        expectFreshOrNotCalculated(b.m_doc, b.m_calc);
+
+        b.commit(0, {{c.next.first, c.next.second}});
+        EXPECT_FALSE(b.m_calc.progress().stopRequested());
+        EXPECT_EQ(b.shown(0, "C1"), "10") << "the stopped work is not started again";
+        expectFreshOrNotCalculated(b.m_doc, b.m_calc);
+
+        b.m_calc.recalculateAll(b.m_doc);
         expectFresh(b.m_doc);
         EXPECT_EQ(b.m_calc.notCalculatedCount(), 0);
     }
