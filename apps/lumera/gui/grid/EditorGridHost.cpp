@@ -214,8 +214,22 @@ std::shared_ptr<const QSet<CellAddress>> EditorGridHost::notCalculatedOn(const S
     if (!m_notCalculated || m_notCalculatedRevision != m_revision || m_notCalculatedSheet != sheet.id ||
         m_notCalculatedCount != count) {
         QSet<CellAddress> cells;
-        for (const CellRef& ref : m_editor->context().calculators.notCalculated(sheet.id))
+        for (const CellRef& ref : m_editor->context().calculators.notCalculated(sheet.id)) {
             cells.insert(CellAddress{ref.col, ref.row});
+            // What an array left not calculated spilled is as old as it is:
+            // the results right of and below its cell.
+            if (!sheet.cellAt(ref.row, ref.col).hasFormula())
+                continue;
+            int cols = 1, rows = 1;
+            while (ref.col + cols < sheet.columnCount() && sheet.cellAt(ref.row, ref.col + cols).isSpillResult())
+                ++cols;
+            while (ref.row + rows < sheet.rowCount() && sheet.cellAt(ref.row + rows, ref.col).isSpillResult())
+                ++rows;
+            for (int r = ref.row; r < ref.row + rows; ++r)
+                for (int c = ref.col; c < ref.col + cols; ++c)
+                    if (sheet.cellAt(r, c).isSpillResult())
+                        cells.insert(CellAddress{c, r});
+        }
         m_notCalculated = cells.isEmpty() ? nullptr : std::make_shared<const QSet<CellAddress>>(std::move(cells));
         m_notCalculatedRevision = m_revision;
         m_notCalculatedSheet = sheet.id;

@@ -240,6 +240,7 @@ TEST(CalculationBusyWindow, CellsAStopLeftAreMarkedUntilTheyAreCalculated) {
     sheet.cellPtr(0, 0)->setValue(QStringLiteral("100"));
     sheet.cellPtr(0, 2)->setValue(QStringLiteral("=B1+1"));
     sheet.cellPtr(1, 2)->setValue(QStringLiteral("=A1+1"));
+    sheet.cellPtr(0, 3)->setValue(QStringLiteral("=SEQUENCE(3)+B1"));
     LumeraDocument doc({sheet});
     WorkbookRecalc::recalculateAll(doc);
     GridWindowDriver w(std::move(doc));
@@ -254,9 +255,11 @@ TEST(CalculationBusyWindow, CellsAStopLeftAreMarkedUntilTheyAreCalculated) {
            QStringLiteral("=SUM(MAKEARRAY(A1,A1,LAMBDA(r,c,SUM(MAKEARRAY(A1,A1,LAMBDA(i,j,"
                           "SUM(MAKEARRAY(A1,A1,LAMBDA(x,y,x+y)))))))))"));
     ASSERT_TRUE(escape.pressed);
-    ASSERT_EQ(w.editor().context().calculators.notCalculatedCount(), 2);
+    ASSERT_EQ(w.editor().context().calculators.notCalculatedCount(), 3);
     EXPECT_TRUE(marked(w, 1, 0)) << "the long formula";
     EXPECT_TRUE(marked(w, 2, 0)) << "what reads it";
+    EXPECT_TRUE(marked(w, 3, 0)) << "an array reading it";
+    EXPECT_TRUE(marked(w, 3, 2)) << "what that array spilled";
     EXPECT_FALSE(marked(w, 2, 1)) << "calculated";
     EXPECT_FALSE(marked(w, 0, 0)) << "a value";
 
@@ -265,6 +268,7 @@ TEST(CalculationBusyWindow, CellsAStopLeftAreMarkedUntilTheyAreCalculated) {
     EXPECT_EQ(w.shown(2, 0), QStringLiteral("3"));
     EXPECT_FALSE(marked(w, 1, 0));
     EXPECT_FALSE(marked(w, 2, 0));
+    EXPECT_FALSE(marked(w, 3, 2));
 
     // Stopped again, then F9 once the work is short.
     escape.pressed = false;
