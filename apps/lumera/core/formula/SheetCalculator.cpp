@@ -1005,8 +1005,7 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
             roots += m_graph.claimsMeeting(*claim); // arrays its result kept out
     }
     for (Key k : std::as_const(changed)) {
-        const Cell& cell = std::as_const(*this).cellAt(k);
-        if (hasFormulaText(cell)) {
+        if (hasFormulaText(std::as_const(*this).cellAt(k))) {
             roots.append(k);
             m_computedReads.remove(k);
             // What its former formula spilled is no part of this one: its
@@ -1015,6 +1014,9 @@ void SheetCalculator::recalculateKeys(const QList<Key>& cells, QList<Key> extraR
                 clearSpill(k);
                 m_graph.removeClaim(k);
             }
+            // Read after the spill is cleared: writing its cells may have
+            // moved this one's storage.
+            const Cell& cell = std::as_const(*this).cellAt(k);
             if (cell.isArrayFormula())
                 m_arrays.noteHeld(m_cells, DependencyGraph::rowOf(k), DependencyGraph::colOf(k));
             ParsedFormulaPtr form = ParsedFormulaPtr::of(cell.sharedFormulaRef());

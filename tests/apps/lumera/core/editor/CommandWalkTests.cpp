@@ -326,6 +326,19 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::SaveAndOpen, .row = 5, .cols = 3, .toSheet = 1, .toRow = 3, .toCol = 6, .pick = 988}},
          11477,
          true},
+        {"rows deleted under what another sheet's spill reads, undone: its formula is read after its old spill is cleared, not before",
+         {{.op = Op::AddSheet, .sheet = 1, .row = 10, .col = 5, .toSheet = 1, .toCol = 1, .pick = 75},
+          {.op = Op::DeleteSheet, .sheet = 4, .row = 2, .col = 7, .cols = 2, .toSheet = 5, .toRow = 8, .toCol = 3, .pick = 165},
+          {.op = Op::MoveSheet, .sheet = 6, .row = 1237, .toSheet = 1, .toRow = 2405, .toCol = 6, .pick = 30},
+          {.op = Op::DeleteRows, .sheet = 1, .row = 1, .col = 4, .rows = 2, .toSheet = 1, .toRow = 11, .pick = 960},
+          {.op = Op::MoveSheet, .sheet = 5, .row = 1987, .col = 5, .toSheet = 7, .toRow = 2431, .toCol = 7, .pick = 807},
+          {.op = Op::TypeFormula, .sheet = 1, .row = 62, .col = 3, .rows = 2, .toSheet = 6, .toRow = 1229, .toCol = 3, .pick = 196},
+          {.op = Op::DeleteSheet, .row = 1, .col = 7, .toRow = 8, .pick = 451},
+          {.op = Op::DeleteRows, .sheet = 1, .row = 7, .col = 1, .toRow = 10, .toCol = 3, .pick = 178},
+          {.op = Op::TypeFormula, .row = 5, .col = 6, .toSheet = 2, .toRow = 1, .toCol = 1, .pick = 216}},
+         13490,
+         true,
+         2500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
