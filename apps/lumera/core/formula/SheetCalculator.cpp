@@ -152,6 +152,36 @@ bool isWrittenReference(const FormulaNode& arg) {
     return arg.kind() == FormulaNode::Kind::CellRef || arg.kind() == FormulaNode::Kind::Range;
 }
 
+// Whether a formula gives one value whatever it reads: values, cells and
+// operators over them, and aggregates of anything. Such a formula on a cycle
+// claims no area, so it need not be evaluated to learn one (a running total
+// down a long column behind a cycle is only marked).
+bool givesOneValue(const FormulaNode& node) {
+    switch (node.kind()) {
+    case FormulaNode::Kind::Literal:
+        return !node.value().isArray();
+    case FormulaNode::Kind::CellRef:
+        return true;
+    case FormulaNode::Kind::UnaryOp:
+    case FormulaNode::Kind::Percent:
+        return givesOneValue(node.operand());
+    case FormulaNode::Kind::BinaryOp:
+        return givesOneValue(node.left()) && givesOneValue(node.right());
+    case FormulaNode::Kind::Chain:
+        return std::all_of(node.args().begin(), node.args().end(), givesOneValue);
+    case FormulaNode::Kind::FunctionCall: {
+        static const QSet<QString> aggregates = {
+            QStringLiteral("SUM"),        QStringLiteral("COUNT"),   QStringLiteral("COUNTA"),
+            QStringLiteral("COUNTBLANK"), QStringLiteral("AVERAGE"), QStringLiteral("MAX"),
+            QStringLiteral("MIN"),        QStringLiteral("PRODUCT"), QStringLiteral("SUMPRODUCT"),
+            QStringLiteral("AND"),        QStringLiteral("OR")};
+        return node.function() && !node.isBareName() && aggregates.contains(node.name());
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 SheetCalculator::SheetCalculator(Sheet sheet) : m_cells(std::move(sheet)) {}
@@ -1247,15 +1277,27 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
         // this sheet, however the request came to it. One computing its
         // references (INDIRECT) is evaluated all the same, its result
         // dropped for the mark: what it reads now tells whether it is still
-        // on that cycle.
+        // on that cycle. One claiming no area is evaluated for the area its
+        // array would claim, kept while it is marked (as by one that spilled
+        // before it came to the cycle): what reads that area is behind it.
+        QList<Key> claimed;
         if (!m_pinned.isEmpty()) {
             ResultWriter writer(m_cells);
             reach.removeIf([&](Key k) {
                 if (!m_pinned.contains(k) || !m_graph.hasFormula(k) || m_computed.contains(k))
                     return false;
+                bool spilled = false;
+                if (!m_graph.claim(k) && mayClaim(k)) {
+                    if (const FormulaValue found = evaluateHere(k); found.isArray()) {
+                        spillArray(found.arrayValue(), k);
+                        spilled = true;
+                        if (m_graph.claim(k))
+                            claimed.append(k);
+                    }
+                }
                 // Marked again where a command wrote over its mark (a
                 // sheet's deletion shows "#REF!" in what read it).
-                if (!m_circular.contains(k))
+                if (spilled || !m_circular.contains(k))
                     markCircular(writer, k);
                 else
                     setComputed(writer, k, FormulaError(FormulaError::CircularReference));
@@ -1285,6 +1327,14 @@ void SheetCalculator::recalculateFrom(QList<Key> roots) {
         const DependencyGraph::Order order = m_graph.evaluationOrder(reach, known, byLevel());
         roots = evaluate(order);
         roots += keptOut;
+        if (!claimed.isEmpty()) {
+            for (Key k : std::as_const(claimed))
+                roots += m_graph.dependents(k);
+            for (Key p : std::exchange(m_displaced, {})) {
+                roots.append(p);
+                roots += m_graph.dependents(p);
+            }
+        }
     }
 }
 
@@ -1293,9 +1343,13 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     ResultWriter writer(m_cells, m_budget, m_progress);
     // Writes one result (or the circular mark) and notes what a changed claim
     // makes stale.
-    const auto write = [&](Key k, const FormulaValue* result) {
-        if (result && !m_pinned.isEmpty() && m_pinned.contains(k))
+    // `found` is what a formula marked circular gives when evaluated, for
+    // the area it claims.
+    const auto write = [&](Key k, const FormulaValue* result, const FormulaValue* found = nullptr) {
+        if (result && !m_pinned.isEmpty() && m_pinned.contains(k)) {
+            found = result;
             result = nullptr;
+        }
         // While no array claims, spills or was displaced and nothing is
         // circular, a single value is only stored.
         if (result && !result->isArray() && !m_graph.hasClaims() && m_spills.isEmpty() && m_circular.isEmpty() &&
@@ -1314,6 +1368,11 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
         // the arrays it kept out may take.
         const bool released = !result && m_spills.spills(k);
         if (!result) {
+            // An array on a cycle claims the area it would spill, as one that
+            // spilled before it came to the cycle keeps its own: what reads
+            // that area reads the cycle, however the array came there.
+            if (found && found->isArray() && !before)
+                spillArray(found->arrayValue(), k);
             markCircular(writer, k);
         } else {
             m_circular.remove(k);
@@ -1489,13 +1548,15 @@ QList<SheetCalculator::Key> SheetCalculator::evaluate(const DependencyGraph::Ord
     forgetFinalReads();
     for (Key k : order.circular) {
         // A formula computing its references may have come to the cycle by
-        // what it read before: what it reads now decides.
-        if (m_computed.contains(k))
-            evaluateHere(k);
+        // what it read before: what it reads now decides. One that claims no
+        // area is evaluated for the area its array would claim.
+        std::optional<FormulaValue> found;
+        if (m_computed.contains(k) || (!m_graph.claim(k) && mayClaim(k)))
+            found = evaluateHere(k);
         if (stopped())
             return stopHere(qsizetype(order.ordered.size()));
         noteCalculated(k);
-        write(k, nullptr);
+        write(k, nullptr, found ? &*found : nullptr);
     }
     // Formulas that read other cells than the graph knew are attached with
     // them and evaluated again, after them.
@@ -1595,6 +1656,11 @@ QList<CellRef> SheetCalculator::leaveReadersNotCalculated(const Sheet& cells, co
         starts = std::move(next);
     }
     return out;
+}
+
+bool SheetCalculator::mayClaim(Key k) const {
+    const ParsedFormula* form = formAt(k);
+    return !form || !form->ok() || !givesOneValue(form->tree());
 }
 
 FormulaValue SheetCalculator::evaluateHere(Key k) {

@@ -377,6 +377,8 @@ private:
     // references are computed as it runs read (m_readsChanged when it
     // differs from what it read before).
     FormulaValue evaluateHere(Key k);
+    // Whether the formula of `k` may give an array, and so claim an area.
+    bool mayClaim(Key k) const;
     // Evaluates the cells in order and marks the circular ones. Returns the
     // cells to recalculate from because an array's claim changed (the origin
     // and the formulas that read its former area) or a formula computing its

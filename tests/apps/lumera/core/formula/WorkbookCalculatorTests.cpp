@@ -890,6 +890,58 @@ TEST(WorkbookCalculator, AnArraySpillingOverWhatItReadsIsCircularHoweverItCameTh
     }
 }
 
+// An array on a cycle, or behind one, claims the area it would spill: what
+// reads that area reads the cycle ("#CIRC!"), on one sheet as through
+// several, whether the array spilled before it came to the cycle, was typed
+// behind it, or was rewritten while on it, and as a fresh calculation finds.
+TEST(WorkbookCalculator, WhatReadsTheAreaOfAnArrayOnACycleIsCircular) {
+    struct Commit {
+        int sheet;
+        const char* cell;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Commit> commits;
+        int sheet; // of the reader
+        const char* reader;
+    };
+    const Case cases[] = {
+        {"a sort reading the count of its own column, on one sheet",
+         {{0, "A1", "=SORT(B1:B5,1,-1)"}, {0, "C3", "=SUM(A3:A5)"}, {0, "B5", "=COUNT(A:A)"}},
+         0,
+         "C3"},
+        {"the same through two sheets, the sort rewritten while on the cycle",
+         {{0, "A1", "=SORT(Two!B1:B5,1,-1)"},
+          {0, "C3", "=SUM(A3:A5)"},
+          {1, "B5", "=COUNT(One!A:A)"},
+          {0, "A1", "=SORT(Two!B1:B6,1,-1)"},
+          {0, "C3", "=SUM(A3:A6)"}},
+         0,
+         "C3"},
+        {"an array typed behind a cycle through two sheets, its spill read back into it",
+         {{0, "A1", "=Two!A1+Two!B1"},
+          {1, "A1", "=One!A1"},
+          {1, "B1", "=COUNT(One!B:B)"},
+          {0, "A5", "=TRANSPOSE(A1:A2)"}},
+         1,
+         "B1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Book b;
+        for (const char* ref : {"B1", "B2", "B3", "B4"})
+            b.set(0, ref, "2").set(1, ref, "3");
+        b.m_calc.recalculateAll(b.m_doc);
+        for (const Commit& commit : c.commits) {
+            SCOPED_TRACE(QStringLiteral("%1 := %2").arg(commit.cell, commit.text).toStdString());
+            b.commit(commit.sheet, {{commit.cell, commit.text}});
+            expectFresh(b.m_doc);
+        }
+        EXPECT_EQ(b.shown(c.sheet, c.reader), "#CIRC!");
+    }
+}
+
 namespace {
 
 // Every cell shows what a fresh calculation shows, but the formulas the
@@ -1040,3 +1092,4 @@ TEST(WorkbookCalculator, WhatReadsACellLeftNotCalculatedIsNotCalculatedEither) {
         EXPECT_EQ(b.m_calc.notCalculatedCount(), 0);
     }
 }
+
