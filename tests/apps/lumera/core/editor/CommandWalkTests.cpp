@@ -351,6 +351,27 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
           {.op = Op::SaveAndOpen, .sheet = 7, .row = 10, .col = 3, .toSheet = 1, .toRow = 11, .pick = 357}},
          14361,
          true},
+        {"a whole-column count on a duplicated sheet closing a cycle through a sum a sort moved: the sum shows #CIRC!",
+         {{.op = Op::InsertColumns, .sheet = 4, .row = 7, .col = 1, .toSheet = 6, .toRow = 8, .toCol = 7, .pick = 245},
+          {.op = Op::Subtotals, .row = 1, .col = 4, .rows = 2, .toSheet = 4, .toRow = 8, .toCol = 2, .pick = 149},
+          {.op = Op::DeleteSheet, .sheet = 1, .row = 8, .col = 3, .cols = 2, .toSheet = 5, .toRow = 10, .toCol = 6, .pick = 474},
+          {.op = Op::DuplicateSheet, .sheet = 5, .row = 11, .col = 5, .toSheet = 4, .toRow = 1, .toCol = 7, .pick = 666},
+          {.op = Op::TypeFormula, .col = 1, .cols = 2, .toSheet = 5, .toRow = 2, .toCol = 6, .pick = 667},
+          {.op = Op::MoveSheet, .row = 5, .col = 7, .rows = 3, .cols = 3, .toSheet = 7, .toRow = 10, .toCol = 7, .pick = 627},
+          {.op = Op::SortAscending, .sheet = 4, .row = 11, .col = 4, .rows = 2, .toSheet = 4, .toRow = 3, .toCol = 1, .pick = 952},
+          {.op = Op::SortAscending, .sheet = 1, .row = 2, .col = 3, .toSheet = 5, .toRow = 3, .toCol = 1, .pick = 394},
+          {.op = Op::InsertRows, .sheet = 7, .row = 8, .col = 4, .toSheet = 1, .toCol = 6, .pick = 37}},
+         14566,
+         true},
+        {"a spill typed into a column another sheet's cycle reads whole: the cycle's formulas stay #CIRC!",
+         {{.op = Op::PivotTable, .sheet = 4, .row = 3, .col = 2, .toSheet = 7, .toRow = 10, .toCol = 5, .pick = 197},
+          {.op = Op::DeleteRows, .sheet = 7, .row = 2, .col = 4, .toSheet = 7, .toRow = 2, .toCol = 2, .pick = 728},
+          {.op = Op::TypeFormula, .row = 7, .col = 3, .rows = 3, .toSheet = 2, .toRow = 8, .toCol = 2, .pick = 147},
+          {.op = Op::TypeKind, .sheet = 7, .row = 7, .col = 1, .toSheet = 4, .toRow = 10, .toCol = 3, .pick = 295},
+          {.op = Op::DeleteSheet, .sheet = 2, .row = 3, .col = 4, .cols = 3, .toSheet = 3, .toRow = 6, .toCol = 3, .pick = 244},
+          {.op = Op::TypeKind, .sheet = 6, .row = 11, .col = 1, .rows = 2, .toSheet = 3, .toRow = 11, .toCol = 6, .pick = 146}},
+         14717,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,3 +379,4 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
         EXPECT_FALSE(outcome.failed()) << outcome.said.join(u'\n').toStdString() << "\n" << outcome.why.toStdString();
     }
 }
+
