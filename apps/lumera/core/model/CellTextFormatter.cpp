@@ -17,6 +17,10 @@ namespace {
 
 // Serial 2958466 is 1 January 10000, past what a date format can show.
 constexpr double kLastSerial = 2958466.0;
+// Serial -693593 is 1 January of the year 1, the first day a date format
+// shows: 0 and the numbers below it are days counted back from 30 December
+// 1899, as other programs show them.
+constexpr double kFirstSerial = -693593.0;
 // Codes read and kept per formatter before the cache starts afresh.
 constexpr qsizetype kMaxCachedCodes = 1024;
 // The longest text a cell holds: a code's "@" repeated shows no more.
@@ -964,7 +968,7 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
         }
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
-        if (!((date1904 ? serial >= 0 : serial > 0) && serial + double(epochShift) < kLastSerial))
+        if (!(serial + double(epochShift) >= kFirstSerial && serial + double(epochShift) < kLastSerial))
             return generalText(value);
         return formatDate(serial, s, marks, epochShift);
     }
