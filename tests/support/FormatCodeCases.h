@@ -110,6 +110,12 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"-0.5", "[mm]:ss", "-720:00"},
     {"-1", "[ss]", "-86400"},
     {"-0.5", "[h]:mm;h:mm", "12:00"},
+    // The minus stays once the time is a second or more, whatever units show.
+    {"-0.001", "[h]", "-0"},
+    {"-0.0001", "[h]:mm", "-0:00"},
+    {"-0.0001", "[mm]", "-00"},
+    {"-0.000001", "[h]:mm", "0:00"},
+    {"-0.000001", "[ss]", "00"},
     // Zero and the numbers below it are days counted back from 30 December
     // 1899, a time of the day beside them.
     {"0", "yy", "99"},

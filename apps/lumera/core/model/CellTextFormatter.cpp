@@ -516,15 +516,22 @@ QString padded(qint64 number, int width) {
 }
 
 
+// The digits of a second a section's time is rounded to: none, or the
+// fraction digits of "ss.0".
+int secondFractionDigits(const Section& s) {
+    int digits = 0;
+    for (const DateToken& t : s.dateTokens)
+        if (t.kind == DateToken::Kind::SecondFraction)
+            digits = std::max(digits, t.width);
+    return digits;
+}
+
 // `epochShift`: days from 30 December 1899 to the workbook's day 0.
 QString formatDate(double serial, const Section& s, const Marks& marks, qint64 epochShift) {
     using Kind = DateToken::Kind;
     // The time is rounded to the finest digit shown: a second, or the
     // fraction digits of "ss.0".
-    int fractionDigits = 0;
-    for (const DateToken& t : s.dateTokens)
-        if (t.kind == Kind::SecondFraction)
-            fractionDigits = std::max(fractionDigits, t.width);
+    const int fractionDigits = secondFractionDigits(s);
     const qint64 perSecond = qint64(std::pow(10, fractionDigits));
     const qint64 perDay = 86400 * perSecond;
     double days = std::floor(serial);
@@ -960,11 +967,14 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
         if (!s.showsDate && !s.showsElapsed)
             return formatDate(serial, s, marks, 0); // a time of day, of any number
         if (!s.showsDate) {
-            // Time elapsed: before zero with a minus sign.
+            // Time elapsed: before zero with a minus sign, once it is a
+            // second (or the fraction shown) or more, even where the units
+            // shown are larger ("-0" hours for a minute).
             if (!(std::fabs(serial) < kLastSerial))
                 return generalText(value);
             const QString elapsed = formatDate(std::fabs(serial), s, marks, 0);
-            return serial < 0 && elapsed != formatDate(0, s, marks, 0) ? marks.minus + elapsed : elapsed;
+            const double ticks = std::fabs(serial) * 86400.0 * std::pow(10, secondFractionDigits(s));
+            return serial < 0 && std::round(ticks) > 0 ? marks.minus + elapsed : elapsed;
         }
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
