@@ -1,7 +1,7 @@
 #include "formula/FormulaAdjuster.h"
 
-#include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
+#include "formula/ParsedFormula.h"
 #include "formula/RecordFormulas.h"
 #include "model/LumeraDocument.h"
 
@@ -362,9 +362,14 @@ void FormulaAdjuster::cleanupReferencesToDeletedSheet(const QString& sheetName, 
             cell.rewriteFormula(formula);
             // A text that does not parse ("#REF!I4+") reads nothing to
             // recalculate it by: it shows its parse error now, an error as
-            // a fresh calculation of it gives.
-            const ParseResult parsed = FormulaParser::parseFormula(formula);
-            cell.setResult(CellValue::error(parsed.ok() ? QStringLiteral("#REF!") : parsed.error().description()));
+            // a fresh calculation of it gives. A formula calling a function
+            // the engine lacks keeps what it shows: it is never #REF!, and an
+            // array of it keeps the values its range holds.
+            const ParsedFormulaPtr parsed = ParsedFormula::parse(formula, 0, 0);
+            if (!parsed->ok())
+                cell.setResult(CellValue::error(parsed->error().description()));
+            else if (!parsed->callsMissingFunction())
+                cell.setResult(CellValue::error(QStringLiteral("#REF!")));
         }
     } rewrite{sheetName, order};
     rewriteFormulas(sheets, rewrite);

@@ -168,10 +168,13 @@ SpillAreas::Area SpillAreas::at(int row, int col) const {
     if (!result.isArray() && showsSpillError)
         return {};
     if (!result.isArray()) {
-        // A single value as the cell shows it: the flagged cells beside it are
-        // another array's. A value the cell does not show (an array another
-        // program calculated, which this one cannot): the array as read.
-        if (ArraySpills::shown(result) == origin.result())
+        // A single value as the cell shows it, or one only this program's own
+        // calculation gives (a cycle's error, a volatile draw, neither given
+        // again here): the flagged cells beside it are another array's. A
+        // value the cell does not show (an array another program calculated,
+        // which this one cannot): the array as read.
+        const bool ownValue = (error && error->kind() == FormulaError::CircularReference) || form->isVolatile();
+        if (ownValue || ArraySpills::shown(result) == origin.result())
             return {};
         return flaggedFrom(sheet, row, col);
     }

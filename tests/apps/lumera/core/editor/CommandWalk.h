@@ -200,6 +200,10 @@ inline LumeraDocument withoutResults(const LumeraDocument& doc) {
                 cell->clearValue();
                 cell->setSpillResult(false);
             }
+            // A file keeps an array formula's first value as its content: an
+            // array calling a function the engine lacks would show it again.
+            if (cell->hasFormula() && cell->isArrayFormula())
+                cell->clearValue();
             cell->clearComputedValue();
         }
     }

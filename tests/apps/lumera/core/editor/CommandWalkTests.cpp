@@ -339,6 +339,18 @@ TEST(CommandWalk, SequencesThatOnceFailed) {
          13490,
          true,
          2500},
+        {"the sheet an array formula calling a missing function read, deleted: it shows #NAME? as before, not #REF!",
+         {{.op = Op::DuplicateSheet, .sheet = 3, .row = 3, .col = 7, .toSheet = 4, .toRow = 6, .toCol = 2, .pick = 869},
+          {.op = Op::TypeFormula, .sheet = 6, .col = 2, .toSheet = 5, .toRow = 8, .toCol = 7, .pick = 343},
+          {.op = Op::DeleteSheet, .row = 1, .col = 4, .cols = 2, .toRow = 4, .toCol = 6, .pick = 489}},
+         14298,
+         true},
+        {"an array formula calling a missing function over a deleted sheet, saved: both files keep it",
+         {{.op = Op::DeleteSheet, .row = 5, .col = 4, .rows = 2, .toSheet = 2, .toRow = 3, .toCol = 6, .pick = 597},
+          {.op = Op::TypeFormula, .sheet = 4, .col = 2, .toSheet = 3, .toRow = 9, .toCol = 4, .pick = 567},
+          {.op = Op::SaveAndOpen, .sheet = 7, .row = 10, .col = 3, .toSheet = 1, .toRow = 11, .pick = 357}},
+         14361,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

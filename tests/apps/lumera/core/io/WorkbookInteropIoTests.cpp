@@ -536,6 +536,30 @@ TEST(WorkbookInterop, AFormulaOfABlankCellAboveAnotherSpillStaysAlone) {
     }
 }
 
+// Formulas whose shown value only this program's own calculation gives (a
+// cycle's #CIRC!, B1 through D4; a volatile draw) above the spill of another
+// (A2's, over B2:C3) are saved as themselves, not as arrays taking that
+// spill in.
+TEST(WorkbookInterop, AFormulaOfACycleOrADrawAboveAnotherSpillStaysAlone) {
+    Sheet sheet("S", 4, 4);
+    sheet.cellPtr(0, 1)->setFormula(QStringLiteral("COUNT(A4:D4)"));
+    sheet.cellPtr(3, 3)->setFormula(QStringLiteral("B1"));
+    sheet.cellPtr(0, 2)->setFormula(QStringLiteral("RAND()"));
+    sheet.cellPtr(1, 0)->setFormula(QStringLiteral("SEQUENCE(2,3)"));
+    LumeraDocument doc(QList<Sheet>{sheet});
+    WorkbookRecalc::recalculateAll(doc);
+    ASSERT_EQ(shown(doc, 0, "B1"), "#CIRC!");
+    ASSERT_EQ(shown(doc, 0, "C3"), "6");
+    EXPECT_EQ(arrayAreas(xlsxOf(doc)), QStringList{"A2:C3"});
+    for (LumeraDocument again : {fromXlsx(xlsxOf(doc)), fromOds(odsOf(doc))}) {
+        WorkbookRecalc::recalculateAll(again);
+        EXPECT_FALSE(again.sheets[0].cellAt(0, 1).isArrayFormula());
+        EXPECT_FALSE(again.sheets[0].cellAt(0, 2).isArrayFormula());
+        EXPECT_EQ(shown(again, 0, "B2"), "2");
+        EXPECT_EQ(shown(again, 0, "C3"), "6");
+    }
+}
+
 // An error a cell holds as its value (pasted as a value) reads back as
 // itself from each format that has it, a value and not a formula; one a
 // format lacks comes back as the error other programs read in its place.
