@@ -110,6 +110,21 @@ inline constexpr FormatCodeCase kFormatCodeCases[] = {
     {"-0.5", "[mm]:ss", "-720:00"},
     {"-1", "[ss]", "-86400"},
     {"-0.5", "[h]:mm;h:mm", "12:00"},
+    // The minus stays once the time is a second or more, whatever units show.
+    {"-0.001", "[h]", "-0"},
+    {"-0.0001", "[h]:mm", "-0:00"},
+    {"-0.0001", "[mm]", "-00"},
+    {"-0.000001", "[h]:mm", "0:00"},
+    {"-0.000001", "[ss]", "00"},
+    // Zero and the numbers below it are days counted back from 30 December
+    // 1899, a time of the day beside them.
+    {"0", "yy", "99"},
+    {"-0", "yyyy", "1899"},
+    {"0", "mmm d", "Dec 30"},
+    {"-1", "mm/dd/yy", "12/29/99"},
+    {"-0.25", "yyyy-mm-dd hh:mm", "1899-12-29 18:00"},
+    {"-36522", "d-mmm-yyyy", "1-Jan-1800"},
+    {"-1", "yyyy;yyyy", "1899"},
     // General: at most 15 digits, no trailing zeros, exponents from 1E+15 up
     // (but for whole numbers below 2^53, which are exact) and below 0.0001,
     // however the number was written.

@@ -17,6 +17,10 @@ namespace {
 
 // Serial 2958466 is 1 January 10000, past what a date format can show.
 constexpr double kLastSerial = 2958466.0;
+// Serial -693593 is 1 January of the year 1, the first day a date format
+// shows: 0 and the numbers below it are days counted back from 30 December
+// 1899, as other programs show them.
+constexpr double kFirstSerial = -693593.0;
 // Codes read and kept per formatter before the cache starts afresh.
 constexpr qsizetype kMaxCachedCodes = 1024;
 // The longest text a cell holds: a code's "@" repeated shows no more.
@@ -512,15 +516,22 @@ QString padded(qint64 number, int width) {
 }
 
 
+// The digits of a second a section's time is rounded to: none, or the
+// fraction digits of "ss.0".
+int secondFractionDigits(const Section& s) {
+    int digits = 0;
+    for (const DateToken& t : s.dateTokens)
+        if (t.kind == DateToken::Kind::SecondFraction)
+            digits = std::max(digits, t.width);
+    return digits;
+}
+
 // `epochShift`: days from 30 December 1899 to the workbook's day 0.
 QString formatDate(double serial, const Section& s, const Marks& marks, qint64 epochShift) {
     using Kind = DateToken::Kind;
     // The time is rounded to the finest digit shown: a second, or the
     // fraction digits of "ss.0".
-    int fractionDigits = 0;
-    for (const DateToken& t : s.dateTokens)
-        if (t.kind == Kind::SecondFraction)
-            fractionDigits = std::max(fractionDigits, t.width);
+    const int fractionDigits = secondFractionDigits(s);
     const qint64 perSecond = qint64(std::pow(10, fractionDigits));
     const qint64 perDay = 86400 * perSecond;
     double days = std::floor(serial);
@@ -956,15 +967,18 @@ QString CellTextFormatter::format(const QString& value, qint64 numberFormatId,
         if (!s.showsDate && !s.showsElapsed)
             return formatDate(serial, s, marks, 0); // a time of day, of any number
         if (!s.showsDate) {
-            // Time elapsed: before zero with a minus sign.
+            // Time elapsed: before zero with a minus sign, once it is a
+            // second (or the fraction shown) or more, even where the units
+            // shown are larger ("-0" hours for a minute).
             if (!(std::fabs(serial) < kLastSerial))
                 return generalText(value);
             const QString elapsed = formatDate(std::fabs(serial), s, marks, 0);
-            return serial < 0 && elapsed != formatDate(0, s, marks, 0) ? marks.minus + elapsed : elapsed;
+            const double ticks = std::fabs(serial) * 86400.0 * std::pow(10, secondFractionDigits(s));
+            return serial < 0 && std::round(ticks) > 0 ? marks.minus + elapsed : elapsed;
         }
         // 1904 workbooks count 1 January 1904 as day 0 (1462 days after 1899's).
         const qint64 epochShift = date1904 ? 1462 : 0;
-        if (!((date1904 ? serial >= 0 : serial > 0) && serial + double(epochShift) < kLastSerial))
+        if (!(serial + double(epochShift) >= kFirstSerial && serial + double(epochShift) < kLastSerial))
             return generalText(value);
         return formatDate(serial, s, marks, epochShift);
     }

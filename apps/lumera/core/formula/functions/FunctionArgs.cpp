@@ -404,6 +404,15 @@ std::optional<CellRange> FunctionArgs::reference(int i) const {
     return found->front();
 }
 
+bool FunctionArgs::namesCells(int i) const {
+    if (!has(i) || pinned(i) || !mayNameCells(node(i)))
+        return false;
+    const std::optional<FormulaError> before = std::exchange(m_forcedError, std::nullopt);
+    const bool found = reference(i).has_value() && !m_forcedError;
+    m_forcedError = before;
+    return found;
+}
+
 void FunctionArgs::noteUnknownSheet(const CellRange& range) const {
     if (!range.sheet().isEmpty() && !resolver().storedRows(range.sheet()))
         raise(FormulaError::InvalidReference);

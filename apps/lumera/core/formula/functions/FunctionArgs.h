@@ -241,6 +241,10 @@ public:
     // a reference that cannot be made (INDEX past its range) also makes its
     // error the call's answer.
     std::optional<CellRange> reference(int i) const;
+    // Whether reference() finds the argument's cells, asked without making
+    // what it meets on the way (a list of references, a deleted one) the
+    // call's answer.
+    bool namesCells(int i) const;
     // The cells of an argument written as a range ("A1:B5", "Data!$A$1:A9");
     // none for anything else, names and computed references included.
     std::optional<CellRange> writtenRange(int i) const;

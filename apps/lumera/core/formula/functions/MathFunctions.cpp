@@ -49,13 +49,27 @@ FormulaValue fnProduct(FunctionArgs& a) {
     return product;
 }
 
-double numberOrZero(const FormulaValue& v) {
+double numberOrZero(const FormulaValue& v, bool logicals) {
+    if (logicals && v.isBool())
+        return v.boolValue() ? 1 : 0;
     return v.isNumber() ? v.numberValue() : 0;
+}
+
+// SUMPRODUCT reads the logical values of the cells an argument names (a
+// range, a name, the range CHOOSE or INDEX gives) as 1 and 0, as SUM and the
+// other aggregates of a range do; those an expression computes
+// (`A1:A5>0`) add nothing.
+std::vector<bool> namesCells(const FunctionArgs& a) {
+    std::vector<bool> cells(size_t(a.count()));
+    for (int i = 0; i < a.count(); ++i)
+        cells[size_t(i)] = a.namesCells(i);
+    return cells;
 }
 
 // Each argument is evaluated as an array formula evaluates it (a condition
 // over a range is an array of TRUE and FALSE, a name its range); the arrays,
-// of one shape, pair by position, anything but a number counting as 0. An
+// of one shape, pair by position, anything but a number (or a logical value
+// of a cell, above) counting as 0. An
 // error in any of them is the result. The rows where every array reads alike
 // (the blank rows of whole columns) are multiplied once.
 // SUMPRODUCT over arrays an ElementPlan computes, a block of rows at a time:
@@ -76,6 +90,7 @@ std::optional<FormulaValue> plannedSumProduct(FunctionArgs& a) {
         return error;
     std::vector<std::optional<FormulaError>> errors(roots.size());
     bool anyError = false;
+    const std::vector<bool> logicals = namesCells(a);
     CompensatedSum total;
     plan->run([&](std::span<const ElementPlan::Block> blocks) {
         const qsizetype n = blocks[0].size;
@@ -97,8 +112,11 @@ std::optional<FormulaValue> plannedSumProduct(FunctionArgs& a) {
         const double times = double(blocks[0].repeat);
         for (qsizetype i = 0; i < n; ++i) {
             double product = 1;
-            for (const ElementPlan::Block& b : blocks)
-                product *= b.kinds[i] == ElementPlan::Number ? b.numbers[i] : 0.0;
+            for (size_t k = 0; k < blocks.size(); ++k) {
+                const quint8 kind = blocks[k].kinds[i];
+                const bool counts = kind == ElementPlan::Number || (kind == ElementPlan::Bool && logicals[k]);
+                product *= counts ? blocks[k].numbers[i] : 0.0;
+            }
             total.add(product * times);
         }
         return true;
@@ -130,11 +148,12 @@ FormulaValue fnSumProduct(FunctionArgs& a) {
         arrays.append(std::move(v));
     }
     const auto [rows, cols] = shape;
+    const std::vector<bool> logicals = namesCells(a);
     const auto products = [&](qsizetype r, double times, CompensatedSum& total) {
         for (qsizetype c = 0; c < cols; ++c) {
             double product = 1;
-            for (const FormulaValue& array : arrays)
-                product *= numberOrZero(FormulaEvaluator::elementAt(array, r, c));
+            for (qsizetype k = 0; k < arrays.size(); ++k)
+                product *= numberOrZero(FormulaEvaluator::elementAt(arrays[k], r, c), logicals[size_t(k)]);
             total.add(product * times);
         }
     };

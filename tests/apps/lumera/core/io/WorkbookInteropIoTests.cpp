@@ -221,7 +221,8 @@ TEST(WorkbookInterop, OdsDatesFollowTheNullDate) {
     EXPECT_EQ(formatter.format("43830", 0, iso, true), "2024-01-01");
     EXPECT_EQ(formatter.format("0", 0, iso, true), "1904-01-01");
     EXPECT_EQ(formatter.format("43830", 0, iso), "2019-12-31");
-    EXPECT_EQ(formatter.format("0", 0, iso), "0");
+    EXPECT_EQ(formatter.format("0", 0, iso), "1899-12-30");
+    EXPECT_EQ(formatter.format("-1", 0, iso, true), "1903-12-31");
 }
 
 // Function names of the OpenDocument form's namespaces.

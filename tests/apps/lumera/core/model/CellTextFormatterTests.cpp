@@ -142,8 +142,8 @@ TEST(CellTextFormatter, DatesAndTimes) {
                        {u"0.5", 0, u"h:mm", u"12:00"},
                        {u"45000.75", 22, nullptr, u"3/15/23 18:00"},
                        {u"45000.75", 0, u"m/d/yy h:mm", u"3/15/23 18:00"},
-                       {u"0", 14, nullptr, u"0"},
-                       {u"-1", 14, nullptr, u"-1"},
+                       {u"0", 14, nullptr, u"12/30/1899"},
+                       {u"-1", 14, nullptr, u"12/29/1899"},
                        {u"2958466", 14, nullptr, u"2958466"},
                        {u"1e300", 0, u"yyyy-mm-dd", u"1E+300"},
                        {u"61", 0, u"yyyy-mm-dd", u"1900-03-01"},
@@ -235,8 +235,13 @@ TEST(CellTextFormatter, GeneralShowsAtMostFifteenDigits) {
                        {u"0.30000000000000004", 0, u"General\" m\"", u"0.3 m"},
                        {u"-5", 0, u"General;(General)", u"(5)"},
                        {u"-5", 0, u"General;General", u"5"},
-                       // Past a date's range a number shows as General.
-                       {u"-0.30000000000000004", 0, u"yyyy-mm-dd", u"-0.3"},
+                       // Past a date's range (1 January of the year 1 to
+                       // 31 December 9999) a number shows as General.
+                       {u"-0.30000000000000004", 0, u"yyyy-mm-dd", u"1899-12-29"},
+                       {u"-693593", 0, u"yyyy-mm-dd", u"0001-01-01"},
+                       {u"-693593.5", 0, u"yyyy-mm-dd", u"-693593.5"},
+                       {u"2958465.5", 0, u"yyyy-mm-dd", u"9999-12-31"},
+                       {u"2958466", 0, u"yyyy-mm-dd", u"2958466"},
                    });
     EXPECT_EQ(NumberText::format(0.1 + 0.2), "0.30000000000000004");
 }

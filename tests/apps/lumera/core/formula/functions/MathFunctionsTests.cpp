@@ -131,6 +131,35 @@ TEST(MathFunctions, SumProductOfComputedArrays) {
     }
 }
 
+// SUMPRODUCT reads the logical values of the cells its arguments name as 1
+// and 0, as SUM does, however the cells arrive; those an expression or a
+// constant computes add nothing.
+TEST(MathFunctions, SumProductCountsLogicalValuesOfCells) {
+    FakeCellResolver cells;
+    cells.set("E2", "TRUE").set("E3", "FALSE").set("E4", "TRUE");
+    cells.set("F2", "2").set("F3", "3").set("F4", "5");
+    cells.defineName("Flags", "$E$2:$E$4");
+    const Case cases[] = {
+        {"=SUMPRODUCT(E2:E4,F2:F4)", "7"},
+        {"=SUMPRODUCT(E2:E4)", "2"},
+        {"=SUMPRODUCT(F2:F4,E2:E4)", "7"},
+        {"=SUMPRODUCT(Flags,F2:F4)", "7"},
+        {"=SUMPRODUCT(CHOOSE(2,F2:F4,E2:E4),F2:F4)", "7"},
+        {"=SUMPRODUCT(INDEX(E2:F4,0,1),F2:F4)", "7"},
+        {"=SUMPRODUCT(E:E,F:F)", "7"},
+        {"=SUMPRODUCT(E2:E4*F2:F4)", "7"},
+        {"=SUMPRODUCT(F2:F4>2)", "0"},
+        {"=SUMPRODUCT(F2:F4,F2:F4>2)", "0"},
+        {"=SUMPRODUCT(--(F2:F4>2))", "2"},
+        {"=SUMPRODUCT({TRUE;FALSE;TRUE},F2:F4)", "0"},
+        {"=SUMPRODUCT(IF(F2:F4>2,E2:E4),F2:F4)", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(cells.display(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected));
+    }
+}
+
 // Long sums keep their cents and sums that cancel are 0, in every function
 // that adds many numbers.
 TEST(MathFunctions, SumsAddAsTheDecimalsShow) {
