@@ -678,7 +678,11 @@ RowMoves::Result RowMoves::apply(LumeraDocument& doc, int sheetIndex) const {
             return;
         if (moving && map.positional() && cell.isArrayFormula()) {
             int top = r, bottom = r + cell.arrayRows() - 1;
-            if (moveRows(map, top, bottom))
+            // An array whose rows stay together keeps its size, wherever the
+            // rows around it go (a summary row placed above it).
+            if (const auto last = map.rowOf(bottom); last && *last - *to == bottom - top)
+                arrayPlaces.emplace_back(*to, c, bottom - top + 1);
+            else if (moveRows(map, top, bottom))
                 arrayPlaces.emplace_back(*to, c, bottom - *to + 1);
         }
         if (!map.positional()) {
